@@ -1,12 +1,82 @@
+// quillaria: the command that stands in for the document browser on this platform.
+
+#include "rivlet/NSStringHTML.h"
+#include "rivlet/UIColorHTML.h"
+
 #include <cstdio>
-#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr const char* Usage =
+    "usage: quillaria COMMAND [ARGUMENTS]\n"
+    "\n"
+    "commands:\n"
+    "  entities encode TEXT   write TEXT with HTML entities\n"
+    "  entities decode TEXT   replace the HTML entities and references in TEXT\n"
+    "  color TEXT             read a CSS colour (#hex, rgb(), rgba() or a name)\n"
+    "\n"
+    "options:\n"
+    "  --help                 show this help\n"
+    "  --version              show the version\n";
+
+int usageError(const std::string& message)
+{
+    std::fprintf(stderr, "quillaria: %s (see 'quillaria --help')\n", message.c_str());
+    return 2;
+}
+
+int entities(const std::vector<std::string_view>& args)
+{
+    if (args.size() != 2)
+        return usageError("'entities' takes 'encode' or 'decode' and one text");
+    std::string result;
+    if (args[0] == "encode")
+        result = quill::stringByAddingHTMLEntities(args[1]);
+    else if (args[0] == "decode")
+        result = quill::stringByReplacingHTMLEntities(args[1]);
+    else
+        return usageError("unknown entities action '" + std::string(args[0]) + "'");
+    std::printf("%s\n", result.c_str());
+    return 0;
+}
+
+int color(const std::vector<std::string_view>& args)
+{
+    if (args.size() != 1)
+        return usageError("'color' takes one colour text");
+    auto parsed = quill::platform::graphics::colorWithHTMLName(args[0]);
+    if (!parsed) {
+        std::fprintf(stderr, "quillaria: '%.*s' is not a colour\n", int(args[0].size()), args[0].data());
+        return 1;
+    }
+    std::printf("%s alpha %g\n", parsed->htmlHexString().c_str(), parsed->alpha());
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty())
+        return usageError("no command given");
+    std::string_view command = args.front();
+    args.erase(args.begin());
+
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::fputs(Usage, stdout);
+        return 0;
+    }
+    if (command == "--version") {
         std::printf("quillaria %s\n", QUILL_VERSION);
         return 0;
     }
-    std::fprintf(stderr, "quillaria: try 'quillaria --help'\n");
-    return 2;
+    if (command == "entities")
+        return entities(args);
+    if (command == "color")
+        return color(args);
+    return usageError("unknown command '" + std::string(command) + "'");
 }

@@ -1,13 +1,12 @@
 #include "rivlet/HTMLEntityTable.h"
 
-#include <algorithm>
 #include <array>
 
 namespace quill::detail {
 namespace {
 
 // The named character entities of HTML 4.01 as this system codes them (no shy, zwnj, zwj, lrm or
-// rlm; "lang" and "rang" as U+27E8 and U+27E9; "apos"; "bsquo" read as U+201A), sorted by name.
+// rlm; "lang" and "rang" as U+27E8 and U+27E9; "apos"; "bsquo" read as U+201A).
 constexpr HTMLEntity Entities[] = {
     {"AElig", 0x00C6}, {"Aacute", 0x00C1}, {"Acirc", 0x00C2}, {"Agrave", 0x00C0}, {"Alpha", 0x0391},
     {"Aring", 0x00C5}, {"Atilde", 0x00C3}, {"Auml", 0x00C4}, {"Beta", 0x0392}, {"Ccedil", 0x00C7},
@@ -78,8 +77,31 @@ constexpr auto makeEncodingIndex()
 
 constexpr auto EncodingIndex = makeEncodingIndex();
 
-static_assert(std::is_sorted(std::begin(Entities), std::end(Entities),
-                             [](const HTMLEntity& a, const HTMLEntity& b) { return a.name < b.name; }));
+// Names are looked up in an open-addressing hash table, built at compile time: decoding looks
+// up every reference of a document.
+constexpr std::size_t DecodingSlots = 1024;
+
+constexpr std::uint32_t hashName(std::string_view name)
+{
+    std::uint32_t h = 2166136261u; // FNV-1a
+    for (char c : name)
+        h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+}
+
+constexpr auto makeDecodingIndex()
+{
+    std::array<std::uint16_t, DecodingSlots> index{}; // position in Entities plus one; 0 = empty
+    for (std::size_t i = 0; i < std::size(Entities); ++i) {
+        std::size_t slot = hashName(Entities[i].name) % DecodingSlots;
+        while (index[slot] != 0)
+            slot = (slot + 1) % DecodingSlots;
+        index[slot] = static_cast<std::uint16_t>(i + 1);
+    }
+    return index;
+}
+
+constexpr auto DecodingIndex = makeDecodingIndex();
 
 } // namespace
 
@@ -92,11 +114,13 @@ std::string_view entityNameForCharacter(char32_t c)
 
 std::optional<char32_t> characterForEntityName(std::string_view name)
 {
-    auto it = std::lower_bound(std::begin(Entities), std::end(Entities), name,
-                               [](const HTMLEntity& e, std::string_view n) { return e.name < n; });
-    if (it == std::end(Entities) || it->name != name)
-        return std::nullopt;
-    return it->codePoint;
+    for (std::size_t slot = hashName(name) % DecodingSlots;; slot = (slot + 1) % DecodingSlots) {
+        std::uint16_t entry = DecodingIndex[slot];
+        if (entry == 0)
+            return std::nullopt;
+        if (Entities[entry - 1].name == name)
+            return Entities[entry - 1].codePoint;
+    }
 }
 
 } // namespace quill::detail

@@ -150,8 +150,8 @@ std::string stringByReplacingHTMLEntities(std::string_view s)
         }
         // A second "&" before the ";" means the first one starts no reference: it is text, and
         // the reference (if any) begins at the second.
-        std::size_t nextAmp = s.find('&', amp + 1);
-        if (nextAmp < semicolon) {
+        if (const void* second = std::memchr(s.data() + amp + 1, '&', semicolon - amp - 1)) {
+            std::size_t nextAmp = static_cast<const char*>(second) - s.data();
             out.append(s, amp, nextAmp - amp);
             i = nextAmp;
             continue;
