@@ -16,7 +16,7 @@ constexpr int MaxWidth = 4096;
 
 enum class Length : std::uint8_t { None, Char, Short, Long };
 
-struct Spec {
+struct Directive {
     bool left = false;
     bool zero = false;
     bool plus = false;
@@ -42,48 +42,48 @@ int readNumber(std::string_view fmt, std::size_t& i)
 
 // Parses the conversion after the '%' at fmt[start]. On success `i` is one past the conversion
 // character; false when the format ends first.
-bool parseSpec(std::string_view fmt, std::size_t start, std::size_t& i, Spec& spec)
+bool parseDirective(std::string_view fmt, std::size_t start, std::size_t& i, Directive& directive)
 {
     i = start + 1;
     for (; i < fmt.size(); ++i) {
         char c = fmt[i];
         if (c == '-')
-            spec.left = true;
+            directive.left = true;
         else if (c == '0')
-            spec.zero = true;
+            directive.zero = true;
         else if (c == '+')
-            spec.plus = true;
+            directive.plus = true;
         else if (c == ' ')
-            spec.space = true;
+            directive.space = true;
         else if (c == '#')
-            spec.alternate = true;
+            directive.alternate = true;
         else
             break;
     }
-    spec.width = readNumber(fmt, i);
+    directive.width = readNumber(fmt, i);
     if (i < fmt.size() && fmt[i] == '.') {
         ++i;
-        spec.precision = readNumber(fmt, i);
+        directive.precision = readNumber(fmt, i);
     }
     if (i < fmt.size()) {
         switch (fmt[i]) {
         case 'h':
             ++i;
-            spec.length = Length::Short;
+            directive.length = Length::Short;
             if (i < fmt.size() && fmt[i] == 'h') {
                 ++i;
-                spec.length = Length::Char;
+                directive.length = Length::Char;
             }
             break;
         case 'l':
             ++i;
-            spec.length = Length::Long;
+            directive.length = Length::Long;
             if (i < fmt.size() && fmt[i] == 'l')
                 ++i;
             break;
         case 'q': case 'L': case 'z': case 'j': case 't':
             ++i;
-            spec.length = Length::Long;
+            directive.length = Length::Long;
             break;
         default:
             break;
@@ -91,7 +91,7 @@ bool parseSpec(std::string_view fmt, std::size_t start, std::size_t& i, Spec& sp
     }
     if (i >= fmt.size())
         return false;
-    spec.conversion = fmt[i++];
+    directive.conversion = fmt[i++];
     return true;
 }
 
@@ -122,35 +122,35 @@ std::string_view prefixOfUnits(std::string_view text, std::size_t units)
     return text.substr(0, i);
 }
 
-void appendPadded(std::string& out, std::string_view text, const Spec& spec)
+void appendPadded(std::string& out, std::string_view text, const Directive& directive)
 {
-    if (spec.precision >= 0)
-        text = prefixOfUnits(text, static_cast<std::size_t>(spec.precision));
-    std::size_t units = spec.width > 0 ? unitsOf(text) : 0;
-    std::size_t pad = units < static_cast<std::size_t>(spec.width) ? spec.width - units : 0;
-    if (!spec.left)
+    if (directive.precision >= 0)
+        text = prefixOfUnits(text, static_cast<std::size_t>(directive.precision));
+    std::size_t units = directive.width > 0 ? unitsOf(text) : 0;
+    std::size_t pad = units < static_cast<std::size_t>(directive.width) ? directive.width - units : 0;
+    if (!directive.left)
         out.append(pad, ' ');
     out.append(text);
-    if (spec.left)
+    if (directive.left)
         out.append(pad, ' ');
 }
 
 // Builds the C format for one conversion: flags, the capped width and precision, the given
 // length modifier (for integers: "ll") and the conversion.
-void buildCFormat(char* buffer, const Spec& spec, const char* length, char conversion)
+void buildCFormat(char* buffer, const Directive& directive, const char* length, char conversion)
 {
     char* p = buffer;
     *p++ = '%';
-    if (spec.left) *p++ = '-';
-    if (spec.zero) *p++ = '0';
-    if (spec.plus) *p++ = '+';
-    if (spec.space) *p++ = ' ';
-    if (spec.alternate) *p++ = '#';
-    if (spec.width > 0)
-        p = std::to_chars(p, p + 8, spec.width).ptr;
-    if (spec.precision >= 0) {
+    if (directive.left) *p++ = '-';
+    if (directive.zero) *p++ = '0';
+    if (directive.plus) *p++ = '+';
+    if (directive.space) *p++ = ' ';
+    if (directive.alternate) *p++ = '#';
+    if (directive.width > 0)
+        p = std::to_chars(p, p + 8, directive.width).ptr;
+    if (directive.precision >= 0) {
         *p++ = '.';
-        p = std::to_chars(p, p + 8, spec.precision).ptr;
+        p = std::to_chars(p, p + 8, directive.precision).ptr;
     }
     while (*length)
         *p++ = *length++;
@@ -273,11 +273,11 @@ std::uint64_t unsignedOf(const Number& n, Length length)
 
 void appendText(std::string& out, const FormatArg& arg);
 
-void appendInteger(std::string& out, const FormatArg& arg, const Spec& spec)
+void appendInteger(std::string& out, const FormatArg& arg, const Directive& directive)
 {
     Number n = numberOf(arg);
     if (!n.isNumber) {
-        Spec text = spec;
+        Directive text = directive;
         text.precision = -1;
         std::string s;
         appendText(s, arg);
@@ -285,23 +285,23 @@ void appendInteger(std::string& out, const FormatArg& arg, const Spec& spec)
         return;
     }
     char cFormat[32];
-    char c = spec.conversion;
+    char c = directive.conversion;
     if ((c == 'd' || c == 'i') && !n.isUnsigned) {
-        buildCFormat(cFormat, spec, "ll", 'd');
+        buildCFormat(cFormat, directive, "ll", 'd');
         appendPrintf(out, cFormat, static_cast<long long>(integerOf(n)));
     } else {
-        Spec unsignedSpec = spec;
-        unsignedSpec.plus = unsignedSpec.space = false;
-        buildCFormat(cFormat, unsignedSpec, "ll", c == 'd' || c == 'i' ? 'u' : c);
-        appendPrintf(out, cFormat, static_cast<unsigned long long>(unsignedOf(n, spec.length)));
+        Directive unsignedDirective = directive;
+        unsignedDirective.plus = unsignedDirective.space = false;
+        buildCFormat(cFormat, unsignedDirective, "ll", c == 'd' || c == 'i' ? 'u' : c);
+        appendPrintf(out, cFormat, static_cast<unsigned long long>(unsignedOf(n, directive.length)));
     }
 }
 
-void appendReal(std::string& out, const FormatArg& arg, const Spec& spec)
+void appendReal(std::string& out, const FormatArg& arg, const Directive& directive)
 {
     Number n = numberOf(arg);
     if (!n.isNumber) {
-        Spec text = spec;
+        Directive text = directive;
         text.precision = -1;
         std::string s;
         appendText(s, arg);
@@ -309,11 +309,11 @@ void appendReal(std::string& out, const FormatArg& arg, const Spec& spec)
         return;
     }
     char cFormat[32];
-    buildCFormat(cFormat, spec, "", spec.conversion);
+    buildCFormat(cFormat, directive, "", directive.conversion);
     appendPrintf(out, cFormat, realOf(n));
 }
 
-void appendCharacter(std::string& out, const FormatArg& arg, const Spec& spec)
+void appendCharacter(std::string& out, const FormatArg& arg, const Directive& directive)
 {
     Number n = numberOf(arg);
     std::string s;
@@ -326,7 +326,7 @@ void appendCharacter(std::string& out, const FormatArg& arg, const Spec& spec)
         if (n.isUnsigned || value != 0)
             appendUtf8(s, valid ? static_cast<char32_t>(value) : ReplacementCharacter);
     }
-    Spec text = spec;
+    Directive text = directive;
     text.precision = -1;
     appendPadded(out, s, text);
 }
@@ -345,7 +345,7 @@ void appendText(std::string& out, const FormatArg& arg)
         break;
     }
     case FormatArg::Kind::Real:
-        out += shortestDecimal(arg.realValue());
+        out += arg.isFloat() ? shortestDecimal(static_cast<float>(arg.realValue())) : shortestDecimal(arg.realValue());
         break;
     case FormatArg::Kind::Boolean:
         out += arg.boolValue() ? '1' : '0';
@@ -472,7 +472,10 @@ void appendDescription(std::string& out, const Value& value, int depth)
 
 } // namespace
 
-std::string shortestDecimal(double value)
+namespace {
+
+template <class Real>
+std::string shortestDecimalOf(Real value)
 {
     if (std::isnan(value))
         return "nan";
@@ -530,6 +533,18 @@ std::string shortestDecimal(double value)
     return result;
 }
 
+} // namespace
+
+std::string shortestDecimal(double value)
+{
+    return shortestDecimalOf(value);
+}
+
+std::string shortestDecimal(float value)
+{
+    return shortestDecimalOf(value);
+}
+
 std::string description(const Value& value)
 {
     std::string out;
@@ -551,16 +566,16 @@ std::string format(std::string_view fmt, std::span<const FormatArg> args)
         }
         out.append(fmt, i, percent - i);
 
-        Spec spec;
+        Directive directive;
         std::size_t after = 0;
-        if (!parseSpec(fmt, percent, after, spec)) {
+        if (!parseDirective(fmt, percent, after, directive)) {
             out.append(fmt, percent);
             break;
         }
         std::string_view asWritten = fmt.substr(percent, after - percent);
         i = after;
 
-        char c = spec.conversion;
+        char c = directive.conversion;
         if (c == '%') {
             out += '%';
             continue;
@@ -577,22 +592,22 @@ std::string format(std::string_view fmt, std::span<const FormatArg> args)
         case '@':
         case 's':
             if (arg.kind() == FormatArg::Kind::Utf8) {
-                appendPadded(out, arg.utf8Value(), spec);
+                appendPadded(out, arg.utf8Value(), directive);
             } else {
                 std::string text;
                 appendText(text, arg);
-                appendPadded(out, text, spec);
+                appendPadded(out, text, directive);
             }
             break;
         case 'c':
         case 'C':
-            appendCharacter(out, arg, spec);
+            appendCharacter(out, arg, directive);
             break;
         case 'f': case 'F': case 'e': case 'E': case 'g': case 'G':
-            appendReal(out, arg, spec);
+            appendReal(out, arg, directive);
             break;
         default:
-            appendInteger(out, arg, spec);
+            appendInteger(out, arg, directive);
             break;
         }
     }

@@ -30,7 +30,7 @@ public:
         }
     }
     template <std::floating_point T>
-    FormatArg(T v) : kind_(Kind::Real), real_(static_cast<double>(v)) {}
+    FormatArg(T v) : kind_(Kind::Real), isFloat_(std::is_same_v<T, float>), real_(static_cast<double>(v)) {}
     FormatArg(bool v) : kind_(Kind::Boolean), bool_(v) {}
     // A null pointer formats as "(null)".
     FormatArg(const char* s) : kind_(Kind::Utf8), text_(s ? std::string_view(s) : std::string_view("(null)")) {}
@@ -44,6 +44,8 @@ public:
     std::int64_t signedValue() const { return signed_; }
     std::uint64_t unsignedValue() const { return unsigned_; }
     double realValue() const { return real_; }
+    // A float argument: `%@` writes the shortest text that reads back as that float.
+    bool isFloat() const { return isFloat_; }
     bool boolValue() const { return bool_; }
     std::string_view utf8Value() const { return text_; }
     std::u16string_view utf16Value() const { return wide_; }
@@ -51,6 +53,7 @@ public:
 
 private:
     Kind kind_;
+    bool isFloat_ = false;
     union {
         std::int64_t signed_;
         std::uint64_t unsigned_;
@@ -99,6 +102,8 @@ std::string format(std::string_view fmt, const Args&... args)
 // objects described doubles: "%g" style with at least 15 significant digits of room, so
 // 10.0 gives "10", 0.0001 gives "0.0001", 1e21 gives "1e+21"; "nan", "inf" and "-inf".
 std::string shortestDecimal(double value);
+// The same for a float, with the digits that read back as the float ("0.1" for 0.1f).
+std::string shortestDecimal(float value);
 
 // The text `%@` writes for a property-list value.
 std::string description(const Value& value);

@@ -72,6 +72,8 @@ TEST(Format, ObjectsPrintAsThePlatformDescribedThem)
         {format("%@", std::nan("")), "nan"},
         {format("%@", -std::numeric_limits<double>::infinity()), "-inf"},
         {format("%@", 3.0f), "3"},
+        {format("%@ %@", 0.1f, 16777216.0f), "0.1 16777216"},
+        {format("%.10f", 0.1f), "0.1000000015"},
         {format("%@ %@", true, false), "1 0"},
         {format("%@", -42), "-42"},
         {format("%@", Value(7)), "7"},
