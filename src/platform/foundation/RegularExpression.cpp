@@ -182,6 +182,10 @@ void appendExpansion(std::basic_string<Char>& out, std::basic_string_view<Char> 
                      std::basic_string_view<Char> text, const std::vector<Range>& groups)
 {
     const std::size_t groupCount = groups.size() - 1;
+    // A group number has at most as many digits as the group count (as ICU reads them).
+    std::size_t maxDigits = 1;
+    for (std::size_t n = groupCount; n >= 10; n /= 10)
+        ++maxDigits;
     for (std::size_t i = 0; i < templ.size();) {
         Char c = templ[i];
         if (c == Char('\\') && i + 1 < templ.size()) {
@@ -190,13 +194,9 @@ void appendExpansion(std::basic_string<Char>& out, std::basic_string_view<Char> 
         } else if (c == Char('$') && i + 1 < templ.size() && isDigit(templ[i + 1])) {
             std::size_t group = static_cast<std::size_t>(templ[i + 1] - Char('0'));
             i += 2;
-            while (i < templ.size() && isDigit(templ[i])) {
-                std::size_t longer = group * 10 + static_cast<std::size_t>(templ[i] - Char('0'));
-                if (longer > groupCount)
-                    break;
-                group = longer;
-                ++i;
-            }
+            for (std::size_t digits = 1; digits < maxDigits && i < templ.size() && isDigit(templ[i]);
+                 ++digits, ++i)
+                group = group * 10 + static_cast<std::size_t>(templ[i] - Char('0'));
             if (group <= groupCount && groups[group].location != Range::NotFound)
                 out.append(text.substr(groups[group].location, groups[group].length));
         } else {

@@ -120,10 +120,10 @@ public:
     Range rangeOfFirstMatchInString(std::u16string_view text, Range range,
                                     Error* error = nullptr) const;
 
-    // Replacement templates: "$0" is the whole match, "$1".."$9" the groups; further digits
-    // extend the group number while it stays within numberOfCaptureGroups(), so with 12 groups
-    // "$12" is group 12 and with 3 groups it is group 1 then "2". A group beyond the count or
-    // one that took no part inserts nothing. A backslash makes the next character literal
+    // Replacement templates: "$0" is the whole match, "$1".."$9" the groups; a group number
+    // takes as many digits as the group count has, so with 12 groups "$12" is group 12 and
+    // "$120" group 12 then "0", while with 3 groups "$12" is group 1 then "2". A group beyond
+    // the count or one that took no part inserts nothing. A backslash makes the next character literal
     // ("\\$", "\\\\"); "$" not followed by a digit is literal.
     //
     // The text outside `range` is kept as it is.

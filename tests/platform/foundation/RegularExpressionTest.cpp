@@ -221,7 +221,8 @@ TEST(RegularExpression, TemplatesInsertGroupsAndEscapes)
         {u"(o)(p)", u"op", u"$12", u"o2"},      // digits stop where the group number would exceed 2
         {u"(o)(p)", u"op", u"$3", u""},         // a group beyond the count inserts nothing
         {u"(x)?b", u"b", u"[$1]", u"[]"},       // a group that took no part inserts nothing
-        {u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", u"abcdefghijkl", u"$12$120$1", u"ll0a"},
+        {u"(a)(b)(c)(d)(e)(f)(g)(h)(i)(j)(k)(l)", u"abcdefghijkl", u"$12$120$1$13", u"ll0a"},
+        {u"o", u"o", u"$1$01", u"o1"},         // no groups: "$1" is out of range, "$01" is $0 then 1
         {u"a*", u"baaa", u"-", u"-b--"},
         {u".", u"\U0001F600!", u"<$0>", u"<\U0001F600><!>"},
         {u"z", u"abc", u"$0", u"abc"},
