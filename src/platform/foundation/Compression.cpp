@@ -65,10 +65,11 @@ std::optional<Data> rawInflate(std::string_view input, Error* error, std::size_t
     } end{&stream};
 
     Data out;
-    // Compressed text usually grows three to five times; start there and double as needed,
-    // never beyond the cap (plus one byte to tell "exactly the cap" from "more").
+    // Compressed text usually grows three to five times; start there (within reason) and double
+    // as needed, never beyond the cap (plus one byte to tell "exactly the cap" from "more").
     const std::size_t limit = maxOutput == SIZE_MAX ? maxOutput : maxOutput + 1;
-    out.resize(std::min(limit, std::max<std::size_t>(input.size() * 4, 1024)));
+    const std::size_t guess = std::clamp<std::size_t>(input.size(), 256, std::size_t{16} << 20) * 4;
+    out.resize(std::min(limit, guess));
     std::size_t consumed = 0;
     std::size_t produced = 0;
     for (;;) {

@@ -168,7 +168,7 @@ bool removeContents(int fd, const std::string& shownPath, Error* error)
     return true;
 }
 
-bool copyFile(const std::string& from, const std::string& to, const struct stat& st, Error* error)
+bool copyFile(const std::string& from, const std::string& to, const struct stat& st, Error* error, bool* created)
 {
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (!in)
@@ -176,6 +176,8 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
     FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!out)
         return failWith(error, errno, "create", to);
+    if (created)
+        *created = true;
     char buffer[1 << 16];
     for (;;) {
         ssize_t n = ::read(in.get(), buffer, sizeof buffer);
@@ -196,13 +198,15 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
     return true;
 }
 
-bool copyRecursively(const std::string& from, const std::string& to, Error* error)
+// Copies one item; `created` (top level only) tells whether `to` was made here, so that a
+// failure cleans up only what this copy created.
+bool copyRecursively(const std::string& from, const std::string& to, Error* error, bool* created = nullptr)
 {
     struct stat st;
     if (lstat(from.c_str(), &st) != 0)
         return failWith(error, errno, "copy", from);
     if (S_ISREG(st.st_mode))
-        return copyFile(from, to, st, error);
+        return copyFile(from, to, st, error, created);
     if (S_ISLNK(st.st_mode)) {
         std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 4096) + 1, '\0');
         ssize_t n = readlink(from.c_str(), target.data(), target.size());
@@ -213,6 +217,8 @@ bool copyRecursively(const std::string& from, const std::string& to, Error* erro
         target.resize(static_cast<std::size_t>(n));
         if (symlink(target.c_str(), to.c_str()) != 0)
             return failWith(error, errno, "create", to);
+        if (created)
+            *created = true;
         return true;
     }
     if (!S_ISDIR(st.st_mode))
@@ -220,6 +226,8 @@ bool copyRecursively(const std::string& from, const std::string& to, Error* erro
 
     if (mkdir(to.c_str(), 0700) != 0)
         return failWith(error, errno, "create", to);
+    if (created)
+        *created = true;
     FileDescriptor folder(::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!folder)
         return failWith(error, errno, "copy", from);
@@ -416,9 +424,11 @@ bool copyItem(std::string_view from, std::string_view to, Error* error)
         return failWith(error, EEXIST, "copy to", to, "an item with that name already exists");
     if (S_ISDIR(st.st_mode) && isPathInside(dst, src))
         return failWith(error, EINVAL, "copy", from, "a folder cannot be copied into itself");
-    if (copyRecursively(src, dst, error))
+    bool created = false;
+    if (copyRecursively(src, dst, error, &created))
         return true;
-    removeItem(dst, nullptr); // did not exist before: whatever is there is the partial copy
+    if (created)
+        removeItem(dst, nullptr); // a partial copy must not pass for a whole one
     return false;
 }
 
