@@ -309,9 +309,11 @@ bool writeFileAtomically(std::string_view path, const Data& data, Error* error)
     std::string folder = stringByDeletingLastPathComponent(*p);
     std::string name = lastPathComponent(*p);
     if (folder.empty())
-        folder = ".";
+        folder.push_back('.');
     // A hidden name next to the destination; the name is cut so that the whole stays a legal name.
-    std::string temporary = stringByAppendingPathComponent(folder, "." + name.substr(0, 200) + ".tmp-XXXXXX");
+    std::string temporaryName = ".";
+    temporaryName.append(name, 0, 200).append(".tmp-XXXXXX");
+    std::string temporary = stringByAppendingPathComponent(folder, temporaryName);
 
     mode_t mode = newFileMode();
     struct stat existing;

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -160,6 +161,15 @@ void refuseEntityDeclaration(void* context, const xmlChar*, int, const xmlChar*,
     xmlStopParser(parser);
 }
 
+// Joins the pieces of a message.
+std::string concat(std::initializer_list<std::string_view> parts)
+{
+    std::string joined;
+    for (std::string_view part : parts)
+        joined += part;
+    return joined;
+}
+
 std::string_view text(const xmlChar* s)
 {
     return s ? std::string_view(reinterpret_cast<const char*>(s)) : std::string_view();
@@ -203,7 +213,7 @@ private:
                     break;
                 [[fallthrough]];
             default:
-                failAt(child, "unexpected text in <" + std::string(text(node->name)) + ">");
+                failAt(child, concat({"unexpected text in <", text(node->name), ">"}));
                 return std::nullopt;
             }
         }
@@ -218,7 +228,7 @@ private:
             if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
                 content += text(child->content);
             } else if (child->type != XML_COMMENT_NODE && child->type != XML_PI_NODE) {
-                failAt(child, "<" + std::string(text(node->name)) + "> may hold only text");
+                failAt(child, concat({"<", text(node->name), "> may hold only text"}));
                 return std::nullopt;
             }
         }
@@ -242,7 +252,7 @@ private:
             return Value(std::move(*content));
         if (name == "true" || name == "false") {
             if (!isBlank(*content))
-                return failAt(node, "<" + std::string(name) + "/> must be empty");
+                return failAt(node, concat({"<", name, "/> must be empty"}));
             return Value(name == "true");
         }
         const std::string_view trimmed = trimXmlSpace(*content);
@@ -258,9 +268,9 @@ private:
         if (name == "date") {
             if (auto date = parseDate(trimmed))
                 return Value(*date);
-            return failAt(node, "\"" + std::string(trimmed.substr(0, 40)) + "\" is not a date of the form 2024-01-31T12:00:00Z");
+            return failAt(node, concat({"\"", trimmed.substr(0, 40), "\" is not a date of the form 2024-01-31T12:00:00Z"}));
         }
-        return failAt(node, "unknown element <" + std::string(name.substr(0, 40)) + ">");
+        return failAt(node, concat({"unknown element <", name.substr(0, 40), ">"}));
     }
 
     std::optional<Value> readInteger(xmlNodePtr node, std::string_view s)
@@ -270,9 +280,9 @@ private:
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
         if (digits.empty() || digits.starts_with('-') != s.starts_with('-') || ec == std::errc::invalid_argument ||
             end != digits.data() + digits.size())
-            return failAt(node, "\"" + std::string(s.substr(0, 40)) + "\" is not an integer");
+            return failAt(node, concat({"\"", s.substr(0, 40), "\" is not an integer"}));
         if (ec == std::errc::result_out_of_range)
-            return failAt(node, "the integer " + std::string(s.substr(0, 40)) + " is out of range");
+            return failAt(node, concat({"the integer ", s.substr(0, 40), " is out of range"}));
         return Value(n);
     }
 
@@ -288,7 +298,7 @@ private:
         auto [end, ec] = std::from_chars(magnitude.data(), magnitude.data() + magnitude.size(), d);
         if (magnitude.empty() || magnitude.starts_with('-') || magnitude.starts_with('+') || ec != std::errc() ||
             end != magnitude.data() + magnitude.size())
-            return failAt(node, "\"" + std::string(s.substr(0, 40)) + "\" is not a real number");
+            return failAt(node, concat({"\"", s.substr(0, 40), "\" is not a real number"}));
         return Value(negative ? -d : d);
     }
 
@@ -322,10 +332,10 @@ private:
             if (!key)
                 return std::nullopt;
             if (i + 1 == children->size())
-                return failAt(keyNode, "the key \"" + key->substr(0, 80) + "\" has no value");
+                return failAt(keyNode, concat({"the key \"", std::string_view(*key).substr(0, 80), "\" has no value"}));
             xmlNodePtr valueNode = (*children)[i + 1];
             if (text(valueNode->name) == "key")
-                return failAt(valueNode, "the key \"" + key->substr(0, 80) + "\" is followed by another key");
+                return failAt(valueNode, concat({"the key \"", std::string_view(*key).substr(0, 80), "\" is followed by another key"}));
             auto value = readValue(valueNode, depth + 1);
             if (!value)
                 return std::nullopt;
