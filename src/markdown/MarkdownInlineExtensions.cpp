@@ -16,7 +16,7 @@ cmark_node_type superscriptType = CMARK_NODE_NONE;
 int canContainInlines(cmark_syntax_extension*, cmark_node* node, cmark_node_type childType)
 {
     const auto type = cmark_node_get_type(node);
-    return (type == highlightType || type == superscriptType) && CMARK_NODE_TYPE_INLINE_P(childType);
+    return (type == highlightType || type == superscriptType) && (childType & CMARK_NODE_TYPE_MASK) == CMARK_NODE_TYPE_INLINE;
 }
 
 cmark_llist* specialCharacter(char c)
@@ -88,6 +88,9 @@ cmark_node* matchSuperscript(cmark_syntax_extension* self, cmark_parser*, cmark_
     if (character != '^')
         return nullptr;
     const int start = cmark_inline_parser_get_offset(inlineParser);
+    // "[^" begins a footnote reference, not a superscript.
+    if (start > 0 && cmark_inline_parser_peek_at(inlineParser, start - 1) == '[')
+        return nullptr;
     std::string content;
     int end;
     if (cmark_inline_parser_peek_at(inlineParser, start + 1) == '(') {

@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <mutex>
 
 // Node types of the parser's table and strikethrough extensions. The extensions library
 // exports them but installs no header that declares them.
@@ -80,7 +81,14 @@ MarkdownTree::MarkdownTree(std::string_view text) : source_(cleanSource(text))
              extensions.highlight, extensions.superscript})
         cmark_parser_attach_syntax_extension(parser, extension);
     cmark_parser_feed(parser, source_.data(), source_.size());
-    root_ = cmark_parser_finish(parser);
+    {
+        // The parser library enters the inline characters of the attached extensions into a
+        // process-wide table while it parses inlines and takes them out again at the end; two
+        // conversions doing so at once would take each other's characters away.
+        static std::mutex inlineTableMutex;
+        std::lock_guard lock(inlineTableMutex);
+        root_ = cmark_parser_finish(parser);
+    }
     cmark_parser_free(parser);
 }
 
@@ -178,12 +186,18 @@ MarkdownTree::Walker::~Walker()
 
 bool MarkdownTree::Walker::next()
 {
-    const cmark_event_type event = cmark_iter_next(iter_);
-    if (event == CMARK_EVENT_DONE || event == CMARK_EVENT_NONE)
-        return false;
-    cmark_node* node = cmark_iter_get_node(iter_);
+    cmark_event_type event;
+    cmark_node* node;
+    cmark_node_type type;
+    do {
+        event = cmark_iter_next(iter_);
+        if (event == CMARK_EVENT_DONE || event == CMARK_EVENT_NONE)
+            return false;
+        node = cmark_iter_get_node(iter_);
+        type = cmark_node_get_type(node);
+        // The parser's iterator also exits a footnote reference, which has no content.
+    } while (event == CMARK_EVENT_EXIT && type == CMARK_NODE_FOOTNOTE_REFERENCE);
     entering_ = event == CMARK_EVENT_ENTER;
-    const cmark_node_type type = cmark_node_get_type(node);
     if (entering_ && isLeafBlock(type))
         blockColumn_ = cmark_node_get_start_column(node);
 
