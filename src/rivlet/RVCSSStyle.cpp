@@ -151,13 +151,12 @@ std::string RVCSSStyle::description() const
 {
     std::string out = "{";
     for (const auto& [name, value] : entries_) {
+        if (out.size() > 1)
+            out += "; ";
         out += name;
         out += " = ";
         appendDescription(out, value);
-        out += "; ";
     }
-    if (!entries_.empty())
-        out.pop_back();
     out += '}';
     return out;
 }

@@ -43,7 +43,7 @@ public:
     void addEntriesFrom(const RVCSSStyle& other);
     void addEntriesFrom(RVCSSStyle&& other);
 
-    // `{name = value; name = (a, b);}`, in property order.
+    // `{name = value; name = (a, b)}`, in property order.
     std::string description() const;
 
     friend bool operator==(const RVCSSStyle& a, const RVCSSStyle& b) { return a.entries_ == b.entries_; }

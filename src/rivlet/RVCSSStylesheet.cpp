@@ -12,7 +12,7 @@ namespace {
 
 // Declarations copied into rules may exceed the text's length by this factor (a selector
 // group shares its declarations with each selector) before further rules are dropped.
-constexpr std::size_t CopiedDeclarationsPerByte = 32;
+constexpr std::size_t CopiedDeclarationsPerByte = 2;
 constexpr std::size_t MinimumDeclarationBudget = 1 << 16;
 
 // Calls `visit` with every piece of `text` between single spaces, empty pieces included.
