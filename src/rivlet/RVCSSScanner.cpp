@@ -163,19 +163,30 @@ bool RVCSSScanner::scanCSSAttribute(std::string* name, RVCSSValue* value)
     }
     const bool joinsCommas = joinsCommaSeparatedValues(nameText);
 
+    // The first element lives apart, so that the common single value needs no list.
+    std::string single;
     std::vector<std::string> items;
+    std::size_t count = 0;
     bool first = true;
+    auto last = [&]() -> std::string& { return count == 1 ? single : items.back(); };
     // A value starts a new list element, or joins the last one after a space (quoted text
     // keeps its quotes when it joins).
     auto add = [&](std::string_view piece, std::string_view quote = {}) {
-        if (first || items.empty()) {
-            items.emplace_back(piece);
+        if (first || count == 0) {
+            if (count == 0) {
+                single.assign(piece);
+            } else {
+                if (count == 1)
+                    items.push_back(std::move(single));
+                items.emplace_back(piece);
+            }
+            ++count;
         } else {
-            std::string& last = items.back();
-            last += ' ';
-            last += quote;
-            last += piece;
-            last += quote;
+            std::string& joined = last();
+            joined += ' ';
+            joined += quote;
+            joined += piece;
+            joined += quote;
         }
         first = false;
     };
@@ -206,8 +217,8 @@ bool RVCSSScanner::scanCSSAttribute(std::string* name, RVCSSValue* value)
             ++pos_;
             if (!joinsCommas)
                 first = true;
-            else if (!items.empty())
-                items.back() += ',';
+            else if (count)
+                last() += ',';
         } else {
             const std::size_t end = spanFrom(
                 pos_, [](char32_t ch) { return ch != ';' && ch != ',' && !isWhitespaceAndNewlineCharacter(ch); });
@@ -219,10 +230,8 @@ bool RVCSSScanner::scanCSSAttribute(std::string* name, RVCSSValue* value)
         ++pos_; // the ";"
 
     *name = std::string(nameText);
-    if (items.empty())
-        *value = std::string();
-    else if (items.size() == 1)
-        *value = std::move(items.front());
+    if (count <= 1)
+        *value = std::move(single);
     else
         *value = std::move(items);
     return true;

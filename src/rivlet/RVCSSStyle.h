@@ -43,6 +43,14 @@ public:
     void addEntriesFrom(const RVCSSStyle& other);
     void addEntriesFrom(RVCSSStyle&& other);
 
+    // Calls `change` with every value, in order, to change it in place.
+    template <typename Change>
+    void forEachValue(Change change)
+    {
+        for (auto& entry : entries_)
+            change(entry.second);
+    }
+
     // `{name = value; name = (a, b)}`, in property order.
     std::string description() const;
 

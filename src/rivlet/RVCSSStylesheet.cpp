@@ -103,13 +103,6 @@ void removeImportant(std::string& value)
         value = std::string(inner);
 }
 
-bool hasClass(std::string_view classes, std::string_view name)
-{
-    bool found = false;
-    forEachSpaceSeparated(classes, [&](std::string_view word) { found = found || word == name; });
-    return found;
-}
-
 } // namespace
 
 const RVCSSStylesheet::Rule* RVCSSStylesheet::rule(std::string_view selector) const
@@ -148,29 +141,30 @@ std::string RVCSSStylesheet::description() const
     return out;
 }
 
-void RVCSSStylesheet::addStyle(std::string_view selector, const RVCSSStyle& style)
+void RVCSSStylesheet::addStyle(std::string_view selector, RVCSSStyle style)
 {
     if (const auto it = ruleIndex_.find(selector); it != ruleIndex_.end()) {
-        rules_[it->second].style.addEntriesFrom(style);
+        rules_[it->second].style.addEntriesFrom(std::move(style));
         return;
     }
     Rule added;
     added.selector = std::string(selector);
     added.weight = selectorWeight(selector);
-    added.style = style;
+    added.style = std::move(style);
     std::vector<std::string_view> parts;
     forEachSpaceSeparated(selector, [&parts](std::string_view part) { parts.push_back(part); });
     if (parts.size() >= 2) {
         for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
             const std::string_view part = *it;
+            PartKind kind = PartKind::Tag;
+            std::string_view name = part;
             if (part.empty())
-                added.parts.push_back({PartKind::Empty, {}});
+                kind = PartKind::Empty;
             else if (part.front() == '#')
-                added.parts.push_back({PartKind::Id, std::string(part.substr(1))});
+                kind = PartKind::Id, name.remove_prefix(1);
             else if (part.front() == '.')
-                added.parts.push_back({PartKind::Class, std::string(part.substr(1))});
-            else
-                added.parts.push_back({PartKind::Tag, std::string(part)});
+                kind = PartKind::Class, name.remove_prefix(1);
+            added.parts.push_back({kind, std::string(name), factHash(kind, name)});
         }
         complexRules_.push_back(rules_.size());
     }
@@ -180,18 +174,15 @@ void RVCSSStylesheet::addStyle(std::string_view selector, const RVCSSStyle& styl
 
 void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view declarations, std::size_t& budget)
 {
-    RVCSSStyle declared = dictionaryOfCSSStyles(declarations);
-    RVCSSStyle cleaned;
-    for (const auto& [name, value] : declared) {
-        RVCSSValue copy = value;
-        if (auto* text = std::get_if<std::string>(&copy)) {
+    RVCSSStyle cleaned = dictionaryOfCSSStyles(declarations);
+    cleaned.forEachValue([](RVCSSValue& value) {
+        if (auto* text = std::get_if<std::string>(&value)) {
             removeImportant(*text);
         } else {
-            for (std::string& item : std::get<std::vector<std::string>>(copy))
+            for (std::string& item : std::get<std::vector<std::string>>(value))
                 removeImportant(item);
         }
-        cleaned.set(name, std::move(copy));
-    }
+    });
     expandCSSShorthands(cleaned);
 
     for (std::size_t start = 0; start <= selectorGroup.size();) {
@@ -208,7 +199,8 @@ void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view d
 
         const std::size_t colon = selector.find(':');
         if (colon == std::string_view::npos) {
-            addStyle(selector, cleaned);
+            // The last selector of the group takes the declarations themselves.
+            addStyle(selector, start > selectorGroup.size() ? std::move(cleaned) : cleaned);
             continue;
         }
         // "a:active { color: red }" is stored as "active:color" under "a".
@@ -220,7 +212,7 @@ void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view d
             property.append(pseudoClass).append(":").append(name);
             prefixed.set(std::move(property), value);
         }
-        addStyle(selector.substr(0, colon), prefixed);
+        addStyle(selector.substr(0, colon), std::move(prefixed));
     }
 }
 
@@ -279,35 +271,43 @@ void RVCSSStylesheet::mergeStylesheet(const RVCSSStylesheet& other)
         addStyle(r.selector, r.style);
 }
 
-bool RVCSSStylesheet::matches(const Rule& r, const RVCSSElement& element) const
+std::size_t RVCSSStylesheet::factHash(PartKind kind, std::string_view name)
 {
-    auto partMatches = [](const Part& part, const RVCSSElement& candidate) {
+    return std::hash<std::string_view>{}(name) * 4 + static_cast<std::size_t>(kind);
+}
+
+bool RVCSSStylesheet::matches(const Rule& r, const Lineage& lineage)
+{
+    auto partMatches = [](const Part& part, const ElementFacts& candidate) {
         switch (part.kind) {
         case PartKind::Tag:
-            return candidate.name() == part.name;
-        case PartKind::Id: {
-            const auto id = candidate.attribute("id");
-            return id && *id == part.name;
-        }
-        case PartKind::Class: {
-            const auto classes = candidate.attribute("class");
-            return classes && hasClass(*classes, part.name);
-        }
+            return candidate.nameHash == part.hash && candidate.name == part.name;
+        case PartKind::Id:
+            return candidate.id && candidate.idHash == part.hash && *candidate.id == part.name;
+        case PartKind::Class:
+            for (std::size_t k = 0; k < candidate.classHashes.size(); ++k)
+                if (candidate.classHashes[k] == part.hash && candidate.classes[k] == part.name)
+                    return true;
+            return false;
         case PartKind::Empty:
             break;
         }
         return false;
     };
-    if (!partMatches(r.parts.front(), element))
+    const auto& elements = lineage.elements;
+    if (!partMatches(r.parts.front(), elements.front()))
         return false;
+    for (std::size_t i = 1; i < r.parts.size(); ++i)
+        if (r.parts[i].kind == PartKind::Empty || !lineage.mayHaveAncestor(r.parts[i].hash))
+            return false;
     // Each further part (right to left) must match an ancestor above the previous match; the
     // nearest one is always the best choice, so no backtracking is needed.
-    const RVCSSElement* current = &element;
+    std::size_t current = 0;
     for (std::size_t i = 1; i < r.parts.size(); ++i) {
         do
-            current = current->parentElement();
-        while (current && !partMatches(r.parts[i], *current));
-        if (!current)
+            ++current;
+        while (current < elements.size() && !partMatches(r.parts[i], elements[current]));
+        if (current >= elements.size())
             return false;
     }
     return true;
@@ -316,8 +316,34 @@ bool RVCSSStylesheet::matches(const Rule& r, const RVCSSElement& element) const
 std::vector<std::size_t> RVCSSStylesheet::matchingComplexRules(const RVCSSElement& element) const
 {
     std::vector<std::size_t> matched;
+    if (complexRules_.empty())
+        return matched;
+    Lineage lineage;
+    auto note = [&lineage](std::size_t hash) { lineage.ancestorBits[(hash >> 6) & 15] |= std::uint64_t{1} << (hash & 63); };
+    for (const RVCSSElement* e = &element; e; e = e->parentElement()) {
+        const bool ancestor = e != &element;
+        ElementFacts& facts = lineage.elements.emplace_back();
+        facts.name = e->name();
+        facts.nameHash = factHash(PartKind::Tag, facts.name);
+        if (ancestor)
+            note(facts.nameHash);
+        facts.id = e->attribute("id");
+        if (facts.id) {
+            facts.idHash = factHash(PartKind::Id, *facts.id);
+            if (ancestor)
+                note(facts.idHash);
+        }
+        if (const auto classes = e->attribute("class")) {
+            forEachSpaceSeparated(*classes, [&](std::string_view word) {
+                facts.classes.push_back(word);
+                facts.classHashes.push_back(factHash(PartKind::Class, word));
+                if (ancestor)
+                    note(facts.classHashes.back());
+            });
+        }
+    }
     for (const std::size_t position : complexRules_)
-        if (matches(rules_[position], element))
+        if (matches(rules_[position], lineage))
             matched.push_back(position);
     return matched;
 }
@@ -371,7 +397,8 @@ std::optional<RVCSSStyle> RVCSSStylesheet::mergedStyleDictionaryForElement(const
     }
 
     if (const auto id = element.attribute("id")) {
-        const std::string selector = "#" + std::string(*id);
+        std::string selector(1, '#');
+        selector.append(*id);
         if (const RVCSSStyle* idStyle = style(selector)) {
             merged.addEntriesFrom(*idStyle);
             record(selector);

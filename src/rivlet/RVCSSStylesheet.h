@@ -3,6 +3,8 @@
 #include "rivlet/RVCSSElement.h"
 #include "rivlet/RVCSSStyle.h"
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +61,7 @@ private:
     struct Part {
         PartKind kind;
         std::string name; // without "#" or "."
+        std::size_t hash; // of kind and name, see factHash
     };
     struct Rule {
         std::string selector;
@@ -71,10 +74,28 @@ private:
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
 
+    // What matching reads of an element and its ancestors, read once per match.
+    struct ElementFacts {
+        std::string_view name;
+        std::optional<std::string_view> id;
+        std::vector<std::string_view> classes;
+        std::size_t nameHash = 0;
+        std::size_t idHash = 0;
+        std::vector<std::size_t> classHashes;
+    };
+    struct Lineage {
+        std::vector<ElementFacts> elements; // the element, then its ancestors up to the root
+        // Bits of the hashes of every ancestor's name, id and classes: a part whose bit is
+        // clear matches no ancestor, which rejects most descendant rules at once.
+        std::array<std::uint64_t, 16> ancestorBits{};
+        bool mayHaveAncestor(std::size_t hash) const { return (ancestorBits[(hash >> 6) & 15] >> (hash & 63)) & 1; }
+    };
+
     void addRule(std::string_view selectorGroup, std::string_view declarations, std::size_t& budget);
-    void addStyle(std::string_view selector, const RVCSSStyle& style);
+    void addStyle(std::string_view selector, RVCSSStyle style);
     const Rule* rule(std::string_view selector) const;
-    bool matches(const Rule& rule, const RVCSSElement& element) const;
+    static std::size_t factHash(PartKind kind, std::string_view name);
+    static bool matches(const Rule& rule, const Lineage& lineage);
     std::vector<std::size_t> matchingComplexRules(const RVCSSElement& element) const;
 
     std::vector<Rule> rules_;
