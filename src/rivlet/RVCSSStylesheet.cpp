@@ -383,12 +383,16 @@ std::optional<RVCSSStyle> RVCSSStylesheet::mergedStyleDictionaryForElement(const
     if (const auto classes = element.attribute("class")) {
         std::string selector;
         forEachSpaceSeparated(*classes, [&](std::string_view className) {
-            selector.assign(".").append(className);
+            selector.clear();
+            selector += '.';
+            selector += className;
             if (const RVCSSStyle* classStyle = style(selector)) {
                 merged.addEntriesFrom(*classStyle);
                 record(className);
             }
-            selector.assign(tag).append(".").append(className);
+            selector.assign(tag);
+            selector += '.';
+            selector += className;
             if (const RVCSSStyle* tagClassStyle = style(selector)) {
                 merged.addEntriesFrom(*tagClassStyle);
                 record(selector);
