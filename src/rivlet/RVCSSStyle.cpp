@@ -1,0 +1,164 @@
+#include "rivlet/RVCSSStyle.h"
+
+#include <functional>
+
+namespace quill {
+namespace {
+
+std::size_t hashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+void appendDescription(std::string& out, const RVCSSValue& value)
+{
+    if (const auto* text = std::get_if<std::string>(&value)) {
+        out += *text;
+        return;
+    }
+    out += '(';
+    const auto& list = std::get<std::vector<std::string>>(value);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        if (i)
+            out += ", ";
+        out += list[i];
+    }
+    out += ')';
+}
+
+} // namespace
+
+std::string stringFromCSSValue(const RVCSSValue& value)
+{
+    if (const auto* text = std::get_if<std::string>(&value))
+        return *text;
+    std::string joined;
+    for (const auto& item : std::get<std::vector<std::string>>(value)) {
+        if (!joined.empty())
+            joined += ", ";
+        joined += item;
+    }
+    return joined;
+}
+
+RVCSSStyle::RVCSSStyle(std::initializer_list<Entry> entries)
+{
+    for (const auto& entry : entries)
+        set(entry.first, entry.second);
+}
+
+std::uint32_t RVCSSStyle::indexOf(std::string_view name) const
+{
+    if (index_.empty()) {
+        for (std::size_t i = 0; i < entries_.size(); ++i)
+            if (entries_[i].first == name)
+                return static_cast<std::uint32_t>(i);
+        return NotFound;
+    }
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = hashName(name) & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t position = index_[slot];
+        if (position == NotFound)
+            return NotFound;
+        if (entries_[position].first == name)
+            return position;
+    }
+}
+
+void RVCSSStyle::indexInsert(std::uint32_t position)
+{
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = hashName(entries_[position].first) & mask;
+    while (index_[slot] != NotFound)
+        slot = (slot + 1) & mask;
+    index_[slot] = position;
+}
+
+void RVCSSStyle::rebuildIndex()
+{
+    index_.clear();
+    if (entries_.size() < IndexThreshold)
+        return;
+    std::size_t capacity = 32;
+    while (capacity < entries_.size() * 2)
+        capacity *= 2;
+    index_.assign(capacity, NotFound);
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        indexInsert(static_cast<std::uint32_t>(i));
+}
+
+const RVCSSValue* RVCSSStyle::find(std::string_view name) const
+{
+    const std::uint32_t position = indexOf(name);
+    return position == NotFound ? nullptr : &entries_[position].second;
+}
+
+const std::string* RVCSSStyle::stringValue(std::string_view name) const
+{
+    const RVCSSValue* value = find(name);
+    return value ? std::get_if<std::string>(value) : nullptr;
+}
+
+void RVCSSStyle::set(std::string name, RVCSSValue value)
+{
+    const std::uint32_t position = indexOf(name);
+    if (position != NotFound) {
+        entries_[position].second = std::move(value);
+        return;
+    }
+    entries_.emplace_back(std::move(name), std::move(value));
+    if (index_.empty()) {
+        if (entries_.size() >= IndexThreshold)
+            rebuildIndex();
+    } else if (entries_.size() * 2 > index_.size()) {
+        rebuildIndex();
+    } else {
+        indexInsert(static_cast<std::uint32_t>(entries_.size() - 1));
+    }
+}
+
+bool RVCSSStyle::remove(std::string_view name, RVCSSValue* removed)
+{
+    const std::uint32_t position = indexOf(name);
+    if (position == NotFound)
+        return false;
+    if (removed)
+        *removed = std::move(entries_[position].second);
+    entries_.erase(entries_.begin() + position);
+    if (!index_.empty())
+        rebuildIndex();
+    return true;
+}
+
+void RVCSSStyle::addEntriesFrom(const RVCSSStyle& other)
+{
+    if (empty()) {
+        *this = other;
+        return;
+    }
+    for (const auto& [name, value] : other.entries_)
+        set(name, value);
+}
+
+void RVCSSStyle::addEntriesFrom(RVCSSStyle&& other)
+{
+    if (empty()) {
+        *this = std::move(other);
+        return;
+    }
+    for (auto& [name, value] : other.entries_)
+        set(std::move(name), std::move(value));
+}
+
+std::string RVCSSStyle::description() const
+{
+    std::string out = "{";
+    for (const auto& [name, value] : entries_) {
+        if (out.size() > 1)
+            out += "; ";
+        out += name;
+        out += " = ";
+        appendDescription(out, value);
+    }
+    out += '}';
+    return out;
+}
+
+} // namespace quill
