@@ -17,22 +17,13 @@ namespace {
 constexpr double kMinimumRepeatInterval = 0.0001;
 constexpr double kLongestRealWait = 3600; // waits longer than this are taken in steps
 
-// The main thread, as a kernel thread id; 0 until a thread claims it.
+// The main thread, as a kernel thread id; 0 for the process's initial thread.
 std::atomic<pid_t> mainThreadId{0};
 
 pid_t currentThreadId()
 {
     thread_local pid_t id = ::gettid();
     return id;
-}
-
-// The calling thread becomes the main thread if none has yet; true when it is the main thread.
-bool claimMainThread()
-{
-    pid_t expected = 0;
-    if (mainThreadId.compare_exchange_strong(expected, currentThreadId()))
-        return true;
-    return expected == currentThreadId();
 }
 
 // A delay or interval that the clock arithmetic can use: not NaN, not negative.
@@ -202,7 +193,7 @@ bool RunLoop::runOnce(double timeout) { return run(now().dateByAddingTimeInterva
 
 bool RunLoop::run(Date limit, bool returnAfterWork)
 {
-    if (!claimMainThread())
+    if (!isMainThread())
         return false;
     if (std::isnan(limit.timeIntervalSince1970()))
         limit = now();
@@ -287,7 +278,7 @@ bool RunLoop::fireDue()
         std::lock_guard lock(state_->mutex);
         if (timer.repeats_ && timer.valid_) {
             // Keep the rhythm when on time; when late, fire once and count again from now.
-            double after = this->now().timeIntervalSince1970();
+            double after = state_->clock->now().timeIntervalSince1970();
             double next = timer.due_ + timer.interval_;
             if (next <= after)
                 next = after + timer.interval_;

@@ -15,9 +15,10 @@
 // The main thread's run loop: main-queue blocks, timers and delayed performs.
 //
 // Threading rules
-// - There is one run loop, `RunLoop::main()`, and it runs on the main thread: the thread that
-//   called `RunLoop::makeCurrentThreadMain()` or, failing that, the first one to run the loop;
-//   until either happens, the process's initial thread.
+// - There is one run loop, `RunLoop::main()`, and it runs on the main thread: the process's
+//   initial thread, unless start-up code calls `RunLoop::makeCurrentThreadMain()` on another.
+//   (It is fixed from the start so that `isMainThread()` never changes its answer, and a
+//   worker that asks before the loop first runs is not taken for the main thread.)
 // - Only the main thread runs the loop (`runUntilDate`, `runOnce`). Everything else here may be
 //   called from any thread: a timer or delayed perform scheduled on a worker thread still runs
 //   on the main thread.
