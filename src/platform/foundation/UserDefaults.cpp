@@ -1,6 +1,8 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/Unicode.h"
 
 #include <nlohmann/json.hpp>
@@ -9,13 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
-#include <filesystem>
 #include <limits>
 #include <locale.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace quill::platform::foundation {
 
@@ -260,115 +257,28 @@ std::string numberString(const Value& value)
 
 // ---- Files ---------------------------------------------------------------------------------
 
-std::string systemReason(int code) { return std::strerror(code); }
-
 enum class ReadResult { Read, Missing, Failed };
 
-ReadResult readFile(const std::string& path, std::string& bytes, Error* error)
+ReadResult readSettingsFile(const std::string& path, std::string& bytes, Error* error)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR) // no file there yet: nothing to lose
+    Error readError;
+    auto data = readFile(path, &readError, kMaxFileSize);
+    if (!data) {
+        if (readError.code == ENOENT || readError.code == ENOTDIR) // no file there yet: nothing to lose
             return ReadResult::Missing;
-        fail(error, kDomain, errno, "Cannot read the settings file " + path + ": " + systemReason(errno));
+        if (error)
+            *error = std::move(readError);
         return ReadResult::Failed;
     }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        fail(error, kDomain, EINVAL, "Cannot read the settings file " + path + ": not a regular file");
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileSize) {
-        fail(error, kDomain, EFBIG, "Cannot read the settings file " + path + ": the file is too large");
-        ::close(fd);
-        return ReadResult::Failed;
-    }
-    bytes.clear();
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int code = errno;
-            ::close(fd);
-            fail(error, kDomain, code, "Cannot read the settings file " + path + ": " + systemReason(code));
-            return ReadResult::Failed;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (bytes.size() > kMaxFileSize) {
-            ::close(fd);
-            fail(error, kDomain, EFBIG, "Cannot read the settings file " + path + ": the file is too large");
-            return ReadResult::Failed;
-        }
-    }
-    ::close(fd);
+    bytes = std::move(*data);
     return ReadResult::Read;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+bool writeSettingsFile(const std::string& path, std::string_view bytes, Error* error)
 {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
-std::string parentFolder(const std::string& path)
-{
-    auto parent = std::filesystem::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-bool makeFolder(const std::string& folder, Error* error)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec && !std::filesystem::is_directory(folder))
-        return fail(error, kDomain, ec.value(), "Cannot create the settings folder " + folder + ": " + ec.message());
-    return true;
-}
-
-// Replaces `path` with `bytes` so that a reader sees the old file or the new one, never a
-// part: the bytes go to a temporary file in the same folder, are flushed, then renamed.
-bool writeFileAtomically(const std::string& path, std::string_view bytes, Error* error)
-{
-    std::string folder = parentFolder(path);
-    if (!makeFolder(folder, error))
-        return false;
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return fail(error, kDomain, errno, "Cannot write the settings file " + path + ": " + systemReason(errno));
-    bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    int code = errno;
-    if (::close(fd) != 0 && written) {
-        written = false;
-        code = errno;
-    }
-    if (written && ::rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        code = errno;
-    }
-    if (!written) {
-        ::unlink(temporary.c_str());
-        return fail(error, kDomain, code, "Cannot write the settings file " + path + ": " + systemReason(code));
-    }
-    // Make the rename itself durable; a failure here leaves a correct file behind.
-    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        ::fsync(folderFd);
-        ::close(folderFd);
-    }
-    return true;
+    std::string folder = stringByDeletingLastPathComponent(path);
+    return (folder.empty() || createDirectory(folder, true, error)) &&
+           writeFileAtomically(path, Data(std::string(bytes)), error);
 }
 
 // Keeps `bytes` (an unreadable settings file) beside `path` under a name not yet taken.
@@ -376,24 +286,8 @@ bool keepCorruptCopy(const std::string& path, std::string_view bytes, Error* err
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = path + ".corrupt" + (attempt ? "." + std::to_string(attempt) : "");
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd < 0 && errno == EEXIST)
-            continue;
-        if (fd < 0)
-            return fail(error, kDomain, errno,
-                        "Cannot keep a copy of the unreadable settings file " + path + ": " + systemReason(errno));
-        bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
-        int code = errno;
-        if (::close(fd) != 0 && written) {
-            written = false;
-            code = errno;
-        }
-        if (!written) {
-            ::unlink(name.c_str());
-            return fail(error, kDomain, code,
-                        "Cannot keep a copy of the unreadable settings file " + path + ": " + systemReason(code));
-        }
-        return true;
+        if (!fileExists(name))
+            return writeSettingsFile(name, bytes, error);
     }
     return fail(error, kDomain, EEXIST,
                 "Cannot keep a copy of the unreadable settings file " + path + ": too many earlier copies");
@@ -480,7 +374,7 @@ void UserDefaults::load()
         return;
     }
     std::string bytes;
-    switch (readFile(path_, bytes, &error)) {
+    switch (readSettingsFile(path_, bytes, &error)) {
     case ReadResult::Missing:
         return;
     case ReadResult::Failed:
@@ -648,7 +542,7 @@ bool UserDefaults::synchronize(Error* error)
         std::lock_guard lock(mutex_);
         corruptBytes_.reset();
     }
-    if (!writeFileAtomically(path_, serializeDefaults(snapshot), error))
+    if (!writeSettingsFile(path_, serializeDefaults(snapshot), error))
         return stayDirty();
     return true;
 }
