@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace quill::platform::foundation;
@@ -152,6 +153,14 @@ TEST(AttributeValue, TypedAccess)
     EXPECT_EQ(AttributeValue("7").integerValue(), 0);
     EXPECT_TRUE(AttributeValue(std::size_t{7}).isInteger());
     EXPECT_TRUE(AttributeValue(2.0f).isDouble());
+
+    std::shared_ptr<const TestColor> constColor = std::make_shared<TestColor>("blue");
+    EXPECT_EQ(AttributeValue(constColor).as<TestColor>(), constColor);
+    AttributeValue lists(std::make_shared<ObjectArray>(std::vector<ObjectPtr>{std::make_shared<TestList>("1")}));
+    ASSERT_NE(lists.as<ObjectArray>(), nullptr);
+    EXPECT_EQ(lists.as<ObjectArray>()->objectAtIndex<TestList>(0)->marker(), "1");
+    EXPECT_EQ(lists.as<ObjectArray>()->objectAtIndex<TestList>(1), nullptr);
+    EXPECT_EQ(lists.as<ObjectArray>()->objectAtIndex<TestColor>(0), nullptr);
 }
 
 TEST(AttributedString, ConstructionCountsUtf16Units)
@@ -275,6 +284,8 @@ TEST(AttributedString, InsertingAttributedStrings)
         {"append empty", [&](auto& s) { s.appendAttributedString(AttributedString()); }, "ab{b=1}cd{i=1}"},
         {"append itself", [&](auto& s) { s.appendAttributedString(s); }, "ab{b=1}cd{i=1}ab{b=1}cd{i=1}"},
         {"insert itself", [&](auto& s) { s.insertAttributedString(s, 1); }, "aab{b=1}cd{i=1}b{b=1}cd{i=1}"},
+        {"insert its own characters", [&](auto& s) { s.replaceCharactersInRange({4, 0}, s.string()); },
+         "ab{b=1}cdabcd{i=1}"},
         {"replace across runs", [&](auto& s) { s.replaceCharactersInRange({1, 2}, bold); }, "aXY{b=1}d{i=1}"},
         {"replace with an empty string deletes", [&](auto& s) { s.replaceCharactersInRange({1, 2}, AttributedString()); },
          "a{b=1}d{i=1}"},
@@ -482,6 +493,30 @@ TEST(AttributedString, WalkingPastTheEndTerminates)
         i = range.end();
     }
     EXPECT_LT(steps, 5u);
+}
+
+TEST(AttributedString, ReadsFromSeveralThreadsAgree)
+{
+    MutableAttributedString built;
+    for (int run = 0; run < 2000; ++run)
+        built.appendAttributedString(AttributedString("word ", {{"c", color(run % 3 ? "red" : "blue")}, {"n", run % 5}}));
+    const AttributedString shared = built;
+    auto summary = [&] {
+        std::size_t spans = 0, sum = 0;
+        shared.enumerateAttribute("c", {0, shared.length()}, 0, [&](const AttributeValue*, Range, bool&) { ++spans; });
+        for (std::size_t i = 0; i < shared.length(); i += 7)
+            sum += static_cast<std::size_t>(shared.attribute("n", i)->integerValue());
+        return spans * 1000003 + sum;
+    };
+    const std::size_t expected = summary();
+    std::vector<std::size_t> results(4);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back([&, t] { results[t] = summary(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t result : results)
+        EXPECT_EQ(result, expected);
 }
 
 // Random edits checked against a model that keeps one dictionary per character.
