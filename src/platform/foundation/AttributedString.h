@@ -27,7 +27,7 @@ class AttributeValue {
 public:
     using Storage = std::variant<std::string, std::int64_t, double, bool, ObjectPtr>;
 
-    AttributeValue() = default;
+    AttributeValue() = default; // an empty string
     AttributeValue(std::string v) : storage_(std::move(v)) {}
     AttributeValue(std::string_view v) : storage_(std::string(v)) {}
     AttributeValue(const char* v) : storage_(std::string(v)) {}
@@ -127,8 +127,9 @@ public:
     // Calls `block` for each span of `inRange` over which the attribute's value is equal (for each
     // run with LongestEffectiveRangeNotRequired), front to back or, with Reverse, back to front.
     //
-    // The block may change the string inside the range it was given (of a mutable string it holds
-    // by another reference); enumeration then carries on past that range as it now stands.
+    // The value or dictionary given to the block stays valid for the whole call. The block may
+    // change the string inside the range it was given (a mutable string it holds by another
+    // reference); enumeration then carries on past that range as it now stands.
     void enumerateAttribute(std::string_view name, Range inRange, EnumerationOptions options,
                             const AttributeBlock& block) const;
     void enumerateAttributesInRange(Range inRange, EnumerationOptions options, const AttributesBlock& block) const;
