@@ -1,0 +1,576 @@
+#include "platform/foundation/AttributedString.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace quill::platform::foundation {
+
+namespace {
+
+using DictionaryPtr = std::shared_ptr<const AttributeDictionary>;
+
+const DictionaryPtr& emptyDictionary()
+{
+    static const DictionaryPtr empty = std::make_shared<const AttributeDictionary>();
+    return empty;
+}
+
+bool sameAttributes(const DictionaryPtr& a, const DictionaryPtr& b)
+{
+    return a == b || *a == *b;
+}
+
+const AttributeValue* valueNamed(const AttributeDictionary& attributes, std::string_view name)
+{
+    auto found = attributes.find(name);
+    return found == attributes.end() ? nullptr : &found->second;
+}
+
+bool sameValue(const AttributeValue* a, const AttributeValue* b)
+{
+    return a == b || (a && b && *a == *b);
+}
+
+std::size_t hashDictionary(const AttributeDictionary& attributes)
+{
+    std::size_t h = attributes.size();
+    for (const auto& [name, value] : attributes)
+        h = hashCombine(hashCombine(h, std::hash<std::string>{}(name)), value.hash());
+    return h;
+}
+
+// A number reduced to one form, so that 1, 1.0 and true compare and hash alike: integral values
+// that fit an int64 are integers, everything else stays a double.
+struct Number {
+    bool integral;
+    std::int64_t integer;
+    double real;
+};
+
+std::optional<Number> numberOf(const AttributeValue::Storage& storage)
+{
+    if (auto b = std::get_if<bool>(&storage))
+        return Number{true, *b ? 1 : 0, 0};
+    if (auto i = std::get_if<std::int64_t>(&storage))
+        return Number{true, *i, 0};
+    if (auto d = std::get_if<double>(&storage)) {
+        // -2^63 <= d < 2^63 converts exactly when d has no fraction.
+        if (std::isfinite(*d) && std::trunc(*d) == *d && *d >= -9.2233720368547758e18 && *d < 9.2233720368547758e18)
+            return Number{true, static_cast<std::int64_t>(*d), 0};
+        return Number{false, 0, *d};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// MARK: AttributeValue
+
+bool AttributeValue::boolValue() const
+{
+    if (isDouble())
+        return doubleValue() != 0;
+    return integerValue() != 0;
+}
+
+std::int64_t AttributeValue::integerValue() const
+{
+    if (auto b = std::get_if<bool>(&storage_))
+        return *b ? 1 : 0;
+    if (auto i = std::get_if<std::int64_t>(&storage_))
+        return *i;
+    if (auto d = std::get_if<double>(&storage_)) {
+        if (std::isnan(*d))
+            return 0;
+        if (*d >= 9.2233720368547758e18)
+            return std::numeric_limits<std::int64_t>::max();
+        if (*d <= -9.2233720368547758e18)
+            return std::numeric_limits<std::int64_t>::min();
+        return static_cast<std::int64_t>(*d);
+    }
+    return 0;
+}
+
+double AttributeValue::doubleValue() const
+{
+    if (auto d = std::get_if<double>(&storage_))
+        return *d;
+    return static_cast<double>(integerValue());
+}
+
+ObjectPtr AttributeValue::object() const
+{
+    const ObjectPtr* object = std::get_if<ObjectPtr>(&storage_);
+    return object ? *object : nullptr;
+}
+
+std::size_t AttributeValue::hash() const
+{
+    if (auto s = std::get_if<std::string>(&storage_))
+        return std::hash<std::string>{}(*s);
+    if (auto o = std::get_if<ObjectPtr>(&storage_))
+        return objectHash(*o);
+    Number n = *numberOf(storage_);
+    if (n.integral)
+        return std::hash<std::int64_t>{}(n.integer);
+    return std::isnan(n.real) ? 0x7ff8 : std::hash<double>{}(n.real);
+}
+
+bool operator==(const AttributeValue& a, const AttributeValue& b)
+{
+    if (auto x = std::get_if<std::string>(&a.storage_)) {
+        auto y = std::get_if<std::string>(&b.storage_);
+        return y && *x == *y;
+    }
+    if (auto x = std::get_if<ObjectPtr>(&a.storage_)) {
+        auto y = std::get_if<ObjectPtr>(&b.storage_);
+        return y && objectsEqual(*x, *y);
+    }
+    std::optional<Number> y = numberOf(b.storage_);
+    if (!y)
+        return false;
+    Number x = *numberOf(a.storage_);
+    if (x.integral != y->integral)
+        return false;
+    if (x.integral)
+        return x.integer == y->integer;
+    return x.real == y->real || (std::isnan(x.real) && std::isnan(y->real));
+}
+
+// MARK: AttributedString
+
+AttributedString::AttributedString(std::u16string string, AttributeDictionary attributes)
+    : string_(std::move(string))
+{
+    if (!string_.empty())
+        runs_.push_back(Run{0, attributes.empty() ? emptyDictionary()
+                                                  : std::make_shared<const AttributeDictionary>(std::move(attributes))});
+}
+
+AttributedString::AttributedString(std::string_view utf8, AttributeDictionary attributes)
+    : AttributedString(utf16(utf8), std::move(attributes))
+{
+}
+
+std::size_t AttributedString::runIndex(std::size_t index) const
+{
+    auto after = std::upper_bound(runs_.begin(), runs_.end(), index,
+                                  [](std::size_t i, const Run& run) { return i < run.start; });
+    return static_cast<std::size_t>(after - runs_.begin()) - 1;
+}
+
+std::size_t AttributedString::runIndexNear(std::size_t index, std::size_t hint) const
+{
+    for (std::size_t run = hint; run < runs_.size() && run <= hint + 1; ++run) {
+        if (runs_[run].start <= index && index < runEnd(run))
+            return run;
+    }
+    return runIndex(index);
+}
+
+Range AttributedString::clipped(Range range) const
+{
+    std::size_t location = std::min(range.location, length());
+    return Range{location, std::min(range.length, length() - location)};
+}
+
+const AttributeDictionary& AttributedString::attributesAtIndex(std::size_t index, Range* effectiveRange) const
+{
+    if (index >= length()) {
+        if (effectiveRange)
+            *effectiveRange = Range{Range::NotFound, 0};
+        return *emptyDictionary();
+    }
+    std::size_t run = runIndex(index);
+    if (effectiveRange)
+        *effectiveRange = runRange(run);
+    return *runs_[run].attributes;
+}
+
+const AttributeValue* AttributedString::attribute(std::string_view name, std::size_t index,
+                                                  Range* effectiveRange) const
+{
+    if (index >= length()) {
+        if (effectiveRange)
+            *effectiveRange = Range{Range::NotFound, 0};
+        return nullptr;
+    }
+    std::size_t run = runIndex(index);
+    if (effectiveRange)
+        *effectiveRange = runRange(run);
+    return valueNamed(*runs_[run].attributes, name);
+}
+
+const AttributeDictionary& AttributedString::attributesAtIndex(std::size_t index, Range* longestEffectiveRange,
+                                                               Range inRange) const
+{
+    Range limit = clipped(inRange);
+    if (!limit.contains(index))
+        return attributesAtIndex(length(), longestEffectiveRange);
+    // Runs are coalesced, so a run is already the longest range of equal attributes.
+    std::size_t run = runIndex(index);
+    if (longestEffectiveRange)
+        *longestEffectiveRange = intersection(runRange(run), limit);
+    return *runs_[run].attributes;
+}
+
+const AttributeValue* AttributedString::attribute(std::string_view name, std::size_t index,
+                                                  Range* longestEffectiveRange, Range inRange) const
+{
+    Range limit = clipped(inRange);
+    if (!limit.contains(index))
+        return attribute(name, length(), longestEffectiveRange);
+    std::size_t run = runIndex(index);
+    const AttributeValue* value = valueNamed(*runs_[run].attributes, name);
+    if (longestEffectiveRange) {
+        std::size_t first = run;
+        while (runs_[first].start > limit.location && sameValue(valueNamed(*runs_[first - 1].attributes, name), value))
+            --first;
+        std::size_t last = run;
+        while (runEnd(last) < limit.end() && sameValue(valueNamed(*runs_[last + 1].attributes, name), value))
+            ++last;
+        std::size_t start = std::max(runs_[first].start, limit.location);
+        *longestEffectiveRange = Range{start, std::min(runEnd(last), limit.end()) - start};
+    }
+    return value;
+}
+
+void AttributedString::enumerateAttribute(std::string_view name, Range inRange, EnumerationOptions options,
+                                          const AttributeBlock& block) const
+{
+    const bool merge = !(options & LongestEffectiveRangeNotRequired);
+    Range limit = clipped(inRange);
+    bool stop = false;
+    std::size_t run = 0;
+
+    if (options & Reverse) {
+        // Changes the block makes inside its range leave everything before that range in place.
+        std::size_t end = limit.end();
+        while (end > limit.location && !stop) {
+            run = runIndexNear(end - 1, run > 0 ? run - 1 : 0);
+            DictionaryPtr holder = runs_[run].attributes; // kept alive while the block runs
+            const AttributeValue* value = valueNamed(*holder, name);
+            while (merge && runs_[run].start > limit.location
+                   && sameValue(valueNamed(*runs_[run - 1].attributes, name), value))
+                --run;
+            std::size_t start = std::max(runs_[run].start, limit.location);
+            block(value, Range{start, end - start}, stop);
+            end = std::min(start, length());
+        }
+        return;
+    }
+
+    std::size_t position = limit.location;
+    std::size_t end = limit.end();
+    while (position < end && !stop) {
+        run = runIndexNear(position, run);
+        DictionaryPtr holder = runs_[run].attributes;
+        const AttributeValue* value = valueNamed(*holder, name);
+        while (merge && runEnd(run) < end && sameValue(valueNamed(*runs_[run + 1].attributes, name), value))
+            ++run;
+        std::size_t segmentEnd = std::min(runEnd(run), end);
+        std::size_t lengthBefore = length();
+        block(value, Range{position, segmentEnd - position}, stop);
+        // Carry on after the block's range as its changes left it.
+        if (length() >= lengthBefore) {
+            std::size_t grown = length() - lengthBefore;
+            position = segmentEnd + grown;
+            end += grown;
+        } else {
+            std::size_t shrunk = lengthBefore - length();
+            position = segmentEnd - std::min(shrunk, segmentEnd);
+            end -= std::min(shrunk, end);
+        }
+        end = std::min(end, length());
+    }
+}
+
+void AttributedString::enumerateAttributesInRange(Range inRange, EnumerationOptions options,
+                                                  const AttributesBlock& block) const
+{
+    // Runs are coalesced, so each run is its own longest effective range.
+    Range limit = clipped(inRange);
+    bool stop = false;
+    std::size_t run = 0;
+
+    if (options & Reverse) {
+        std::size_t end = limit.end();
+        while (end > limit.location && !stop) {
+            run = runIndexNear(end - 1, run > 0 ? run - 1 : 0);
+            DictionaryPtr holder = runs_[run].attributes;
+            std::size_t start = std::max(runs_[run].start, limit.location);
+            block(*holder, Range{start, end - start}, stop);
+            end = std::min(start, length());
+        }
+        return;
+    }
+
+    std::size_t position = limit.location;
+    std::size_t end = limit.end();
+    while (position < end && !stop) {
+        run = runIndexNear(position, run);
+        DictionaryPtr holder = runs_[run].attributes;
+        std::size_t segmentEnd = std::min(runEnd(run), end);
+        std::size_t lengthBefore = length();
+        block(*holder, Range{position, segmentEnd - position}, stop);
+        if (length() >= lengthBefore) {
+            std::size_t grown = length() - lengthBefore;
+            position = segmentEnd + grown;
+            end += grown;
+        } else {
+            std::size_t shrunk = lengthBefore - length();
+            position = segmentEnd - std::min(shrunk, segmentEnd);
+            end -= std::min(shrunk, end);
+        }
+        end = std::min(end, length());
+    }
+}
+
+AttributedString AttributedString::attributedSubstringFromRange(Range range) const
+{
+    Range r = clipped(range);
+    AttributedString substring;
+    substring.string_ = string_.substr(r.location, r.length);
+    if (r.length == 0)
+        return substring;
+    for (std::size_t run = runIndex(r.location); run < runs_.size() && runs_[run].start < r.end(); ++run)
+        substring.runs_.push_back(Run{std::max(runs_[run].start, r.location) - r.location, runs_[run].attributes});
+    return substring;
+}
+
+bool AttributedString::isEqualToAttributedString(const AttributedString& other) const
+{
+    if (string_ != other.string_ || runs_.size() != other.runs_.size())
+        return false;
+    for (std::size_t run = 0; run < runs_.size(); ++run) {
+        if (runs_[run].start != other.runs_[run].start || !sameAttributes(runs_[run].attributes, other.runs_[run].attributes))
+            return false;
+    }
+    return true;
+}
+
+// MARK: MutableAttributedString
+
+void MutableAttributedString::addAttribute(std::string_view name, AttributeValue value, Range range)
+{
+    changeAttributes(range, [&](const DictionaryPtr& old) {
+        const AttributeValue* current = valueNamed(*old, name);
+        if (current && *current == value)
+            return old;
+        AttributeDictionary changed = *old;
+        changed.insert_or_assign(std::string(name), value);
+        return intern(std::move(changed));
+    });
+}
+
+void MutableAttributedString::addAttributes(const AttributeDictionary& attributes, Range range)
+{
+    if (attributes.empty())
+        return;
+    changeAttributes(range, [&](const DictionaryPtr& old) {
+        AttributeDictionary changed = *old;
+        for (const auto& [name, value] : attributes)
+            changed.insert_or_assign(name, value);
+        return intern(std::move(changed));
+    });
+}
+
+void MutableAttributedString::setAttributes(AttributeDictionary attributes, Range range)
+{
+    DictionaryPtr replacement = intern(std::move(attributes));
+    changeAttributes(range, [&](const DictionaryPtr&) { return replacement; });
+}
+
+void MutableAttributedString::removeAttribute(std::string_view name, Range range)
+{
+    changeAttributes(range, [&](const DictionaryPtr& old) {
+        if (!valueNamed(*old, name))
+            return old;
+        AttributeDictionary changed = *old;
+        changed.erase(changed.find(name));
+        return intern(std::move(changed));
+    });
+}
+
+void MutableAttributedString::replaceCharactersInRange(Range range, std::u16string_view string)
+{
+    Range r = clipped(range);
+    std::vector<Run> pieces;
+    if (!string.empty()) {
+        DictionaryPtr inherited = emptyDictionary();
+        if (r.length > 0)
+            inherited = runs_[runIndex(r.location)].attributes;
+        else if (r.location > 0)
+            inherited = runs_[runIndex(r.location - 1)].attributes;
+        else if (!runs_.empty())
+            inherited = runs_.front().attributes;
+        pieces.push_back(Run{0, std::move(inherited)});
+    }
+    replaceRuns(r, string.size(), std::move(pieces));
+    string_.replace(r.location, r.length, string.data(), string.size());
+}
+
+void MutableAttributedString::replaceCharactersInRange(Range range, const AttributedString& string)
+{
+    if (&string == this) {
+        AttributedString copy(string);
+        replaceCharactersInRange(range, copy);
+        return;
+    }
+    Range r = clipped(range);
+    std::vector<Run> pieces;
+    pieces.reserve(string.runs_.size());
+    for (const Run& run : string.runs_)
+        pieces.push_back(Run{run.start, intern(run.attributes)});
+    replaceRuns(r, string.length(), std::move(pieces));
+    string_.replace(r.location, r.length, string.string_);
+}
+
+void MutableAttributedString::insertAttributedString(const AttributedString& string, std::size_t index)
+{
+    replaceCharactersInRange(Range{std::min(index, length()), 0}, string);
+}
+
+void MutableAttributedString::appendAttributedString(const AttributedString& string)
+{
+    replaceCharactersInRange(Range{length(), 0}, string);
+}
+
+void MutableAttributedString::deleteCharactersInRange(Range range)
+{
+    replaceCharactersInRange(range, std::u16string_view());
+}
+
+void MutableAttributedString::replaceRuns(Range r, std::size_t newLength, std::vector<Run> pieces)
+{
+    // Runs [from, to) lie inside `r` or straddle its end; a run straddling its start is kept
+    // (it now ends at r.location), one straddling its end is cut and its tail put back.
+    std::size_t first = r.location < length() ? runIndex(r.location) : runs_.size();
+    std::size_t from = first < runs_.size() && runs_[first].start < r.location ? first + 1 : first;
+    std::size_t last = r.end() < length() ? runIndex(r.end()) : runs_.size();
+    bool cutTail = last < runs_.size() && runs_[last].start < r.end();
+    std::size_t to = cutTail ? last + 1 : last;
+
+    for (Run& piece : pieces)
+        piece.start += r.location;
+    if (cutTail)
+        pieces.push_back(Run{r.location + newLength, runs_[last].attributes});
+
+    // Reuse the slots of the runs replaced, then erase or insert the difference.
+    std::size_t reused = std::min(pieces.size(), to - from);
+    std::move(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(reused),
+              runs_.begin() + static_cast<std::ptrdiff_t>(from));
+    if (reused < to - from)
+        runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(from + reused),
+                    runs_.begin() + static_cast<std::ptrdiff_t>(to));
+    else
+        runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(to),
+                     std::make_move_iterator(pieces.begin() + static_cast<std::ptrdiff_t>(reused)),
+                     std::make_move_iterator(pieces.end()));
+
+    std::size_t after = from + pieces.size();
+    if (newLength != r.length) {
+        for (std::size_t run = after; run < runs_.size(); ++run)
+            runs_[run].start = runs_[run].start - r.length + newLength;
+    }
+    coalesce(from > 0 ? from - 1 : 0, std::min(after + 1, runs_.size()));
+}
+
+void MutableAttributedString::changeAttributes(Range range,
+                                               const std::function<DictionaryPtr(const DictionaryPtr&)>& change)
+{
+    Range r = clipped(range);
+    if (r.length == 0)
+        return;
+    std::size_t first = splitAt(r.location);
+    std::size_t last = splitAt(r.end());
+    // Runs often share dictionaries: change each distinct one once.
+    std::unordered_map<const AttributeDictionary*, DictionaryPtr> changed;
+    for (std::size_t run = first; run < last; ++run) {
+        const DictionaryPtr& old = runs_[run].attributes;
+        auto [entry, isNew] = changed.try_emplace(old.get());
+        if (isNew)
+            entry->second = change(old);
+        runs_[run].attributes = entry->second;
+    }
+    coalesce(first > 0 ? first - 1 : 0, std::min(last + 1, runs_.size()));
+}
+
+std::size_t MutableAttributedString::splitAt(std::size_t index)
+{
+    if (index >= length())
+        return runs_.size();
+    std::size_t run = runIndex(index);
+    if (runs_[run].start == index)
+        return run;
+    runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(run + 1), Run{index, runs_[run].attributes});
+    return run + 1;
+}
+
+void MutableAttributedString::coalesce(std::size_t from, std::size_t to)
+{
+    if (to <= from + 1)
+        return;
+    std::size_t kept = from;
+    for (std::size_t run = from + 1; run < to; ++run) {
+        if (sameAttributes(runs_[kept].attributes, runs_[run].attributes))
+            continue;
+        ++kept;
+        if (kept != run)
+            runs_[kept] = std::move(runs_[run]);
+    }
+    runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(kept + 1), runs_.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+const MutableAttributedString::DictionaryPtr* MutableAttributedString::findInterned(const AttributeDictionary& attributes,
+                                                                                   std::size_t hash) const
+{
+    auto [at, end] = interned_.equal_range(hash);
+    for (; at != end; ++at) {
+        if (at->second.get() == &attributes || *at->second == attributes)
+            return &at->second;
+    }
+    return nullptr;
+}
+
+void MutableAttributedString::insertInterned(std::size_t hash, DictionaryPtr attributes)
+{
+    // Dictionaries no run uses any more pile up; rebuild from the runs once they outnumber them.
+    if (interned_.size() >= 2 * runs_.size() + 64) {
+        std::unordered_multimap<std::size_t, DictionaryPtr> live;
+        interned_.swap(live);
+        for (const Run& run : runs_) {
+            std::size_t h = hashDictionary(*run.attributes);
+            if (!findInterned(*run.attributes, h))
+                interned_.emplace(h, run.attributes);
+        }
+    }
+    interned_.emplace(hash, std::move(attributes));
+}
+
+MutableAttributedString::DictionaryPtr MutableAttributedString::intern(AttributeDictionary&& attributes)
+{
+    if (attributes.empty())
+        return emptyDictionary();
+    std::size_t hash = hashDictionary(attributes);
+    if (const DictionaryPtr* found = findInterned(attributes, hash))
+        return *found;
+    auto shared = std::make_shared<const AttributeDictionary>(std::move(attributes));
+    insertInterned(hash, shared);
+    return shared;
+}
+
+MutableAttributedString::DictionaryPtr MutableAttributedString::intern(const DictionaryPtr& attributes)
+{
+    if (attributes->empty())
+        return emptyDictionary();
+    std::size_t hash = hashDictionary(*attributes);
+    if (const DictionaryPtr* found = findInterned(*attributes, hash))
+        return *found;
+    insertInterned(hash, attributes);
+    return attributes;
+}
+
+} // namespace quill::platform::foundation

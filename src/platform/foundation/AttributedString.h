@@ -1,0 +1,219 @@
+#pragma once
+
+#include "platform/foundation/Object.h"
+#include "platform/foundation/Unicode.h"
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+namespace quill::platform::foundation {
+
+// The value of one attribute: a string, a number (integer, double or bool) or an immutable
+// object (font, colour, paragraph style, list, attachment, URL, array of objects...).
+//
+// Equality: strings by content; numbers by numeric value, as the platform's number objects
+// compared (1, 1.0 and true are equal; NaN equals NaN so that runs stay canonical); objects by
+// their own `isEqual`. Values of different kinds are unequal.
+class AttributeValue {
+public:
+    using Storage = std::variant<std::string, std::int64_t, double, bool, ObjectPtr>;
+
+    AttributeValue() = default; // an empty string
+    AttributeValue(std::string v) : storage_(std::move(v)) {}
+    AttributeValue(std::string_view v) : storage_(std::string(v)) {}
+    AttributeValue(const char* v) : storage_(std::string(v)) {}
+    AttributeValue(bool v) : storage_(v) {}
+    template <std::integral T>
+        requires(!std::same_as<T, bool>)
+    AttributeValue(T v) : storage_(static_cast<std::int64_t>(v))
+    {
+    }
+    template <std::floating_point T>
+    AttributeValue(T v) : storage_(static_cast<double>(v))
+    {
+    }
+    template <class T>
+        requires std::derived_from<T, Object>
+    AttributeValue(std::shared_ptr<T> object) : storage_(ObjectPtr(std::move(object)))
+    {
+    }
+
+    bool isString() const { return std::holds_alternative<std::string>(storage_); }
+    bool isInteger() const { return std::holds_alternative<std::int64_t>(storage_); }
+    bool isDouble() const { return std::holds_alternative<double>(storage_); }
+    bool isBool() const { return std::holds_alternative<bool>(storage_); }
+    bool isNumber() const { return isInteger() || isDouble() || isBool(); }
+    bool isObject() const { return std::holds_alternative<ObjectPtr>(storage_); }
+
+    // The string, or nullptr when the value is not a string.
+    const std::string* string() const { return std::get_if<std::string>(&storage_); }
+    // Numbers convert among themselves (doubles saturate, NaN gives 0); other kinds give 0.
+    bool boolValue() const;
+    std::int64_t integerValue() const;
+    double doubleValue() const;
+    // The object, or nullptr when the value is not an object.
+    ObjectPtr object() const;
+    // The object as a `T`, or nullptr when the value holds no object or an object of another type.
+    template <class T>
+        requires std::derived_from<T, Object>
+    std::shared_ptr<const T> as() const
+    {
+        const ObjectPtr* object = std::get_if<ObjectPtr>(&storage_);
+        return object ? std::dynamic_pointer_cast<const T>(*object) : nullptr;
+    }
+
+    const Storage& storage() const { return storage_; }
+
+    // Equal values hash alike.
+    std::size_t hash() const;
+    friend bool operator==(const AttributeValue& a, const AttributeValue& b);
+
+private:
+    Storage storage_;
+};
+
+// Attribute name -> value. Looked up with `std::string_view` names as well as strings.
+using AttributeDictionary = std::map<std::string, AttributeValue, std::less<>>;
+
+class MutableAttributedString;
+
+// Text in UTF-16 units with attributes in runs. Each run covers a non-empty span of characters
+// with one attribute dictionary; adjacent runs always have unequal dictionaries (runs are
+// coalesced), and dictionaries are shared between runs and copies rather than copied.
+//
+// Out of range: an index at or past the end (or outside the `inRange` given) answers an empty
+// dictionary or a null value and sets the effective range to {Range::NotFound, 0}; a range that
+// reaches past the end is clipped to the string. Nothing throws.
+//
+// Pointers and references answered by the queries stay valid until the string is next changed.
+// A string that is not being changed may be read from several threads at once.
+class AttributedString {
+public:
+    using EnumerationOptions = unsigned;
+    static constexpr EnumerationOptions Reverse = 1u << 1;
+    // Each run is reported on its own even where neighbours hold an equal value.
+    static constexpr EnumerationOptions LongestEffectiveRangeNotRequired = 1u << 20;
+
+    // `value` is null where the attribute is absent. Setting `stop` ends the enumeration.
+    using AttributeBlock = std::function<void(const AttributeValue* value, Range range, bool& stop)>;
+    using AttributesBlock = std::function<void(const AttributeDictionary& attributes, Range range, bool& stop)>;
+
+    AttributedString() = default;
+    explicit AttributedString(std::u16string string, AttributeDictionary attributes = {});
+    // From UTF-8 text; ill-formed bytes become U+FFFD.
+    explicit AttributedString(std::string_view utf8, AttributeDictionary attributes = {});
+
+    const std::u16string& string() const { return string_; }
+    std::size_t length() const { return string_.size(); }
+
+    // The attributes of the character at `index`; `effectiveRange` receives the run around it.
+    const AttributeDictionary& attributesAtIndex(std::size_t index, Range* effectiveRange = nullptr) const;
+    const AttributeValue* attribute(std::string_view name, std::size_t index, Range* effectiveRange = nullptr) const;
+    // The same, with `longestEffectiveRange` the longest range over which the attributes (or the
+    // one attribute) are equal, clipped to `inRange`; `index` must lie inside `inRange`.
+    const AttributeDictionary& attributesAtIndex(std::size_t index, Range* longestEffectiveRange, Range inRange) const;
+    const AttributeValue* attribute(std::string_view name, std::size_t index, Range* longestEffectiveRange,
+                                    Range inRange) const;
+
+    // Calls `block` for each span of `inRange` over which the attribute's value is equal (for each
+    // run with LongestEffectiveRangeNotRequired), front to back or, with Reverse, back to front.
+    //
+    // The value or dictionary given to the block stays valid for the whole call. The block may
+    // change the string inside the range it was given (a mutable string it holds by another
+    // reference); enumeration then carries on past that range as it now stands.
+    void enumerateAttribute(std::string_view name, Range inRange, EnumerationOptions options,
+                            const AttributeBlock& block) const;
+    void enumerateAttributesInRange(Range inRange, EnumerationOptions options, const AttributesBlock& block) const;
+    void enumerateAttributes(Range inRange, EnumerationOptions options, const AttributesBlock& block) const
+    {
+        enumerateAttributesInRange(inRange, options, block);
+    }
+
+    AttributedString attributedSubstringFromRange(Range range) const;
+
+    // The same characters and equal attributes at every index.
+    bool isEqualToAttributedString(const AttributedString& other) const;
+    friend bool operator==(const AttributedString& a, const AttributedString& b)
+    {
+        return a.isEqualToAttributedString(b);
+    }
+
+private:
+    friend class MutableAttributedString;
+    using DictionaryPtr = std::shared_ptr<const AttributeDictionary>;
+
+    struct Run {
+        std::size_t start; // in UTF-16 units; a run ends where the next begins
+        DictionaryPtr attributes;
+    };
+
+    // The run containing `index` (< length()).
+    std::size_t runIndex(std::size_t index) const;
+    // The same, trying `hint` and the run after it before searching.
+    std::size_t runIndexNear(std::size_t index, std::size_t hint) const;
+    std::size_t runEnd(std::size_t run) const { return run + 1 < runs_.size() ? runs_[run + 1].start : length(); }
+    Range runRange(std::size_t run) const { return Range{runs_[run].start, runEnd(run) - runs_[run].start}; }
+    Range clipped(Range range) const;
+
+    std::u16string string_;
+    std::vector<Run> runs_;
+};
+
+// An attributed string that can be changed. Used from one thread at a time.
+class MutableAttributedString : public AttributedString {
+public:
+    using AttributedString::AttributedString;
+    MutableAttributedString() = default;
+    explicit MutableAttributedString(const AttributedString& string) : AttributedString(string) {}
+    explicit MutableAttributedString(AttributedString&& string) : AttributedString(std::move(string)) {}
+
+    // Changes are applied at once; these only mark a batch.
+    void beginEditing() {}
+    void endEditing() {}
+
+    void addAttribute(std::string_view name, AttributeValue value, Range range);
+    void addAttributes(const AttributeDictionary& attributes, Range range);
+    void setAttributes(AttributeDictionary attributes, Range range);
+    void removeAttribute(std::string_view name, Range range);
+
+    // The new characters take the attributes of the first replaced character, or, when `range`
+    // is empty, of the character before it (of the first character at index 0; none in an
+    // empty string).
+    void replaceCharactersInRange(Range range, std::u16string_view string);
+    void replaceCharactersInRange(Range range, const AttributedString& string);
+    // An index past the end inserts at the end.
+    void insertAttributedString(const AttributedString& string, std::size_t index);
+    void appendAttributedString(const AttributedString& string);
+    void deleteCharactersInRange(Range range);
+
+private:
+    // Replaces the runs over `range` (clipped) by `pieces`, whose starts count from the start of
+    // `range` and which cover `newLength` characters; the characters are the caller's to change.
+    void replaceRuns(Range range, std::size_t newLength, std::vector<Run> pieces);
+    // Gives every run inside `range` the dictionary `change` makes of its own.
+    void changeAttributes(Range range, const std::function<DictionaryPtr(const DictionaryPtr&)>& change);
+    // Makes a run start at `index`; answers that run's position (the run count at the end).
+    std::size_t splitAt(std::size_t index);
+    // Merges equal neighbours among runs [from, to).
+    void coalesce(std::size_t from, std::size_t to);
+
+    // One shared dictionary per distinct set of attributes, so that equal runs share memory and
+    // usually compare by pointer. Only a cache: equality never depends on it.
+    DictionaryPtr intern(AttributeDictionary&& attributes);
+    DictionaryPtr intern(const DictionaryPtr& attributes);
+    const DictionaryPtr* findInterned(const AttributeDictionary& attributes, std::size_t hash) const;
+    void insertInterned(std::size_t hash, DictionaryPtr attributes);
+
+    std::unordered_multimap<std::size_t, DictionaryPtr> interned_;
+};
+
+} // namespace quill::platform::foundation
