@@ -33,6 +33,14 @@ bool UIColor::getRed(double* red, double* green, double* blue, double* alpha) co
     return true;
 }
 
+std::size_t UIColor::hash() const
+{
+    std::size_t h = static_cast<std::size_t>(space_);
+    for (std::size_t i = 0; i < count_; ++i)
+        h = foundation::hashCombine(h, std::hash<double>{}(components_[i]));
+    return h;
+}
+
 namespace {
 
 unsigned byteOf(double component)

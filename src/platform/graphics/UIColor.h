@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Object.h"
+
 #include <array>
 #include <cstddef>
 #include <initializer_list>
@@ -9,7 +11,8 @@ namespace quill::platform::graphics {
 
 // A colour value: grey (white level and alpha), RGB (red, green, blue, alpha) or components in
 // some other colour space, which the HTML helpers cannot express. Components are 0 to 1.
-class UIColor {
+// Colours compare by value, also as attribute values.
+class UIColor : public foundation::Object {
 public:
     enum class Space { Gray, RGB, Other };
 
@@ -48,6 +51,13 @@ public:
     {
         return a.space_ == b.space_ && a.count_ == b.count_ && a.components_ == b.components_;
     }
+
+    bool isEqual(const foundation::Object& other) const override
+    {
+        const UIColor* color = sameType(*this, other);
+        return color && *color == *this;
+    }
+    std::size_t hash() const override;
 
 private:
     UIColor(Space space, std::initializer_list<double> components);

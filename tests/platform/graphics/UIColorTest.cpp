@@ -37,3 +37,13 @@ TEST(UIColor, ComponentsAndEquality)
     EXPECT_EQ(UIColor::colorWithRed(1, 0, 0), UIColor::colorWithRed(1, 0, 0, 1));
     EXPECT_NE(UIColor::colorWithWhite(1), UIColor::colorWithRed(1, 1, 1));
 }
+
+TEST(UIColor, ComparesByValueAsAnObject)
+{
+    auto a = std::make_shared<const UIColor>(UIColor::colorWithRed(0.2, 0.4, 0.6));
+    auto b = std::make_shared<const UIColor>(UIColor::colorWithRed(0.2, 0.4, 0.6));
+    auto grey = std::make_shared<const UIColor>(UIColor::colorWithWhite(0.2));
+    EXPECT_TRUE(quill::platform::foundation::objectsEqual(a, b));
+    EXPECT_EQ(a->hash(), b->hash());
+    EXPECT_FALSE(quill::platform::foundation::objectsEqual(a, grey));
+}
