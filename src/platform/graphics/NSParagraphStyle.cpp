@@ -2,6 +2,28 @@
 
 namespace quill::platform::graphics {
 
+bool operator==(const NSParagraphStyle& a, const NSParagraphStyle& b)
+{
+    return a.alignment_ == b.alignment_ && a.firstLineHeadIndent_ == b.firstLineHeadIndent_ &&
+           a.headIndent_ == b.headIndent_ && a.tailIndent_ == b.tailIndent_ &&
+           a.defaultTabInterval_ == b.defaultTabInterval_ && a.lineHeightMultiple_ == b.lineHeightMultiple_ &&
+           a.maximumLineHeight_ == b.maximumLineHeight_ && a.minimumLineHeight_ == b.minimumLineHeight_ &&
+           a.paragraphSpacing_ == b.paragraphSpacing_ && a.paragraphSpacingBefore_ == b.paragraphSpacingBefore_ &&
+           a.baseWritingDirection_ == b.baseWritingDirection_ && a.minimumLineSpacing_ == b.minimumLineSpacing_ &&
+           a.tabStops_ == b.tabStops_ && a.textLists_ == b.textLists_ && a.textBlocks_ == b.textBlocks_;
+}
+
+std::size_t NSParagraphStyle::hash() const
+{
+    // The settings that tell paragraphs apart most often; equal styles hash alike.
+    std::size_t h = std::hash<int>{}(alignment());
+    for (double v : {firstLineHeadIndent(), headIndent(), tailIndent(), paragraphSpacing(),
+                     paragraphSpacingBefore(), minimumLineSpacing()})
+        h = foundation::hashCombine(h, std::hash<double>{}(v));
+    h = foundation::hashCombine(h, textLists_.size());
+    return foundation::hashCombine(h, textLists_.empty() ? 0 : std::hash<const void*>{}(textLists_.back().get()));
+}
+
 bool NSParagraphStyle::hasSetting(ParagraphStyleSetting setting) const
 {
     switch (setting) {

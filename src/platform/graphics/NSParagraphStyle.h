@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Object.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -60,11 +62,9 @@ struct NSTextTab {
     friend bool operator==(const NSTextTab&, const NSTextTab&) = default;
 };
 
-// Base of the list objects a paragraph style holds (see the file comment).
-class TextList {
-public:
-    virtual ~TextList() = default;
-
+// Base of the list objects a paragraph style holds (see the file comment). As attribute values
+// they keep the identity equality of objects.
+class TextList : public foundation::Object {
 protected:
     TextList() = default;
     TextList(const TextList&) = default;
@@ -72,10 +72,7 @@ protected:
 };
 
 // Base of the block-box objects a paragraph style holds (see the file comment).
-class TextBlock {
-public:
-    virtual ~TextBlock() = default;
-
+class TextBlock : public foundation::Object {
 protected:
     TextBlock() = default;
     TextBlock(const TextBlock&) = default;
@@ -86,8 +83,8 @@ using TextLists = std::vector<std::shared_ptr<TextList>>;
 using TextBlocks = std::vector<std::shared_ptr<TextBlock>>;
 
 // An immutable paragraph style. `NSMutableParagraphStyle` builds one; assigning a mutable
-// style to an `NSParagraphStyle` freezes a copy.
-class NSParagraphStyle {
+// style to an `NSParagraphStyle` freezes a copy. As an attribute value it compares by value.
+class NSParagraphStyle : public foundation::Object {
 public:
     // A style with no settings, lists or blocks.
     NSParagraphStyle() = default;
@@ -115,7 +112,16 @@ public:
     const TextLists& textLists() const { return textLists_; }
     const TextBlocks& textBlocks() const { return textBlocks_; }
 
-    friend bool operator==(const NSParagraphStyle&, const NSParagraphStyle&) = default;
+    // Equal when the same settings are given with equal values and the same list and block
+    // objects are held.
+    friend bool operator==(const NSParagraphStyle& a, const NSParagraphStyle& b);
+
+    bool isEqual(const foundation::Object& other) const override
+    {
+        auto style = dynamic_cast<const NSParagraphStyle*>(&other);
+        return style && *style == *this;
+    }
+    std::size_t hash() const override;
 
 protected:
     std::optional<std::int8_t> alignment_;

@@ -101,6 +101,22 @@ TEST(ParagraphStyleValue, ListsAndBlocksCompareByIdentity)
     EXPECT_FALSE(a == b);
 }
 
+TEST(ParagraphStyleValue, AsObjectsStylesCompareByValueAndListsByIdentity)
+{
+    using quill::platform::foundation::objectsEqual;
+    NSMutableParagraphStyle mutableStyle;
+    mutableStyle.setHeadIndent(12);
+    auto frozen = std::make_shared<const NSParagraphStyle>(mutableStyle);
+    auto same = std::make_shared<const NSParagraphStyle>(mutableStyle);
+    EXPECT_TRUE(objectsEqual(frozen, same));
+    EXPECT_EQ(frozen->hash(), same->hash());
+    EXPECT_FALSE(objectsEqual(frozen, std::make_shared<const NSParagraphStyle>()));
+
+    auto list = std::make_shared<const List>(1);
+    EXPECT_TRUE(objectsEqual(list, list));
+    EXPECT_FALSE(objectsEqual(list, std::make_shared<const List>(1)));
+}
+
 TEST(ParagraphStyleValue, FrozenCopiesAreIndependent)
 {
     NSMutableParagraphStyle builder;
