@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Object.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +25,8 @@ std::string percentEncode(std::string_view text, URLCharacterSet allowed);
 std::optional<std::string> percentDecode(std::string_view text);
 
 // A URL or relative reference (RFC 3986), kept as its components.
-class URL {
+// A URL compares by its text, also as an attribute value (a link target).
+class URL : public Object {
 public:
     URL() = default;
 
@@ -65,6 +68,13 @@ public:
     std::string pathExtension() const;
 
     friend bool operator==(const URL& a, const URL& b) { return a.absoluteString() == b.absoluteString(); }
+
+    bool isEqual(const Object& other) const override
+    {
+        const URL* url = sameType(*this, other);
+        return url && *url == *this;
+    }
+    std::size_t hash() const override { return std::hash<std::string>{}(absoluteString()); }
 
 private:
     std::string scheme_;
