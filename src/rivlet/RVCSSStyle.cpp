@@ -133,8 +133,13 @@ void RVCSSStyle::addEntriesFrom(const RVCSSStyle& other)
         *this = other;
         return;
     }
-    for (const auto& [name, value] : other.entries_)
-        set(name, value);
+    for (const auto& [name, value] : other.entries_) {
+        // Copied only where new: a value already present is assigned in place.
+        if (const std::uint32_t position = indexOf(name); position != NotFound)
+            entries_[position].second = value;
+        else
+            set(name, value);
+    }
 }
 
 void RVCSSStyle::addEntriesFrom(RVCSSStyle&& other)
