@@ -385,11 +385,12 @@ bool RVCSSStylesheet::matches(const Rule& r, const Lineage& lineage) const
 {
     const Part* parts = parts_.data() + r.firstPart;
     const auto& elements = lineage.elements;
-    if (!partMatches(parts[0], elements.front(), lineage))
-        return false;
+    // The ancestor bits reject most rules before any name is compared.
     for (std::uint32_t i = 1; i < r.partCount; ++i)
         if (parts[i].kind == PartKind::Empty || !lineage.mayHaveAncestor(parts[i].hash))
             return false;
+    if (!partMatches(parts[0], elements.front(), lineage))
+        return false;
     // Each further part (right to left) must match an ancestor above the previous match; the
     // nearest one is always the best choice, so no backtracking is needed.
     std::size_t current = 0;
