@@ -89,12 +89,12 @@ std::size_t RVCSSScanner::spanFrom(std::size_t from, Accept accept) const
 
 void RVCSSScanner::skipWhitespace()
 {
-    pos_ = spanFrom(pos_, isWhitespaceAndNewlineCharacter);
+    pos_ = spanFrom(pos_, [](char32_t ch) { return isWhitespaceAndNewlineCharacter(ch); });
 }
 
 bool RVCSSScanner::isAtEnd()
 {
-    return spanFrom(pos_, isWhitespaceAndNewlineCharacter) == text_.size();
+    return spanFrom(pos_, [](char32_t ch) { return isWhitespaceAndNewlineCharacter(ch); }) == text_.size();
 }
 
 bool RVCSSScanner::scanWord(std::string_view* word)
@@ -163,26 +163,44 @@ bool RVCSSScanner::scanCSSAttribute(std::string* name, RVCSSValue* value)
     }
     const bool joinsCommas = joinsCommaSeparatedValues(nameText);
 
-    // The first element lives apart, so that the common single value needs no list.
+    // The first element lives apart, so that the common single value needs no list. Pieces
+    // are collected as views and each element is built once, at its end.
     std::string single;
     std::vector<std::string> items;
     std::size_t count = 0;
+    std::string_view pending; // the current element while it is one piece of the text
+    std::string* building = nullptr; // the current element once pieces have been joined
     bool first = true;
-    auto last = [&]() -> std::string& { return count == 1 ? single : items.back(); };
+    auto finish = [&] {
+        if (building || count == 0)
+            return;
+        if (count == 1)
+            single.assign(pending);
+        else
+            items.back().assign(pending);
+    };
+    auto current = [&]() -> std::string& {
+        if (!building) {
+            building = count == 1 ? &single : &items.back();
+            building->assign(pending);
+        }
+        return *building;
+    };
     // A value starts a new list element, or joins the last one after a space (quoted text
     // keeps its quotes when it joins).
     auto add = [&](std::string_view piece, std::string_view quote = {}) {
         if (first || count == 0) {
-            if (count == 0) {
-                single.assign(piece);
-            } else {
-                if (count == 1)
-                    items.push_back(std::move(single));
-                items.emplace_back(piece);
-            }
+            finish();
+            if (count == 1)
+                items.push_back(std::move(single));
+            if (count >= 1)
+                items.emplace_back();
             ++count;
+            pending = piece;
+            building = nullptr;
         } else {
-            std::string& joined = last();
+            std::string& joined = current();
+            joined.reserve(joined.size() + 1 + 2 * quote.size() + piece.size());
             joined += ' ';
             joined += quote;
             joined += piece;
@@ -196,9 +214,13 @@ bool RVCSSScanner::scanCSSAttribute(std::string* name, RVCSSValue* value)
         if (pos_ == text_.size() || text_[pos_] == ';')
             break;
         const char c = text_[pos_];
-        if (quoteCharacterSet().contains(static_cast<unsigned char>(c))) {
+        if (c == '"' || c == '\'') {
             std::string_view quote;
             scanCharactersFromSet(quoteCharacterSet(), &quote);
+            if (quote.size() == 2 && quote[0] == quote[1]) {
+                add({}, quote.substr(0, 1)); // an empty quoted text is an empty value
+                continue;
+            }
             const std::size_t close = findLinear(text_, quote, pos_);
             if (close == std::string_view::npos || close == pos_) {
                 pos_ = start;
@@ -207,7 +229,7 @@ bool RVCSSScanner::scanCSSAttribute(std::string* name, RVCSSValue* value)
             const std::string_view inside = text_.substr(pos_, close - pos_);
             pos_ = close + quote.size();
             add(inside, quote);
-        } else if (text_.substr(pos_).starts_with("rgb(")) {
+        } else if (c == 'r' && text_.substr(pos_).starts_with("rgb(")) {
             std::size_t end = text_.find(';', pos_);
             if (end == std::string_view::npos)
                 end = text_.size();
@@ -218,7 +240,7 @@ bool RVCSSScanner::scanCSSAttribute(std::string* name, RVCSSValue* value)
             if (!joinsCommas)
                 first = true;
             else if (count)
-                last() += ',';
+                current() += ',';
         } else {
             const std::size_t end = spanFrom(
                 pos_, [](char32_t ch) { return ch != ';' && ch != ',' && !isWhitespaceAndNewlineCharacter(ch); });
@@ -226,10 +248,11 @@ bool RVCSSScanner::scanCSSAttribute(std::string* name, RVCSSValue* value)
             pos_ = end;
         }
     }
+    finish();
     if (pos_ < text_.size())
         ++pos_; // the ";"
 
-    *name = std::string(nameText);
+    name->assign(nameText);
     if (count <= 1)
         *value = std::move(single);
     else

@@ -1,5 +1,6 @@
 #include "rivlet/RVCSSStyle.h"
 
+#include <cstring>
 #include <functional>
 
 namespace quill {
@@ -47,9 +48,13 @@ RVCSSStyle::RVCSSStyle(std::initializer_list<Entry> entries)
 std::uint32_t RVCSSStyle::indexOf(std::string_view name) const
 {
     if (index_.empty()) {
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            if (entries_[i].first == name)
+        // Sizes and last bytes tell most property names apart without a full comparison.
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const std::string& candidate = entries_[i].first;
+            if (candidate.size() == name.size() && (name.empty() || candidate.back() == name.back()) &&
+                std::memcmp(candidate.data(), name.data(), name.size()) == 0)
                 return static_cast<std::uint32_t>(i);
+        }
         return NotFound;
     }
     const std::size_t mask = index_.size() - 1;
@@ -133,8 +138,13 @@ void RVCSSStyle::addEntriesFrom(const RVCSSStyle& other)
         *this = other;
         return;
     }
-    for (const auto& [name, value] : other.entries_)
-        set(name, value);
+    for (const auto& [name, value] : other.entries_) {
+        // Copied only where new: a value already present is assigned in place.
+        if (const std::uint32_t position = indexOf(name); position != NotFound)
+            entries_[position].second = value;
+        else
+            set(name, value);
+    }
 }
 
 void RVCSSStyle::addEntriesFrom(RVCSSStyle&& other)

@@ -25,6 +25,7 @@ public:
     RVCSSStyle(std::initializer_list<Entry> entries);
 
     bool empty() const { return entries_.empty(); }
+    void reserve(std::size_t count) { entries_.reserve(count); }
     std::size_t size() const { return entries_.size(); }
     auto begin() const { return entries_.begin(); }
     auto end() const { return entries_.end(); }

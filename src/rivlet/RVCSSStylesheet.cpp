@@ -30,9 +30,10 @@ void forEachSpaceSeparated(std::string_view text, Visit visit)
     }
 }
 
-std::string normalizedSelectorGroup(std::string_view text)
+// The group with runs of spaces made single and spaces at its ends dropped, into `out`.
+void normalizeSelectorGroup(std::string_view text, std::string& out)
 {
-    std::string out;
+    out.clear();
     forEachSpaceSeparated(text, [&out](std::string_view part) {
         if (part.empty())
             return;
@@ -40,11 +41,16 @@ std::string normalizedSelectorGroup(std::string_view text)
             out += ' ';
         out += part;
     });
-    return out;
 }
+
+bool isASCIIWhitespace(char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 
 std::string_view trimmed(std::string_view text)
 {
+    // Most texts begin and end with a visible ASCII character and need no scanning.
+    if (text.empty() || (static_cast<unsigned char>(text.front()) < 0x80 && !isASCIIWhitespace(text.front()) &&
+                         static_cast<unsigned char>(text.back()) < 0x80 && !isASCIIWhitespace(text.back())))
+        return text;
     RVCSSScanner scanner(text);
     scanner.skipWhitespace();
     text.remove_prefix(scanner.scanLocation());
@@ -105,16 +111,49 @@ void removeImportant(std::string& value)
 
 } // namespace
 
+namespace {
+constexpr std::uint32_t NoRule = UINT32_MAX;
+std::size_t selectorHash(std::string_view selector) { return std::hash<std::string_view>{}(selector); }
+} // namespace
+
 const RVCSSStylesheet::Rule* RVCSSStylesheet::rule(std::string_view selector) const
 {
-    const auto it = ruleIndex_.find(selector);
-    return it == ruleIndex_.end() ? nullptr : &rules_[it->second];
+    if (index_.empty())
+        return nullptr;
+    const std::size_t hash = selectorHash(selector);
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        const std::uint32_t position = index_[slot];
+        if (position == NoRule)
+            return nullptr;
+        const Rule& r = rules_[position];
+        if (r.hash == hash && selectorOf(r) == selector)
+            return &r;
+    }
+}
+
+void RVCSSStylesheet::insertIntoIndex(std::uint32_t position)
+{
+    if ((rules_.size()) * 2 > index_.size()) {
+        std::size_t capacity = index_.empty() ? 64 : index_.size() * 2;
+        while (capacity < rules_.size() * 2)
+            capacity *= 2;
+        index_.assign(capacity, NoRule);
+        for (std::uint32_t i = 0; i < rules_.size(); ++i)
+            if (i != position)
+                insertIntoIndex(i);
+    }
+    const std::size_t mask = index_.size() - 1;
+    std::size_t slot = rules_[position].hash & mask;
+    while (index_[slot] != NoRule)
+        slot = (slot + 1) & mask;
+    index_[slot] = position;
 }
 
 const RVCSSStyle* RVCSSStylesheet::style(std::string_view selector) const
 {
     const Rule* found = rule(selector);
-    return found ? &found->style : nullptr;
+    return found ? found->style.get() : nullptr;
 }
 
 unsigned RVCSSStylesheet::weightOfSelector(std::string_view selector) const
@@ -128,34 +167,47 @@ std::vector<std::string_view> RVCSSStylesheet::orderedSelectors() const
     std::vector<std::string_view> selectors;
     selectors.reserve(rules_.size());
     for (const Rule& r : rules_)
-        selectors.push_back(r.selector);
+        selectors.push_back(selectorOf(r));
     return selectors;
 }
 
 std::string RVCSSStylesheet::description() const
 {
     std::string out = "{\n";
-    for (const Rule& r : rules_)
-        out += "    " + r.selector + " = " + r.style.description() + ";\n";
+    for (const Rule& r : rules_) {
+        out += "    ";
+        out += selectorOf(r);
+        out += " = ";
+        out += r.style->description();
+        out += ";\n";
+    }
     out += '}';
     return out;
 }
 
-void RVCSSStylesheet::addStyle(std::string_view selector, RVCSSStyle style)
+void RVCSSStylesheet::addStyle(std::string_view selector, std::shared_ptr<RVCSSStyle> style)
 {
-    if (const auto it = ruleIndex_.find(selector); it != ruleIndex_.end()) {
-        rules_[it->second].style.addEntriesFrom(std::move(style));
+    if (const Rule* found = rule(selector)) {
+        Rule& existing = rules_[static_cast<std::size_t>(found - rules_.data())];
+        if (existing.style.use_count() > 1) // shared: change a copy of its own
+            existing.style = std::make_shared<RVCSSStyle>(*existing.style);
+        if (style.use_count() == 1)
+            existing.style->addEntriesFrom(std::move(*style));
+        else
+            existing.style->addEntriesFrom(*style);
         return;
     }
     Rule added;
-    added.selector = std::string(selector);
+    added.selectorOffset = static_cast<std::uint32_t>(selectorText_.size());
+    added.selectorLength = static_cast<std::uint32_t>(selector.size());
+    selectorText_ += selector;
+    added.hash = selectorHash(selector);
     added.weight = selectorWeight(selector);
     added.style = std::move(style);
-    std::vector<std::string_view> parts;
-    forEachSpaceSeparated(selector, [&parts](std::string_view part) { parts.push_back(part); });
-    if (parts.size() >= 2) {
-        for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
-            const std::string_view part = *it;
+    if (selector.find(' ') != std::string_view::npos) {
+        added.firstPart = static_cast<std::uint32_t>(parts_.size());
+        // Parts are visited left to right and reversed afterwards.
+        forEachSpaceSeparated(selector, [&](std::string_view part) {
             PartKind kind = PartKind::Tag;
             std::string_view name = part;
             if (part.empty())
@@ -164,12 +216,28 @@ void RVCSSStylesheet::addStyle(std::string_view selector, RVCSSStyle style)
                 kind = PartKind::Id, name.remove_prefix(1);
             else if (part.front() == '.')
                 kind = PartKind::Class, name.remove_prefix(1);
-            added.parts.push_back({kind, std::string(name), factHash(kind, name)});
-        }
-        complexRules_.push_back(rules_.size());
+            const auto offset = static_cast<std::uint32_t>(added.selectorOffset + (name.data() - selector.data()));
+            parts_.push_back({kind, offset, static_cast<std::uint32_t>(name.size()), factHash(kind, name)});
+        });
+        added.partCount = static_cast<std::uint32_t>(parts_.size() - added.firstPart);
+        std::reverse(parts_.begin() + added.firstPart, parts_.end());
+        ++complexRuleCount_;
     }
-    ruleIndex_.emplace(added.selector, rules_.size());
     rules_.push_back(std::move(added));
+    insertIntoIndex(static_cast<std::uint32_t>(rules_.size() - 1));
+}
+
+void RVCSSStylesheet::rebuildComplexIndex()
+{
+    complexIndex_.clear();
+    complexIndex_.reserve(complexRuleCount_);
+    for (std::uint32_t i = 0; i < rules_.size(); ++i) {
+        const Rule& r = rules_[i];
+        // A rule whose right-most part is empty matches nothing and is left out.
+        if (r.partCount && parts_[r.firstPart].kind != PartKind::Empty)
+            complexIndex_.emplace_back(parts_[r.firstPart].hash, i);
+    }
+    std::sort(complexIndex_.begin(), complexIndex_.end());
 }
 
 void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view declarations, std::size_t& budget)
@@ -184,6 +252,11 @@ void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view d
         }
     });
     expandCSSShorthands(cleaned);
+    // The selectors of the group share one copy of the declarations.
+    std::shared_ptr<RVCSSStyle> shared;
+    // The budget counts declarations as if each selector had its own copy, so that what a
+    // sheet keeps does not depend on how it is stored.
+    const std::size_t cost = std::max<std::size_t>(cleaned.size(), 1);
 
     for (std::size_t start = 0; start <= selectorGroup.size();) {
         std::size_t comma = selectorGroup.find(',', start);
@@ -192,25 +265,28 @@ void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view d
         std::string_view selector = trimmed(selectorGroup.substr(start, comma - start));
         start = comma + 1;
 
-        const std::size_t cost = std::max<std::size_t>(cleaned.size(), 1);
         if (cost > budget)
             return;
         budget -= cost;
 
         const std::size_t colon = selector.find(':');
         if (colon == std::string_view::npos) {
-            // The last selector of the group takes the declarations themselves.
-            addStyle(selector, start > selectorGroup.size() ? std::move(cleaned) : cleaned);
+            if (!shared)
+                shared = std::make_shared<RVCSSStyle>(std::move(cleaned));
+            // The last selector hands its reference over, so that a merge may move from it.
+            addStyle(selector, start > selectorGroup.size() ? std::move(shared) : shared);
             continue;
         }
         // "a:active { color: red }" is stored as "active:color" under "a".
+        const RVCSSStyle& declared = shared ? *shared : cleaned;
         const std::string_view pseudoClass = selector.substr(colon + 1);
-        RVCSSStyle prefixed;
-        for (const auto& [name, value] : cleaned) {
+        auto prefixed = std::make_shared<RVCSSStyle>();
+        prefixed->reserve(declared.size());
+        for (const auto& [name, value] : declared) {
             std::string property;
             property.reserve(pseudoClass.size() + 1 + name.size());
             property.append(pseudoClass).append(":").append(name);
-            prefixed.set(std::move(property), value);
+            prefixed->set(std::move(property), value);
         }
         addStyle(selector.substr(0, colon), std::move(prefixed));
     }
@@ -221,7 +297,8 @@ void RVCSSStylesheet::parseStyleBlock(std::string_view css)
     std::size_t budget = std::max(css.size() * CopiedDeclarationsPerByte, MinimumDeclarationBudget);
     std::size_t level = 0;
     std::size_t mark = 0;
-    std::string selector;
+    std::string& selector = scratch_;
+    selector.clear();
     // Text of the current selector or block that came before a comment.
     std::string pending;
     auto segment = [&](std::size_t end) -> std::string_view {
@@ -231,25 +308,28 @@ void RVCSSStylesheet::parseStyleBlock(std::string_view css)
         return pending;
     };
 
+    const std::size_t complexBefore = complexRuleCount_;
     for (std::size_t i = 0; i < css.size(); ++i) {
         const char c = css[i];
+        if (c != '/' && c != '{' && c != '}')
+            continue;
         if (c == '/') {
             if (i + 1 < css.size() && css[i + 1] == '*') {
                 const std::size_t close = css.find("*/", i + 2);
                 if (close == std::string_view::npos)
-                    return; // an unclosed comment runs to the end
+                    break; // an unclosed comment runs to the end
                 pending.append(css, mark, i - mark);
                 mark = close + 2;
                 i = close + 1;
             }
         } else if (c == '{') {
             if (level == 0) {
-                selector = normalizedSelectorGroup(segment(i));
+                normalizeSelectorGroup(segment(i), selector);
                 pending.clear();
                 mark = i + 1;
             }
             ++level;
-        } else if (c == '}') {
+        } else {
             if (level == 0) {
                 // A stray "}" closes nothing; what follows it is read afresh.
                 pending.clear();
@@ -261,14 +341,19 @@ void RVCSSStylesheet::parseStyleBlock(std::string_view css)
             }
         }
     }
+    if (complexRuleCount_ != complexBefore)
+        rebuildComplexIndex();
 }
 
 void RVCSSStylesheet::mergeStylesheet(const RVCSSStylesheet& other)
 {
     if (&other == this)
         return; // every rule would be set over itself
+    const std::size_t complexBefore = complexRuleCount_;
     for (const Rule& r : other.rules_)
-        addStyle(r.selector, r.style);
+        addStyle(other.selectorOf(r), r.style);
+    if (complexRuleCount_ != complexBefore)
+        rebuildComplexIndex();
 }
 
 std::size_t RVCSSStylesheet::factHash(PartKind kind, std::string_view name)
@@ -276,49 +361,57 @@ std::size_t RVCSSStylesheet::factHash(PartKind kind, std::string_view name)
     return std::hash<std::string_view>{}(name) * 4 + static_cast<std::size_t>(kind);
 }
 
-bool RVCSSStylesheet::matches(const Rule& r, const Lineage& lineage)
+bool RVCSSStylesheet::partMatches(const Part& part, const ElementFacts& candidate, const Lineage& lineage) const
 {
-    auto partMatches = [](const Part& part, const ElementFacts& candidate) {
-        switch (part.kind) {
-        case PartKind::Tag:
-            return candidate.nameHash == part.hash && candidate.name == part.name;
-        case PartKind::Id:
-            return candidate.id && candidate.idHash == part.hash && *candidate.id == part.name;
-        case PartKind::Class:
-            for (std::size_t k = 0; k < candidate.classHashes.size(); ++k)
-                if (candidate.classHashes[k] == part.hash && candidate.classes[k] == part.name)
-                    return true;
-            return false;
-        case PartKind::Empty:
-            break;
+    switch (part.kind) {
+    case PartKind::Tag:
+        return candidate.nameHash == part.hash && candidate.name == nameOf(part);
+    case PartKind::Id:
+        return candidate.id && candidate.idHash == part.hash && *candidate.id == nameOf(part);
+    case PartKind::Class:
+        for (std::uint32_t k = 0; k < candidate.classCount; ++k) {
+            const ClassFact& fact = lineage.classes[candidate.firstClass + k];
+            if (fact.hash == part.hash && fact.name == nameOf(part))
+                return true;
         }
         return false;
-    };
+    case PartKind::Empty:
+        break;
+    }
+    return false;
+}
+
+bool RVCSSStylesheet::matches(const Rule& r, const Lineage& lineage) const
+{
+    const Part* parts = parts_.data() + r.firstPart;
     const auto& elements = lineage.elements;
-    if (!partMatches(r.parts.front(), elements.front()))
-        return false;
-    for (std::size_t i = 1; i < r.parts.size(); ++i)
-        if (r.parts[i].kind == PartKind::Empty || !lineage.mayHaveAncestor(r.parts[i].hash))
+    // The ancestor bits reject most rules before any name is compared.
+    for (std::uint32_t i = 1; i < r.partCount; ++i)
+        if (parts[i].kind == PartKind::Empty || !lineage.mayHaveAncestor(parts[i].hash))
             return false;
+    if (!partMatches(parts[0], elements.front(), lineage))
+        return false;
     // Each further part (right to left) must match an ancestor above the previous match; the
     // nearest one is always the best choice, so no backtracking is needed.
     std::size_t current = 0;
-    for (std::size_t i = 1; i < r.parts.size(); ++i) {
+    for (std::uint32_t i = 1; i < r.partCount; ++i) {
         do
             ++current;
-        while (current < elements.size() && !partMatches(r.parts[i], elements[current]));
+        while (current < elements.size() && !partMatches(parts[i], elements[current], lineage));
         if (current >= elements.size())
             return false;
     }
     return true;
 }
 
-std::vector<std::size_t> RVCSSStylesheet::matchingComplexRules(const RVCSSElement& element) const
+std::vector<std::uint32_t> RVCSSStylesheet::matchingComplexRules(const RVCSSElement& element) const
 {
-    std::vector<std::size_t> matched;
-    if (complexRules_.empty())
+    std::vector<std::uint32_t> matched;
+    if (complexIndex_.empty())
         return matched;
     Lineage lineage;
+    lineage.elements.reserve(16);
+    lineage.classes.reserve(16);
     auto note = [&lineage](std::size_t hash) { lineage.ancestorBits[(hash >> 6) & 15] |= std::uint64_t{1} << (hash & 63); };
     for (const RVCSSElement* e = &element; e; e = e->parentElement()) {
         const bool ancestor = e != &element;
@@ -333,26 +426,46 @@ std::vector<std::size_t> RVCSSStylesheet::matchingComplexRules(const RVCSSElemen
             if (ancestor)
                 note(facts.idHash);
         }
+        facts.firstClass = static_cast<std::uint32_t>(lineage.classes.size());
         if (const auto classes = e->attribute("class")) {
             forEachSpaceSeparated(*classes, [&](std::string_view word) {
-                facts.classes.push_back(word);
-                facts.classHashes.push_back(factHash(PartKind::Class, word));
+                const std::size_t hash = factHash(PartKind::Class, word);
+                lineage.classes.push_back({word, hash});
                 if (ancestor)
-                    note(facts.classHashes.back());
+                    note(hash);
             });
         }
+        facts.classCount = static_cast<std::uint32_t>(lineage.classes.size() - facts.firstClass);
     }
-    for (const std::size_t position : complexRules_)
-        if (matches(rules_[position], lineage))
-            matched.push_back(position);
+
+    // Only the rules whose right-most part hashes like the element's tag, id or a class.
+    auto collect = [&](std::size_t hash) {
+        auto it = std::lower_bound(complexIndex_.begin(), complexIndex_.end(), std::make_pair(hash, std::uint32_t{0}));
+        for (; it != complexIndex_.end() && it->first == hash; ++it)
+            if (matches(rules_[it->second], lineage))
+                matched.push_back(it->second);
+    };
+    const ElementFacts& self = lineage.elements.front();
+    collect(self.nameHash);
+    if (self.id)
+        collect(self.idHash);
+    for (std::uint32_t k = 0; k < self.classCount; ++k) {
+        const std::size_t hash = lineage.classes[self.firstClass + k].hash;
+        bool repeated = false; // a class written twice gives its rules once
+        for (std::uint32_t j = 0; j < k && !repeated; ++j)
+            repeated = lineage.classes[self.firstClass + j].hash == hash;
+        if (!repeated)
+            collect(hash);
+    }
+    std::sort(matched.begin(), matched.end());
     return matched;
 }
 
 std::vector<std::string> RVCSSStylesheet::matchingComplexCascadingSelectorsForElement(const RVCSSElement& element) const
 {
     std::vector<std::string> selectors;
-    for (const std::size_t position : matchingComplexRules(element))
-        selectors.push_back(rules_[position].selector);
+    for (const std::uint32_t position : matchingComplexRules(element))
+        selectors.emplace_back(selectorOf(rules_[position]));
     return selectors;
 }
 
@@ -372,12 +485,12 @@ std::optional<RVCSSStyle> RVCSSStylesheet::mergedStyleDictionaryForElement(const
     if (const RVCSSStyle* tagStyle = style(tag))
         merged = *tagStyle;
 
-    std::vector<std::size_t> descendantRules = matchingComplexRules(element);
+    std::vector<std::uint32_t> descendantRules = matchingComplexRules(element);
     std::stable_sort(descendantRules.begin(), descendantRules.end(),
-                     [this](std::size_t a, std::size_t b) { return rules_[a].weight < rules_[b].weight; });
-    for (const std::size_t position : descendantRules) {
-        merged.addEntriesFrom(rules_[position].style);
-        record(rules_[position].selector);
+                     [this](std::uint32_t a, std::uint32_t b) { return rules_[a].weight < rules_[b].weight; });
+    for (const std::uint32_t position : descendantRules) {
+        merged.addEntriesFrom(*rules_[position].style);
+        record(selectorOf(rules_[position]));
     }
 
     if (const auto classes = element.attribute("class")) {

@@ -5,10 +5,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // A CSS style sheet of the small CSS that rich-text conversion understands: tag, ".class",
@@ -57,50 +57,76 @@ public:
     std::string description() const;
 
 private:
-    enum class PartKind { Tag, Class, Id, Empty };
+    enum class PartKind : std::uint8_t { Tag, Class, Id, Empty };
+    // One space-separated part of a descendant selector: its name is
+    // selectorText_[offset, offset + length) without "#" or ".".
     struct Part {
         PartKind kind;
-        std::string name; // without "#" or "."
+        std::uint32_t offset;
+        std::uint32_t length;
         std::size_t hash; // of kind and name, see factHash
     };
     struct Rule {
-        std::string selector;
+        std::uint32_t selectorOffset = 0; // in selectorText_
+        std::uint32_t selectorLength = 0;
         unsigned weight = 0;
-        RVCSSStyle style;
-        std::vector<Part> parts; // right to left; filled for descendant selectors only
-    };
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+        std::size_t hash = 0; // of the selector, for the index
+        // Shared by the selectors of a group (and by copies of the sheet) until one changes it.
+        std::shared_ptr<RVCSSStyle> style;
+        std::uint32_t firstPart = 0; // in parts_, right to left; descendant selectors only
+        std::uint32_t partCount = 0;
     };
 
     // What matching reads of an element and its ancestors, read once per match.
     struct ElementFacts {
         std::string_view name;
         std::optional<std::string_view> id;
-        std::vector<std::string_view> classes;
         std::size_t nameHash = 0;
         std::size_t idHash = 0;
-        std::vector<std::size_t> classHashes;
+        std::uint32_t firstClass = 0; // in Lineage::classes
+        std::uint32_t classCount = 0;
+    };
+    struct ClassFact {
+        std::string_view name;
+        std::size_t hash;
     };
     struct Lineage {
         std::vector<ElementFacts> elements; // the element, then its ancestors up to the root
+        std::vector<ClassFact> classes;
         // Bits of the hashes of every ancestor's name, id and classes: a part whose bit is
         // clear matches no ancestor, which rejects most descendant rules at once.
         std::array<std::uint64_t, 16> ancestorBits{};
         bool mayHaveAncestor(std::size_t hash) const { return (ancestorBits[(hash >> 6) & 15] >> (hash & 63)) & 1; }
     };
 
+    std::string_view selectorOf(const Rule& rule) const
+    {
+        return std::string_view(selectorText_).substr(rule.selectorOffset, rule.selectorLength);
+    }
+    std::string_view nameOf(const Part& part) const
+    {
+        return std::string_view(selectorText_).substr(part.offset, part.length);
+    }
     void addRule(std::string_view selectorGroup, std::string_view declarations, std::size_t& budget);
-    void addStyle(std::string_view selector, RVCSSStyle style);
+    void addStyle(std::string_view selector, std::shared_ptr<RVCSSStyle> style);
+    void insertIntoIndex(std::uint32_t position);
+    void rebuildComplexIndex();
     const Rule* rule(std::string_view selector) const;
     static std::size_t factHash(PartKind kind, std::string_view name);
-    static bool matches(const Rule& rule, const Lineage& lineage);
-    std::vector<std::size_t> matchingComplexRules(const RVCSSElement& element) const;
+    bool partMatches(const Part& part, const ElementFacts& candidate, const Lineage& lineage) const;
+    bool matches(const Rule& rule, const Lineage& lineage) const;
+    std::vector<std::uint32_t> matchingComplexRules(const RVCSSElement& element) const;
 
     std::vector<Rule> rules_;
-    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> ruleIndex_;
-    std::vector<std::size_t> complexRules_; // positions in rules_ of descendant selectors
+    std::string selectorText_; // every selector, one after another
+    std::vector<Part> parts_;
+    // Open addressing over positions in rules_ (NoRule when free); a power of two in size.
+    std::vector<std::uint32_t> index_;
+    // Descendant rules by the hash of their right-most part, then by position: the cascade
+    // looks only at the rules whose right-most part names the element's tag, id or a class.
+    std::vector<std::pair<std::size_t, std::uint32_t>> complexIndex_;
+    std::size_t complexRuleCount_ = 0;
+    std::string scratch_; // the normalized selector group while parsing
 };
 
 } // namespace quill

@@ -26,7 +26,13 @@ TEST(CSSDeclarations, StyleTexts)
         {"quotes: \"\\201C\" x", "{quotes = \\201C x}"},
         {"width:", "{width = }"},
         {"color red; font-size: 12px", "{}"}, // no colon: nothing after it is read
-        {"content: \"\"; color: red", "{}"},  // an empty quoted text fails the declaration
+        // An empty quoted text is an empty value; what follows it is kept.
+        {"content: \"\"; color: red", "{content = ; color = red}"},
+        {"content:\"\";display:table", "{content = ; display = table}"},
+        {"font-family: ''; font-size: 2px", "{font-family = ; font-size = 2px}"},
+        {"font-family: '', serif", "{font-family = (, serif)}"},
+        {"content: open-quote \"\"; x: y", "{content = open-quote \"\"; x = y}"},
+        {"content: \"\"\"; color: red", "{}"}, // a run of three quotes is never closed
         {"a: 1; content: 'open", "{a = 1}"},  // no closing quote
         {"a: 1; : 2; b: 3", "{a = 1}"},
         {"x: a, b, c; y: d", "{x = (a, b, c); y = d}"},
