@@ -5,8 +5,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
-#include <cstdint>
-#include <vector>
+#include <cstddef>
 
 namespace quill::platform::graphics {
 
@@ -42,9 +41,9 @@ private:
     FT_Face face_ = nullptr;
 };
 
-std::uint16_t readU16(const std::vector<unsigned char>& bytes, std::size_t at)
+std::size_t readU16(std::string_view bytes, std::size_t at)
 {
-    return static_cast<std::uint16_t>(bytes[at] << 8 | bytes[at + 1]);
+    return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) << 8 | static_cast<unsigned char>(bytes[at + 1]));
 }
 
 // Glyph substitution tables larger than this are not read.
@@ -72,20 +71,28 @@ bool fontFileHasSmallCaps(const std::string& path, int faceIndex)
     if (FT_Load_Sfnt_Table(open.face(), TTAG_GSUB, 0, nullptr, &length) != 0 || length < 10 ||
         length > MaxTableLength)
         return false;
-    std::vector<unsigned char> table(length);
-    if (FT_Load_Sfnt_Table(open.face(), TTAG_GSUB, 0, table.data(), &length) != 0 || length != table.size())
+    std::string table(length, '\0');
+    if (FT_Load_Sfnt_Table(open.face(), TTAG_GSUB, 0, reinterpret_cast<FT_Byte*>(table.data()), &length) != 0 ||
+        length != table.size())
         return false;
+    return substitutionTableListsFeature(table, "smcp");
+}
 
-    // Header: version (2 x 16 bits), script list offset, feature list offset, lookup list offset.
+bool substitutionTableListsFeature(std::string_view table, std::string_view tag)
+{
+    // Header: version (2 x 16 bits), script list offset, feature list offset, lookup list
+    // offset. The feature list: a count, then records of a tag (4 bytes) and an offset.
+    if (table.size() < 10 || tag.size() != 4)
+        return false;
     const std::size_t featureList = readU16(table, 6);
     if (featureList + 2 > table.size())
         return false;
     const std::size_t count = readU16(table, featureList);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t record = featureList + 2 + i * 6; // tag (4 bytes) and offset
+        const std::size_t record = featureList + 2 + i * 6;
         if (record + 6 > table.size())
             return false;
-        if (table[record] == 's' && table[record + 1] == 'm' && table[record + 2] == 'c' && table[record + 3] == 'p')
+        if (table.substr(record, 4) == tag)
             return true;
     }
     return false;
