@@ -5,7 +5,10 @@
 
 #include <cmath>
 #include <functional>
+#include <atomic>
 #include <limits>
+#include <thread>
+#include <vector>
 
 using quill::RivletFontCollection;
 using quill::RivletFontDescriptor;
@@ -379,4 +382,28 @@ TEST(RivletFontCollection, MatchesByFamilyPrefixAndTraits)
     EXPECT_TRUE(std::is_sorted(families.begin(), families.end()));
     EXPECT_EQ(std::adjacent_find(families.begin(), families.end()), families.end());
     EXPECT_TRUE(std::binary_search(families.begin(), families.end(), "Georgia"));
+}
+
+// Descriptors are matched off the main thread while the tables change.
+TEST(RivletFontDescriptor, MatchingFromSeveralThreads)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 6; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 200; ++i) {
+                if (t == 0 && i % 20 == 0)
+                    RivletFontDescriptor::setOverrideFontName("Verdana-Bold", "Verdana", true, false);
+                RivletFontDescriptor d = descriptor("Verdana", std::nullopt, 10 + i % 7, (i % 2) ? B : 0);
+                auto matched = d.newMatchingFont();
+                if (!matched || matched->pointSize() != d.pointSize() ||
+                    matched->fontName() != ((i % 2) ? "Verdana-Bold" : "Verdana"))
+                    ++wrong;
+                RivletFontCollection::availableFontsCollection().matchingFontDescriptorForFontDescriptor(d);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, 0);
 }
