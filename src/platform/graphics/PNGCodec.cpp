@@ -22,6 +22,7 @@ struct PngSession {
     png_structp png = nullptr;
     png_infop info = nullptr;
     bool writing = false;
+    bool opaque = false; // writing an image without transparency
 
     const unsigned char* input = nullptr;
     std::size_t inputSize = 0;
@@ -90,6 +91,15 @@ void flushBytes(png_structp) {}
 std::uint32_t bigEndian32(const unsigned char* p)
 {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+bool isOpaque(const std::uint8_t* rgba, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (rgba[i * 4 + 3] != 0xFF)
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -170,14 +180,12 @@ bool decodePNG(const Data& data, DecodedImage& image, CodecFailure& failure)
 std::optional<Data> encodePNG(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba,
                               CodecFailure& failure)
 {
-    bool opaque = true;
     const std::size_t count = std::size_t{width} * height;
-    for (std::size_t i = 0; i < count && opaque; ++i)
-        opaque = rgba[i * 4 + 3] == 0xFF;
 
     std::vector<png_bytep> rows;
     PngSession session;
     session.writing = true;
+    session.opaque = isOpaque(rgba, count);
     try {
         rows.resize(height);
         session.output.reserve(count / 2 + 1024);
@@ -202,10 +210,10 @@ std::optional<Data> encodePNG(std::uint32_t width, std::uint32_t height, const s
 
     png_set_write_fn(session.png, &session, writeBytes, flushBytes);
     // An opaque image is written as RGB: a quarter smaller, and read back with opaque alpha.
-    png_set_IHDR(session.png, session.info, width, height, 8, opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
+    png_set_IHDR(session.png, session.info, width, height, 8, session.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(session.png, session.info);
-    if (opaque)
+    if (session.opaque)
         png_set_filler(session.png, 0, PNG_FILLER_AFTER); // drops the fourth byte of each pixel
     png_write_image(session.png, rows.data());
     png_write_end(session.png, nullptr);

@@ -190,7 +190,7 @@ TEST(UIImage, DecodesOtherStoredForms)
     } cases[] = {
         {"grey", PNG_FORMAT_GRAY, grey, nullptr, 0, {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255}},
         {"grey alpha", PNG_FORMAT_GA, greyAlpha, nullptr, 0, {10, 10, 10, 0, 200, 200, 200, 128, 255, 255, 255, 255}},
-        {"16-bit grey", PNG_FORMAT_LINEAR_Y, grey16, nullptr, 0, {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255}},
+        {"grey 16", PNG_FORMAT_LINEAR_Y, grey16, nullptr, 0, {0, 0, 0, 255, 128, 128, 128, 255, 255, 255, 255, 255}},
         {"palette", PNG_FORMAT_RGBA_COLORMAP, indices, colormap, 2, {0, 0, 255, 64, 255, 0, 0, 255, 0, 0, 255, 64}},
     };
     for (const auto& c : cases) {
@@ -211,21 +211,24 @@ TEST(UIImage, DecodesOtherStoredForms)
     }
 }
 
-TEST(UIImage, DecodesGreyAndCMYKJPEG)
+TEST(UIImage, DecodesGreyCMYKAndProgressiveJPEG)
 {
     // One row of two pixels: red and white as inks (stored inverted, 255 = no ink, as the
-    // Adobe segment libjpeg writes for CMYK says), and a grey row.
+    // Adobe segment libjpeg writes for CMYK says), grey, and RGB in a progressive file.
     const std::uint8_t cmyk[] = {255, 0, 0, 255, 255, 255, 255, 255};
     const std::uint8_t grey[] = {0, 255};
+    const std::uint8_t rgb[] = {255, 255, 255, 0, 0, 0};
     const struct {
         const char* name;
         J_COLOR_SPACE space;
         int components;
+        bool progressive;
         const std::uint8_t* row;
         Pixels expected;
     } cases[] = {
-        {"cmyk", JCS_CMYK, 4, cmyk, {255, 0, 0, 255, 255, 255, 255, 255}},
-        {"grey", JCS_GRAYSCALE, 1, grey, {0, 0, 0, 255, 255, 255, 255, 255}},
+        {"cmyk", JCS_CMYK, 4, false, cmyk, {255, 0, 0, 255, 255, 255, 255, 255}},
+        {"grey", JCS_GRAYSCALE, 1, false, grey, {0, 0, 0, 255, 255, 255, 255, 255}},
+        {"progressive", JCS_RGB, 3, true, rgb, {255, 255, 255, 255, 0, 0, 0, 255}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,6 +245,8 @@ TEST(UIImage, DecodesGreyAndCMYKJPEG)
         cinfo.in_color_space = c.space;
         jpeg_set_defaults(&cinfo);
         jpeg_set_quality(&cinfo, 100, TRUE);
+        if (c.progressive)
+            jpeg_simple_progression(&cinfo);
         jpeg_start_compress(&cinfo, TRUE);
         JSAMPROW row = const_cast<JSAMPROW>(c.row);
         jpeg_write_scanlines(&cinfo, &row, 1);
