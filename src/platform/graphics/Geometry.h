@@ -1,0 +1,43 @@
+#pragma once
+
+namespace quill::platform::graphics {
+
+// Plane geometry in points (1/72 inch), y growing downwards as on the page.
+
+struct Point {
+    double x = 0;
+    double y = 0;
+
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+    double width = 0;
+    double height = 0;
+
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Rect {
+    Point origin;
+    Size size;
+
+    double minX() const { return origin.x; }
+    double minY() const { return origin.y; }
+    double maxX() const { return origin.x + size.width; }
+    double maxY() const { return origin.y + size.height; }
+
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// Distances inward from each edge of a rectangle (margins, padding).
+struct EdgeInsets {
+    double top = 0;
+    double left = 0;
+    double bottom = 0;
+    double right = 0;
+
+    friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
+};
+
+} // namespace quill::platform::graphics
