@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/Geometry.h"
 #include "rivlet/RVCSSStyle.h"
 #include "rivlet/UIColorHTML.h"
 
@@ -11,14 +12,7 @@
 // the content property (the CSS category of the platform's string).
 namespace quill {
 
-struct RVEdgeInsets {
-    double top = 0;
-    double left = 0;
-    double bottom = 0;
-    double right = 0;
-
-    friend bool operator==(const RVEdgeInsets&, const RVEdgeInsets&) = default;
-};
+using RVEdgeInsets = platform::graphics::EdgeInsets;
 
 struct RVCSSShadow {
     double offsetWidth = 0;
