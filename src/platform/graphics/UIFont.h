@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Object.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -67,8 +69,8 @@ inline constexpr unsigned Features = 1u << 2; // the small-capitals feature
 // A font: family name, face (PostScript) name, size in points, symbolic traits, a glyph
 // matrix and whether small capitals are on. The value keeps the names it was made with, so a
 // font that no face of this machine provides still carries its document's names; drawing
-// substitutes an installed face later.
-class UIFont {
+// substitutes an installed face later. Fonts compare by value, also as attribute values.
+class UIFont : public foundation::Object {
 public:
     UIFont(std::string familyName, std::string fontName, double pointSize, std::uint32_t symbolicTraits = 0);
 
@@ -119,8 +121,17 @@ public:
     UIFont copyWithMatrix(const FontMatrix& matrix) const;
     UIFont copyWithSmallCaps(bool smallCaps) const;
 
-    std::size_t hash() const;
-    friend bool operator==(const UIFont&, const UIFont&) = default;
+    std::size_t hash() const override;
+    friend bool operator==(const UIFont& a, const UIFont& b)
+    {
+        return a.familyName_ == b.familyName_ && a.fontName_ == b.fontName_ && a.pointSize_ == b.pointSize_ &&
+               a.symbolicTraits_ == b.symbolicTraits_ && a.matrix_ == b.matrix_ && a.smallCaps_ == b.smallCaps_;
+    }
+    bool isEqual(const foundation::Object& other) const override
+    {
+        const UIFont* font = sameType(*this, other);
+        return font && *font == *this;
+    }
 
 private:
     std::string familyName_;
