@@ -1,5 +1,6 @@
 // quillaria: the command that stands in for the document browser on this platform.
 
+#include "cli/DocumentCommands.h"
 #include "rivlet/NSStringHTML.h"
 #include "rivlet/UIColorHTML.h"
 
@@ -17,6 +18,12 @@ constexpr const char* Usage =
     "  entities encode TEXT   write TEXT with HTML entities\n"
     "  entities decode TEXT   replace the HTML entities and references in TEXT\n"
     "  color TEXT             read a CSS colour (#hex, rgb(), rgba() or a name)\n"
+    "  new KIND FILE          create a blank document (rtf, html, lktext, lkoutline, md, tex, txt);\n"
+    "                         an existing file is never replaced\n"
+    "  open FILE [--text]     read a document and show its kind, paper colour, margins and text\n"
+    "                         length; --text prints its text (HTML for the rich kinds)\n"
+    "  resave FILE [--no-backup]\n"
+    "                         read a document and save it back, first copying it to FILE.bak\n"
     "\n"
     "options:\n"
     "  --help                 show this help\n"
@@ -78,5 +85,11 @@ int main(int argc, char** argv)
         return entities(args);
     if (command == "color")
         return color(args);
+    if (command == "new")
+        return quill::cli::newDocument(args);
+    if (command == "open")
+        return quill::cli::openDocument(args);
+    if (command == "resave")
+        return quill::cli::resaveDocument(args);
     return usageError("unknown command '" + std::string(command) + "'");
 }

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "platform/kestrin/KUIDocumentAppController.h"
+#include "platform/web/DMWebView.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quill {
+
+// The application delegate: answers the framework's questions (which document class, which
+// type identifier for each kind of new file) and forwards a few events to the open editor.
+// Main thread only.
+class AppController : public platform::kestrin::KUIDocumentAppController {
+public:
+    static void initialize() {}
+
+    // TextDocument for every URL, whatever its type (reading refuses the kinds it cannot open).
+    platform::kestrin::DocumentClass documentClassForURL(const platform::foundation::URL& url) override;
+
+    std::string documentStoreDocumentTypeForNewFiles(const void*) override { return "public.rtf"; }
+    std::string documentStoreDocumentTypeForNewTemplateFiles(const void*) override { return "public.rtf"; }
+    std::string documentStoreDocumentTypeForLKTextFiles(const void*) override { return "com.velmora.lktext"; }
+    std::string documentStoreDocumentTypeForHTMLFiles(const void*) override { return "public.html"; }
+    std::string documentStoreDocumentTypeForLKOutlineFiles(const void*) override { return "com.velmora.lkoutline"; }
+    std::string documentStoreDocumentTypeForMarkdownFiles(const void*) override { return "net.daringfireball.markdown"; }
+    std::string documentStoreDocumentTypeForTeXFiles(const void*) override { return "com.corvane.tex"; }
+    std::string documentStoreDocumentTypeForTXTFiles(const void*) override { return "public.text"; }
+    std::string documentStoreDocumentTypeForPDFFiles(const void*) override { return "com.adobe.pdf"; }
+    std::string documentStoreDocumentTypeForInkFiles(const void*) override { return "com.corvane.inknote"; }
+    std::string documentStoreDocumentTypeForPencilFiles(const void*) override { return "com.corvane.drawing"; }
+    std::string documentStoreDocumentTypeForSketchFiles(const void*) override { return "com.velmora.pencilnote"; }
+    std::string documentStoreDocumentTypeForSketchDrawingFiles(const void*) override { return "com.velmora.skt"; }
+    std::string documentStoreDocumentTypeForScribbleFiles(const void*) override { return "com.velmora.scb"; }
+    std::string documentStoreDocumentTypeForRichPDFFiles(const void*) override { return "com.velmora.rpdf"; }
+
+    // The web view of the open rich-text editor; nullptr when none is open.
+    std::shared_ptr<platform::web::DMWebView> documentUIWebView() const;
+    // Shows the progress HUD and asks the open editor to save; when that is done (at once when
+    // nothing is open) dismisses the HUD and calls `completion`, if any.
+    void updateHTMLContentCurrentDocument(std::function<void()> completion);
+    // The text view of that document's editor.
+    std::shared_ptr<platform::kestrin::UIView> pickerAnimationViewForTarget(const platform::kestrin::KUIDocument* document) const;
+    void showAutoSavingIndicator();
+    void hideAutoSavingIndicator();
+    void updateTopAlertBar(const std::string&) {}
+    void removeCustomKeyboard() {}
+    void addCustomKeyboard() {}
+    void applicationDidReceiveMemoryWarning(platform::kestrin::UIApplication* application) override;
+    void viewWillTransitionToSize(platform::kestrin::CGSize size,
+                                  const platform::kestrin::UIViewControllerTransitionCoordinator* coordinator) override;
+
+    // State of previews and exports.
+    bool isDocumentPDFPreview = false;
+    std::string PNGFileName;
+    std::int32_t HTMLtoPNGAction() const { return htmlToPNGAction_; }
+    void setHTMLtoPNGAction(std::int32_t action) { htmlToPNGAction_ = action; }
+
+private:
+    std::shared_ptr<platform::kestrin::KUIDocumentViewController> openViewController() const;
+    std::int32_t htmlToPNGAction_ = 0;
+};
+
+} // namespace quill

@@ -1,0 +1,361 @@
+// Reading and writing every kind of document.
+
+#include "document/PaperColorScan.h"
+#include "document/TextDocument.h"
+
+#include "platform/foundation/Compression.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Encodings.h"
+#include "platform/foundation/Escape.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/kestrin/KDSLocalDirectoryScope.h"
+
+#include <array>
+#include <string_view>
+
+namespace quill {
+
+namespace fd = quill::platform::foundation;
+
+namespace {
+
+constexpr const char* ErrorDomain = "TextDocument";
+enum ErrorCode { Unreadable = 1, NotUTF8, NotAvailable, NoContent, NotEdited, MissingResource };
+
+bool documentError(fd::Error* error, ErrorCode code, const fd::URL& url, const std::string& reason)
+{
+    return fd::fail(error, ErrorDomain, code, "'" + url.path() + "': " + reason);
+}
+
+// UTF-8 when the bytes are, else Windows-1252 (which decodes every byte).
+std::string decodeText(const fd::Data& bytes)
+{
+    if (fd::isValidUtf8(bytes))
+        return bytes;
+    return fd::decodeWindows1252ToUtf8(bytes);
+}
+
+std::string normalizeLineEndings(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    if (from.empty())
+        return;
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t pos; (pos = text.find(from, start)) != std::string::npos; start = pos + from.size()) {
+        out.append(text, start, pos - start);
+        out += to;
+    }
+    if (start == 0)
+        return;
+    out.append(text, start, std::string::npos);
+    text = std::move(out);
+}
+
+bool isTextKind(const std::string& type)
+{
+    return type == "net.daringfireball.markdown" || type == "com.corvane.tex" || type == "public.text" || type.ends_with(".markdown") ||
+           type == "public.plain-text" || type.ends_with(".md") || type.ends_with(".tex") || type.ends_with(".txt") ||
+           type.ends_with(".latex");
+}
+
+struct UneditedKind {
+    const char* type;
+    const char* resource;
+    const char* extension;
+};
+constexpr std::array<UneditedKind, 7> UneditedKinds = {{
+    {"com.velmora.pencilnote", "empty", "pencilnote"},
+    {"com.velmora.rpdf", "EmptyRPDF", "rpdf"},
+    {"com.velmora.scb", "empty", "scb"},
+    {"com.velmora.skt", "Sketch", "pdf"},
+    {"com.corvane.inknote", "EmptyPDF", "pdf"},
+    {"com.adobe.pdf", "EmptyPDF", "pdf"},
+    {"com.corvane.drawing", "EmptyPDF", "pdf"},
+}};
+
+// The content of a new LK outline document: the date line and one empty branch.
+std::string outlineSkeleton()
+{
+    fd::DateFormatter formatter;
+    formatter.setLocalizedDateFormatFromTemplate("MMMd'h',yyyy");
+    std::string date = fd::escapeHTMLText(formatter.stringFromDate(fd::Date::now()));
+    return fd::format(
+        "<div id='noteDate' style='font-family: Cousine, Arial,sans-serif; font-size: 18pt;'>&nbsp;&nbsp;&nbsp;%@</div>"
+        "<ul id='left-tree'>"
+        "<li class='tree-branch branch-level-1' data-id='1' data-parent='0' data-level='1' "
+        "style='z-index: 10; --tree-sortable-branch-left-shift: 0px; --tree-sortable-children-left-shift: 0px;'>"
+        "  <div class='contents'>"
+        "    <span class='branch-path' style='display: none;'></span>"
+        "    <div class='branch-wrapper'>"
+        "      <div class='left-sidebar'>"
+        "        <div class='branch-drag-handler ui-sortable-handle' contenteditable=false>\u25CF</div>"
+        "      </div>"
+        "      <div class='branch-title' id='1'></div>"
+        "    </div>"
+        "  </div>"
+        "  <span class='children-bus' style='height:1px;'></span>"
+        "</li>"
+        "</ul>",
+        date);
+}
+
+} // namespace
+
+void TextDocument::clearKindFlags()
+{
+    isRTFDocument_ = isMDDocument_ = isTeXDocument_ = isTXTDocument_ = false;
+    isLKTextDocument_ = isHTMLDocument_ = isLKOutlineDocument_ = false;
+}
+
+bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
+{
+    const std::string extension = fd::lowercasePathExtension(url.path());
+    if (extension == "pdf" || extension == "scb")
+        return documentError(error, Unreadable, url, "PDF and scribble files are not opened as text documents");
+
+    auto bytes = fd::readFile(url.path(), error, MaximumFileSize);
+    if (!bytes)
+        return false;
+
+    clearKindFlags();
+    isTeXDocument_ = extension == "tex";
+    isTXTDocument_ = extension == "txt";
+
+    if (extension == "markdown" || extension == "md" || isTeXDocument_ || isTXTDocument_) {
+        text_ = normalizeLineEndings(decodeText(*bytes));
+        isMDDocument_ = !isTeXDocument_ && !isTXTDocument_;
+        return true;
+    }
+
+    if (extension == "lktext" || extension == "lkoutline") {
+        fd::Error inflateError;
+        auto html = fd::rawInflate(*bytes, &inflateError, MaximumFileSize);
+        if (!html)
+            return documentError(error, Unreadable, url, "the compressed document is damaged (" + inflateError.message + ")");
+        if (!fd::isValidUtf8(*html))
+            return documentError(error, NotUTF8, url, "the document's text is not valid UTF-8");
+        text_ = *html;
+        (extension == "lktext" ? isLKTextDocument_ : isLKOutlineDocument_) = true;
+        return true;
+    }
+
+    if (extension == "html") {
+        text_ = decodeText(*bytes);
+        isHTMLDocument_ = true;
+        return true;
+    }
+
+    // Every other extension is rich text.
+    std::string rtf = decodeText(*bytes);
+    paperColor_ = scanPaperColor(rtf);
+    if (rtf.find("\\trowd") != std::string::npos) {
+        isRTFDocument_ = true;
+        rtfText_ = "ThereAreTables!";
+        originalRTF_ = std::move(*bytes);
+    }
+    auto converter = richTextConverter();
+    if (!converter)
+        return documentError(error, NotAvailable, url, "RTF conversion is not available yet");
+    // The conversion runs on a high-priority queue while the reading thread waits.
+    std::optional<std::string> html;
+    fd::Error convertError;
+    fd::globalQueue(fd::QueuePriority::High).sync([&] { html = converter->htmlFromRTF(rtf, url.lastPathComponent(), &convertError); });
+    if (!html)
+        return documentError(error, Unreadable, url,
+                             convertError.message.empty() ? "the file is not RTF that can be read" : convertError.message);
+    text_ = *html;
+    return true;
+}
+
+std::optional<std::string> TextDocument::pullPageContent()
+{
+    static constexpr const char* Script =
+        "var style = tinymce.activeEditor.getDoc().getElementById('tinymce').getAttribute('style');"
+        "tinymce.activeEditor.getContent() + '<div id=\"bodyStyle\" style=\"visibility: hidden;display: none;' + style + '\"></div>'";
+    std::optional<std::string> content;
+    fd::dispatchSyncMain([&] {
+        if (auto view = editorWebView())
+            content = view->stringByEvaluatingJavaScript(Script, PageTimeout);
+    });
+    return content;
+}
+
+std::optional<std::string> TextDocument::prepareHTML()
+{
+    std::optional<std::string> lineHeight, textIndent, inner;
+    fd::dispatchSyncMain([&] {
+        auto view = editorWebView();
+        if (!view)
+            return;
+        lineHeight = view->stringByEvaluatingJavaScript("document.getElementById('content').style.lineHeight", PageTimeout);
+        textIndent = view->stringByEvaluatingJavaScript("document.getElementById('content').style.textIndent", PageTimeout);
+        inner = view->stringByEvaluatingJavaScript("document.getElementById('content').innerHTML", PageTimeout);
+    });
+    if (!inner)
+        return std::nullopt;
+    auto orZero = [](const std::optional<std::string>& v) { return v && !v->empty() ? fd::escapeHTMLAttribute(*v) : std::string("0"); };
+    std::string html = fd::format("<div style='line-height:%@;text-indent:%@cm'>%@</div>", orZero(lineHeight), orZero(textIndent), *inner);
+    replaceAll(html, "[\U0001F4AC]", "");
+    replaceAll(html, "\uFEFF", "");
+    replaceAll(html, "\uFFFC", "");
+    replaceAll(html, " &nbsp;", "  ");
+    replaceAll(html,
+               "<span id=\"replaced\" style=\"border: 0px solid rgb(0, 0, 0); border-top-left-radius: 4px; "
+               "border-top-right-radius: 4px; border-bottom-right-radius: 4px; border-bottom-left-radius: 4px; "
+               "-webkit-box-shadow: none; position: inherit; margin: -1px; z-index: 101; background-color: transparent; "
+               "background-position: initial initial; background-repeat: initial initial;",
+               "<span ");
+    if (html.ends_with("<div><br></div>") || html.ends_with("<span style=\"color:#000000;\"></span></div></div> </div>"))
+        html += "<div><span style=\"white-space:pre-wrap;\"> </span></div>";
+    return html;
+}
+
+std::optional<fd::Data> TextDocument::unEditedContents(const std::string& typeName, fd::Error* error)
+{
+    for (const auto& kind : UneditedKinds) {
+        if (typeName != kind.type)
+            continue;
+        if (!isBeingCreated()) {
+            documentError(error, NotEdited, fileURL(), "documents of this kind are not edited here, so an existing one is never written over");
+            return std::nullopt;
+        }
+        auto path = platform::kestrin::pathForResource(kind.resource, kind.extension);
+        if (!path) {
+            documentError(error, MissingResource, fileURL(), std::string("the empty document '") + kind.resource + "." + kind.extension + "' is missing");
+            return std::nullopt;
+        }
+        return fd::readFile(*path, error);
+    }
+    return std::nullopt;
+}
+
+std::optional<fd::Data> TextDocument::contentsForType(const std::string& typeName, fd::Error* error)
+{
+    if (isMDDocument_ || isTeXDocument_ || isTextKind(typeName))
+        return fd::Data(text_);
+    for (const auto& kind : UneditedKinds)
+        if (typeName == kind.type)
+            return unEditedContents(typeName, error);
+
+    const bool isLKText = typeName == "com.velmora.lktext" || isLKTextDocument_;
+    const bool isHTML = typeName == "public.html" || isHTMLDocument_;
+    const bool isLKOutline = typeName == "com.velmora.lkoutline" || typeName == "com.velmora.outline" || isLKOutlineDocument_;
+
+    // Blank contents only for a document being created, never over an existing one.
+    if (isBeingCreated()) {
+        if (isLKText)
+            return fd::rawDeflate("");
+        if (isHTML)
+            return fd::Data();
+        if (isLKOutline)
+            return fd::rawDeflate(outlineSkeleton());
+        return richTextContents(true, error);
+    }
+
+    // Flush the editor once per save: a save that starts while another's flush is pending
+    // skips it.
+    bool flushed = false;
+    if (!isSavingDocument_.exchange(true)) {
+        flushed = true;
+        if (webEditor())
+            fd::performOnMainThread([this] { updateHTMLcontent(); }, true);
+    }
+    struct ClearFlag {
+        std::atomic<bool>& flag;
+        bool owned;
+        ~ClearFlag()
+        {
+            if (owned)
+                flag = false;
+        }
+    } clearFlag{isSavingDocument_, flushed};
+
+    if (isLKText || isHTML || isLKOutline) {
+        std::optional<std::string> content = webEditor() ? pullPageContent() : std::optional<std::string>(text_);
+        if (!content) {
+            documentError(error, NoContent, fileURL(), "the editing page gave no content, so nothing was saved");
+            return std::nullopt;
+        }
+        if (isHTML && !isLKText)
+            return fd::Data(*content);
+        return fd::rawDeflate(*content);
+    }
+    return richTextContents(false, error);
+}
+
+std::optional<fd::Data> TextDocument::richTextContents(bool blank, fd::Error* error)
+{
+    // A file with tables is never re-encoded: the chain would drop them.
+    if (isRTFDocument_) {
+        if (originalRTF_)
+            return originalRTF_;
+        documentError(error, NotAvailable, fileURL(), "the document holds tables, which cannot be saved");
+        return std::nullopt;
+    }
+    auto converter = richTextConverter();
+    if (!converter) {
+        documentError(error, NotAvailable, fileURL(), "RTF conversion is not available yet");
+        return std::nullopt;
+    }
+
+    std::string html;
+    if (!blank) {
+        auto fromPage = webEditor() ? prepareHTML() : std::nullopt;
+        if (fromPage) {
+            html = std::move(*fromPage);
+        } else if (!webEditor() || !text_.empty()) {
+            // No page: the content is still in `text`.
+            html = text_;
+        } else {
+            documentError(error, NoContent, fileURL(), "the editing page gave no content, so nothing was saved");
+            return std::nullopt;
+        }
+    }
+
+    DocumentAttributes attributes;
+    auto defaults = fd::UserDefaults::standardUserDefaults();
+    auto editor = webEditor();
+    if (!editor || defaults->boolForKey("nightMode") || defaults->boolForKey("darknightMode")) {
+        // The page shows night colours then; the document keeps its own paper.
+        attributes["papercolor"] = paperColor_.value_or("FFFFFF");
+    } else {
+        std::string color;
+        fd::dispatchSyncMain([&] { color = editor->viewBackgroundColorHex(); });
+        attributes["papercolor"] = color;
+    }
+    const std::pair<const char*, const std::optional<std::string>*> margins[] = {
+        {"docLeftMargin", &docLeftMargin_}, {"docRightMargin", &docRightMargin_}, {"docTopMargin", &docTopMargin_}, {"docBottomMargin", &docBottomMargin_}};
+    for (const auto& [name, value] : margins)
+        if (*value && **value != "0.0")
+            attributes[name] = **value;
+    addPageHeaderAndFooter(attributes);
+
+    std::string documentName = fd::lastPathComponent(fileURL().path());
+    fd::Error convertError;
+    auto rtf = converter->rtfFromHTML(html, attributes, documentName, &convertError);
+    if (!rtf)
+        documentError(error, NoContent, fileURL(), convertError.message.empty() ? "the document could not be written as RTF" : convertError.message);
+    return rtf;
+}
+
+} // namespace quill

@@ -1,0 +1,201 @@
+#include "platform/kestrin/KUIDocument.h"
+
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/Files.h"
+
+#include <algorithm>
+
+namespace quill::platform::kestrin {
+
+namespace fd = quill::platform::foundation;
+
+namespace {
+
+// One reading and one saving thread for every document: reads and saves run in the order
+// they were asked, and never on the main thread.
+fd::DispatchQueue& readingQueue()
+{
+    static auto queue = fd::DispatchQueue::serial("kestrin.document.reading");
+    return *queue;
+}
+
+fd::DispatchQueue& savingQueue()
+{
+    static auto queue = fd::DispatchQueue::serial("kestrin.document.saving");
+    return *queue;
+}
+
+} // namespace
+
+void KUIDocumentViewController::saveCurrentDocument(std::function<void()> completion)
+{
+    auto doc = document();
+    if (!doc || !doc->hasUnsavedChanges()) {
+        if (completion)
+            completion();
+        return;
+    }
+    doc->saveToURL(doc->fileURL(), UIDocumentSaveOperation::ForOverwriting, [completion](bool, const fd::Error&) {
+        if (completion)
+            completion();
+    });
+}
+
+KUIDocument::KUIDocument(fd::URL fileURL) : fileURL_(std::move(fileURL)) {}
+
+KUIDocument::~KUIDocument()
+{
+    if (autosaveTimer_)
+        autosaveTimer_->invalidate();
+}
+
+bool KUIDocument::initWithContentsOfTemplateAtURL(const std::optional<fd::URL>&, const fd::URL& saveURL, fd::Error*)
+{
+    fileURL_ = saveURL;
+    return true;
+}
+
+void KUIDocument::setDocumentViewController(std::shared_ptr<KUIDocumentViewController> controller)
+{
+    documentViewController_ = std::move(controller);
+    if (documentViewController_)
+        documentViewController_->setDocument(shared_from_this());
+}
+
+bool KUIDocument::writeContents(const fd::Data& contents, const fd::URL& url, UIDocumentSaveOperation,
+                                const std::optional<fd::URL>&, fd::Error* error)
+{
+    if (!fd::writeFileAtomically(url.path(), contents, error))
+        return false;
+    didWriteToURL(url);
+    return true;
+}
+
+void KUIDocument::openWithCompletionHandler(Completion completion)
+{
+    auto self = shared_from_this();
+    readingQueue().async([self, completion = std::move(completion)] {
+        fd::Error error;
+        bool ok = self->readFromURL(self->fileURL_, &error);
+        if (!ok && error.message.empty())
+            error = fd::Error{"KUIDocument", 1, "The document \"" + self->fileURL_.lastPathComponent() + "\" could not be opened."};
+        fd::dispatchAsyncMain([self, ok, error, completion] {
+            if (ok)
+                self->changeCount_ = 0;
+            if (completion)
+                completion(ok, error);
+        });
+    });
+}
+
+void KUIDocument::saveToURL(const fd::URL& url, UIDocumentSaveOperation saveOperation, Completion completion)
+{
+    auto self = shared_from_this();
+    const long long countAtStart = changeCount_;
+    ++savesUnderWay_;
+    savingQueue().async([self, url, saveOperation, countAtStart, completion = std::move(completion)] {
+        fd::Error error;
+        std::optional<fd::URL> original;
+        if (fd::fileExists(self->fileURL_.path()))
+            original = self->fileURL_;
+        bool ok = false;
+        if (auto contents = self->contentsForType(self->fileType_, &error))
+            ok = self->writeContents(*contents, url, saveOperation, original, &error);
+        if (!ok && error.message.empty())
+            error = fd::Error{"KUIDocument", 2, "The document \"" + url.lastPathComponent() + "\" could not be saved."};
+        fd::dispatchAsyncMain([self, url, saveOperation, countAtStart, ok, error, completion] {
+            --self->savesUnderWay_;
+            if (ok) {
+                // Saves queued behind each other each took the count of their start; the
+                // contents of the later ones include the earlier ones' changes.
+                self->changeCount_ = countAtStart > 0 ? std::max(0LL, self->changeCount_ - countAtStart) : self->changeCount_ - countAtStart;
+                self->fileURL_ = url;
+                if (saveOperation == UIDocumentSaveOperation::ForCreating)
+                    self->isBeingCreated_ = false;
+                if (self->documentViewController_)
+                    self->documentViewController_->documentDidSave();
+            }
+            if (self->hasUnsavedChanges())
+                self->scheduleAutosave();
+            if (completion)
+                completion(ok, error);
+        });
+    });
+}
+
+void KUIDocument::autosaveWithCompletionHandler(Completion completion)
+{
+    if (!hasUnsavedChanges() || closed_) {
+        if (completion)
+            completion(true, fd::Error{});
+        return;
+    }
+    saveToURL(fileURL_, UIDocumentSaveOperation::ForOverwriting, std::move(completion));
+}
+
+void KUIDocument::closeWithCompletionHandler(std::function<void(bool)> completion)
+{
+    if (closed_) {
+        if (completion)
+            completion(true);
+        return;
+    }
+    if (documentViewController_)
+        documentViewController_->documentWillClose();
+    if (autosaveTimer_) {
+        autosaveTimer_->invalidate();
+        autosaveTimer_.reset();
+    }
+    auto self = shared_from_this();
+    auto finish = [self, completion](bool ok) {
+        self->didClose();
+        if (completion)
+            completion(ok);
+    };
+    if (hasUnsavedChanges())
+        saveToURL(fileURL_, UIDocumentSaveOperation::ForOverwriting, [finish](bool ok, const fd::Error&) { finish(ok); });
+    else
+        finish(true);
+}
+
+void KUIDocument::didClose()
+{
+    closed_ = true;
+    if (autosaveTimer_) {
+        autosaveTimer_->invalidate();
+        autosaveTimer_.reset();
+    }
+}
+
+void KUIDocument::updateChangeCount(UIDocumentChangeKind kind)
+{
+    switch (kind) {
+    case UIDocumentChangeKind::Done:
+    case UIDocumentChangeKind::Redone:
+        ++changeCount_;
+        break;
+    case UIDocumentChangeKind::Undone:
+        --changeCount_;
+        break;
+    case UIDocumentChangeKind::Cleared:
+        changeCount_ = 0;
+        break;
+    }
+    if (hasUnsavedChanges())
+        scheduleAutosave();
+}
+
+void KUIDocument::scheduleAutosave()
+{
+    if (closed_ || fileURL_.path().empty() || (autosaveTimer_ && autosaveTimer_->isValid()))
+        return;
+    std::weak_ptr<KUIDocument> weak = weak_from_this();
+    autosaveTimer_ = fd::Timer::scheduledTimer(autosaveDelay_, false, [weak](fd::Timer&) {
+        if (auto self = weak.lock()) {
+            self->autosaveTimer_.reset();
+            self->autosaveWithCompletionHandler(nullptr);
+        }
+    });
+}
+
+} // namespace quill::platform::kestrin

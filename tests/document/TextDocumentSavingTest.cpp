@@ -1,0 +1,247 @@
+#include "DocumentTestSupport.h"
+
+#include "platform/foundation/Compression.h"
+#include "platform/kestrin/KDSLocalDirectoryScope.h"
+
+#include <mutex>
+
+namespace quill::testing {
+namespace {
+
+using platform::kestrin::UIDocumentSaveOperation;
+
+constexpr const char* PullScript =
+    "var style = tinymce.activeEditor.getDoc().getElementById('tinymce').getAttribute('style');"
+    "tinymce.activeEditor.getContent() + '<div id=\"bodyStyle\" style=\"visibility: hidden;display: none;' + style + '\"></div>'";
+
+// Stands in for the RTF reader and writer: records what it is given.
+class FakeConverter : public RichTextConverter {
+public:
+    std::mutex mutex;
+    std::string rtfSeen, htmlSeen;
+    DocumentAttributes attributesSeen;
+    std::optional<std::string> htmlFromRTF(std::string_view rtf, const std::string&, fd::Error*) override
+    {
+        std::lock_guard lock(mutex);
+        rtfSeen = rtf;
+        return "<p>from rtf</p>";
+    }
+    std::optional<fd::Data> rtfFromHTML(std::string_view html, const DocumentAttributes& attributes, const std::string&, fd::Error*) override
+    {
+        std::lock_guard lock(mutex);
+        htmlSeen = html;
+        attributesSeen = attributes;
+        return fd::Data("{\\rtf1 written}");
+    }
+};
+
+TEST_F(DocumentTest, WithoutAnEditorEachKindSavesWhatItRead)
+{
+    const std::string html = "<p>x</p><div id=\"bodyStyle\" style=\"visibility: hidden;display: none;\"></div>";
+    struct Row {
+        std::string name, type, bytes;
+    } rows[] = {
+        {"a.md", "net.daringfireball.markdown", "# Title\n"},
+        {"b.txt", "public.text", "plain\n"},
+        {"c.tex", "com.corvane.tex", "\\begin{x}"},
+        {"d.html", "public.html", html},
+        {"e.lktext", "com.velmora.lktext", fd::rawDeflate(html)},
+        {"f.lkoutline", "com.velmora.lkoutline", fd::rawDeflate("<ul id='left-tree'></ul>")},
+    };
+    // Left on by an editor that never turned it off: it must not blank anything.
+    fd::UserDefaults::standardUserDefaults()->setBool(true, "isNewBlankDocument");
+    for (const auto& row : rows) {
+        write(row.name, row.bytes);
+        auto doc = open(row.name);
+        ASSERT_TRUE(doc) << row.name;
+        doc->setFileType(row.type);
+        ASSERT_TRUE(save(doc)) << row.name;
+        EXPECT_EQ(contents(row.name), row.bytes) << row.name;
+    }
+}
+
+TEST_F(DocumentTest, BlankContentsOnlyForADocumentBeingCreated)
+{
+    struct Row {
+        std::string type;
+        std::function<void(const std::string&)> check;
+    } rows[] = {
+        {"com.velmora.lktext", [](const std::string& b) { EXPECT_EQ(b, fd::rawDeflate("")); EXPECT_FALSE(b.empty()); }},
+        {"public.html", [](const std::string& b) { EXPECT_EQ(b, ""); }},
+        {"com.velmora.lkoutline", [](const std::string& b) {
+             auto html = fd::rawInflate(b, nullptr);
+             ASSERT_TRUE(html);
+             EXPECT_TRUE(html->starts_with("<div id='noteDate' style='font-family: Cousine, Arial,sans-serif; font-size: 18pt;'>&nbsp;&nbsp;&nbsp;"));
+             EXPECT_NE(html->find("<ul id='left-tree'><li class='tree-branch branch-level-1' data-id='1' data-parent='0' data-level='1'"), std::string::npos);
+             EXPECT_NE(html->find("\u25CF</div>"), std::string::npos);
+         }},
+        {"com.adobe.pdf", [](const std::string& b) { EXPECT_TRUE(b.starts_with("%PDF-1.4")); }},
+        {"com.velmora.scb", [](const std::string& b) { EXPECT_NE(b.find("<dict/>"), std::string::npos); }},
+    };
+    for (const auto& row : rows) {
+        auto doc = std::make_shared<TextDocument>(fd::URL::fileURLWithPath(path("new")));
+        ASSERT_TRUE(doc->initWithContentsOfTemplateAtURL(std::nullopt, doc->fileURL(), nullptr));
+        EXPECT_EQ(doc->docLeftMargin(), "2.54");
+        doc->setFileType(row.type);
+        doc->setIsBeingCreated(true);
+        fd::Error error;
+        auto bytes = doc->contentsForType(row.type, &error);
+        ASSERT_TRUE(bytes) << row.type << ": " << error.message;
+        row.check(*bytes);
+
+        // The same kind over an existing file: never the empty resource or a blank body.
+        doc->setIsBeingCreated(false);
+        doc->setText("<p>kept</p>");
+        bytes = doc->contentsForType(row.type, &error);
+        if (row.type == "com.adobe.pdf" || row.type == "com.velmora.scb") {
+            EXPECT_FALSE(bytes) << row.type;
+            EXPECT_NE(error.message.find("never written over"), std::string::npos);
+        } else {
+            ASSERT_TRUE(bytes);
+            EXPECT_EQ(row.type == "public.html" ? *bytes : fd::rawInflate(*bytes, nullptr).value_or(""), "<p>kept</p>");
+        }
+    }
+}
+
+TEST_F(DocumentTest, LKSaveFlushesOnceAndPullsThePageOrFails)
+{
+    write("a.lktext", fd::rawDeflate("<p>old</p>"));
+    auto doc = open("a.lktext");
+    ASSERT_TRUE(doc);
+    doc->setFileType("com.velmora.lktext");
+    auto editor = std::make_shared<TestEditor>(true);
+    setEditorMaker(EditorClass::LKTextViewController, [&](TextDocument&) { return editor; });
+    ASSERT_EQ(doc->makeLKTextViewController(), editor);
+    doc->setDocumentViewController(editor);
+
+    editor->page->answer(PullScript, "<p>new</p><div id=\"bodyStyle\"></div>");
+    ASSERT_TRUE(save(doc));
+    EXPECT_EQ(editor->willSave, 1);
+    EXPECT_EQ(fd::rawInflate(contents("a.lktext"), nullptr), fd::Data("<p>new</p><div id=\"bodyStyle\"></div>"));
+
+    // The page gives nothing (a script error): the file keeps its content.
+    editor->page->fail(PullScript, "tinymce is not defined");
+    fd::Error error;
+    EXPECT_FALSE(save(doc, &error));
+    EXPECT_NE(error.message.find("gave no content"), std::string::npos);
+    EXPECT_EQ(fd::rawInflate(contents("a.lktext"), nullptr), fd::Data("<p>new</p><div id=\"bodyStyle\"></div>"));
+    EXPECT_EQ(editor->willSave, 2);
+    setEditorMaker(EditorClass::LKTextViewController, nullptr);
+}
+
+TEST_F(DocumentTest, RichTextWithoutConverterFailsClearly)
+{
+    auto doc = std::make_shared<TextDocument>(fd::URL::fileURLWithPath(path("x.rtf")));
+    doc->setText("<p>content</p>");
+    fd::Error error;
+    EXPECT_FALSE(doc->contentsForType("public.rtf", &error));
+    EXPECT_NE(error.message.find("RTF conversion is not available yet"), std::string::npos);
+}
+
+TEST_F(DocumentTest, RichTextReadsThroughTheSeamAndKeepsTablesByteExact)
+{
+    auto converter = std::make_shared<FakeConverter>();
+    setRichTextConverter(converter);
+    write("green.rtf", "{\\rtf1{\\*\\papercolor 65280}\\papercolorFFFFFF hello}");
+    auto doc = open("green.rtf");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(doc->paperColor(), "FFFFFF");
+    EXPECT_EQ(converter->rtfSeen, "{\\rtf1{\\*\\papercolor 65280} hello}");
+    EXPECT_EQ(doc->text(), "<p>from rtf</p>");
+
+    const std::string tables = "{\\rtf1\\trowd\\cellx100 a\\cell\\row}";
+    write("tables.rtf", tables);
+    doc = open("tables.rtf");
+    ASSERT_TRUE(doc);
+    EXPECT_TRUE(doc->isRTFDocument());
+    EXPECT_EQ(doc->RTFtext(), "ThereAreTables!");
+    doc->setFileType("public.rtf");
+    doc->updateChangeCount(platform::kestrin::UIDocumentChangeKind::Done);
+    ASSERT_TRUE(save(doc));
+    EXPECT_EQ(contents("tables.rtf"), tables);
+    EXPECT_EQ(converter->htmlSeen, "");
+}
+
+TEST_F(DocumentTest, RichTextSaveTakesThePagePaperMarginsHeaderAndFooter)
+{
+    auto converter = std::make_shared<FakeConverter>();
+    setRichTextConverter(converter);
+    write("doc.rtf", "{\\rtf1{\\*\\papercolor 255} x}");
+    auto doc = open("doc.rtf");
+    ASSERT_TRUE(doc);
+    doc->setFileType("public.rtf");
+    auto editor = std::make_shared<TestEditor>();
+    setEditorMaker(EditorClass::TextViewController, [&](TextDocument&) { return editor; });
+    doc->makeViewController();
+    doc->setDocumentViewController(editor);
+    doc->setDocLeftMargin("0.0");
+    doc->setDocRightMargin("0.00");
+    doc->setDocTopMargin("2.50");
+    auto& page = *editor->page;
+    page.answer("document.getElementById('content').style.lineHeight", "1.5");
+    page.answer("document.getElementById('content').style.textIndent", std::nullopt);
+    page.answer("document.getElementById('content').innerHTML", "<p>a &nbsp;b[\U0001F4AC]\uFEFF</p><div><br></div>");
+    page.answer("document.getElementById('pageHeader').textContent", "[title] :: draft");
+    page.answer("document.getElementById('pageHeader').style.fontFamily", "Arial");
+    page.answer("document.getElementById('pageHeader').style.fontSize", "12px");
+    page.answer("document.getElementById('pageHeader').style.textAlign", "center");
+    page.answer("document.getElementById('pageHeader').style.color", "red");
+    page.answer("document.getElementById('pageHeader').getAttribute('data-topMargin');", "1.2");
+    page.answer("document.getElementById('pageHeader').getAttribute('data-enabled');", "YES");
+    page.answer("document.getElementById('pageFooter').textContent", "");
+    auto defaults = fd::UserDefaults::standardUserDefaults();
+    defaults->setString("old", "currentDocumentFooterControl");
+
+    ASSERT_TRUE(save(doc));
+    EXPECT_EQ(contents("doc.rtf"), "{\\rtf1 written}");
+    EXPECT_EQ(converter->htmlSeen, "<div style='line-height:1.5;text-indent:0cm'><p>a  b</p><div><br></div></div>");
+    DocumentAttributes expected = {{"papercolor", "FFF8E7"},
+                                   {"docRightMargin", "0.00"},
+                                   {"docTopMargin", "2.50"},
+                                   {"docBottomMargin", "2.54"},
+                                   {"pageHeader", "Arial::12px::center::red::1.2::YES::[title] :: draft"}};
+    expected.erase("docBottomMargin"); // not set on a document that was read
+    EXPECT_EQ(converter->attributesSeen, expected);
+    EXPECT_FALSE(defaults->hasKey("currentDocumentFooterControl"));
+    EXPECT_EQ(editor->willSave, 1);
+
+    // In night mode the page shows night colours: the document keeps its own paper.
+    defaults->setBool(true, "nightMode");
+    ASSERT_TRUE(save(doc));
+    EXPECT_EQ(converter->attributesSeen["papercolor"], "FF0000");
+
+    // A page that answers nothing: the emptied text cannot stand in, so the save fails.
+    defaults->setBool(false, "nightMode");
+    doc->setText("");
+    page.removeAllRules();
+    fd::Error error;
+    EXPECT_FALSE(save(doc, &error));
+    EXPECT_NE(error.message.find("gave no content"), std::string::npos);
+    EXPECT_EQ(contents("doc.rtf"), "{\\rtf1 written}");
+    setEditorMaker(EditorClass::TextViewController, nullptr);
+}
+
+TEST_F(DocumentTest, CloseTellsTheEditorButNotTheNativeViewAndDropsThePresenter)
+{
+    auto doc = std::make_shared<TextDocument>(fd::URL::fileURLWithPath(path("c.rtf")));
+    auto editor = std::make_shared<TestEditor>();
+    setEditorMaker(EditorClass::RTFTextViewController, [&](TextDocument&) { return editor; });
+    doc->setDocumentViewController(doc->makeRTFViewController());
+    auto presenter = doc->viewControllerToPresent();
+    EXPECT_EQ(doc->viewControllerToPresent(), presenter);
+    ASSERT_EQ(presenter->viewControllers.size(), 1u);
+    doc->didClose();
+    EXPECT_EQ(editor->didClose, 0);
+    EXPECT_NE(doc->viewControllerToPresent(), presenter);
+
+    auto other = std::make_shared<TextDocument>(fd::URL::fileURLWithPath(path("d.rtf")));
+    setEditorMaker(EditorClass::TextViewController, [&](TextDocument&) { return editor; });
+    other->setDocumentViewController(other->makeViewController());
+    other->didClose();
+    EXPECT_EQ(editor->didClose, 1);
+    setEditorMaker(EditorClass::RTFTextViewController, nullptr);
+    setEditorMaker(EditorClass::TextViewController, nullptr);
+}
+
+} // namespace
+} // namespace quill::testing
