@@ -94,6 +94,21 @@ void appendString(MutableAttributedString& string, std::u16string_view text)
     string.appendAttributedString(AttributedString(std::u16string(text), std::move(attributes)));
 }
 
+void appendString(MutableAttributedString& string, std::u16string_view text, const RivletParagraphStyle* paragraphStyle,
+                  const RivletFontDescriptor* fontDescriptor)
+{
+    AttributeDictionary attributes;
+    if (paragraphStyle) {
+        attributes.emplace(kCTParagraphStyleAttributeName, std::make_shared<const platform::graphics::NSParagraphStyle>(
+                                                               paragraphStyle->createCTParagraphStyle()));
+    }
+    if (fontDescriptor) {
+        if (auto font = fontDescriptor->newMatchingFont())
+            attributes.emplace(kCTFontAttributeName, std::make_shared<const platform::graphics::UIFont>(*font));
+    }
+    string.appendAttributedString(AttributedString(std::u16string(text), std::move(attributes)));
+}
+
 void appendEndOfParagraph(MutableAttributedString& string)
 {
     const AttributeDictionary last = lastCharacterAttributes(string);

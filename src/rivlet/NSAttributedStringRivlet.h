@@ -3,6 +3,8 @@
 #include "platform/foundation/AttributedString.h"
 #include "platform/foundation/URL.h"
 #include "rivlet/RVCSSListStyle.h"
+#include "rivlet/RivletFontDescriptor.h"
+#include "rivlet/RivletParagraphStyle.h"
 #include "rivlet/RVTextBlock.h"
 
 #include <memory>
@@ -22,6 +24,12 @@ using platform::foundation::Range;
 // Appends text with the attributes of the current last character, without its attachment, run
 // delegate and list-marker mark; on an empty string the text has no attributes.
 void appendString(MutableAttributedString& string, std::u16string_view text);
+
+// Appends text with exactly a paragraph style made from `paragraphStyle` and the font that
+// `fontDescriptor` matches, each when given (and, for the font, when one matches); with
+// neither, the text has no attributes.
+void appendString(MutableAttributedString& string, std::u16string_view text, const RivletParagraphStyle* paragraphStyle,
+                  const RivletFontDescriptor* fontDescriptor);
 
 // Appends one "\n" that carries the last character's font, paragraph style, text blocks, text
 // lists and foreground colour and nothing else; on an empty string, a bare "\n".

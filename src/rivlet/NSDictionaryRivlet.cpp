@@ -29,6 +29,26 @@ std::optional<UIColor> color(const AttributeDictionary& attributes, std::string_
 
 } // namespace
 
+std::optional<RivletFontDescriptor> fontDescriptor(const AttributeDictionary& attributes)
+{
+    const AttributeValue* value = find(attributes, kCTFontAttributeName);
+    auto font = value ? value->as<platform::graphics::UIFont>() : nullptr;
+    return font ? std::optional<RivletFontDescriptor>(RivletFontDescriptor::fontDescriptorForCTFont(*font))
+                : std::nullopt;
+}
+
+bool isBold(const AttributeDictionary& attributes)
+{
+    auto descriptor = fontDescriptor(attributes);
+    return descriptor && descriptor->boldTrait();
+}
+
+bool isItalic(const AttributeDictionary& attributes)
+{
+    auto descriptor = fontDescriptor(attributes);
+    return descriptor && descriptor->italicTrait();
+}
+
 bool isUnderline(const AttributeDictionary& attributes)
 {
     const AttributeValue* value = find(attributes, kCTUnderlineStyleAttributeName);

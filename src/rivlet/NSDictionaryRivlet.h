@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AttributedString.h"
 #include "platform/graphics/UIColor.h"
+#include "rivlet/RivletFontDescriptor.h"
 #include "rivlet/RivletParagraphStyle.h"
 
 #include <cstdint>
@@ -13,6 +14,11 @@ namespace quill {
 using platform::foundation::AttributeDictionary;
 using platform::graphics::UIColor;
 
+// The descriptor of the run's font, or nullopt without a font.
+std::optional<RivletFontDescriptor> fontDescriptor(const AttributeDictionary& attributes);
+// The bold and italic traits of that descriptor (false without a font).
+bool isBold(const AttributeDictionary& attributes);
+bool isItalic(const AttributeDictionary& attributes);
 // An underline style is present and not 0.
 bool isUnderline(const AttributeDictionary& attributes);
 // "RVStrikethrough" is present and true.

@@ -103,6 +103,28 @@ TEST(AttributedStringQueries, AppendingContinuesTheFormatting)
     EXPECT_EQ(empty.string(), u"\n");
 }
 
+TEST(AttributedStringQueries, AppendingWithStyleAndFont)
+{
+    RivletParagraphStyle style;
+    style.setAlignment(2);
+    RivletFontDescriptor georgia;
+    georgia.setFontFamily("Georgia");
+    georgia.setPointSize(14);
+    georgia.setBoldTrait(true);
+
+    MutableAttributedString text;
+    appendString(text, u"titled", &style, &georgia);
+    appendString(text, u" bare", nullptr, nullptr);
+    const AttributeDictionary& titled = text.attributesAtIndex(0);
+    ASSERT_TRUE(fontDescriptor(titled));
+    EXPECT_EQ(fontDescriptor(titled)->fontName(), "Georgia-Bold");
+    EXPECT_TRUE(isBold(titled));
+    EXPECT_FALSE(isItalic(titled));
+    EXPECT_EQ(paragraphStyle(titled)->alignment(), 2);
+    EXPECT_TRUE(text.attributesAtIndex(7).empty());
+    EXPECT_FALSE(isBold(text.attributesAtIndex(7)));
+}
+
 TEST(AttributedStringQueries, CustomHTMLAttributes)
 {
     MutableAttributedString text(std::string_view("abcdef"));
