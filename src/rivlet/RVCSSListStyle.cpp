@@ -310,6 +310,39 @@ std::string RVCSSListStyle::romanNumeral(std::int64_t number)
     return numeral;
 }
 
+platform::foundation::Dictionary RVCSSListStyle::archive() const
+{
+    platform::foundation::Dictionary archive{
+        {"inherit", inherit_},
+        {"type", type_},
+        {"position", position_},
+        {"startingItemNumber", startingItemNumber_},
+    };
+    if (imageName_)
+        archive["imageName"] = *imageName_;
+    return archive;
+}
+
+std::shared_ptr<RVCSSListStyle> RVCSSListStyle::fromArchive(const platform::foundation::Dictionary& archive)
+{
+    auto value = [&](const char* key) -> const platform::foundation::Value* {
+        auto found = archive.find(key);
+        return found == archive.end() ? nullptr : &found->second;
+    };
+    auto list = std::make_shared<RVCSSListStyle>();
+    if (auto v = value("inherit"))
+        list->inherit_ = v->boolValue();
+    if (auto v = value("type"))
+        list->type_ = v->integerValue();
+    if (auto v = value("position"))
+        list->position_ = v->integerValue();
+    if (auto v = value("startingItemNumber"))
+        list->startingItemNumber_ = v->integerValue();
+    if (auto v = value("imageName"); v && v->string())
+        list->imageName_ = *v->string();
+    return list;
+}
+
 std::string RVCSSListStyle::description() const
 {
     char identity[32];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/Value.h"
+
 #include "platform/graphics/NSParagraphStyle.h"
 #include "rivlet/RVCSSStyle.h"
 
@@ -99,6 +101,11 @@ public:
     // rather than as an unbounded run of "M".
     static std::string romanNumeral(std::int64_t number);
     static constexpr std::int64_t MaximumRomanNumeral = 100000;
+
+    // The archived form: "inherit", "type", "position", "imageName" (when set) and
+    // "startingItemNumber".
+    platform::foundation::Dictionary archive() const;
+    static std::shared_ptr<RVCSSListStyle> fromArchive(const platform::foundation::Dictionary& archive);
 
     // "<RVCSSListStyle 0x... type=%d position=%d>".
     std::string description() const;

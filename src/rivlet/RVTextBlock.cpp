@@ -1,6 +1,9 @@
 #include "rivlet/RVTextBlock.h"
 
+#include "platform/foundation/Format.h"
+
 #include <bit>
+#include <charconv>
 #include <cmath>
 
 namespace quill {
@@ -32,6 +35,39 @@ std::uint64_t colorHash(const std::optional<RVColor>& color)
 }
 
 } // namespace
+
+platform::foundation::Dictionary RVTextBlock::archive() const
+{
+    // The text form of edge insets that archived blocks have always used.
+    platform::foundation::Dictionary archive{
+        {"padding", platform::foundation::format("{%@, %@, %@, %@}", padding_.top, padding_.left, padding_.bottom,
+                                                 padding_.right)},
+    };
+    if (backgroundColor_)
+        archive["backgroundColor"] = backgroundColor_->archive();
+    return archive;
+}
+
+std::shared_ptr<RVTextBlock> RVTextBlock::fromArchive(const platform::foundation::Dictionary& archive)
+{
+    auto block = std::make_shared<RVTextBlock>();
+    if (auto found = archive.find("padding"); found != archive.end() && found->second.string()) {
+        // "{top, left, bottom, right}"; a part that is missing or unreadable stays 0.
+        std::string_view text = *found->second.string();
+        double* parts[] = {&block->padding_.top, &block->padding_.left, &block->padding_.bottom, &block->padding_.right};
+        std::size_t position = text.find_first_not_of("{ ");
+        for (double* part : parts) {
+            if (position >= text.size())
+                break;
+            std::from_chars(text.data() + position, text.data() + text.size(), *part);
+            position = text.find(',', position);
+            position = position == std::string_view::npos ? text.size() : text.find_first_not_of(' ', position + 1);
+        }
+    }
+    if (auto found = archive.find("backgroundColor"); found != archive.end())
+        block->backgroundColor_ = RVColor::fromArchive(found->second);
+    return block;
+}
 
 std::uint64_t RVTextBlock::hash() const
 {

@@ -5,6 +5,7 @@
 #include "rivlet/UIColorHTML.h"
 
 #include <cstddef>
+#include <memory>
 #include <cstdint>
 #include <optional>
 
@@ -26,6 +27,11 @@ public:
     void setPadding(const RVEdgeInsets& padding) { padding_ = padding; }
     const std::optional<RVColor>& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<RVColor> color) { backgroundColor_ = std::move(color); }
+
+    // The archived form: "padding" as the text "{top, left, bottom, right}" and
+    // "backgroundColor" (when set) as the colour's archive.
+    platform::foundation::Dictionary archive() const;
+    static std::shared_ptr<RVTextBlock> fromArchive(const platform::foundation::Dictionary& archive);
 
     // Equal insets and equal colours (or neither has one).
     friend bool operator==(const RVTextBlock& a, const RVTextBlock& b)

@@ -1,4 +1,5 @@
 #include "rivlet/RVCSSListStyle.h"
+#include "rivlet/RVTextBlock.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +304,26 @@ TEST(ListStyle, Description)
     char identity[32];
     std::snprintf(identity, sizeof identity, "%p", static_cast<const void*>(list.get()));
     EXPECT_EQ(list->description(), std::string("<RVCSSListStyle ") + identity + " type=6 position=1>");
+}
+
+TEST(ListStyleArchive, ListsAndBlocksReadBackWhatTheyWrote)
+{
+    quill::RVCSSListStyle list;
+    list.setType(7);
+    list.setPosition(2);
+    list.setStartingItemNumber(4);
+    list.setImageName("dot.png");
+    auto listBack = quill::RVCSSListStyle::fromArchive(list.archive());
+    EXPECT_TRUE(*listBack == list);
+
+    quill::RVTextBlock block({1.5, 2, 3, 4}, quill::RVColor::colorWithRed(1, 0.5, 0));
+    EXPECT_EQ(*block.archive().at("padding").string(), "{1.5, 2, 3, 4}");
+    auto blockBack = quill::RVTextBlock::fromArchive(block.archive());
+    EXPECT_TRUE(*blockBack == block);
+
+    quill::RVTextBlock bare;
+    auto bareBack = quill::RVTextBlock::fromArchive(bare.archive());
+    EXPECT_TRUE(*bareBack == bare);
+    EXPECT_FALSE(bareBack->backgroundColor());
+    EXPECT_TRUE(*quill::RVTextBlock::fromArchive({{"padding", "{junk"}}) == bare);
 }

@@ -41,6 +41,28 @@ std::size_t UIColor::hash() const
     return h;
 }
 
+foundation::Value UIColor::archive() const
+{
+    foundation::Array components;
+    for (std::size_t i = 0; i < count_; ++i)
+        components.emplace_back(components_[i]);
+    return components;
+}
+
+std::optional<UIColor> UIColor::fromArchive(const foundation::Value& archive)
+{
+    const foundation::Array* components = archive.array();
+    if (!components || !std::all_of(components->begin(), components->end(),
+                                    [](const foundation::Value& v) { return v.isNumber(); }))
+        return std::nullopt;
+    auto at = [&](std::size_t i) { return (*components)[i].doubleValue(); };
+    if (components->size() == 2)
+        return colorWithWhite(at(0), at(1));
+    if (components->size() == 4)
+        return colorWithRed(at(0), at(1), at(2), at(3));
+    return std::nullopt;
+}
+
 namespace {
 
 unsigned byteOf(double component)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/foundation/Object.h"
+#include "platform/foundation/Value.h"
 
 #include <array>
 #include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 
 namespace quill::platform::graphics {
@@ -46,6 +48,11 @@ public:
     // truncated (clamped to 0-255 first); a grey colour repeats its level; any other number of
     // components gives "000000".
     std::string htmlHexString() const;
+
+    // The archived form: the components in order (two for grey, four for RGB, as many as the
+    // colour has otherwise). `fromArchive` reads grey and RGB back; anything else gives nullopt.
+    foundation::Value archive() const;
+    static std::optional<UIColor> fromArchive(const foundation::Value& archive);
 
     friend bool operator==(const UIColor& a, const UIColor& b)
     {
