@@ -3,6 +3,8 @@
 
 #include "cli/DocumentCommands.h"
 
+#include "cli/Messages.h"
+
 #include "document/AppController.h"
 #include "document/TextDocument.h"
 #include "platform/foundation/Files.h"
@@ -22,16 +24,22 @@ namespace kestrin = quill::platform::kestrin;
 
 namespace {
 
-int usageError(const std::string& message)
+// The arguments of a command that takes one file and one optional flag; false for anything else.
+bool fileAndFlag(const std::vector<std::string_view>& args, std::string_view flagName, std::string_view* file, bool* flag)
 {
-    std::fprintf(stderr, "quillaria: %s (see 'quillaria --help')\n", message.c_str());
-    return 2;
-}
-
-int failure(const std::string& message)
-{
-    std::fprintf(stderr, "quillaria: %s\n", message.c_str());
-    return 1;
+    bool haveFile = false;
+    *flag = false;
+    for (auto arg : args) {
+        if (arg == flagName && !*flag) {
+            *flag = true;
+        } else if (!haveFile && !arg.starts_with("--")) {
+            *file = arg;
+            haveFile = true;
+        } else {
+            return false;
+        }
+    }
+    return haveFile;
 }
 
 // Turns the main run loop until the framework has called back.
@@ -152,20 +160,12 @@ int newDocument(const std::vector<std::string_view>& args)
 
 int openDocument(const std::vector<std::string_view>& args)
 {
-    bool printText = false;
-    std::optional<std::string_view> file;
-    for (auto arg : args) {
-        if (arg == "--text")
-            printText = true;
-        else if (!file && !arg.starts_with("--"))
-            file = arg;
-        else
-            return usageError("'open' takes a file and optionally --text");
-    }
-    if (!file)
+    bool printText;
+    std::string_view file;
+    if (!fileAndFlag(args, "--text", &file, &printText))
         return usageError("'open' takes a file and optionally --text");
     std::string problem;
-    auto path = existingFile(*file, &problem);
+    auto path = existingFile(file, &problem);
     if (!path)
         return failure(problem);
     AppController app;
@@ -188,20 +188,13 @@ int openDocument(const std::vector<std::string_view>& args)
 
 int resaveDocument(const std::vector<std::string_view>& args)
 {
-    bool backup = true;
-    std::optional<std::string_view> file;
-    for (auto arg : args) {
-        if (arg == "--no-backup")
-            backup = false;
-        else if (!file && !arg.starts_with("--"))
-            file = arg;
-        else
-            return usageError("'resave' takes a file and optionally --no-backup");
-    }
-    if (!file)
+    bool noBackup;
+    std::string_view file;
+    if (!fileAndFlag(args, "--no-backup", &file, &noBackup))
         return usageError("'resave' takes a file and optionally --no-backup");
+    const bool backup = !noBackup;
     std::string problem;
-    auto path = existingFile(*file, &problem);
+    auto path = existingFile(file, &problem);
     if (!path)
         return failure(problem);
     AppController app;

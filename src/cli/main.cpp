@@ -1,6 +1,7 @@
 // quillaria: the command that stands in for the document browser on this platform.
 
 #include "cli/DocumentCommands.h"
+#include "cli/Messages.h"
 #include "rivlet/NSStringHTML.h"
 #include "rivlet/UIColorHTML.h"
 
@@ -10,6 +11,8 @@
 #include <vector>
 
 namespace {
+
+using quill::cli::usageError;
 
 constexpr const char* Usage =
     "usage: quillaria COMMAND [ARGUMENTS]\n"
@@ -28,12 +31,6 @@ constexpr const char* Usage =
     "options:\n"
     "  --help                 show this help\n"
     "  --version              show the version\n";
-
-int usageError(const std::string& message)
-{
-    std::fprintf(stderr, "quillaria: %s (see 'quillaria --help')\n", message.c_str());
-    return 2;
-}
 
 int entities(const std::vector<std::string_view>& args)
 {
@@ -56,8 +53,7 @@ int color(const std::vector<std::string_view>& args)
         return usageError("'color' takes one colour text");
     auto parsed = quill::platform::graphics::colorWithHTMLName(args[0]);
     if (!parsed) {
-        std::fprintf(stderr, "quillaria: '%.*s' is not a colour\n", int(args[0].size()), args[0].data());
-        return 1;
+        return quill::cli::failure("'" + std::string(args[0]) + "' is not a colour");
     }
     std::printf("%s alpha %g\n", parsed->htmlHexString().c_str(), parsed->alpha());
     return 0;

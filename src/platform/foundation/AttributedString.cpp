@@ -1,5 +1,7 @@
 #include "platform/foundation/AttributedString.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -81,15 +83,8 @@ std::int64_t AttributeValue::integerValue() const
         return *b ? 1 : 0;
     if (auto i = std::get_if<std::int64_t>(&storage_))
         return *i;
-    if (auto d = std::get_if<double>(&storage_)) {
-        if (std::isnan(*d))
-            return 0;
-        if (*d >= 9.2233720368547758e18)
-            return std::numeric_limits<std::int64_t>::max();
-        if (*d <= -9.2233720368547758e18)
-            return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(*d);
-    }
+    if (auto d = std::get_if<double>(&storage_))
+        return saturatingInteger(*d);
     return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/foundation/Format.h"
 
+#include "platform/foundation/Numbers.h"
 #include "platform/foundation/Unicode.h"
 
 #include <charconv>
@@ -173,17 +174,6 @@ void appendPrintf(std::string& out, const char* cFormat, T value)
     out.resize(at + static_cast<std::size_t>(n) + 1);
     std::snprintf(out.data() + at, static_cast<std::size_t>(n) + 1, cFormat, value);
     out.resize(at + static_cast<std::size_t>(n));
-}
-
-std::int64_t saturatingInteger(double d)
-{
-    if (std::isnan(d))
-        return 0;
-    if (d >= 9.2233720368547758e18)
-        return std::numeric_limits<std::int64_t>::max();
-    if (d <= -9.2233720368547758e18)
-        return std::numeric_limits<std::int64_t>::min();
-    return static_cast<std::int64_t>(d);
 }
 
 // A number argument as the three forms conversions ask for; `isNumber` is false for text and

@@ -1,7 +1,6 @@
 #include "platform/foundation/Value.h"
 
-#include <cmath>
-#include <limits>
+#include "platform/foundation/Numbers.h"
 
 namespace quill::platform::foundation {
 
@@ -22,16 +21,8 @@ std::int64_t Value::integerValue() const
         return *b ? 1 : 0;
     if (auto i = get<std::int64_t>())
         return *i;
-    if (auto d = get<double>()) {
-        // Out-of-range and NaN doubles saturate instead of invoking undefined behaviour.
-        if (std::isnan(*d))
-            return 0;
-        if (*d >= 9.2233720368547758e18)
-            return std::numeric_limits<std::int64_t>::max();
-        if (*d <= -9.2233720368547758e18)
-            return std::numeric_limits<std::int64_t>::min();
-        return static_cast<std::int64_t>(*d);
-    }
+    if (auto d = get<double>())
+        return saturatingInteger(*d);
     return 0;
 }
 
