@@ -1,5 +1,7 @@
 #include "rivlet/NSStringCSS.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include "platform/foundation/Unicode.h"
 #include "rivlet/RVCSSScanner.h"
 
@@ -8,23 +10,13 @@
 namespace quill {
 
 using platform::foundation::appendUtf8;
+using platform::foundation::hexDigitValue;
 using platform::foundation::isScalarValue;
 using platform::foundation::ReplacementCharacter;
 
 namespace {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string_view trimmed(std::string_view text)
 {

@@ -1,5 +1,6 @@
 #include "rivlet/NSStringHTML.h"
 
+#include "platform/foundation/Numbers.h"
 #include "platform/foundation/Unicode.h"
 #include "rivlet/HTMLEntityTable.h"
 
@@ -89,14 +90,8 @@ std::optional<char32_t> numericReference(std::string_view ref)
         return std::nullopt;
     std::uint32_t value = 0;
     for (char ch : ref) {
-        int digit;
-        if (ch >= '0' && ch <= '9')
-            digit = ch - '0';
-        else if (base == 16 && ch >= 'a' && ch <= 'f')
-            digit = ch - 'a' + 10;
-        else if (base == 16 && ch >= 'A' && ch <= 'F')
-            digit = ch - 'A' + 10;
-        else
+        int digit = platform::foundation::hexDigitValue(static_cast<unsigned char>(ch));
+        if (digit < 0 || digit >= base)
             return std::nullopt;
         // Saturate past the last code point; the value only needs to stay out of range.
         value = value > 0x10FFFF ? value : value * base + digit;

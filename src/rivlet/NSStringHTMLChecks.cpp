@@ -1,5 +1,7 @@
 #include "rivlet/NSStringHTMLChecks.h"
 
+#include "platform/foundation/Numbers.h"
+
 #include "platform/foundation/Unicode.h"
 
 #include <charconv>
@@ -113,15 +115,8 @@ std::uint64_t integerValueFromHex(std::string_view text)
     std::uint64_t value = 0;
     constexpr std::uint64_t Max = std::numeric_limits<std::uint64_t>::max();
     for (; i < text.size(); ++i) {
-        int digit;
-        const char c = text[i];
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
+        const int digit = platform::foundation::hexDigitValue(static_cast<unsigned char>(text[i]));
+        if (digit < 0)
             break;
         value = value > (Max - static_cast<std::uint64_t>(digit)) / 16 ? Max : value * 16 + static_cast<std::uint64_t>(digit);
     }

@@ -1,5 +1,6 @@
 #include "rivlet/UIColorHTML.h"
 
+#include "platform/foundation/Numbers.h"
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
@@ -75,25 +76,14 @@ std::optional<std::string_view> hexForColorName(std::string_view lowerName)
     return it->hex;
 }
 
-int hexDigit(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // A pair read as a hexadecimal number: leading digits count, reading stops at the first
 // character that is not one ("1z" is 1, "zz" is 0).
 int hexPair(char16_t high, char16_t low)
 {
-    int h = hexDigit(high);
+    int h = foundation::hexDigitValue(high);
     if (h < 0)
         return 0;
-    int l = hexDigit(low);
+    int l = foundation::hexDigitValue(low);
     return l < 0 ? h : h * 16 + l;
 }
 
@@ -144,7 +134,7 @@ std::optional<UIColor> colorWithHexString(std::string_view text)
 {
     std::u16string hex = foundation::utf16(text); // the length counts characters, not bytes
     if (hex.size() == 3) {
-        auto digit = [&](std::size_t i) { return std::max(hexDigit(hex[i]), 0) / 15.0; };
+        auto digit = [&](std::size_t i) { return std::max(foundation::hexDigitValue(hex[i]), 0) / 15.0; };
         return UIColor::colorWithRed(digit(0), digit(1), digit(2));
     }
     if (hex.size() == 6) {

@@ -19,4 +19,16 @@ inline std::int64_t saturatingInteger(double d)
     return static_cast<std::int64_t>(d);
 }
 
+// The value of a hexadecimal digit (either case), or -1 for any other character.
+constexpr int hexDigitValue(char32_t c)
+{
+    if (c >= '0' && c <= '9')
+        return static_cast<int>(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return static_cast<int>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return static_cast<int>(c - 'A' + 10);
+    return -1;
+}
+
 } // namespace quill::platform::foundation

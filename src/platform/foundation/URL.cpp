@@ -1,5 +1,6 @@
 #include "platform/foundation/URL.h"
 
+#include "platform/foundation/Numbers.h"
 #include "platform/foundation/Unicode.h"
 
 #include <array>
@@ -69,13 +70,6 @@ std::uint8_t allowedBits(URLCharacterSet set)
     return Unreserved;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    return (c | 0x20) - 'a' + 10;
-}
-
 // Decodes "%XX" escapes into raw bytes; nullopt for a malformed escape.
 std::optional<std::string> decodeBytes(std::string_view text)
 {
@@ -88,7 +82,7 @@ std::optional<std::string> decodeBytes(std::string_view text)
         }
         if (text.size() - i < 3 || !has(text[i + 1], HexDigit) || !has(text[i + 2], HexDigit))
             return std::nullopt;
-        out += static_cast<char>(hexValue(text[i + 1]) << 4 | hexValue(text[i + 2]));
+        out += static_cast<char>(hexDigitValue(text[i + 1]) << 4 | hexDigitValue(text[i + 2]));
         i += 2;
     }
     return out;
