@@ -113,6 +113,7 @@ private:
                       const RVHTMLAttributes::Map& paragraphAttributes);
     void openLink(const AttributeDictionary& attributes, std::size_t index, const Paragraph& paragraph);
     void closeLink();
+    void closeSpan();
     void closeLists(const std::vector<ListPtr>& lists, const ListPtr& current, bool endOfAll);
     void openLists(const std::vector<ListPtr>& lists, std::size_t start);
     std::string listOpeningTag(const RVCSSListStyle& list, std::size_t start);
@@ -135,6 +136,7 @@ private:
     std::vector<ListPtr> openLists_;
     std::vector<ListPtr> previousLists_;
     std::optional<Range> openLink_;
+    std::optional<std::string> openSpan_; // the opening tag of the open span ("" for bare text)
     HTMLAttachmentContext attachments_;
     std::map<std::string, std::vector<std::string>, std::less<>> styleLookup_;
     bool wroteTab_ = false;
@@ -353,8 +355,10 @@ void Build::writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& p
             out_ += attachmentHTML(*attachment, attributes, attachments_);
             return;
         }
-        if (!openLink_ && (find(attributes, RVLinkAttribute) || find(attributes, RVAnchorAttribute)))
+        if (!openLink_ && (find(attributes, RVLinkAttribute) || find(attributes, RVAnchorAttribute))) {
+            closeSpan();
             openLink(attributes, range.location, paragraph);
+        }
         writeTextRun(attributes, range, singleFont, paragraphAttributes);
         if (openLink_ && range.location + range.length >= openLink_->location + openLink_->length)
             closeLink();
@@ -397,6 +401,7 @@ void Build::openLink(const AttributeDictionary& attributes, std::size_t index, c
 
 void Build::closeLink()
 {
+    closeSpan();
     if (!openLink_)
         return;
     out_ += "</a>";
@@ -445,14 +450,29 @@ void Build::writeTextRun(const AttributeDictionary& attributes, Range range, boo
             }
         }
     }
+    // Neighbouring runs that look alike share one span (a list marker and its item text differ
+    // only in attributes HTML does not carry), so that a second cycle writes the same markup.
+    std::string tag;
     if (!spanAttributes.empty()) {
+        std::swap(tag, out_);
         out_ += "<span";
         writeAttributes(spanAttributes);
         out_ += ">";
+        std::swap(tag, out_);
+    }
+    if (!openSpan_ || *openSpan_ != tag) {
+        closeSpan();
+        out_ += tag;
+        openSpan_ = std::move(tag);
     }
     writeText(std::u16string_view(text_).substr(range.location, range.length));
-    if (!spanAttributes.empty())
+}
+
+void Build::closeSpan()
+{
+    if (openSpan_ && !openSpan_->empty())
         out_ += "</span>";
+    openSpan_.reset();
 }
 
 std::string Build::fontCSS(const AttributeDictionary& attributes) const
