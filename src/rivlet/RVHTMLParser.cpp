@@ -103,6 +103,7 @@ bool RVHTMLParser::parse()
 {
     errors_.clear();
     damaged_ = false;
+    couldRead_ = false;
 
     xmlCharEncodingHandlerPtr encoding = nullptr;
     if (encodingName_) {
@@ -139,6 +140,7 @@ bool RVHTMLParser::parse()
     htmlCtxtUseOptions(context.get(), HTML_PARSE_NONET | HTML_PARSE_RECOVER);
     if (encoding)
         xmlSwitchToEncoding(context.get(), encoding);
+    couldRead_ = true;
 
     std::size_t offset = 0;
     do {

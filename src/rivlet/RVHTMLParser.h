@@ -45,6 +45,8 @@ public:
     const std::vector<RVHTMLParseError>& errors() const { return errors_; }
     // Whether the input needed repair: errors other than unknown element names.
     bool isDamaged() const { return damaged_; }
+    // False when nothing could be read: an unknown character set, or no parser.
+    bool couldRead() const { return couldRead_; }
 
     static constexpr std::size_t MaximumErrors = 100;
 
@@ -56,6 +58,7 @@ private:
     RVHTMLParserDelegate* delegate_ = nullptr;
     std::vector<RVHTMLParseError> errors_;
     bool damaged_ = false;
+    bool couldRead_ = true;
 };
 
 } // namespace quill
