@@ -114,7 +114,7 @@ private:
     void openLink(const AttributeDictionary& attributes, std::size_t index, const Paragraph& paragraph);
     void closeLink();
     void closeSpan();
-    void closeLists(const std::vector<ListPtr>& lists, const ListPtr& current, bool endOfAll);
+    void closeLists(const ListPtr& current, bool endOfAll);
     void openLists(const std::vector<ListPtr>& lists, std::size_t start);
     std::string listOpeningTag(const RVCSSListStyle& list, std::size_t start);
 
@@ -229,7 +229,7 @@ void Build::writeParagraph(std::size_t index)
         return;
     }
     if (openLists_.size() > lists.size() || endOfList || (!lists.empty() && !field))
-        closeLists(lists, current, endOfAll);
+        closeLists(current, endOfAll);
     if (listItem)
         openLists(lists, paragraph.start);
 
@@ -289,9 +289,10 @@ void Build::writeParagraph(std::size_t index)
     previousLists_ = lists;
 }
 
-void Build::closeLists(const std::vector<ListPtr>& lists, const ListPtr& current, bool endOfAll)
+// Closes open lists from the innermost outwards, stopping at the current list; one list per
+// paragraph unless the paragraph ends all open lists.
+void Build::closeLists(const ListPtr& current, bool endOfAll)
 {
-    (void)lists;
     while (!openLists_.empty() && openLists_.back() != current) {
         out_ += format("</%@>", listTag(*openLists_.back()).first);
         openLists_.pop_back();
