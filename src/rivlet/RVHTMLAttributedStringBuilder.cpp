@@ -1,0 +1,374 @@
+#include "rivlet/RVHTMLAttributedStringBuilder.h"
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/UserDefaults.h"
+#include "rivlet/RVHTMLElement.h"
+#include "rivlet/RVTextAttachment.h"
+
+#include <algorithm>
+
+namespace quill {
+
+using platform::foundation::format;
+using platform::foundation::MutableAttributedString;
+using platform::foundation::URL;
+using platform::foundation::URLCharacterSet;
+
+namespace {
+
+bool isWhitespaceOnly(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+}
+
+std::string trimmedLink(std::string_view href)
+{
+    std::string link;
+    for (char c : href) {
+        if (c != '\n' && c != '\r')
+            link += c;
+    }
+    const auto first = link.find_first_not_of(" \t\f");
+    if (first == std::string::npos)
+        return {};
+    const auto last = link.find_last_not_of(" \t\f");
+    return link.substr(first, last - first + 1);
+}
+
+// A link's URL: as written, relative to the base when it has no scheme, else percent-encoded
+// as a path first.
+std::optional<URL> linkURL(const std::string& href, const std::optional<URL>& base)
+{
+    if (auto url = URL::URLWithString(href)) {
+        if (!url->scheme().empty() || !base)
+            return url;
+        if (auto resolved = URL::URLWithString(href, *base))
+            return resolved;
+    }
+    const std::string encoded = platform::foundation::percentEncode(href, URLCharacterSet::Path);
+    if (base) {
+        if (auto resolved = URL::URLWithString(encoded, *base))
+            return resolved;
+    }
+    return URL::URLWithString(encoded);
+}
+
+std::optional<std::string> attributeOf(const RVHTMLElement& element, std::string_view name)
+{
+    auto value = element.attribute(name);
+    return value ? std::optional<std::string>(std::string(*value)) : std::nullopt;
+}
+
+} // namespace
+
+RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(std::string data, RVHTMLBuilderOptions options)
+    : data_(std::move(data)), options_(std::move(options))
+{
+    willFlushCallback_ = options_.willFlushBlockCallBack;
+}
+
+RVHTMLAttributedStringBuilder::~RVHTMLAttributedStringBuilder() = default;
+
+const std::optional<MutableAttributedString>& RVHTMLAttributedStringBuilder::generatedAttributedString()
+{
+    if (!built_) {
+        built_ = true;
+        build();
+    }
+    return result_;
+}
+
+void RVHTMLAttributedStringBuilder::prepareDefaults()
+{
+    textScale_ = options_.textSizeMultiplier.value_or(0);
+    if (!(textScale_ > 0))
+        textScale_ = 1.0;
+
+    globalStyleSheet_ = RVCSSStylesheet::defaultStyleSheet();
+    if (options_.defaultStyleSheet)
+        globalStyleSheet_.mergeStylesheet(*options_.defaultStyleSheet);
+
+    defaultFontDescriptor_ = RivletFontDescriptor();
+    auto defaults = platform::foundation::UserDefaults::standardUserDefaults();
+    std::optional<std::string> family = defaults ? defaults->stringForKey("defaultFont") : std::nullopt;
+    if (family && !family->empty()) {
+        defaultFontDescriptor_.setFontFamily(*family);
+        defaultFontDescriptor_.setPointSize(static_cast<double>(defaults->integerForKey("defaultFontSize")));
+    } else {
+        defaultFontDescriptor_.setPointSize(12);
+    }
+
+    if (options_.defaultLinkColor) {
+        if (auto hex = RVHexStringFromRVColor(*options_.defaultLinkColor))
+            globalStyleSheet_.parseStyleBlock(format("a {color:#%@;}", *hex));
+    }
+    if (options_.defaultLinkDecoration && !*options_.defaultLinkDecoration)
+        globalStyleSheet_.parseStyleBlock("a {text-decoration:none;}");
+    if (options_.defaultLinkHighlightColor) {
+        if (auto hex = RVHexStringFromRVColor(*options_.defaultLinkHighlightColor))
+            globalStyleSheet_.parseStyleBlock(format("a:active {color:#%@;}", *hex));
+    }
+
+    defaultParagraphStyle_ = RivletParagraphStyle::defaultParagraphStyle();
+    if (options_.defaultLineHeightMultiplier)
+        defaultParagraphStyle_.setLineHeightMultiple(*options_.defaultLineHeightMultiplier);
+    if (options_.defaultTextAlignment)
+        defaultParagraphStyle_.setAlignment(static_cast<std::int8_t>(*options_.defaultTextAlignment & 0xFF));
+    if (options_.defaultFirstLineHeadIndent)
+        defaultParagraphStyle_.setFirstLineHeadIndent(static_cast<double>(*options_.defaultFirstLineHeadIndent));
+    if (options_.defaultHeadIndent)
+        defaultParagraphStyle_.setHeadIndent(static_cast<double>(*options_.defaultHeadIndent));
+
+    defaultTag_ = std::make_shared<RVHTMLElement>(std::string(), RVHTMLAttributeMap());
+    defaultTag_->setFontDescriptor(defaultFontDescriptor_);
+    defaultTag_->setParagraphStyle(defaultParagraphStyle_);
+    defaultTag_->setTextScale(textScale_);
+    defaultTag_->setCurrentTextSize(defaultFontDescriptor_.pointSize());
+    defaultTag_->setTextColor(options_.defaultTextColor.value_or(RVColor::blackColor()));
+}
+
+void RVHTMLAttributedStringBuilder::build()
+{
+    if (data_.empty())
+        return;
+    prepareDefaults();
+    result_.emplace();
+    rootNode_.reset();
+    bodyElement_.reset();
+    currentTag_.reset();
+    depth_ = skippedDepth_ = 0;
+    ignoreParseEvents_ = false;
+
+    RVHTMLParser parser(data_, options_.textEncodingName);
+    parser.setDelegate(this);
+    parser.parse();
+    damaged_ = parser.isDamaged();
+    errors_ = parser.errors();
+    // An unknown character set: nothing could be read, which is a failure, not empty text.
+    if (!parser.couldRead())
+        result_.reset();
+    currentTag_.reset();
+    defaultTag_.reset();
+}
+
+void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTMLAttributes::Map attributes)
+{
+    if (ignoreParseEvents_)
+        return;
+    if (depth_ >= MaximumDepth) {
+        ++skippedDepth_;
+        return;
+    }
+    std::shared_ptr<RVHTMLElement> element = RVHTMLElement::elementWithName(name, std::move(attributes), options_);
+    std::shared_ptr<RVHTMLParserNode> previousLast;
+    if (currentTag_) {
+        element->inheritAttributesFromElement(*currentTag_);
+        element->interpretAttributes();
+        previousLast = currentTag_->lastChildNode();
+        currentTag_->addChildNode(element);
+        if (!bodyElement_ && name == "body")
+            bodyElement_ = element;
+    } else {
+        rootNode_ = element;
+        element->inheritAttributesFromElement(*defaultTag_);
+        element->interpretAttributes();
+    }
+    if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(*element, nullptr, ignoreInlineStyles_))
+        element->applyStyleDictionary(*style);
+
+    // Whitespace between blocks is layout of the source, not text.
+    if (element->displayStyle() != RVHTMLElement::DisplayInline && previousLast && currentTag_) {
+        auto* text = dynamic_cast<RVTextHTMLElement*>(previousLast.get());
+        if (text && isWhitespaceOnly(text->text()))
+            currentTag_->removeChildNode(text);
+    }
+    currentTag_ = element;
+    ++depth_;
+    startHandler(*element);
+}
+
+void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
+{
+    const std::string_view name = element.name();
+    if (name == "blockquote") {
+        element.paragraphStyle().setParagraphSpacing(defaultFontDescriptor_.pointSize());
+    } else if (name == "a") {
+        if (element.isColorInherited() || !element.textColor()) {
+            element.setTextColor(options_.defaultLinkColor);
+            element.setColorInherited(false);
+        }
+        element.setAnchorName(attributeOf(element, "name"));
+        if (auto href = attributeOf(element, "href")) {
+            std::string link = trimmedLink(*href);
+            if (!link.empty())
+                element.setLink(linkURL(link, options_.baseURL));
+        }
+    } else if (name == "ul" || name == "ol") {
+        RivletParagraphStyle& style = element.paragraphStyle();
+        style.setFirstLineHeadIndent(style.headIndent());
+        RVTextLists lists = style.textLists().value_or(RVTextLists());
+        lists.push_back(element.listStyle());
+        style.setTextLists(std::move(lists));
+    } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
+        element.setHeaderLevel(name[1] - '0');
+    } else if (name == "font") {
+        static constexpr double Sizes[] = {10, 13, 16, 18, 24, 32, 48};
+        double size = element.fontDescriptor().pointSize();
+        if (auto value = attributeOf(element, "size")) {
+            if (value->size() == 1 && (*value)[0] >= '1' && (*value)[0] <= '7')
+                size = Sizes[(*value)[0] - '1'] * textScale_;
+            else
+                size = defaultFontDescriptor_.pointSize();
+        }
+        if (auto face = attributeOf(element, "face"); face && !face->empty()) {
+            RivletFontDescriptor descriptor;
+            descriptor.setFontName(*face);
+            descriptor.setPointSize(size);
+            element.setFontDescriptor(std::move(descriptor));
+        } else {
+            element.fontDescriptor().setPointSize(size);
+        }
+        if (auto color = attributeOf(element, "color")) {
+            if (auto parsed = RVColorCreateWithHTMLName(*color))
+                element.setTextColor(*parsed);
+        }
+    } else if (name == "p") {
+        element.paragraphStyle().setFirstLineHeadIndent(defaultParagraphStyle_.firstLineHeadIndent());
+    }
+}
+
+void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
+{
+    const std::string_view name = element.name();
+    if (name == "object") {
+        if (auto attachment = std::dynamic_pointer_cast<RVObjectTextAttachment>(element.textAttachment()))
+            attachment->setChildNodes(element.childNodes());
+    } else if (name == "video") {
+        auto& attachment = element.textAttachment();
+        if (attachment && dynamic_cast<RVVideoTextAttachment*>(attachment.get()) && !attachment->contentURL()) {
+            for (const auto& child : element.childNodes()) {
+                if (child->name() != "source")
+                    continue;
+                if (auto src = child->attribute("src")) {
+                    auto url = options_.baseURL ? URL::URLWithString(*src, *options_.baseURL) : URL::URLWithString(*src);
+                    attachment->setContentURL(url);
+                }
+                break;
+            }
+        }
+    } else if (name == "style") {
+        globalStyleSheet_.parseStyleBlock(element.text());
+    } else if (name == "link") {
+        auto type = attributeOf(element, "type");
+        auto href = attributeOf(element, "href");
+        if (!type || !href)
+            return;
+        std::string lower = *type;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (lower != "text/css")
+            return;
+        auto url = options_.baseURL ? URL::URLWithString(*href, *options_.baseURL) : URL::URLWithString(*href);
+        // Only local style sheets in the folders a document may read; nothing is fetched.
+        if (!url || !url->isFileURL())
+            return;
+        auto allowed = RVAllowedImagePath(url->path());
+        if (!allowed)
+            return;
+        if (auto data = platform::foundation::readFile(*allowed, nullptr))
+            globalStyleSheet_.parseStyleBlock(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+    }
+}
+
+void RVHTMLAttributedStringBuilder::didEndElement(std::string_view name)
+{
+    if (ignoreParseEvents_ || !currentTag_)
+        return;
+    if (skippedDepth_ > 0) {
+        --skippedDepth_;
+        return;
+    }
+    endHandler(*currentTag_);
+    if (currentTag_->displayStyle() != RVHTMLElement::DisplayNone && bodyElement_ &&
+        (currentTag_ == bodyElement_ || currentTag_->parentNode() == bodyElement_))
+        flush(*currentTag_);
+
+    // The parser ends every element it started, so the names match; should they not, the
+    // elements left open are closed with it.
+    std::shared_ptr<RVHTMLElement> element = currentTag_;
+    std::size_t closed = 1;
+    while (element && element->name() != name && element->parentElementNode()) {
+        element = element->parentElementNode();
+        ++closed;
+    }
+    if (!element || element->name() != name) {
+        element = currentTag_;
+        closed = 1;
+    }
+    if (element == rootNode_)
+        ignoreParseEvents_ = true;
+    currentTag_ = element->parentElementNode();
+    depth_ = depth_ > closed ? depth_ - closed : 0;
+}
+
+void RVHTMLAttributedStringBuilder::foundCharacters(std::string_view text)
+{
+    if (ignoreParseEvents_ || text.empty())
+        return;
+    auto element = std::make_shared<RVTextHTMLElement>(std::string(text));
+    if (!currentTag_) {
+        // Text before any element: it is kept with the base style.
+        element->inheritAttributesFromElement(*defaultTag_);
+        flush(*element);
+        return;
+    }
+    element->inheritAttributesFromElement(*currentTag_);
+    currentTag_->addChildNode(element);
+    if (currentTag_ == bodyElement_)
+        flush(*element);
+}
+
+void RVHTMLAttributedStringBuilder::foundCDATA(std::string_view bytes)
+{
+    if (ignoreParseEvents_ || !currentTag_)
+        return;
+    currentTag_->addChildNode(std::make_shared<RVHTMLParserTextNode>(std::string(bytes)));
+}
+
+void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
+{
+    if (!element.needsOutput())
+        return;
+    if (willFlushCallback_)
+        willFlushCallback_(element);
+    if (auto text = element.attributedString())
+        result_->appendAttributedString(*text);
+    element.setDidOutput(true);
+    if (!keepTree_)
+        element.removeAllChildNodes();
+}
+
+std::optional<MutableAttributedString> initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options,
+                                                        bool* inputWasDamaged)
+{
+    if (inputWasDamaged)
+        *inputWasDamaged = false;
+    if (data.empty())
+        return std::nullopt;
+    RVHTMLAttributedStringBuilder builder{std::string(data), options};
+    auto result = builder.generatedAttributedString();
+    if (inputWasDamaged)
+        *inputWasDamaged = builder.inputWasDamaged();
+    return result;
+}
+
+std::optional<MutableAttributedString> initWithHTMLData_baseURL(std::string_view data, const std::optional<URL>& baseURL,
+                                                                bool* inputWasDamaged)
+{
+    RVHTMLBuilderOptions options;
+    options.baseURL = baseURL;
+    return initWithHTMLData(data, options, inputWasDamaged);
+}
+
+} // namespace quill

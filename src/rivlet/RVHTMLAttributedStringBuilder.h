@@ -1,0 +1,102 @@
+#pragma once
+
+#include "platform/foundation/AttributedString.h"
+#include "rivlet/RVCSSStylesheet.h"
+#include "rivlet/RVHTMLBuilderOptions.h"
+#include "rivlet/RVHTMLParser.h"
+#include "rivlet/RivletFontDescriptor.h"
+#include "rivlet/RivletParagraphStyle.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Turns HTML bytes into rich text: parses them, keeps a tree of styled elements (the style
+// sheet's cascaded styles applied), and appends the rich text of each finished top-level block
+// to the result. A document that needed repair is read whole, as the parser repaired it, and
+// says so (`inputWasDamaged`). Nothing is fetched from the network: style-sheet links are read
+// only from local files.
+namespace quill {
+
+class RVHTMLElement;
+
+class RVHTMLAttributedStringBuilder : private RVHTMLParserDelegate {
+public:
+    using ElementCallback = std::function<void(const RVHTMLElement&)>;
+
+    // Elements nested deeper than this are not made; their text goes to the deepest element.
+    static constexpr std::size_t MaximumDepth = 512;
+
+    explicit RVHTMLAttributedStringBuilder(std::string data, RVHTMLBuilderOptions options = {});
+    ~RVHTMLAttributedStringBuilder() override;
+
+    // The rich text, built on first use; nullopt for empty data or an unknown character set.
+    const std::optional<platform::foundation::MutableAttributedString>& generatedAttributedString();
+
+    // Whether the parser had to repair the input (see RVHTMLParser::isDamaged), and what it found.
+    bool inputWasDamaged() const { return damaged_; }
+    const std::vector<RVHTMLParseError>& parseErrors() const { return errors_; }
+
+    // Called with each top-level element just before its rich text is appended.
+    const ElementCallback& willFlushCallback() const { return willFlushCallback_; }
+    void setWillFlushCallback(ElementCallback callback) { willFlushCallback_ = std::move(callback); }
+    // Keep the children of output elements (off: they are dropped once appended).
+    bool shouldKeepDocumentNodeTree() const { return keepTree_; }
+    void setShouldKeepDocumentNodeTree(bool keep) { keepTree_ = keep; }
+
+    // The root element of the last build (html), for callers that keep the tree.
+    const std::shared_ptr<RVHTMLElement>& rootNode() const { return rootNode_; }
+    // The base font: the `defaultFont` family at `defaultFontSize` points from the settings,
+    // else no family at 12 points.
+    const RivletFontDescriptor& defaultFontDescriptor() const { return defaultFontDescriptor_; }
+
+private:
+    void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) override;
+    void didEndElement(std::string_view name) override;
+    void foundCharacters(std::string_view text) override;
+    void foundCDATA(std::string_view bytes) override;
+    void parserDidEndDocument() override {}
+
+    void build();
+    void prepareDefaults();
+    void startHandler(RVHTMLElement& element);
+    void endHandler(RVHTMLElement& element);
+    void flush(RVHTMLElement& element);
+
+    std::string data_;
+    RVHTMLBuilderOptions options_;
+    double textScale_ = 1.0;
+    RVCSSStylesheet globalStyleSheet_;
+    RivletFontDescriptor defaultFontDescriptor_;
+    RivletParagraphStyle defaultParagraphStyle_;
+    std::shared_ptr<RVHTMLElement> defaultTag_;
+    std::optional<platform::foundation::MutableAttributedString> result_;
+    bool built_ = false;
+
+    std::shared_ptr<RVHTMLElement> rootNode_;
+    std::shared_ptr<RVHTMLElement> bodyElement_;
+    std::shared_ptr<RVHTMLElement> currentTag_;
+    std::size_t depth_ = 0;
+    std::size_t skippedDepth_ = 0;
+    bool ignoreParseEvents_ = false;
+    bool keepTree_ = false;
+    bool ignoreInlineStyles_ = false;
+    ElementCallback willFlushCallback_;
+    bool damaged_ = false;
+    std::vector<RVHTMLParseError> errors_;
+};
+
+// The HTML category of attributed strings. nullopt for empty data. `inputWasDamaged`, when
+// given, tells whether the HTML needed repair; the document-attributes out-parameter of the
+// platform form is left out, as no document attributes come out of HTML.
+std::optional<platform::foundation::MutableAttributedString>
+initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options = {}, bool* inputWasDamaged = nullptr);
+std::optional<platform::foundation::MutableAttributedString>
+initWithHTMLData_baseURL(std::string_view data, const std::optional<platform::foundation::URL>& baseURL,
+                         bool* inputWasDamaged = nullptr);
+
+} // namespace quill

@@ -1,0 +1,179 @@
+#include "rivlet/RVHTMLAttributedStringBuilder.h"
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/foundation/UserDefaults.h"
+#include "rivlet/NSDictionaryRivlet.h"
+#include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVHTMLWriter.h"
+#include "rivlet/RVTextAttachment.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace quill;
+using platform::foundation::MutableAttributedString;
+using platform::foundation::UserDefaults;
+using platform::foundation::utf8;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+class HTMLBuilder : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        defaults_ = UserDefaults::inMemory();
+        UserDefaults::setStandardUserDefaults(defaults_);
+    }
+    void TearDown() override { UserDefaults::setStandardUserDefaults(nullptr); }
+
+    std::shared_ptr<UserDefaults> defaults_;
+};
+
+// The saved document form: the paragraphs inside the editor's paragraph div.
+std::optional<MutableAttributedString> read(const std::string& fragment, bool* damaged = nullptr)
+{
+    return initWithHTMLData("<div id=\"paragraph\">" + fragment + "</div>", {}, damaged);
+}
+
+std::string text(const std::optional<MutableAttributedString>& string) { return string ? utf8(string->string()) : "<nil>"; }
+
+std::string fixture(const std::string& name)
+{
+    auto data = platform::foundation::readFile(std::string(QUILL_TEST_FIXTURES) + "/html/" + name, nullptr);
+    return data ? std::string(reinterpret_cast<const char*>(data->data()), data->size()) : std::string();
+}
+
+} // namespace
+
+TEST_F(HTMLBuilder, TextIsKeptVerbatim)
+{
+    struct Case {
+        std::string html;
+        std::string text;
+    } cases[] = {
+        {"<div>a &amp; b &lt;c&gt; &amp;lt;</div>", "a & b <c> &lt;\n"},
+        {"<div>one</div><div>two</div>", "one\ntwo\n"},
+        // HTML5 elements, misnesting, missing end tags and entities without ";".
+        {"<section><p>s<b>1<i>2</b>3</i></p></section><article>x &amp y &copy z", "s123"},
+        {"<div>a</div></span></div><div>b", "a\nb"},
+    };
+    for (const Case& c : cases)
+        EXPECT_THAT(text(read(c.html)), HasSubstr(c.text)) << c.html;
+}
+
+TEST_F(HTMLBuilder, DamageIsReportedAndNothingIsTruncated)
+{
+    struct Case {
+        std::string html;
+        bool damaged;
+        std::vector<std::string> words;
+    } cases[] = {
+        {"<div>clean</div>", false, {"clean"}},
+        {"<section>html5</section>", false, {"html5"}},
+        {"<div>a<b>b</i>c</div><div>after the error</div>", true, {"a", "b", "c", "after the error"}},
+        {std::string("<div>nul\0byte</div><div>later</div>", 35), true, {"nul", "later"}},
+        {"<div>unclosed <span>tags <b>everywhere", true, {"unclosed", "tags", "everywhere"}},
+    };
+    for (const Case& c : cases) {
+        bool damaged = !c.damaged;
+        auto result = read(c.html, &damaged);
+        ASSERT_TRUE(result) << c.html;
+        EXPECT_EQ(damaged, c.damaged) << c.html;
+        for (const std::string& word : c.words)
+            EXPECT_THAT(text(result), HasSubstr(word)) << c.html;
+    }
+}
+
+TEST_F(HTMLBuilder, EmptyDataAndUnknownCharsetGiveNothing)
+{
+    EXPECT_FALSE(initWithHTMLData(""));
+    RVHTMLBuilderOptions options;
+    options.textEncodingName = "no-such-charset";
+    EXPECT_FALSE(initWithHTMLData("<div>x</div>", options));
+    options.textEncodingName = "ISO-8859-1";
+    EXPECT_EQ(text(initWithHTMLData("<div>caf\xe9</div>", options)), "caf\u00e9");
+}
+
+TEST_F(HTMLBuilder, DefaultFontFromSettings)
+{
+    auto fontAt0 = [](const std::optional<MutableAttributedString>& string) {
+        return string && string->length() ? fontDescriptor(string->attributesAtIndex(0)) : std::nullopt;
+    };
+    auto plain = fontAt0(initWithHTMLData("<div>x</div>"));
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->pointSize(), 12 + RivletFontDescriptor::SizeOffset);
+
+    defaults_->setObject(std::string("Georgia"), "defaultFont");
+    defaults_->setInteger(14, "defaultFontSize");
+    RVHTMLAttributedStringBuilder builder("<div>x</div>");
+    builder.generatedAttributedString();
+    EXPECT_EQ(builder.defaultFontDescriptor().fontFamily(), std::optional<std::string>("Georgia"));
+    EXPECT_EQ(builder.defaultFontDescriptor().pointSize(), 14);
+}
+
+TEST_F(HTMLBuilder, RemoteStyleSheetsAreNeverFetched)
+{
+    // A web address and a file outside the document folders change nothing.
+    auto linked = read("<link rel=stylesheet type=\"text/css\" href=\"https://example.org/a.css\">"
+                       "<link rel=stylesheet type=\"text/css\" href=\"file:///etc/passwd\"><div>x</div>");
+    EXPECT_EQ(text(linked), "x\n");
+}
+
+TEST_F(HTMLBuilder, HostileInputEndsWithAResult)
+{
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<span>";
+    deep += "bottom";
+    EXPECT_THAT(text(read(deep)), HasSubstr("bottom"));
+
+    std::string huge = "<div title=\"" + std::string(1 << 20, 'a') + "\">big</div>";
+    EXPECT_THAT(text(read(huge)), HasSubstr("big"));
+}
+
+TEST_F(HTMLBuilder, RoundTripReachesAFixedPointAfterOneCycle)
+{
+    const char* fixtures[] = {"roundtrip-text.html",  "roundtrip-runs.html",      "roundtrip-lists.html",
+                              "roundtrip-links.html", "roundtrip-footnotes.html", "roundtrip-comments.html",
+                              "roundtrip-breaks.html", "roundtrip-alignment.html"};
+    for (const char* name : fixtures) {
+        const std::string source = fixture(name);
+        ASSERT_FALSE(source.empty()) << name;
+        auto first = read(source);
+        ASSERT_TRUE(first) << name;
+        const std::string once = htmlString(*first, false, false, false, "roundtrip.rtf", false);
+        auto second = read(once);
+        ASSERT_TRUE(second) << name;
+        const std::string twice = htmlString(*second, false, false, false, "roundtrip.rtf", false);
+        EXPECT_EQ(utf8(read(twice)->string()), utf8(second->string())) << name;
+        // Ids of footnotes and comments are new on every write; the rest is equal.
+        auto withoutIds = [](std::string html) {
+            for (std::size_t at = 0; (at = html.find("_", html.find("id='", at))) != std::string::npos && at < html.size();) {
+                std::size_t end = html.find('\'', at);
+                html.erase(at + 1, end - at - 1);
+                at += 1;
+            }
+            return html;
+        };
+        EXPECT_EQ(withoutIds(twice), withoutIds(once)) << name;
+    }
+}
+
+TEST_F(HTMLBuilder, TypedEntitiesAndCraftedCommentsSurviveCycles)
+{
+    std::string html = fixture("roundtrip-text.html") + fixture("roundtrip-comments.html");
+    auto first = read(html);
+    ASSERT_TRUE(first);
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        html = htmlString(*read(html), false, false, false, "", false);
+        EXPECT_THAT(html, HasSubstr("&amp;lt;")) << cycle;
+        EXPECT_THAT(html, HasSubstr("&amp;amp;")) << cycle;
+        EXPECT_THAT(html, Not(HasSubstr("<script>"))) << cycle;
+    }
+    EXPECT_THAT(text(read(html)), HasSubstr("a typed &lt; and &amp;."));
+}

@@ -1,0 +1,112 @@
+#include "rivlet/RVHTMLParser.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace quill;
+
+namespace {
+
+// Records the events as one line of text: <name a=v>, </name>, text in quotes.
+class Recorder : public RVHTMLParserDelegate {
+public:
+    std::string events;
+    int depth = 0;
+    int maxDepth = 0;
+    void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) override
+    {
+        events += "<" + std::string(name);
+        for (const auto& [key, value] : attributes)
+            events += " " + key + "=" + value;
+        events += ">";
+        maxDepth = std::max(maxDepth, ++depth);
+    }
+    void didEndElement(std::string_view name) override
+    {
+        events += "</" + std::string(name) + ">";
+        --depth;
+    }
+    // Text may arrive in pieces; neighbouring pieces are shown as one.
+    void foundCharacters(std::string_view text) override
+    {
+        if (!events.empty() && events.back() == '\'') {
+            events.insert(events.size() - 1, text);
+            return;
+        }
+        events += "'" + std::string(text) + "'";
+    }
+    void foundCDATA(std::string_view bytes) override { events += "[" + std::string(bytes) + "]"; }
+    void parserDidEndDocument() override { events += "$"; }
+};
+
+struct Parsed {
+    std::string events;
+    bool ok;
+    bool damaged;
+};
+
+Parsed parse(std::string_view html, std::optional<std::string> encoding = std::nullopt)
+{
+    Recorder recorder;
+    RVHTMLParser parser(html, std::move(encoding));
+    parser.setDelegate(&recorder);
+    bool ok = parser.parse();
+    EXPECT_EQ(recorder.depth, 0) << html; // balanced
+    return {recorder.events, ok, parser.isDamaged()};
+}
+
+} // namespace
+
+TEST(HTMLParser, EventsAndRepairs)
+{
+    struct Case {
+        std::string html;
+        std::string events;
+        bool damaged;
+    } cases[] = {
+        {"<div style=\"a\">x</div>", "<html><body><div style=a>'x'</div></body></html>$", false},
+        {"<DIV Class=A>x &amp; &lt;y&gt; &#60; &copy;</DIV>",
+         "<html><body><div class=A>'x & <y> < \u00a9'</div></body></html>$", false},
+        {"<section><nav>a</nav></section>", "<html><body><section><nav>'a'</nav></section></body></html>$", false},
+        // Misnested inline elements, a stray end tag and a missing end tag keep their text.
+        {"<div><b>1<i>2</b>3</i></div>4</span><p>5",
+         "<html><body><div><b>'1'<i>'2'</i></b>'3'</div>'4'<p>'5'</p></body></html>$", true},
+        {"<hr noshade>", "<html><body><hr noshade=noshade></hr></body></html>$", false},
+        {"<div>a</div>\n<div>b</div>", "<html><body><div>'a'</div>'\n'<div>'b'</div></body></html>$", false},
+    };
+    for (const Case& c : cases) {
+        Parsed parsed = parse(c.html);
+        EXPECT_EQ(parsed.events, c.events) << c.html;
+        EXPECT_EQ(parsed.damaged, c.damaged) << c.html;
+        EXPECT_EQ(parsed.ok, !c.damaged) << c.html;
+    }
+}
+
+TEST(HTMLParser, EntitiesWithoutSemicolonKeepTheirText)
+{
+    Parsed parsed = parse("<div>a &amp b &copy 2020 &nosuch; &#</div>");
+    EXPECT_NE(parsed.events.find("'a "), std::string::npos) << parsed.events;
+    EXPECT_NE(parsed.events.find("2020"), std::string::npos) << parsed.events;
+    EXPECT_NE(parsed.events.find("nosuch"), std::string::npos) << parsed.events;
+}
+
+TEST(HTMLParser, EncodingsAndHostileInput)
+{
+    EXPECT_EQ(parse("<div>caf\xe9</div>", "ISO-8859-1").events, "<html><body><div>'caf\u00e9'</div></body></html>$");
+    Parsed unknown = parse("<div>x</div>", "no-such-charset");
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.events, "");
+
+    // Deep nesting and many unclosed tags end balanced; NUL bytes and bad UTF-8 do not stop it.
+    std::string deep;
+    for (int i = 0; i < 100000; ++i)
+        deep += "<b>";
+    deep += "end";
+    Parsed nested = parse(deep);
+    EXPECT_NE(nested.events.find("'end'"), std::string::npos);
+    const char bytes[] = "<div>a\0b\xff\xfe c</div><div>after</div>";
+    Parsed binary = parse(std::string(bytes, sizeof bytes - 1));
+    EXPECT_NE(binary.events.find("after"), std::string::npos) << binary.events;
+    EXPECT_TRUE(binary.damaged);
+}
