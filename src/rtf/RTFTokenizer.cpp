@@ -39,6 +39,14 @@ int hexValue(char c)
     return -1;
 }
 
+RTFToken makeToken(RTFTokenKind kind, std::string_view text = {})
+{
+    RTFToken token;
+    token.kind = kind;
+    token.text = text;
+    return token;
+}
+
 } // namespace
 
 RTFToken RTFTokenizer::next()
@@ -54,16 +62,16 @@ RTFToken RTFTokenizer::next()
             const std::size_t start = position_;
             while (position_ < input_.size() && Classes[static_cast<unsigned char>(input_[position_])] == PlainText)
                 ++position_;
-            return RTFToken{RTFTokenKind::Text, input_.substr(start, position_ - start)};
+            return makeToken(RTFTokenKind::Text, input_.substr(start, position_ - start));
         }
         ++position_;
         if (c == '{')
-            return RTFToken{RTFTokenKind::GroupStart};
+            return makeToken(RTFTokenKind::GroupStart);
         if (c == '}')
-            return RTFToken{RTFTokenKind::GroupEnd};
+            return makeToken(RTFTokenKind::GroupEnd);
         // A backslash.
         if (position_ >= input_.size())
-            return RTFToken{};
+            return makeToken(RTFTokenKind::End);
         const char after = input_[position_];
         if (isLetter(after))
             return controlWord();
@@ -81,21 +89,21 @@ RTFToken RTFTokenizer::next()
             }
             if (digits == 0)
                 continue; // "\'" without digits: nothing to read
-            RTFToken token{RTFTokenKind::HexByte};
+            RTFToken token = makeToken(RTFTokenKind::HexByte);
             token.byte = static_cast<unsigned char>(value);
             return token;
         }
         if (after == '\r' && position_ < input_.size() && input_[position_] == '\n') {
             ++position_; // "\" CR LF, a Windows line end after a backslash: one paragraph break
-            RTFToken token{RTFTokenKind::ControlSymbol};
+            RTFToken token = makeToken(RTFTokenKind::ControlSymbol);
             token.symbol = '\n';
             return token;
         }
-        RTFToken token{RTFTokenKind::ControlSymbol};
+        RTFToken token = makeToken(RTFTokenKind::ControlSymbol);
         token.symbol = after;
         return token;
     }
-    return RTFToken{};
+    return makeToken(RTFTokenKind::End);
 }
 
 std::int32_t RTFTokenizer::parameterDigits(bool negative)
@@ -119,7 +127,7 @@ RTFToken RTFTokenizer::controlWord()
     const std::size_t start = position_;
     while (position_ < input_.size() && isLetter(input_[position_]))
         ++position_;
-    RTFToken token{RTFTokenKind::ControlWord, input_.substr(start, position_ - start)};
+    RTFToken token = makeToken(RTFTokenKind::ControlWord, input_.substr(start, position_ - start));
     if (position_ < input_.size()) {
         const char c = input_[position_];
         if (isDigit(c)) {
@@ -138,7 +146,7 @@ RTFToken RTFTokenizer::controlWord()
         const std::size_t count =
             token.parameter && *token.parameter > 0 ? static_cast<std::size_t>(*token.parameter) : 0;
         const std::size_t length = count < available ? count : available;
-        RTFToken data{RTFTokenKind::Binary, input_.substr(position_, length)};
+        RTFToken data = makeToken(RTFTokenKind::Binary, input_.substr(position_, length));
         position_ += length;
         return data;
     }
