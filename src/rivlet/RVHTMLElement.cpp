@@ -1,0 +1,828 @@
+#include "rivlet/RVHTMLElement.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/UUID.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace quill {
+
+namespace fd = platform::foundation;
+using platform::graphics::EdgeInsets;
+
+namespace {
+
+std::string lowercased(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
+        text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The leading number of a value ("20px" -> 20); nullopt when it does not start with one.
+std::optional<double> leadingNumber(std::string_view text)
+{
+    std::string copy(trimmed(text).substr(0, 64));
+    char* end = nullptr;
+    double value = std::strtod(copy.c_str(), &end);
+    if (end == copy.c_str() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// The unit after a value's leading number, lower-cased ("px", "em", "%", "").
+std::string unitOf(std::string_view text)
+{
+    std::string_view t = trimmed(text);
+    std::size_t i = 0;
+    while (i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == '.' || t[i] == '-' || t[i] == '+'))
+        ++i;
+    return lowercased(trimmed(t.substr(i)));
+}
+
+// A size side from outside text: finite, not negative, bounded.
+double sanitizedSide(double value)
+{
+    if (!std::isfinite(value) || value < 0)
+        return 0;
+    return std::min(value, 100000.0);
+}
+
+void collapseWhitespace(std::string& out, std::string_view text)
+{
+    bool space = false;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            space = true;
+            continue;
+        }
+        if (space && !out.empty() && out.back() != '"')
+            out += ' ';
+        space = false;
+        out += c;
+    }
+}
+
+} // namespace
+
+// ---- RVHTMLParserNode ------------------------------------------------------------------------
+
+RVHTMLParserNode::RVHTMLParserNode(std::string name, RVHTMLAttributeMap attributes)
+    : name_(std::move(name))
+    , attributes_(std::move(attributes))
+{
+}
+
+RVHTMLParserNode::~RVHTMLParserNode()
+{
+    // Deep trees are taken apart iteratively, so that no nesting depth exhausts the stack.
+    std::vector<std::shared_ptr<RVHTMLParserNode>> pending = std::move(children_);
+    while (!pending.empty()) {
+        std::shared_ptr<RVHTMLParserNode> node = std::move(pending.back());
+        pending.pop_back();
+        if (node && node.use_count() == 1) {
+            std::lock_guard guard(node->lock_);
+            for (auto& child : node->children_)
+                pending.push_back(std::move(child));
+            node->children_.clear();
+        }
+    }
+}
+
+std::optional<std::string_view> RVHTMLParserNode::attribute(std::string_view attributeName) const
+{
+    auto it = attributes_.find(attributeName);
+    if (it == attributes_.end())
+        return std::nullopt;
+    return std::string_view(it->second);
+}
+
+const RVCSSElement* RVHTMLParserNode::parentElement() const { return parentPointer_; }
+
+std::vector<std::shared_ptr<RVHTMLParserNode>> RVHTMLParserNode::childNodes() const
+{
+    std::lock_guard guard(lock_);
+    return children_;
+}
+
+std::shared_ptr<RVHTMLParserNode> RVHTMLParserNode::lastChildNode() const
+{
+    std::lock_guard guard(lock_);
+    return children_.empty() ? nullptr : children_.back();
+}
+
+std::size_t RVHTMLParserNode::childCount() const
+{
+    std::lock_guard guard(lock_);
+    return children_.size();
+}
+
+void RVHTMLParserNode::addChildNode(const std::shared_ptr<RVHTMLParserNode>& child)
+{
+    if (!child || child.get() == this)
+        return;
+    child->parent_ = weak_from_this();
+    child->parentPointer_ = this;
+    std::lock_guard guard(lock_);
+    if (child->name_ == "li")
+        child->itemIndex_ = itemCount_++;
+    children_.push_back(child);
+}
+
+void RVHTMLParserNode::removeChildNode(const RVHTMLParserNode* child)
+{
+    std::lock_guard guard(lock_);
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+    if (it != children_.end())
+        children_.erase(it);
+}
+
+void RVHTMLParserNode::removeAllChildNodes()
+{
+    std::vector<std::shared_ptr<RVHTMLParserNode>> dropped;
+    {
+        std::lock_guard guard(lock_);
+        dropped.swap(children_);
+    }
+}
+
+std::string RVHTMLParserNode::text() const
+{
+    std::string out;
+    for (const auto& child : childNodes()) {
+        if (auto* textNode = dynamic_cast<const RVHTMLParserTextNode*>(child.get()))
+            out += textNode->characters();
+        else if (auto* textElement = dynamic_cast<const RVTextHTMLElement*>(child.get()))
+            out += textElement->text();
+    }
+    return out;
+}
+
+std::string RVHTMLParserNode::description() const
+{
+    return fd::format("<%@ name='%@'>", className(), name_);
+}
+
+std::string RVHTMLParserNode::debugDescription() const
+{
+    std::string out;
+    appendDebugDescription(out, 0);
+    return out;
+}
+
+void RVHTMLParserNode::appendDebugDescription(std::string& out, int level) const
+{
+    // Deep outlines stop indenting further rather than growing without bound.
+    const std::string indent(static_cast<std::size_t>(std::min(level, 64)) * 3, ' ');
+    out += indent + "<" + name_;
+    for (const auto& [key, value] : attributes_)
+        out += fd::format(" %@=\"%@\"", key, value);
+    auto children = childNodes();
+    if (children.empty()) {
+        out += " \\>\n";
+        return;
+    }
+    out += ">\n";
+    for (const auto& child : children)
+        child->appendDebugDescription(out, level + 1);
+    out += indent + "</" + name_ + ">\n";
+}
+
+RVHTMLParserTextNode::RVHTMLParserTextNode(std::string characters)
+    : RVHTMLParserNode("#TEXT#", {})
+    , characters_(std::move(characters))
+{
+}
+
+std::string RVHTMLParserTextNode::description() const
+{
+    return fd::format("<%@ content='%@'>", className(), characters_);
+}
+
+void RVHTMLParserTextNode::appendDebugDescription(std::string& out, int level) const
+{
+    out += std::string(static_cast<std::size_t>(std::min(level, 64)) * 3, ' ') + "\"";
+    collapseWhitespace(out, characters_);
+    out += "\"\n";
+}
+
+// ---- RVShadowList ----------------------------------------------------------------------------
+
+bool RVShadowList::isEqual(const platform::foundation::Object& other) const
+{
+    const RVShadowList* list = sameType(*this, other);
+    if (!list || list->shadows_.size() != shadows_.size())
+        return false;
+    for (std::size_t i = 0; i < shadows_.size(); ++i) {
+        const RVCSSShadow& a = shadows_[i];
+        const RVCSSShadow& b = list->shadows_[i];
+        if (a.offsetWidth != b.offsetWidth || a.offsetHeight != b.offsetHeight || a.blur != b.blur || !(a.color == b.color))
+            return false;
+    }
+    return true;
+}
+
+std::size_t RVShadowList::hash() const
+{
+    std::size_t h = shadows_.size();
+    for (const RVCSSShadow& s : shadows_)
+        h = fd::hashCombine(h, std::hash<double>{}(s.offsetWidth) ^ std::hash<double>{}(s.offsetHeight));
+    return h;
+}
+
+// ---- RVHTMLElement: making --------------------------------------------------------------------
+
+RVHTMLElement::RVHTMLElement(std::string name, RVHTMLAttributeMap attributes)
+    : RVHTMLParserNode(std::move(name), {})
+{
+    RVHTMLElement::setAttributes(std::move(attributes));
+}
+
+std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view name, RVHTMLAttributeMap attributes,
+                                                              const RVHTMLBuilderOptions& options)
+{
+    std::string tag(name);
+    std::shared_ptr<RVHTMLElement> element;
+    if (tag == "a")
+        element = std::make_shared<RVAnchorHTMLElement>(tag, std::move(attributes));
+    else if (tag == "br")
+        element = std::make_shared<RVBreakHTMLElement>(tag, std::move(attributes));
+    else if (tag == "div")
+        element = std::make_shared<RVDivHTMLElement>(tag, std::move(attributes));
+    else if (tag == "hr")
+        element = std::make_shared<RVHorizontalRuleHTMLElement>(tag, std::move(attributes));
+    else if (tag == "li")
+        element = std::make_shared<RVListItemHTMLElement>(tag, std::move(attributes));
+    else if (tag == "style")
+        element = std::make_shared<RVStylesheetHTMLElement>(tag, std::move(attributes));
+    else if (tag == "img" || tag == "object" || tag == "video" || tag == "iframe" ||
+             RVTextAttachment::registeredClassForTagName(tag))
+        element = std::make_shared<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
+    else
+        element = std::make_shared<RVHTMLElement>(tag, std::move(attributes));
+    if (dynamic_cast<RVTextAttachmentHTMLElement*>(element.get()))
+        element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
+    return element;
+}
+
+void RVHTMLElement::setAttributes(RVHTMLAttributeMap attributes)
+{
+    auto number = [&](std::string_view key) {
+        auto it = attributes.find(key);
+        if (it == attributes.end())
+            return 0.0;
+        return sanitizedSide(leadingNumber(it->second).value_or(0));
+    };
+    size_ = {number("width"), number("height")};
+    RVHTMLParserNode::setAttributes(std::move(attributes));
+}
+
+std::shared_ptr<RVHTMLElement> RVHTMLElement::parentElementNode() const
+{
+    return std::dynamic_pointer_cast<RVHTMLElement>(parentNode());
+}
+
+void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
+{
+    fontDescriptor_ = parent.fontDescriptor_;
+    paragraphStyle_ = parent.paragraphStyle_;
+    shadows_ = parent.shadows_;
+    link_ = parent.link_;
+    anchorName_ = parent.anchorName_;
+    headerLevel_ = parent.headerLevel_;
+    fontVariant_ = parent.fontVariant_;
+    underlineStyle_ = parent.underlineStyle_;
+    strikeOut_ = parent.strikeOut_;
+    superscriptStyle_ = parent.superscriptStyle_;
+    letterSpacing_ = parent.letterSpacing_;
+    linkGUID_ = parent.linkGUID_;
+    textColor_ = parent.textColor_;
+    currentTextSize_ = parent.currentTextSize();
+    textScale_ = parent.textScale_;
+    backgroundColor_ = parent.backgroundColor_;
+    backgroundStrokeColor_ = parent.backgroundStrokeColor_;
+    backgroundStrokeWidth_ = parent.backgroundStrokeWidth_;
+    backgroundCornerRadius_ = parent.backgroundCornerRadius_;
+    containsAppleConvertedSpace_ = parent.containsAppleConvertedSpace_;
+    isColorInherited_ = true;
+    parentPointSize_ = parent.fontDescriptor_.pointSize();
+    parentFontFamily_ = parent.fontDescriptor_.fontFamily();
+    if (textAttachment_) {
+        textAttachment_->setHyperLinkURL(link_);
+        textAttachment_->setHyperLinkGUID(linkGUID_);
+    }
+}
+
+void RVHTMLElement::interpretAttributes()
+{
+    if (attribute("class") == "Apple-converted-space")
+        containsAppleConvertedSpace_ = true;
+    if (auto dir = attribute("dir")) {
+        if (*dir == "rtl")
+            paragraphStyle_.setBaseWritingDirection(1);
+        else if (*dir == "ltr")
+            paragraphStyle_.setBaseWritingDirection(0);
+        else if (*dir == "auto")
+            paragraphStyle_.setBaseWritingDirection(-1);
+    }
+    if (auto align = attribute("align")) {
+        if (*align == "justify")
+            paragraphStyle_.setAlignment(3);
+        else if (*align == "left")
+            paragraphStyle_.setAlignment(0);
+        else if (*align == "center")
+            paragraphStyle_.setAlignment(2);
+        else if (*align == "right")
+            paragraphStyle_.setAlignment(1);
+    }
+}
+
+void RVHTMLElement::setTextColor(std::optional<RVColor> color)
+{
+    textColor_ = std::move(color);
+    isColorInherited_ = false;
+}
+
+void RVHTMLElement::setLink(std::optional<URL> link)
+{
+    link_ = std::move(link);
+    linkGUID_ = fd::uuidString();
+    if (textAttachment_) {
+        textAttachment_->setHyperLinkURL(link_);
+        textAttachment_->setHyperLinkGUID(linkGUID_);
+    }
+}
+
+void RVHTMLElement::setTextAttachment(std::shared_ptr<RVTextAttachment> attachment)
+{
+    textAttachment_ = std::move(attachment);
+    if (!textAttachment_)
+        return;
+    textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
+    textAttachment_->setHyperLinkGUID(linkGUID_);
+    if (size_.width > 0 || size_.height > 0)
+        textAttachment_->setDisplaySize(size_, textAttachment_->maxImageSize());
+}
+
+std::int64_t RVHTMLElement::fontVariant() const
+{
+    if (fontVariant_ != 0)
+        return fontVariant_;
+    auto parent = parentElementNode();
+    return parent ? parent->fontVariant() : 1;
+}
+
+double RVHTMLElement::currentTextSize() const
+{
+    if (currentTextSize_ != 0)
+        return currentTextSize_;
+    auto parent = parentElementNode();
+    return parent ? parent->currentTextSize() : fontDescriptor_.pointSize();
+}
+
+std::shared_ptr<RVCSSListStyle> RVHTMLElement::listStyle() const
+{
+    auto list = std::make_shared<RVCSSListStyle>(styles_);
+    if (auto start = attribute("start")) {
+        if (auto number = leadingNumber(*start))
+            list->setStartingItemNumber(static_cast<std::int64_t>(std::clamp(*number, -1e9, 1e9)));
+    }
+    return list;
+}
+
+bool RVHTMLElement::didOutput() const
+{
+    std::lock_guard guard(lock_);
+    return didOutput_;
+}
+
+void RVHTMLElement::setDidOutput(bool output)
+{
+    std::lock_guard guard(lock_);
+    didOutput_ = output;
+}
+
+bool RVHTMLElement::needsOutput() const
+{
+    auto children = childNodes();
+    if (children.empty())
+        return true;
+    for (const auto& child : children) {
+        auto* element = dynamic_cast<const RVHTMLElement*>(child.get());
+        if (!element)
+            return true;
+        if (element->displayStyle() != DisplayNone && !element->didOutput())
+            return true;
+    }
+    return false;
+}
+
+// ---- RVHTMLElement: style dictionary ---------------------------------------------------------
+
+namespace {
+
+// Whether a font-size value is relative to the parent's size. Relative sizes are computed
+// from the parent's point size and keep it; absolute sizes are CSS pixels, which are
+// FONTSIZEOFFSET points larger than the rich text's sizes.
+enum class FontSizeKind { Unknown, Relative, Absolute };
+
+struct FontSizeResult {
+    FontSizeKind kind = FontSizeKind::Unknown;
+    double size = 0;
+};
+
+FontSizeResult fontSizeFromValue(std::string_view value, double parentSize, double currentTextSize, double textScale)
+{
+    const std::string v = lowercased(trimmed(value));
+    if (v == "smaller")
+        return {FontSizeKind::Relative, parentSize / 1.2};
+    if (v == "larger")
+        return {FontSizeKind::Relative, parentSize * 1.2};
+    if (v == "inherit")
+        return {FontSizeKind::Relative, parentSize};
+    static const std::pair<std::string_view, double> keywords[] = {
+        {"xx-small", 9}, {"x-small", 10}, {"small", 13},   {"medium", 16},
+        {"large", 18},   {"x-large", 24}, {"xx-large", 32}, {"-webkit-xxx-large", 48},
+    };
+    for (const auto& [word, size] : keywords) {
+        if (v == word)
+            return {FontSizeKind::Absolute, size * textScale};
+    }
+    if (!leadingNumber(v))
+        return {};
+    const std::string unit = unitOf(v);
+    if (unit == "em" || unit == "%")
+        return {FontSizeKind::Relative, pixelSizeOfCSSMeasureRelativeToCurrentTextSize(v, currentTextSize, textScale)};
+    if (unit == "px" || unit == "pt" || unit.empty())
+        return {FontSizeKind::Absolute, pixelSizeOfCSSMeasureRelativeToCurrentTextSize(v, currentTextSize, textScale)};
+    return {};
+}
+
+bool isIgnoredBackground(std::string_view value)
+{
+    return value == "transparent" || value == "#ffbd4b" || value == "rgb(255, 189, 75)" ||
+           value == "rgb(202, 222, 238)" || value == "#cadeee";
+}
+
+// Edge insets from the keys of one prefix ("margin" or "padding"), over `insets`.
+void readEdgeInsets(const RVCSSStyle& styles, std::string_view plain, EdgeInsets& insets, double size, double scale,
+                    bool rightToLeft, bool& found)
+{
+    const std::string webkit = "-webkit-" + std::string(plain);
+    for (const auto& [key, value] : styles) {
+        const std::string text = stringFromCSSValue(value);
+        std::string_view k = key;
+        if (k == plain) {
+            insets = RVEdgeInsetsRelativeToCurrentTextSize(text, size, scale);
+            found = true;
+            continue;
+        }
+        double length = 0;
+        auto measure = [&] { length = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(text, size, scale); };
+        if (k.starts_with(webkit) && k.size() > webkit.size() && k[webkit.size()] == '-') {
+            std::string_view edge = k.substr(webkit.size() + 1);
+            measure();
+            if (edge == "before")
+                insets.top = length;
+            else if (edge == "after")
+                insets.bottom = length;
+            else if (edge == "start")
+                (rightToLeft ? insets.right : insets.left) = length;
+            else if (edge == "end")
+                (rightToLeft ? insets.left : insets.right) = length;
+            else
+                continue;
+            found = true;
+        } else if (k.starts_with(plain) && k.size() > plain.size() && k[plain.size()] == '-') {
+            std::string_view edge = k.substr(plain.size() + 1);
+            measure();
+            if (edge == "left")
+                insets.left = length;
+            else if (edge == "right")
+                insets.right = length;
+            else if (edge == "top")
+                insets.top = length;
+            else if (edge == "bottom")
+                insets.bottom = length;
+            else
+                continue;
+            found = true;
+        }
+    }
+}
+
+} // namespace
+
+void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+{
+    if (styles.empty())
+        return;
+    styles_ = styles;
+    auto text = [&](std::string_view key) -> std::optional<std::string> {
+        const RVCSSValue* value = styles.find(key);
+        return value ? std::optional<std::string>(stringFromCSSValue(*value)) : std::nullopt;
+    };
+    auto lower = [&](std::string_view key) -> std::optional<std::string> {
+        auto value = text(key);
+        return value ? std::optional<std::string>(lowercased(trimmed(*value))) : std::nullopt;
+    };
+
+    // 1. Direction and generated content.
+    if (auto direction = lower("direction")) {
+        if (*direction == "rtl")
+            paragraphStyle_.setBaseWritingDirection(1);
+        else if (*direction == "ltr")
+            paragraphStyle_.setBaseWritingDirection(0);
+        else if (*direction == "auto")
+            paragraphStyle_.setBaseWritingDirection(-1);
+    }
+    if (auto content = text("before:content"))
+        beforeContent_ = stringByDecodingCSSContentAttribute(*content);
+
+    // 2. Font size.
+    if (auto value = text("font-size")) {
+        const double parentSize = fontDescriptor_.pointSize();
+        FontSizeResult result = fontSizeFromValue(*value, parentSize, currentTextSize(), textScale_);
+        if (result.kind == FontSizeKind::Absolute) {
+            double points = result.size - FONTSIZEOFFSET;
+            if (points < 4)
+                points += 4;
+            fontDescriptor_.setPointSize(points);
+        } else if (result.kind == FontSizeKind::Relative) {
+            fontDescriptor_.setPointSize(std::max(result.size, 1.0));
+        }
+        if (result.kind != FontSizeKind::Unknown) {
+            fontDescriptor_.setPointSize(std::min(fontDescriptor_.pointSize(), 10000.0));
+            currentTextSize_ = fontDescriptor_.pointSize();
+        }
+    }
+    const double pointSize = fontDescriptor_.pointSize();
+
+    // 3-5. Colours and float.
+    if (auto color = text("color")) {
+        if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
+            setTextColor(*parsed);
+    }
+    if (auto background = text("background-color")) {
+        std::string_view value = trimmed(*background);
+        if (!isIgnoredBackground(value)) {
+            if (auto parsed = RVColorCreateWithHTMLName(value))
+                backgroundColor_ = *parsed;
+        }
+    }
+    if (auto value = lower("float")) {
+        if (*value == "left")
+            floatStyle_ = FloatLeft;
+        else if (*value == "right")
+            floatStyle_ = FloatRight;
+        else if (*value == "none")
+            floatStyle_ = FloatNone;
+    }
+
+    // 6. Font family.
+    if (const RVCSSValue* families = styles.find("font-family")) {
+        std::vector<std::string> entries;
+        if (auto* list = std::get_if<std::vector<std::string>>(families))
+            entries = *list;
+        else
+            entries.push_back(std::get<std::string>(*families));
+        bool stopped = false;
+        for (const std::string& raw : entries) {
+            std::string entry(trimmed(raw));
+            if (entry.size() >= 2 && (entry.front() == '\'' || entry.front() == '"') && entry.back() == entry.front())
+                entry = entry.substr(1, entry.size() - 2);
+            if (entry.empty())
+                continue;
+            std::string generic;
+            for (char c : lowercased(entry)) {
+                if (!std::isspace(static_cast<unsigned char>(c)))
+                    generic += c;
+            }
+            if (generic == "inherit") {
+                fontDescriptor_.setFontFamily(parentFontFamily_);
+                stopped = true;
+                break;
+            }
+            fontDescriptor_.setFontFamily(entry);
+            fontDescriptor_.setFontName(std::nullopt);
+            auto font = fontDescriptor_.newMatchingFont();
+            if (!font)
+                continue;
+            if (font->familyName() == entry) {
+                stopped = true;
+                break;
+            }
+            if (generic == "geneva" || generic == "sans-serif") {
+                fontDescriptor_.setFontFamily("Helvetica");
+            } else if (generic == "serif" || generic == "times") {
+                fontDescriptor_.setFontFamily("Times New Roman");
+            } else if (generic == "fantasy") {
+                fontDescriptor_.setFontFamily("Papyrus");
+            } else if (generic == "monospace") {
+                fontDescriptor_.setMonospaceTrait(true);
+                fontDescriptor_.setFontFamily("Courier");
+            } else if (generic == "cursive") {
+                fontDescriptor_.setStylisticClass(platform::graphics::FontClass::Script);
+            } else {
+                continue;
+            }
+            stopped = true;
+            break;
+        }
+        if (!stopped && !entries.empty()) {
+            std::string first(trimmed(entries.front()));
+            if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"') && first.back() == first.front())
+                first = first.substr(1, first.size() - 2);
+            fontDescriptor_.setFontFamily(first);
+        }
+    }
+
+    // 7-8. Style and weight.
+    if (auto style = lower("font-style")) {
+        fontDescriptor_.setFontName(std::nullopt);
+        if (*style == "normal")
+            fontDescriptor_.setItalicTrait(false);
+        else if (*style == "italic" || *style == "oblique")
+            fontDescriptor_.setItalicTrait(true);
+    }
+    if (auto weight = lower("font-weight")) {
+        fontDescriptor_.setFontName(std::nullopt);
+        if (*weight == "normal" || *weight == "lighter")
+            fontDescriptor_.setBoldTrait(false);
+        else if (*weight == "bold" || *weight == "bolder")
+            fontDescriptor_.setBoldTrait(true);
+        else if (auto number = leadingNumber(*weight))
+            fontDescriptor_.setBoldTrait(*number > 600);
+    }
+
+    // 9-11. Decoration, alignment, vertical alignment.
+    if (auto decoration = lower("text-decoration")) {
+        if (*decoration == "underline")
+            underlineStyle_ = 1;
+        else if (*decoration == "line-through")
+            strikeOut_ = true;
+        else if (*decoration == "none") {
+            underlineStyle_ = 0;
+            strikeOut_ = false;
+        }
+    }
+    if (auto align = lower("text-align")) {
+        if (*align == "left")
+            paragraphStyle_.setAlignment(0);
+        else if (*align == "right")
+            paragraphStyle_.setAlignment(1);
+        else if (*align == "center")
+            paragraphStyle_.setAlignment(2);
+        else if (*align == "justify")
+            paragraphStyle_.setAlignment(3);
+    }
+    if (auto vertical = lower("vertical-align")) {
+        if (*vertical == "sub")
+            superscriptStyle_ = -1;
+        else if (*vertical == "super")
+            superscriptStyle_ = 1;
+        else if (*vertical == "baseline")
+            superscriptStyle_ = 0;
+        else if (*vertical == "text-top")
+            textAttachmentAlignment_ = 1;
+        else if (*vertical == "middle")
+            textAttachmentAlignment_ = 2;
+        else if (*vertical == "text-bottom")
+            textAttachmentAlignment_ = 3;
+    }
+
+    // 12-13. Letter spacing, attachment alignment, shadows.
+    if (auto spacing = lower("letter-spacing")) {
+        if (*spacing == "normal")
+            letterSpacing_ = 0;
+        else if (*spacing != "inherit")
+            letterSpacing_ = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*spacing, pointSize, textScale_);
+    }
+    if (textAttachment_)
+        textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
+    if (auto shadow = text("text-shadow"))
+        shadows_ = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, textColor_.value_or(RVColor::blackColor()));
+
+    // 14. Line height: a number, "em" or "%" is a multiple; a length in px or pt is a fixed
+    // line height.
+    if (auto lineHeight = lower("line-height")) {
+        if (*lineHeight == "normal") {
+            paragraphStyle_.setParagraphLineSpacing(1);
+            paragraphStyle_.setLineHeightMultiple(0);
+            paragraphStyle_.setMinimumLineHeight(0);
+            paragraphStyle_.setMaximumLineHeight(0);
+        } else if (*lineHeight != "inherit") {
+            if (auto number = leadingNumber(*lineHeight); number && *number >= 0) {
+                const std::string unit = unitOf(*lineHeight);
+                if (unit == "px" || unit == "pt") {
+                    const double height = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*lineHeight, pointSize, textScale_);
+                    paragraphStyle_.setParagraphLineSpacing(1);
+                    paragraphStyle_.setLineHeightMultiple(0);
+                    paragraphStyle_.setMinimumLineHeight(height);
+                    paragraphStyle_.setMaximumLineHeight(height);
+                } else if (unit.empty() || unit == "em" || unit == "%") {
+                    paragraphStyle_.setParagraphLineSpacing(unit == "%" ? *number / 100 : *number);
+                }
+            }
+        }
+    }
+
+    // 15. First-line indent.
+    if (auto indent = lower("text-indent")) {
+        if (*indent == "normal")
+            paragraphStyle_.setFirstLineHeadIndent(0);
+        else if (auto number = leadingNumber(*indent)) {
+            const std::string unit = unitOf(*indent);
+            // The dialect writes this indent with the unit "cm" around the number it means.
+            if (unit.empty() || unit == "cm")
+                paragraphStyle_.setFirstLineHeadIndent(*number);
+            else if (isCSSLengthValue(*indent) || unit == "%")
+                paragraphStyle_.setFirstLineHeadIndent(
+                    pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*indent, pointSize, textScale_));
+        }
+    }
+
+    // 16. Paragraph spacing and head indent.
+    if (auto after = text("margin-bottom") ? text("margin-bottom") : text("-webkit-margin-after"))
+        paragraphStyle_.setParagraphSpacing(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
+    if (auto before = text("margin-top"))
+        paragraphStyle_.setParagraphSpacingBefore(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
+    if (auto left = text("margin-left"))
+        paragraphStyle_.setHeadIndent(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
+
+    // 17-20.
+    if (auto variant = lower("font-variant")) {
+        if (*variant == "small-caps")
+            fontVariant_ = 2;
+        else if (*variant != "inherit")
+            fontVariant_ = 1;
+    }
+    if (auto width = lower("width"); width && *width != "auto")
+        size_.width = sanitizedSide(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*width, pointSize, textScale_));
+    if (auto height = lower("height"); height && *height != "auto")
+        size_.height = sanitizedSide(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*height, pointSize, textScale_));
+    preserveNewlines_ = false;
+    if (auto display = lower("display")) {
+        if (*display == "none")
+            displayStyle_ = DisplayNone;
+        else if (*display == "block")
+            displayStyle_ = DisplayBlock;
+        else if (*display == "inline")
+            displayStyle_ = DisplayInline;
+        else if (*display == "list-item")
+            displayStyle_ = DisplayListItem;
+        else if (*display == "table")
+            displayStyle_ = DisplayTable;
+    }
+
+    // 21. Border of the background box.
+    if (auto color = text("border-color")) {
+        if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
+            backgroundStrokeColor_ = *parsed;
+    }
+    if (auto width = text("border-width"))
+        backgroundStrokeWidth_ = sanitizedSide(leadingNumber(*width).value_or(0));
+    if (auto radius = text("border-radius"))
+        backgroundCornerRadius_ = sanitizedSide(leadingNumber(*radius).value_or(0));
+
+    // 22-24. Margins, padding, text blocks.
+    const bool rightToLeft = paragraphStyle_.baseWritingDirection() == 1;
+    bool foundMargins = false;
+    bool foundPadding = false;
+    readEdgeInsets(styles, "margin", margins_, pointSize, textScale_, rightToLeft, foundMargins);
+    readEdgeInsets(styles, "padding", padding_, pointSize, textScale_, rightToLeft, foundPadding);
+    bool needsTextBlock = backgroundColor_ || backgroundStrokeColor_ || backgroundCornerRadius_ > 0 || backgroundStrokeWidth_ > 0;
+    if (foundPadding) {
+        if (isListElement()) {
+            listIndent_ = padding_.left;
+            padding_.left = 0;
+        }
+        needsTextBlock = needsTextBlock || padding_.top > 0 || padding_.left > 0 || padding_.bottom > 0 || padding_.right > 0;
+    }
+    if (displayStyle_ == DisplayListItem)
+        paragraphStyle_.setParagraphSpacing(margins_.bottom);
+    if (displayStyle_ == DisplayBlock && needsTextBlock) {
+        RVTextBlocks blocks = paragraphStyle_.textBlocks().value_or(RVTextBlocks{});
+        blocks.push_back(std::make_shared<RVTextBlock>(padding_, backgroundColor_));
+        paragraphStyle_.setTextBlocks(std::move(blocks));
+        backgroundColor_.reset();
+    }
+
+    // 25.
+    if (auto name = text("-coretext-fontname"))
+        fontDescriptor_.setFontName(std::string(trimmed(*name)));
+}
+
+} // namespace quill

@@ -1,0 +1,364 @@
+#pragma once
+
+#include "platform/foundation/AttributedString.h"
+#include "platform/foundation/URL.h"
+#include "platform/graphics/Geometry.h"
+#include "rivlet/NSStringCSS.h"
+#include "rivlet/RVCSSElement.h"
+#include "rivlet/RVCSSListStyle.h"
+#include "rivlet/RVCSSStyle.h"
+#include "rivlet/RVHTMLBuilderOptions.h"
+#include "rivlet/RVTextAttachment.h"
+#include "rivlet/RivletFontDescriptor.h"
+#include "rivlet/RivletParagraphStyle.h"
+#include "rivlet/UIColorHTML.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The element tree of the HTML reader. The builder makes one element per start tag
+// (RVHTMLElement::elementWithName), lets it inherit the style of its parent
+// (inheritAttributesFromElement), reads its HTML attributes (interpretAttributes), applies the
+// style sheet's cascaded style (applyStyleDictionary), adds it to its parent (addChildNode),
+// and when a top-level block ends asks it for its rich text (attributedString), made from its
+// children's rich text and its own run attributes.
+//
+// Threads: the tree is built on one thread while finished blocks are turned into rich text on
+// another. Each node guards its child list, its output flag and the making of its rich text
+// with a lock of its own; style fields are written only before the element is handed over.
+namespace quill {
+
+using platform::foundation::AttributedString;
+using platform::foundation::AttributeDictionary;
+using platform::foundation::MutableAttributedString;
+
+// A node of the parsed document: a tag name, its HTML attributes, a parent and children.
+class RVHTMLParserNode : public RVCSSElement, public std::enable_shared_from_this<RVHTMLParserNode> {
+public:
+    RVHTMLParserNode(std::string name, RVHTMLAttributeMap attributes);
+    ~RVHTMLParserNode() override;
+
+    // RVCSSElement.
+    std::string_view name() const override { return name_; }
+    std::optional<std::string_view> attribute(std::string_view attributeName) const override;
+    const RVCSSElement* parentElement() const override;
+
+    const RVHTMLAttributeMap& attributes() const { return attributes_; }
+    virtual void setAttributes(RVHTMLAttributeMap attributes) { attributes_ = std::move(attributes); }
+
+    std::shared_ptr<RVHTMLParserNode> parentNode() const { return parent_.lock(); }
+    // A copy of the child list (taken under the node's lock).
+    std::vector<std::shared_ptr<RVHTMLParserNode>> childNodes() const;
+    std::shared_ptr<RVHTMLParserNode> lastChildNode() const;
+    std::size_t childCount() const;
+    // Sets the child's parent and appends it.
+    void addChildNode(const std::shared_ptr<RVHTMLParserNode>& child);
+    void removeChildNode(const RVHTMLParserNode* child);
+    void removeAllChildNodes();
+
+    // The characters of the child text nodes, concatenated (a style element's CSS).
+    virtual std::string text() const;
+
+    // "<Class name='tag'>".
+    virtual std::string description() const;
+    // An indented outline of the node and its descendants: elements with their attributes
+    // sorted by name, text nodes quoted with their whitespace normalised.
+    std::string debugDescription() const;
+
+protected:
+    virtual void appendDebugDescription(std::string& out, int level) const;
+    virtual const char* className() const { return "RVHTMLParserNode"; }
+
+    mutable std::mutex lock_;
+    // The index of an li among the li children of its parent, from 0.
+    std::int64_t itemIndex_ = 0;
+
+private:
+    std::int64_t itemCount_ = 0;
+    std::string name_;
+    RVHTMLAttributeMap attributes_;
+    std::weak_ptr<RVHTMLParserNode> parent_;
+    const RVHTMLParserNode* parentPointer_ = nullptr; // valid while the parent holds this node
+    std::vector<std::shared_ptr<RVHTMLParserNode>> children_;
+};
+
+// Plain text (CDATA, a style element's text); its name is "#TEXT#".
+class RVHTMLParserTextNode : public RVHTMLParserNode {
+public:
+    explicit RVHTMLParserTextNode(std::string characters);
+    const std::string& characters() const { return characters_; }
+    std::string description() const override;
+
+protected:
+    void appendDebugDescription(std::string& out, int level) const override;
+    const char* className() const override { return "RVHTMLParserTextNode"; }
+
+private:
+    std::string characters_;
+};
+
+// Text shadows as an attribute value ("RVShadows"); compares by value.
+class RVShadowList : public platform::foundation::Object {
+public:
+    explicit RVShadowList(std::vector<RVCSSShadow> shadows) : shadows_(std::move(shadows)) {}
+    const std::vector<RVCSSShadow>& shadows() const { return shadows_; }
+    bool isEqual(const platform::foundation::Object& other) const override;
+    std::size_t hash() const override;
+
+private:
+    std::vector<RVCSSShadow> shadows_;
+};
+
+// An element with the text style it has after inheritance and CSS.
+class RVHTMLElement : public RVHTMLParserNode {
+public:
+    using Size = platform::graphics::Size;
+    using URL = platform::foundation::URL;
+
+    // CSS pixels are this many points larger than the rich text's sizes.
+    static constexpr int FONTSIZEOFFSET = 6;
+
+    enum DisplayStyle : std::int64_t { DisplayInline = 0, DisplayNone = 1, DisplayBlock = 2, DisplayListItem = 3, DisplayTable = 4 };
+    enum FloatStyle : std::int64_t { FloatNone = 0, FloatLeft = 1, FloatRight = 2 };
+
+    RVHTMLElement(std::string name, RVHTMLAttributeMap attributes);
+
+    // A new element of the class for the tag: a, br, div, hr, li, style, the attachment tags
+    // (img, object, video, iframe and any registered tag), else RVHTMLElement. The name is
+    // taken as given (the parser reports lower case). An attachment element makes its
+    // attachment here.
+    static std::shared_ptr<RVHTMLElement> elementWithName(std::string_view name, RVHTMLAttributeMap attributes,
+                                                          const RVHTMLBuilderOptions& options);
+
+    // Also sets `size` from the "width" and "height" attributes (0 when absent or not numbers).
+    void setAttributes(RVHTMLAttributeMap attributes) override;
+
+    // Takes the parent's style: copies of its font descriptor, paragraph style (lists and blocks
+    // shared), shadows, link and anchor name, and its header level, font variant, decorations,
+    // letter spacing, colours, text size and scale. The colour then counts as inherited.
+    void inheritAttributesFromElement(const RVHTMLElement& parent);
+    // HTML attributes: class "Apple-converted-space", dir and align.
+    virtual void interpretAttributes();
+    // Applies a cascaded CSS style; an empty style changes nothing.
+    virtual void applyStyleDictionary(const RVCSSStyle& styles);
+
+    // The run attributes of the element's text.
+    AttributeDictionary attributesForAttributedStringRepresentation() const;
+    // The element's rich text; nullopt when it is display none or was already output.
+    virtual std::optional<MutableAttributedString> attributedString() const;
+    // True when the element has no children, or a child that is displayed and not yet output.
+    bool needsOutput() const;
+    bool didOutput() const;
+    void setDidOutput(bool output);
+
+    // A list made from `styles`, numbered from the "start" attribute when there is one.
+    std::shared_ptr<RVCSSListStyle> listStyle() const;
+
+    // Style state.
+    RivletFontDescriptor& fontDescriptor() { return fontDescriptor_; }
+    const RivletFontDescriptor& fontDescriptor() const { return fontDescriptor_; }
+    void setFontDescriptor(RivletFontDescriptor descriptor) { fontDescriptor_ = std::move(descriptor); }
+    RivletParagraphStyle& paragraphStyle() { return paragraphStyle_; }
+    const RivletParagraphStyle& paragraphStyle() const { return paragraphStyle_; }
+    void setParagraphStyle(RivletParagraphStyle style) { paragraphStyle_ = std::move(style); }
+    const std::optional<RVColor>& textColor() const { return textColor_; }
+    void setTextColor(std::optional<RVColor> color);
+    const std::optional<RVColor>& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(std::optional<RVColor> color) { backgroundColor_ = std::move(color); }
+    bool isColorInherited() const { return isColorInherited_; }
+    void setColorInherited(bool inherited) { isColorInherited_ = inherited; }
+    const std::optional<URL>& link() const { return link_; }
+    // Also makes a new link GUID and hands link and GUID to the attachment.
+    void setLink(std::optional<URL> link);
+    const std::string& linkGUID() const { return linkGUID_; }
+    const std::optional<std::string>& anchorName() const { return anchorName_; }
+    void setAnchorName(std::optional<std::string> name) { anchorName_ = std::move(name); }
+    std::int64_t underlineStyle() const { return underlineStyle_; }
+    void setUnderlineStyle(std::int64_t style) { underlineStyle_ = style; }
+    bool strikeOut() const { return strikeOut_; }
+    void setStrikeOut(bool on) { strikeOut_ = on; }
+    std::int64_t superscriptStyle() const { return superscriptStyle_; }
+    void setSuperscriptStyle(std::int64_t style) { superscriptStyle_ = style; }
+    std::int64_t headerLevel() const { return headerLevel_; }
+    void setHeaderLevel(std::int64_t level) { headerLevel_ = level; }
+    const std::vector<RVCSSShadow>& shadows() const { return shadows_; }
+    double letterSpacing() const { return letterSpacing_; }
+    // 1 normal, 2 small capitals; 0 defers to the parent (1 at the root).
+    std::int64_t fontVariant() const;
+    void setFontVariant(std::int64_t variant) { fontVariant_ = variant; }
+    std::int64_t displayStyle() const { return displayStyle_; }
+    void setDisplayStyle(std::int64_t style) { displayStyle_ = style; }
+    std::int64_t floatStyle() const { return floatStyle_; }
+    const std::shared_ptr<RVTextAttachment>& textAttachment() const { return textAttachment_; }
+    // Hands the element's vertical alignment, link GUID and size (as display size) to it.
+    void setTextAttachment(std::shared_ptr<RVTextAttachment> attachment);
+    std::int64_t textAttachmentAlignment() const { return textAttachmentAlignment_; }
+    Size size() const { return size_; }
+    void setSize(Size size) { size_ = size; }
+    const platform::graphics::EdgeInsets& margins() const { return margins_; }
+    const platform::graphics::EdgeInsets& padding() const { return padding_; }
+    double listIndent() const { return listIndent_; }
+    const RVCSSStyle& styles() const { return styles_; }
+    const std::optional<std::string>& beforeContent() const { return beforeContent_; }
+    double textScale() const { return textScale_; }
+    void setTextScale(double scale) { textScale_ = scale; }
+    // The text size that relative CSS lengths use; 0 defers to the parent.
+    double currentTextSize() const;
+    void setCurrentTextSize(double size) { currentTextSize_ = size; }
+    bool preserveNewlines() const { return preserveNewlines_; }
+    bool containsAppleConvertedSpace() const { return containsAppleConvertedSpace_; }
+    const std::optional<RVColor>& backgroundStrokeColor() const { return backgroundStrokeColor_; }
+    double backgroundStrokeWidth() const { return backgroundStrokeWidth_; }
+    double backgroundCornerRadius() const { return backgroundCornerRadius_; }
+
+    // Whether this element is a ul or ol.
+    bool isListElement() const { return name() == "ul" || name() == "ol"; }
+    std::shared_ptr<RVHTMLElement> parentElementNode() const;
+
+protected:
+    const char* className() const override { return "RVHTMLElement"; }
+    // The general rich text of an element; the lock is held by the caller.
+    std::optional<MutableAttributedString> generalAttributedString() const;
+    // The rich text of the displayed children, in order.
+    void appendChildrenAttributedStrings(MutableAttributedString& out) const;
+
+    RivletFontDescriptor fontDescriptor_;
+    RivletParagraphStyle paragraphStyle_;
+    std::optional<RVColor> textColor_;
+    std::optional<RVColor> backgroundColor_;
+    bool isColorInherited_ = false;
+    std::optional<URL> link_;
+    std::string linkGUID_;
+    std::optional<std::string> anchorName_;
+    std::int64_t underlineStyle_ = 0;
+    bool strikeOut_ = false;
+    std::int64_t superscriptStyle_ = 0;
+    std::int64_t headerLevel_ = 0;
+    std::vector<RVCSSShadow> shadows_;
+    double letterSpacing_ = 0;
+    std::int64_t fontVariant_ = 0;
+    std::int64_t displayStyle_ = DisplayInline;
+    std::int64_t floatStyle_ = FloatNone;
+    std::shared_ptr<RVTextAttachment> textAttachment_;
+    std::int64_t textAttachmentAlignment_ = 0;
+    Size size_;
+    platform::graphics::EdgeInsets margins_;
+    platform::graphics::EdgeInsets padding_;
+    double listIndent_ = 0;
+    RVCSSStyle styles_;
+    std::optional<std::string> beforeContent_;
+    double textScale_ = 1;
+    double currentTextSize_ = 0;
+    bool preserveNewlines_ = false;
+    bool containsAppleConvertedSpace_ = false;
+    std::optional<RVColor> backgroundStrokeColor_;
+    double backgroundStrokeWidth_ = 0;
+    double backgroundCornerRadius_ = 0;
+    bool didOutput_ = false;
+    // The parent's point size when this element was made, for "inherit" and relative sizes.
+    double parentPointSize_ = 0;
+    // The parent's font family, for "font-family: inherit".
+    std::optional<std::string> parentFontFamily_;
+};
+
+// A run of text, exactly as read.
+class RVTextHTMLElement : public RVHTMLElement {
+public:
+    explicit RVTextHTMLElement(std::string text);
+    std::string text() const override { return text_; }
+    std::optional<MutableAttributedString> attributedString() const override;
+    std::string description() const override;
+
+protected:
+    void appendDebugDescription(std::string& out, int level) const override;
+    const char* className() const override { return "RVTextHTMLElement"; }
+
+private:
+    std::string text_;
+};
+
+class RVBreakHTMLElement : public RVHTMLElement {
+public:
+    using RVHTMLElement::RVHTMLElement;
+    std::optional<MutableAttributedString> attributedString() const override;
+
+protected:
+    const char* className() const override { return "RVBreakHTMLElement"; }
+};
+
+// An hr: a page break when its class is exactly "vellumix-pagebreak", else a horizontal rule.
+class RVHorizontalRuleHTMLElement : public RVHTMLElement {
+public:
+    using RVHTMLElement::RVHTMLElement;
+    std::optional<MutableAttributedString> attributedString() const override;
+    bool isPageBreak() const;
+
+protected:
+    const char* className() const override { return "RVHorizontalRuleHTMLElement"; }
+};
+
+// A div; the footnote table div ("divfootnotetable") marks its last character.
+class RVDivHTMLElement : public RVHTMLElement {
+public:
+    using RVHTMLElement::RVHTMLElement;
+    std::optional<MutableAttributedString> attributedString() const override;
+
+protected:
+    const char* className() const override { return "RVDivHTMLElement"; }
+};
+
+// An li: its marker, its content and an end of paragraph.
+class RVListItemHTMLElement : public RVHTMLElement {
+public:
+    using RVHTMLElement::RVHTMLElement;
+    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    std::optional<MutableAttributedString> attributedString() const override;
+    // The marker text with its attributes; empty when the item has none.
+    MutableAttributedString listPrefix() const;
+
+protected:
+    const char* className() const override { return "RVListItemHTMLElement"; }
+};
+
+// A style element: no rich text; its text is a style sheet.
+class RVStylesheetHTMLElement : public RVHTMLElement {
+public:
+    using RVHTMLElement::RVHTMLElement;
+    std::optional<MutableAttributedString> attributedString() const override { return std::nullopt; }
+
+protected:
+    const char* className() const override { return "RVStylesheetHTMLElement"; }
+};
+
+// An a element; with a highlight colour ("active:color") its text also carries that colour.
+class RVAnchorHTMLElement : public RVHTMLElement {
+public:
+    using RVHTMLElement::RVHTMLElement;
+    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    std::optional<MutableAttributedString> attributedString() const override;
+    const std::optional<RVColor>& highlightedTextColor() const { return highlightedTextColor_; }
+
+protected:
+    const char* className() const override { return "RVAnchorHTMLElement"; }
+
+private:
+    std::optional<RVColor> highlightedTextColor_;
+};
+
+// img, object, video, iframe: U+FFFC with the attachment, and "\n" after it when not inline.
+class RVTextAttachmentHTMLElement : public RVHTMLElement {
+public:
+    using RVHTMLElement::RVHTMLElement;
+    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    std::optional<MutableAttributedString> attributedString() const override;
+
+protected:
+    const char* className() const override { return "RVTextAttachmentHTMLElement"; }
+};
+
+} // namespace quill

@@ -1,0 +1,382 @@
+// The rich text of the element tree: run attributes, the general element text with its
+// paragraph and list marks, and the texts of the special elements.
+
+#include "platform/graphics/UIFont.h"
+#include "rivlet/NSAttributedStringRivlet.h"
+#include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVHTMLElement.h"
+
+#include <algorithm>
+
+namespace quill {
+
+namespace fd = platform::foundation;
+namespace gr = platform::graphics;
+using fd::AttributeValue;
+using fd::Range;
+
+namespace {
+
+// The paragraph style attribute made from a rich-text paragraph style.
+std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphStyle& style)
+{
+    return std::make_shared<const gr::NSParagraphStyle>(style.createCTParagraphStyle());
+}
+
+template <class T>
+std::shared_ptr<const fd::ObjectArray> objectArray(const std::vector<std::shared_ptr<T>>& objects)
+{
+    std::vector<fd::ObjectPtr> items(objects.begin(), objects.end());
+    return std::make_shared<const fd::ObjectArray>(std::move(items));
+}
+
+AttributedString single(std::u16string_view text, AttributeDictionary attributes)
+{
+    return AttributedString(std::u16string(text), std::move(attributes));
+}
+
+// The range of the last paragraph of a text (after the last "\n" before its final character).
+Range lastParagraphRange(const AttributedString& text)
+{
+    const std::u16string& s = text.string();
+    if (s.size() < 2)
+        return {0, s.size()};
+    const std::size_t newline = s.rfind(u'\n', s.size() - 2);
+    const std::size_t start = newline == std::u16string::npos ? 0 : newline + 1;
+    const std::size_t end = s.size();
+    return {start, end - start};
+}
+
+// Raises the paragraph spacing of every paragraph style in `range` to at least `spacing`.
+void raiseParagraphSpacing(MutableAttributedString& text, Range range, double spacing)
+{
+    std::vector<std::pair<Range, std::shared_ptr<const gr::NSParagraphStyle>>> changes;
+    text.enumerateAttribute(kCTParagraphStyleAttributeName, range, 0, [&](const AttributeValue* value, Range r, bool&) {
+        auto style = value ? value->as<gr::NSParagraphStyle>() : nullptr;
+        if (style && style->paragraphSpacing() >= spacing)
+            return;
+        gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
+        changed.setParagraphSpacing(spacing);
+        changes.emplace_back(r, std::make_shared<const gr::NSParagraphStyle>(changed));
+    });
+    for (auto& [r, style] : changes)
+        text.addAttribute(kCTParagraphStyleAttributeName, std::move(style), r);
+}
+
+bool endsWithNewline(const AttributedString& text)
+{
+    return !text.string().empty() && text.string().back() == u'\n';
+}
+
+} // namespace
+
+AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation() const
+{
+    AttributeDictionary attributes;
+    std::optional<gr::UIFont> font = fontDescriptor_.newMatchingFont();
+    if (textAttachment_) {
+        if (font) {
+            // Typical text-face proportions stand in for the face's own metrics.
+            const double size = font->pointSize();
+            textAttachment_->adjustVerticalAlignmentForFont(size * 0.8, size * 0.2, 0);
+        }
+        attributes.emplace(kCTRunDelegateAttributeName, createEmbeddedObjectRunDelegate(textAttachment_));
+        attributes.emplace(NSAttachmentAttributeName, std::shared_ptr<const RVTextAttachment>(textAttachment_));
+        attributes.emplace(RVAttachmentParagraphSpacingAttribute, paragraphStyle_.paragraphSpacing());
+    }
+    if (font)
+        attributes.emplace(kCTFontAttributeName, std::make_shared<const gr::UIFont>(std::move(*font)));
+    if (link_) {
+        attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*link_));
+        attributes.emplace(RVGUIDAttribute, linkGUID_);
+    }
+    if (anchorName_)
+        attributes.emplace(RVAnchorAttribute, *anchorName_);
+    if (strikeOut_)
+        attributes.emplace(RVStrikeOutAttribute, true);
+    if (underlineStyle_ != 0)
+        attributes.emplace(kCTUnderlineStyleAttributeName, underlineStyle_);
+    if (textColor_)
+        attributes.emplace(kCTForegroundColorAttributeName, std::make_shared<const RVColor>(*textColor_));
+    if (backgroundColor_)
+        attributes.emplace(NSBackgroundColorAttributeName, std::make_shared<const RVColor>(*backgroundColor_));
+    if (superscriptStyle_ != 0)
+        attributes.emplace(kCTSuperscriptAttributeName, superscriptStyle_);
+    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(paragraphStyle_));
+    if (!shadows_.empty())
+        attributes.emplace(RVShadowsAttribute, std::make_shared<const RVShadowList>(shadows_));
+    if (letterSpacing_ != 0)
+        attributes.emplace(kCTKernAttributeName, letterSpacing_);
+    if (headerLevel_ != 0)
+        attributes.emplace(RVHeaderLevelAttribute, headerLevel_);
+    if (paragraphStyle_.textLists() && !paragraphStyle_.textLists()->empty())
+        attributes.emplace(RVTextListsAttribute, objectArray(*paragraphStyle_.textLists()));
+    if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
+        attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
+    if (backgroundStrokeColor_)
+        attributes.emplace(RVBackgroundStrokeColorAttribute, std::make_shared<const RVColor>(*backgroundStrokeColor_));
+    if (backgroundStrokeWidth_ != 0)
+        attributes.emplace(RVBackgroundStrokeWidthAttribute, backgroundStrokeWidth_);
+    if (backgroundCornerRadius_ != 0)
+        attributes.emplace(RVBackgroundCornerRadiusAttribute, backgroundCornerRadius_);
+    return attributes;
+}
+
+void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out) const
+{
+    for (const auto& child : childNodes()) {
+        auto* element = dynamic_cast<const RVHTMLElement*>(child.get());
+        if (!element || element->displayStyle() == DisplayNone)
+            continue;
+        if (auto text = element->attributedString())
+            out.appendAttributedString(*text);
+    }
+}
+
+std::optional<MutableAttributedString> RVHTMLElement::attributedString() const
+{
+    if (displayStyle() == DisplayNone || didOutput())
+        return std::nullopt;
+    return generalAttributedString();
+}
+
+std::optional<MutableAttributedString> RVHTMLElement::generalAttributedString() const
+{
+    MutableAttributedString out;
+    if (textAttachment_) {
+        out.appendAttributedString(single(u"\uFFFC", attributesForAttributedStringRepresentation()));
+    } else {
+        auto parent = parentElementNode();
+        if (isListElement() && parent && parent->name() == "li")
+            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+        appendChildrenAttributedStrings(out);
+    }
+
+    auto parent = parentElementNode();
+    const std::string_view tag = name();
+    if (displayStyle_ != DisplayInline && tag != "html" && tag != "body" && tag != "br" && !endsWithNewline(out)) {
+        if (out.length() == 0)
+            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+        else if (parent && (parent->name() == "div" || parent->name() == "span"))
+            appendEndOfParagraph(out);
+    }
+
+    if (displayStyle_ == DisplayBlock && out.length() > 0) {
+        const bool insideList =
+            parent && (parent->name() == "li" || (parent->isListElement() && parent->displayStyle() == DisplayBlock));
+        const Range last = lastParagraphRange(out);
+        if (!insideList) {
+            raiseParagraphSpacing(out, last, paragraphStyle_.paragraphSpacing());
+            if (isListElement())
+                out.addAttribute(RVListEndAttribute, "1", last);
+        } else if (isListElement()) {
+            out.addAttribute(RVListSublevelEndAttribute, "1", last);
+        }
+    }
+    return out;
+}
+
+// ---- Special elements ------------------------------------------------------------------------
+
+RVTextHTMLElement::RVTextHTMLElement(std::string text)
+    : RVHTMLElement("#TEXT#", {})
+    , text_(std::move(text))
+{
+}
+
+std::optional<MutableAttributedString> RVTextHTMLElement::attributedString() const
+{
+    if (displayStyle() == DisplayNone || didOutput())
+        return std::nullopt;
+    return MutableAttributedString(AttributedString(text_, attributesForAttributedStringRepresentation()));
+}
+
+std::string RVTextHTMLElement::description() const
+{
+    return "<RVTextHTMLElement content='" + text_ + "'>";
+}
+
+void RVTextHTMLElement::appendDebugDescription(std::string& out, int level) const
+{
+    out += std::string(static_cast<std::size_t>(std::min(level, 64)) * 3, ' ') + "\"";
+    bool space = false;
+    for (char c : text_) {
+        if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+            space = true;
+            continue;
+        }
+        if (space && out.back() != '"')
+            out += ' ';
+        space = false;
+        out += c;
+    }
+    out += "\"\n";
+}
+
+std::optional<MutableAttributedString> RVBreakHTMLElement::attributedString() const
+{
+    if (displayStyle() == DisplayNone || didOutput())
+        return std::nullopt;
+    return MutableAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+}
+
+bool RVHorizontalRuleHTMLElement::isPageBreak() const
+{
+    return attribute("class") == "vellumix-pagebreak";
+}
+
+std::optional<MutableAttributedString> RVHorizontalRuleHTMLElement::attributedString() const
+{
+    if (displayStyle() == DisplayNone || didOutput())
+        return std::nullopt;
+    AttributeDictionary attributes = attributesForAttributedStringRepresentation();
+    if (isPageBreak())
+        attributes.insert_or_assign(std::string(RVPageBreakAttribute), true);
+    else
+        attributes.insert_or_assign(std::string(RVHorizontalRuleStyleAttribute), true);
+    return MutableAttributedString(single(u"\n", std::move(attributes)));
+}
+
+std::optional<MutableAttributedString> RVDivHTMLElement::attributedString() const
+{
+    auto out = RVHTMLElement::attributedString();
+    if (out && out->length() > 0 && attribute("id") == "divfootnotetable")
+        out->addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out->length() - 1, 1});
+    return out;
+}
+
+void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+{
+    RVHTMLElement::applyStyleDictionary(styles);
+    if (const std::string* color = styles.stringValue("active:color"))
+        if (auto parsed = RVColorCreateWithHTMLName(*color))
+            highlightedTextColor_ = *parsed;
+}
+
+std::optional<MutableAttributedString> RVAnchorHTMLElement::attributedString() const
+{
+    auto out = RVHTMLElement::attributedString();
+    if (out && out->length() > 0 && highlightedTextColor_) {
+        const Range all{0, out->length()};
+        out->addAttribute(RVLinkHighlightColorAttribute, std::make_shared<const RVColor>(*highlightedTextColor_), all);
+        out->addAttribute(kCTForegroundColorFromContextAttributeName, true, all);
+    }
+    return out;
+}
+
+void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+{
+    RVHTMLElement::applyStyleDictionary(styles);
+    if (floatStyle_ != FloatNone)
+        displayStyle_ = DisplayBlock;
+    if (textAttachment_) {
+        textAttachment_->setWrapAlignment(floatStyle_);
+        if (textAttachment_->originalSize() == Size{})
+            textAttachment_->setOriginalSize(size_);
+    }
+}
+
+std::optional<MutableAttributedString> RVTextAttachmentHTMLElement::attributedString() const
+{
+    if (displayStyle() == DisplayNone || didOutput())
+        return std::nullopt;
+    MutableAttributedString out(single(u"\uFFFC", attributesForAttributedStringRepresentation()));
+    if (displayStyle_ != DisplayInline)
+        out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+    return out;
+}
+
+// ---- List items ------------------------------------------------------------------------------
+
+void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+{
+    RVHTMLElement::applyStyleDictionary(styles);
+    double indent = 0;
+    auto parent = parentElementNode();
+    for (auto node = parent; node; node = node->parentElementNode()) {
+        if (node->isListElement())
+            indent += node->listIndent();
+        else if (node->name() == "li")
+            indent += node->padding().left;
+        else
+            break;
+    }
+    const double head = indent + padding_.left + margins_.left;
+    paragraphStyle_.setHeadIndent(head);
+    paragraphStyle_.setFirstLineHeadIndent(head);
+    if (parent)
+        margins_.left += parent->listIndent();
+}
+
+MutableAttributedString RVListItemHTMLElement::listPrefix() const
+{
+    MutableAttributedString out;
+    const auto& lists = paragraphStyle_.textLists();
+    if (!lists || lists->empty() || !lists->back())
+        return out;
+    std::shared_ptr<RVCSSListStyle> list = lists->back();
+    if (auto own = attribute("style"); own && !own->empty()) {
+        list = list->copy();
+        list->updateFromStyleDictionary(dictionaryOfCSSStyles(*own));
+    }
+    if (list->imageName()) {
+        // Marker images are not drawn here: the marker of the list kind stands for them.
+        list = list->copy();
+        list->setImageName(std::nullopt);
+    }
+    const std::int64_t counter = itemIndex_ + list->startingItemNumber();
+
+    RivletParagraphStyle markerStyle = paragraphStyle_;
+    const double head = paragraphStyle_.headIndent();
+    markerStyle.setFirstLineHeadIndent(head);
+    markerStyle.setDefaultTabInterval(100);
+    markerStyle.setTabStops(std::nullopt);
+    if (list->type() != RVCSSListStyleTypeNone) {
+        if (margins_.left <= 0)
+            return out;
+        markerStyle.addTabStopAtPosition(head - 5, gr::TextAlignmentRight);
+    }
+    markerStyle.addTabStopAtPosition(head, gr::TextAlignmentLeft);
+
+    std::optional<std::string> marker = list->prefixWithCounter(counter);
+    if (!marker)
+        return out;
+
+    AttributeDictionary attributes;
+    RivletFontDescriptor font = fontDescriptor_;
+    font.setBoldTrait(false);
+    font.setItalicTrait(false);
+    if (auto matched = font.newMatchingFont())
+        attributes.emplace(kCTFontAttributeName, std::make_shared<const gr::UIFont>(std::move(*matched)));
+    auto parent = parentElementNode();
+    if (parent && parent->textColor())
+        attributes.emplace(kCTForegroundColorAttributeName, std::make_shared<const RVColor>(*parent->textColor()));
+    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(markerStyle));
+    if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
+        attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
+    attributes.emplace(RVTextListsAttribute, objectArray(*lists));
+    attributes.emplace(RVFieldAttribute, std::string(RVFieldAttribute));
+    out.appendAttributedString(AttributedString(std::string_view(*marker), std::move(attributes)));
+    return out;
+}
+
+std::optional<MutableAttributedString> RVListItemHTMLElement::attributedString() const
+{
+    if (displayStyle() == DisplayNone || didOutput())
+        return std::nullopt;
+    MutableAttributedString out = listPrefix();
+    MutableAttributedString content;
+    appendChildrenAttributedStrings(content);
+    if (content.length() > 0 && content.attribute(RVFieldAttribute, 0))
+        appendEndOfParagraph(out);
+    out.appendAttributedString(content);
+    if (!endsWithNewline(out)) {
+        if (out.length() == 0)
+            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+        else
+            appendEndOfParagraph(out);
+    }
+    return out;
+}
+
+} // namespace quill
