@@ -175,6 +175,8 @@ void RTFReaderParser::controlWord(const RTFToken& token)
         flag(*word);
         break;
     case RTFControlKind::Value:
+        if (word->action == RTFAction::UnicodeCharacter && !token.parameter)
+            break; // "\u" without its number
         value(*word, token.parameter.value_or(word->value));
         break;
     case RTFControlKind::Toggle:
