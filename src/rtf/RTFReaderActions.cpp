@@ -169,19 +169,12 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
         break;
     case RTFAction::ListID:
         current_.setListID(parameter > 0 ? static_cast<std::uint32_t>(parameter) : 0);
+        // Other programs leave out "\ilvl0": the list's first level counts until one is given.
+        selectListLevel(current_.levelList());
         break;
-    case RTFAction::ListLevel: {
-        // Only a level that the list table has selects a kind.
-        const std::uint32_t list = current_.listID();
-        if (list == 0 || list > listTypes_.size() || parameter < 0)
-            break;
-        const std::vector<std::int64_t>& levels = listTypes_[list - 1];
-        if (static_cast<std::size_t>(parameter) >= levels.size())
-            break;
-        current_.setListType(levels[static_cast<std::size_t>(parameter)]);
-        current_.setLevelList(parameter);
+    case RTFAction::ListLevel:
+        selectListLevel(parameter);
         break;
-    }
     case RTFAction::MarginLeft:
         writeDefault("vellumixPageMarginLeft", parameter / TwipsPerCentimetre);
         break;
@@ -218,6 +211,19 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
     default:
         break;
     }
+}
+
+void RTFReaderParser::selectListLevel(std::int32_t level)
+{
+    // Only a level that the list table has selects a kind.
+    const std::uint32_t list = current_.listID();
+    if (list == 0 || list > listTypes_.size() || level < 0)
+        return;
+    const std::vector<std::int64_t>& levels = listTypes_[list - 1];
+    if (static_cast<std::size_t>(level) >= levels.size())
+        return;
+    current_.setListType(levels[static_cast<std::size_t>(level)]);
+    current_.setLevelList(level);
 }
 
 void RTFReaderParser::toggle(const RTFControlWord& word, bool on)

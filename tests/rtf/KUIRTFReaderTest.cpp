@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -416,6 +418,39 @@ TEST_F(KUIRTFReaderTest, ParsesOnTwoThreadsDoNotMeet)
     b.join();
     EXPECT_TRUE(first);
     EXPECT_TRUE(second);
+}
+
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(std::string(QUILL_TEST_FIXTURES) + "/rtf/" + name, std::ios::binary);
+    std::stringstream contents;
+    contents << in.rdbuf();
+    return contents.str();
+}
+
+TEST_F(KUIRTFReaderTest, ReadsAFileInTheFormOtherProgramsWrite)
+{
+    const std::string rtf = fixture("word-style.rtf");
+    ASSERT_FALSE(rtf.empty());
+    const AttributedString s = read(rtf);
+    std::u16string text;
+    for (const char16_t c : s.string()) {
+        if (c != u'\uFEFF')
+            text.push_back(c);
+    }
+    EXPECT_EQ(utf8(text), fixture("word-style.txt"));
+    EXPECT_FALSE(defaults->hasKey("currentDocumentHeaderControl"));
+    const std::u16string& all = s.string();
+    auto url = objectAt<platform::foundation::URL>(s, RVLinkAttribute, all.find(u"link"));
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(), "http://example.com/");
+    auto lists = objectAt<platform::foundation::ObjectArray>(s, RVTextListsAttribute, all.find(u"First"));
+    ASSERT_TRUE(lists);
+    EXPECT_EQ(lists->objectAtIndex<RVCSSListStyle>(0)->type(), RVCSSListStyleTypeDecimal);
+    auto image = objectAt<RVImageTextAttachment>(s, NSAttachmentAttributeName, all.find(u"after") - 1);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->contentsString(), "\x89PNG");
+    EXPECT_EQ(image->displaySize(), (graphics::Size{10, 5}));
 }
 
 } // namespace
