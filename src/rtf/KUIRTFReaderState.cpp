@@ -1,0 +1,182 @@
+#include "rtf/KUIRTFReaderState.h"
+
+#include "platform/graphics/NSParagraphStyle.h"
+#include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVCSSListStyle.h"
+
+namespace quill {
+
+using platform::foundation::AttributeDictionary;
+using platform::foundation::ObjectArray;
+using platform::foundation::ObjectPtr;
+
+namespace {
+
+constexpr double TwipsPerCentimetre = 566.96;
+
+// A new list of kind `type` with its markers outside; each run that needs one gets its own.
+std::shared_ptr<const ObjectArray> listStyleArray(std::int64_t type)
+{
+    auto style = std::make_shared<RVCSSListStyle>();
+    style->setType(type);
+    style->setPosition(RVCSSListStylePositionOutside);
+    return std::make_shared<const ObjectArray>(std::vector<ObjectPtr>{std::move(style)});
+}
+
+std::shared_ptr<const platform::graphics::NSParagraphStyle> paragraphStyle(const RTFParagraphValues& values)
+{
+    auto style = std::make_shared<platform::graphics::NSMutableParagraphStyle>();
+    style->setAlignment(static_cast<std::int8_t>(values.alignment));
+    style->setFirstLineHeadIndent(values.firstLineIndent != 0 ? values.firstLineIndent / TwipsPerCentimetre : 0.0);
+    // The head indent is stored in the file's own unit (80/1096 of the indent); larger values
+    // than 730 are not indents this program wrote and read as none.
+    float headIndent = static_cast<float>(values.leftIndent) * 80.0f / 1096.0f;
+    if (headIndent > 730.0f)
+        headIndent = 0;
+    style->setHeadIndent(headIndent);
+    style->setTailIndent(0);
+    double lineSpacing = values.lineSpacing == 1 ? 1.0 : values.lineSpacing / 240.0;
+    if (lineSpacing > 1300)
+        lineSpacing = 1;
+    style->setMinimumLineSpacing(lineSpacing);
+    style->setParagraphSpacing(values.paragraphSpacing / 20.0);
+    style->setParagraphSpacingBefore(values.paragraphSpacingBefore / 20.0);
+    style->setBaseWritingDirection(values.baseWritingDirection);
+    return style;
+}
+
+} // namespace
+
+KUIRTFReaderState::KUIRTFReaderState(const KUIRTFReaderState& other)
+{
+    *this = other;
+}
+
+KUIRTFReaderState& KUIRTFReaderState::operator=(const KUIRTFReaderState& other)
+{
+    if (this == &other)
+        return *this;
+    destination_ = other.destination_;
+    discardText_ = other.discardText_;
+    codePage_ = other.codePage_;
+    fontCharacterSet_ = other.fontCharacterSet_;
+    unicodeSkipCount_ = other.unicodeSkipCount_;
+    fontNumber_ = other.fontNumber_;
+    fontSize_ = other.fontSize_;
+    bold_ = other.bold_;
+    italic_ = other.italic_;
+    strike_ = other.strike_;
+    link_ = other.link_;
+    underline_ = other.underline_;
+    superscriptCount_ = other.superscriptCount_;
+    foregroundColor_ = other.foregroundColor_;
+    backgroundColor_ = other.backgroundColor_;
+    paragraph_ = other.paragraph_;
+    listID_ = other.listID_;
+    levelList_ = other.levelList_;
+    listPrefix_ = other.listPrefix_;
+    listType_ = other.listType_;
+    previousListID_ = other.previousListID_;
+    previousLevelList_ = other.previousLevelList_;
+    listIsFirstPrefix_ = other.listIsFirstPrefix_;
+    closedListsCount_ = other.closedListsCount_;
+    cache_.reset(); // a copy builds its own attributes
+    return *this;
+}
+
+void KUIRTFReaderState::resetCharacterAttributes()
+{
+    fontNumber_ = 0;
+    fontSize_ = 12.0;
+    bold_ = italic_ = strike_ = false;
+    underline_ = 0;
+    superscriptCount_ = 0;
+    foregroundColor_.reset();
+    backgroundColor_.reset();
+    cache_.reset();
+}
+
+void KUIRTFReaderState::resetParagraphAttributes()
+{
+    paragraph_ = RTFParagraphValues{};
+    listID_ = 0;
+    levelList_ = 0;
+    listType_ = 0;
+    cache_.reset();
+}
+
+void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunContext& context)
+{
+    const std::uint32_t list = listID_;
+    const std::int32_t level = levelList_;
+    if (level == 0 && list > previousListID_)
+        attributes[std::string(RVTextEndOfAllOpenedLists)] = std::string(RVTextEndOfAllOpenedLists);
+    if (level >= previousLevelList_ || list > previousListID_) {
+        if (list > previousListID_) {
+            // A new list; the one before it, if any, has ended.
+            attributes[std::string(RVTextListsAttribute)] = listStyleArray(listType_);
+            listIsFirstPrefix_ = 1;
+            if (previousListID_ != 0) {
+                attributes[std::string(RVTextEndOfListAttribute)] = std::string(RVTextEndOfListAttribute);
+                ++closedListsCount_;
+            }
+            previousListID_ = list;
+            previousLevelList_ = level;
+        } else if (list == previousListID_ && level > previousLevelList_) {
+            // A deeper level of the same list.
+            attributes[std::string(RVTextListsAttribute)] = listStyleArray(listType_);
+            previousLevelList_ = level;
+        } else if (list == previousListID_ && level == previousLevelList_ && listIsFirstPrefix_ >= 1) {
+            // A further item.
+            attributes[std::string(RVTextIsListAttribute)] = listStyleArray(listType_);
+        }
+        if (listPrefix_) {
+            attributes[std::string(RVFieldAttribute)] = std::string(RVFieldAttribute);
+            attributes[std::string(RVTextIsListAttribute)] = listStyleArray(listType_);
+        }
+        return;
+    }
+    if (listIsFirstPrefix_ < 1)
+        return;
+    if (list == previousListID_ && previousLevelList_ != 999 && listPrefix_) {
+        // The marker of a shallower level: the deeper one has ended.
+        attributes[std::string(RVFieldAttribute)] = std::string(RVFieldAttribute);
+        attributes[std::string(RVTextEndOfListAttribute)] = std::string(RVTextEndOfListAttribute);
+        ++closedListsCount_;
+        attributes[std::string(RVTextIsListAttribute)] = listStyleArray(listType_);
+        return;
+    }
+    previousLevelList_ = level;
+    if (closedListsCount_ < context.listCount() + 1 || listPrefix_)
+        ++closedListsCount_;
+    else
+        context.allListsFinished() = true;
+}
+
+std::shared_ptr<const AttributeDictionary> KUIRTFReaderState::stringAttributes(RTFRunContext& context)
+{
+    if (cache_)
+        return cache_;
+    AttributeDictionary attributes;
+    if (foregroundColor_)
+        attributes[std::string(kCTForegroundColorAttributeName)] = foregroundColor_;
+    if (backgroundColor_)
+        attributes[std::string(NSBackgroundColorAttributeName)] = backgroundColor_;
+    if ((underline_ & 0xFF) != 0)
+        attributes[std::string(kCTUnderlineStyleAttributeName)] = static_cast<std::int64_t>(underline_);
+    if (!context.allListsFinished())
+        addListMarks(attributes, context);
+    if (FontPtr font = context.fontFor(fontNumber_, fontSize_ > 0 ? fontSize_ : 0, bold_, italic_))
+        attributes[std::string(kCTFontAttributeName)] = std::move(font);
+    if (strike_)
+        attributes[std::string(RVStrikeOutAttribute)] = std::int64_t{1};
+    if (superscriptCount_ != 0)
+        attributes[std::string(kCTSuperscriptAttributeName)] = static_cast<std::int64_t>(superscriptCount_);
+    attributes[std::string(kCTParagraphStyleAttributeName)] = paragraphStyle(paragraph_);
+    attributes[std::string(RVIsTableAttribute)] = std::int64_t{0};
+    attributes[std::string(RVIsTableRowAttribute)] = std::int64_t{0};
+    cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));
+    return cache_;
+}
+
+} // namespace quill

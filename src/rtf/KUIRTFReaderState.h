@@ -1,0 +1,180 @@
+#pragma once
+
+#include "platform/foundation/AttributedString.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// The formatting in force in one open RTF group, and the run attributes it gives text.
+namespace quill {
+
+using ColorPtr = std::shared_ptr<const platform::graphics::UIColor>;
+using FontPtr = std::shared_ptr<const platform::graphics::UIFont>;
+
+// What a group's text is for: the body, one of the header tables, a note, a picture...
+enum class RTFDestination : std::uint8_t {
+    Body,
+    Discard,
+    FontTable,
+    ColorTable,
+    ListTable,
+    LevelMarker,
+    ListText,
+    PageHeader,
+    PageFooter,
+    Footnote,
+    Annotation,
+    AnnotationAuthor,
+    FieldInstruction,
+    Picture,
+    ShapePicture,
+    NisusFileName,
+    NeXTGraphic,
+    AnnotationsSidecar,
+};
+
+// Paragraph values as RTF gives them (twips and the other raw units); converted when a run
+// is built.
+struct RTFParagraphValues {
+    std::uint8_t alignment = 0; // 0 left, 1 right, 2 centre, 3 justified
+    std::int32_t firstLineIndent = 0;
+    std::int32_t leftIndent = 0;
+    std::int32_t rightIndent = 0; // kept, not used: the tail indent is always 0
+    std::int32_t lineSpacing = 1; // 1 means single
+    std::int32_t paragraphSpacing = 0;
+    std::int32_t paragraphSpacingBefore = 0;
+    std::int8_t baseWritingDirection = -1; // natural
+};
+
+// What a state needs of its parse to build run attributes.
+class RTFRunContext {
+public:
+    virtual ~RTFRunContext() = default;
+    // The font of an entry of the font table ("Helvetica" for a missing one) in a size (0 for
+    // none) with the traits; made once per parse.
+    virtual FontPtr fontFor(std::int32_t fontNumber, double size, bool bold, bool italic) = 0;
+    // Lists in the list table.
+    virtual std::size_t listCount() const = 0;
+    // List marking ends for the rest of the parse once this is set.
+    virtual bool& allListsFinished() = 0;
+};
+
+// The state of one group. "{" copies it (the copy starts without cached attributes), "}"
+// returns to the enclosing group's. Every setter of a value that reaches the run attributes
+// empties the cache.
+class KUIRTFReaderState {
+public:
+    KUIRTFReaderState() = default;
+    KUIRTFReaderState(const KUIRTFReaderState& other);
+    KUIRTFReaderState& operator=(const KUIRTFReaderState& other);
+    // A move keeps the cache.
+    KUIRTFReaderState(KUIRTFReaderState&&) = default;
+    KUIRTFReaderState& operator=(KUIRTFReaderState&&) = default;
+
+    // What this group's text is for and whether it is thrown away.
+    RTFDestination destination() const { return destination_; }
+    void setDestination(RTFDestination destination) { destination_ = destination; }
+    bool discardText() const { return discardText_; }
+    void setDiscardText(bool discard) { discardText_ = discard; }
+
+    // Code page of "\'hh" bytes.
+    int codePage() const { return codePage_; }
+    void setCodePage(int codePage) { codePage_ = codePage; }
+    std::int32_t fontCharacterSet() const { return fontCharacterSet_; }
+    void setFontCharacterSet(std::int32_t charset) { fontCharacterSet_ = charset; }
+    std::int32_t unicodeSkipCount() const { return unicodeSkipCount_; }
+    void setUnicodeSkipCount(std::int32_t count) { unicodeSkipCount_ = count; }
+
+    std::int32_t fontNumber() const { return fontNumber_; }
+    void setFontNumber(std::int32_t number) { set(fontNumber_, number); }
+    double fontSize() const { return fontSize_; }
+    void setFontSize(double size) { set(fontSize_, size); }
+    bool bold() const { return bold_; }
+    void setBold(bool on) { set(bold_, on); }
+    bool italic() const { return italic_; }
+    void setItalic(bool on) { set(italic_, on); }
+    bool strike() const { return strike_; }
+    void setStrike(bool on) { set(strike_, on); }
+    std::uint32_t underline() const { return underline_; }
+    void setUnderline(std::uint32_t style) { set(underline_, style); }
+    std::int32_t superscriptCount() const { return superscriptCount_; }
+    void setSuperscriptCount(std::int32_t count) { set(superscriptCount_, count); }
+    const ColorPtr& foregroundColor() const { return foregroundColor_; }
+    void setForegroundColor(ColorPtr color) { set(foregroundColor_, std::move(color)); }
+    const ColorPtr& backgroundColor() const { return backgroundColor_; }
+    void setBackgroundColor(ColorPtr color) { set(backgroundColor_, std::move(color)); }
+    bool link() const { return link_; }
+    void setLink(bool on) { set(link_, on); }
+
+    // "\plain": font 0 of 12 points, no traits, underline, script level or colours.
+    void resetCharacterAttributes();
+
+    const RTFParagraphValues& paragraph() const { return paragraph_; }
+    // For changing one paragraph value; empties the cache.
+    RTFParagraphValues& editParagraph()
+    {
+        cache_.reset();
+        return paragraph_;
+    }
+    // "\pard": the paragraph values back to their defaults; also ends list membership, so
+    // that one list's values and marks do not carry into the paragraphs after it.
+    void resetParagraphAttributes();
+
+    std::uint32_t listID() const { return listID_; }
+    void setListID(std::uint32_t id) { listID_ = id; }
+    std::int32_t levelList() const { return levelList_; }
+    void setLevelList(std::int32_t level) { set(levelList_, level); }
+    bool listPrefix() const { return listPrefix_; }
+    void setListPrefix(bool on) { set(listPrefix_, on); }
+    std::int64_t listType() const { return listType_; }
+    void setListType(std::int64_t type) { set(listType_, type); }
+
+    // The run attributes of text in this state, built once and reused until a setter changes
+    // the state. List marking advances this state's memory of the last list start as it
+    // builds, so runs that share the cached attributes share their list marks.
+    std::shared_ptr<const platform::foundation::AttributeDictionary> stringAttributes(RTFRunContext& context);
+
+private:
+    template <class T, class U>
+    void set(T& field, U&& value)
+    {
+        field = std::forward<U>(value);
+        cache_.reset();
+    }
+    void addListMarks(platform::foundation::AttributeDictionary& attributes, RTFRunContext& context);
+
+    RTFDestination destination_ = RTFDestination::Body;
+    bool discardText_ = false;
+    int codePage_ = 1252;
+    std::int32_t fontCharacterSet_ = 0;
+    std::int32_t unicodeSkipCount_ = 1;
+
+    std::int32_t fontNumber_ = 0;
+    double fontSize_ = 12.0;
+    bool bold_ = false;
+    bool italic_ = false;
+    bool strike_ = false;
+    bool link_ = false;
+    std::uint32_t underline_ = 0;
+    std::int32_t superscriptCount_ = 0;
+    ColorPtr foregroundColor_;
+    ColorPtr backgroundColor_;
+    RTFParagraphValues paragraph_;
+
+    // Lists: the current list and level, and the memory of the last list start.
+    std::uint32_t listID_ = 0;
+    std::int32_t levelList_ = 0;
+    bool listPrefix_ = false;
+    std::int64_t listType_ = 0;
+    std::uint32_t previousListID_ = 0;
+    std::int32_t previousLevelList_ = 999;
+    std::int32_t listIsFirstPrefix_ = 0;
+    std::uint32_t closedListsCount_ = 0;
+
+    std::shared_ptr<const platform::foundation::AttributeDictionary> cache_;
+};
+
+} // namespace quill

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+// The RTF control words the reader knows, in one sorted table. Each word has a kind, which
+// decides how its parameter is taken and which dispatcher runs it, an action, and a value:
+// - Flag: runs with `value` and ignores any parameter (forced values such as "\uld" 257);
+// - Value: runs with the parameter, or with `value` when there is none;
+// - Toggle: on without a parameter or with a non-zero one, off with 0;
+// - Symbol: inserts the character `value`;
+// - Destination: the group it opens collects or discards its text (`value` unused).
+// A word that is not in the table is ignored with its parameter.
+namespace quill {
+
+enum class RTFControlKind : std::uint8_t { Flag, Value, Toggle, Symbol, Destination };
+
+enum class RTFAction : std::uint8_t {
+    None,
+    // Text and paragraphs
+    NewParagraph,
+    PageBreak,
+    HorizontalRule,
+    UnicodeCharacter,
+    UnicodeSkipCount,
+    AnsiCodePage,
+    // Character formatting
+    FontNumber,
+    FontSize,
+    FontMilliSize,
+    Bold,
+    Italic,
+    Strike,
+    Underline,      // toggle: "\ul", "\ul0"
+    UnderlineStyle, // flag with the style as value
+    SuperSubScript,
+    ForegroundColor,
+    BackgroundColor,
+    Plain,
+    FootnoteTable,
+    // Paragraph formatting
+    ParagraphDefault,
+    Alignment,
+    WritingDirection,
+    FirstLineIndent,
+    LeftIndent,
+    RightIndent,
+    LineSpacing,
+    SpacingAfter,
+    SpacingBefore,
+    // Header tables
+    FontCharset,
+    ColorRed,
+    ColorGreen,
+    ColorBlue,
+    ListStart,
+    ListLevelStart,
+    LevelNumberFormat,
+    // Lists in the body
+    ListID,
+    ListLevel,
+    // Page set-up
+    MarginLeft,
+    MarginRight,
+    MarginTop,
+    MarginBottom,
+    // Fields and objects
+    Field,
+    PictureType,
+    PictureWidth,
+    PictureHeight,
+    PictureWidthGoal,
+    PictureHeightGoal,
+    WrapText,
+    GraphicWidth,
+    GraphicHeight,
+    // Destinations
+    SkipDestination,
+    FontTable,
+    ColorTable,
+    ListTable,
+    LevelMarker,
+    ListText,
+    PageHeader,
+    PageFooter,
+    Footnote,
+    Annotation,
+    AnnotationAuthor,
+    FieldInstruction,
+    FieldResult,
+    Picture,
+    ShapePicture,
+    NisusFileName,
+    NeXTGraphic,
+    DrawingObject,
+    AnnotationsSidecar,
+};
+
+struct RTFControlWord {
+    std::string_view name; // without the backslash; case matters
+    RTFControlKind kind;
+    RTFAction action;
+    std::int32_t value;
+};
+
+// The entry of a word, or nullptr when the reader does not know it.
+const RTFControlWord* findControlWord(std::string_view name);
+
+} // namespace quill

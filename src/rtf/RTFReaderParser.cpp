@@ -1,0 +1,437 @@
+#include "rtf/RTFReaderParser.h"
+
+#include "platform/foundation/Unicode.h"
+#include "platform/foundation/UserDefaults.h"
+#include "rivlet/RVAttributeNames.h"
+
+namespace quill {
+
+using platform::foundation::AttributedString;
+using platform::foundation::MutableAttributedString;
+using platform::foundation::Range;
+namespace foundation = platform::foundation;
+namespace graphics = platform::graphics;
+
+RTFReaderParser::RTFReaderParser(std::string_view rtf, std::optional<std::string> documentName)
+    : tokenizer_(rtf), documentName_(std::move(documentName))
+{
+}
+
+AttributedString RTFReaderParser::parse()
+{
+    // The header and footer belong to the document being read: one that has none must not
+    // show the previous document's.
+    auto defaults = foundation::UserDefaults::standardUserDefaults();
+    defaults->removeObjectForKey("currentDocumentHeaderControl");
+    defaults->removeObjectForKey("currentDocumentFooterControl");
+    written_ = true;
+
+    for (;;) {
+        RTFToken token = tokenizer_.next();
+        if (token.kind == RTFTokenKind::End)
+            break;
+        if (fallbackToSkip_ > 0 && consumeFallback(token))
+            continue;
+        if (token.kind != RTFTokenKind::HexByte)
+            flushBytes();
+        handleToken(token);
+    }
+    flushBytes();
+    flushSurrogate();
+    // A truncated file: close what is open, so that a note or picture cut short still ends.
+    while (!stack_.empty() || surplusDepth_ > 0)
+        closeGroup();
+    if (current_.destination() != RTFDestination::Body) {
+        KUIRTFReaderState finished = current_;
+        current_.setDestination(RTFDestination::Body);
+        finishDestination(finished);
+    }
+    placePendingAttachment();
+    if (written_)
+        defaults->synchronize();
+
+    MutableAttributedString result(std::move(text_));
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].start : result.length();
+        result.setAttributes(*runs_[i].attributes, Range{runs_[i].start, end - runs_[i].start});
+    }
+    return result;
+}
+
+// ---- Tokens ------------------------------------------------------------------------------------
+
+bool RTFReaderParser::consumeFallback(RTFToken& token)
+{
+    switch (token.kind) {
+    case RTFTokenKind::GroupStart:
+    case RTFTokenKind::GroupEnd:
+    case RTFTokenKind::End:
+        fallbackToSkip_ = 0; // a fallback never reaches past its group
+        return false;
+    case RTFTokenKind::Text: {
+        // One character each; a UTF-8 sequence counts as one.
+        std::size_t i = 0;
+        const std::string_view text = token.text;
+        while (fallbackToSkip_ > 0 && i < text.size()) {
+            ++i;
+            while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
+                ++i;
+            --fallbackToSkip_;
+        }
+        token.text = text.substr(i);
+        return token.text.empty();
+    }
+    default:
+        --fallbackToSkip_;
+        return true;
+    }
+}
+
+void RTFReaderParser::handleToken(const RTFToken& token)
+{
+    if (ignorable_ && token.kind != RTFTokenKind::ControlWord) {
+        ignorable_ = false;
+        current_.setDiscardText(true);
+    }
+    switch (token.kind) {
+    case RTFTokenKind::GroupStart:
+        openGroup();
+        break;
+    case RTFTokenKind::GroupEnd:
+        closeGroup();
+        break;
+    case RTFTokenKind::ControlWord:
+        controlWord(token);
+        break;
+    case RTFTokenKind::ControlSymbol:
+        controlSymbol(token.symbol);
+        break;
+    case RTFTokenKind::HexByte:
+        pendingBytes_.push_back(static_cast<char>(token.byte));
+        break;
+    case RTFTokenKind::Binary:
+        if (current_.destination() == RTFDestination::Picture && !current_.discardText())
+            picture_.binary.append(token.text);
+        break;
+    case RTFTokenKind::Text:
+        text(token.text);
+        break;
+    case RTFTokenKind::End:
+        break;
+    }
+}
+
+void RTFReaderParser::openGroup()
+{
+    flushSurrogate();
+    if (stack_.size() >= MaximumGroupDepth) {
+        ++surplusDepth_;
+        return;
+    }
+    stack_.push_back(std::move(current_));
+    current_ = stack_.back(); // a copy, without the cached attributes
+}
+
+void RTFReaderParser::closeGroup()
+{
+    flushSurrogate();
+    if (surplusDepth_ > 0) {
+        --surplusDepth_;
+        return;
+    }
+    if (stack_.empty())
+        return; // a surplus "}" at the outermost level keeps the formatting in force
+    KUIRTFReaderState finished = std::move(current_);
+    current_ = std::move(stack_.back());
+    stack_.pop_back();
+    if (finished.destination() != current_.destination())
+        finishDestination(finished);
+}
+
+void RTFReaderParser::skipCurrentGroup()
+{
+    if (stack_.empty() && surplusDepth_ == 0) {
+        current_.setDiscardText(true); // the outermost group cannot be skipped: discard instead
+        return;
+    }
+    tokenizer_.skipGroup();
+    closeGroup();
+}
+
+void RTFReaderParser::controlWord(const RTFToken& token)
+{
+    const bool ignorable = ignorable_;
+    ignorable_ = false;
+    const RTFControlWord* word = findControlWord(token.text);
+    if (!word) {
+        if (ignorable)
+            skipCurrentGroup(); // "{\*\unknown ...}": the whole group goes
+        return;
+    }
+    if (ignorable && word->kind != RTFControlKind::Destination)
+        current_.setDiscardText(true);
+    switch (word->kind) {
+    case RTFControlKind::Flag:
+        flag(*word);
+        break;
+    case RTFControlKind::Value:
+        if (word->action == RTFAction::UnicodeCharacter && !token.parameter)
+            break; // "\u" without its number
+        value(*word, token.parameter.value_or(word->value));
+        break;
+    case RTFControlKind::Toggle:
+        toggle(*word, !token.parameter || *token.parameter != 0);
+        break;
+    case RTFControlKind::Symbol: {
+        const char16_t character = static_cast<char16_t>(word->value);
+        appendText(std::u16string_view(&character, 1));
+        break;
+    }
+    case RTFControlKind::Destination:
+        startDestination(*word);
+        break;
+    }
+}
+
+void RTFReaderParser::controlSymbol(char symbol)
+{
+    switch (symbol) {
+    case '*':
+        ignorable_ = true;
+        break;
+    case '~':
+        appendText(u"\u00A0"); // non-breaking space
+        break;
+    case '_':
+        appendText(u"\u2011"); // non-breaking hyphen
+        break;
+    case '-':
+        break; // optional hyphen: shown only at a line break, which the text does not have
+    case '\'':
+        break; // "\'" without hexadecimal digits
+    default:
+        if (static_cast<unsigned char>(symbol) < 0x80) {
+            const char16_t character = static_cast<char16_t>(symbol);
+            appendText(std::u16string_view(&character, 1));
+        }
+        break;
+    }
+}
+
+void RTFReaderParser::text(std::string_view raw)
+{
+    if (current_.discardText())
+        return;
+    switch (current_.destination()) {
+    case RTFDestination::FontTable:
+    case RTFDestination::ColorTable:
+        tableText(raw);
+        break;
+    case RTFDestination::Picture:
+        // Hexadecimal picture data; white space and line breaks between the digits are skipped.
+        for (const char c : raw) {
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+                picture_.hex.push_back(c);
+        }
+        break;
+    case RTFDestination::Discard:
+    case RTFDestination::ListTable:
+    case RTFDestination::ShapePicture:
+    case RTFDestination::AnnotationsSidecar:
+        break;
+    default:
+        appendText(decodeRaw(raw));
+        break;
+    }
+}
+
+void RTFReaderParser::flushBytes()
+{
+    if (pendingBytes_.empty())
+        return;
+    int codePage = current_.codePage();
+    if (current_.destination() == RTFDestination::FontTable)
+        codePage = foundation::codePageForCharset(current_.fontCharacterSet()).value_or(ansiCodePage_);
+    const std::u16string decoded = decodeBytes(pendingBytes_, codePage);
+    pendingBytes_.clear();
+    appendText(decoded);
+}
+
+// ---- Output ------------------------------------------------------------------------------------
+
+std::u16string RTFReaderParser::decodeRaw(std::string_view raw)
+{
+    bool ascii = true;
+    for (const char c : raw) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return std::u16string(raw.begin(), raw.end());
+    // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
+    if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
+        return std::move(*text);
+    return decodeBytes(raw, current_.codePage());
+}
+
+std::u16string RTFReaderParser::decodeBytes(std::string_view bytes, int codePage)
+{
+    if (codePage == 1252)
+        return foundation::decodeWindows1252(bytes);
+    auto found = decoders_.find(codePage);
+    if (found == decoders_.end())
+        found = decoders_.emplace(codePage, foundation::CodePageDecoder(codePage)).first;
+    return found->second.decode(bytes);
+}
+
+void RTFReaderParser::appendText(std::u16string_view text)
+{
+    flushSurrogate();
+    if (current_.discardText() || text.empty())
+        return;
+    switch (current_.destination()) {
+    case RTFDestination::Body:
+        appendBody(text);
+        break;
+    case RTFDestination::ListText:
+        // The marker text of a list item is replaced by one U+FEFF that carries its marks.
+        if (listTypes_.empty())
+            appendBody(text);
+        else if (text_.empty() || text_.back() != u'\uFEFF')
+            appendBody(u"\uFEFF");
+        break;
+    case RTFDestination::FontTable:
+    case RTFDestination::LevelMarker:
+    case RTFDestination::PageHeader:
+    case RTFDestination::PageFooter:
+    case RTFDestination::Footnote:
+    case RTFDestination::Annotation:
+    case RTFDestination::AnnotationAuthor:
+    case RTFDestination::FieldInstruction:
+    case RTFDestination::NisusFileName:
+    case RTFDestination::NeXTGraphic:
+        buffer(current_.destination()).append(text);
+        break;
+    default:
+        break;
+    }
+}
+
+void RTFReaderParser::appendUnicodeUnit(char16_t unit)
+{
+    if (foundation::isHighSurrogate(unit)) {
+        flushSurrogate();
+        pendingHighSurrogate_ = unit;
+        return;
+    }
+    if (foundation::isLowSurrogate(unit)) {
+        if (pendingHighSurrogate_ == 0) {
+            appendText(u"\uFFFD");
+            return;
+        }
+        const char16_t pair[2] = {pendingHighSurrogate_, unit};
+        pendingHighSurrogate_ = 0;
+        appendText(std::u16string_view(pair, 2));
+        return;
+    }
+    const char16_t character = unit;
+    appendText(std::u16string_view(&character, 1));
+}
+
+void RTFReaderParser::flushSurrogate()
+{
+    if (pendingHighSurrogate_ == 0)
+        return;
+    pendingHighSurrogate_ = 0;
+    appendText(u"\uFFFD"); // a lone high surrogate
+}
+
+void RTFReaderParser::appendBody(std::u16string_view text)
+{
+    DictionaryPtr attributes = current_.stringAttributes(*this);
+    const bool linked = current_.link() && linkURL_;
+    if (pendingAttachment_ || footnoteTable_ != 0 || linked) {
+        // The values of the parse are added to each run, never to the state's cached
+        // attributes, so that a run built from the cache still takes a pending attachment.
+        Dictionary dictionary = *attributes;
+        if (linked)
+            dictionary[std::string(RVLinkAttribute)] = linkURL_;
+        if (footnoteTable_ != 0)
+            dictionary[std::string(RVTextIsFootnoteTableAttribute)] = footnoteTable_ == 1 ? "1" : "-1";
+        if (pendingAttachment_) {
+            foundation::ObjectPtr attachment = std::move(pendingAttachment_);
+            pendingAttachment_.reset();
+            const PendingKind kind = text.empty() && pendingKind_ == PendingKind::File ? PendingKind::Image : pendingKind_;
+            if (kind == PendingKind::Image) {
+                Dictionary withAttachment = dictionary;
+                withAttachment[std::string(NSAttachmentAttributeName)] = attachment;
+                appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(withAttachment)));
+            } else if (kind == PendingKind::Note) {
+                // The note's character continues the text before it.
+                Dictionary before = runs_.empty() ? Dictionary{} : *runs_.back().attributes;
+                before.erase(std::string(NSAttachmentAttributeName));
+                before.erase(std::string(kCTRunDelegateAttributeName));
+                before.erase(std::string(RVFieldAttribute));
+                before[std::string(NSAttachmentAttributeName)] = attachment;
+                appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(before)));
+            } else {
+                dictionary[std::string(NSAttachmentAttributeName)] = attachment;
+            }
+        }
+        attributes = std::make_shared<const Dictionary>(std::move(dictionary));
+    }
+    appendRun(text, std::move(attributes));
+}
+
+void RTFReaderParser::appendRun(std::u16string_view text, DictionaryPtr attributes)
+{
+    if (text.empty())
+        return;
+    if (runs_.empty() || runs_.back().attributes != attributes)
+        runs_.push_back(Run{text_.size(), std::move(attributes)});
+    text_.append(text);
+}
+
+void RTFReaderParser::appendFormFeed(std::string_view attribute)
+{
+    flushSurrogate();
+    appendRun(u"\f", std::make_shared<const Dictionary>(Dictionary{{std::string(attribute), true}}));
+}
+
+void RTFReaderParser::placePendingAttachment()
+{
+    if (pendingAttachment_)
+        appendBody(u"");
+}
+
+FontPtr RTFReaderParser::fontFor(std::int32_t fontNumber, double size, bool bold, bool italic)
+{
+    const auto key = std::make_tuple(fontNumber, size, bold, italic);
+    if (auto found = fonts_.find(key); found != fonts_.end())
+        return found->second;
+    std::string name = "Helvetica";
+    if (auto entry = fontTable_.find(fontNumber); entry != fontTable_.end() && !entry->second.name.empty())
+        name = entry->second.name;
+    if (name == "Chalkboard")
+        name = "ChalkboardSE-Regular";
+    const std::uint32_t traits = (bold ? graphics::FontTrait::Bold : 0u) | (italic ? graphics::FontTrait::Italic : 0u);
+    std::optional<graphics::UIFont> font = graphics::UIFont::fontWithName(name, size);
+    if (!font) {
+        font = graphics::UIFont::createWithName(name, size, traits); // keeps the document's name
+    } else if (traits != 0 && (font->symbolicTraits() & traits) != traits) {
+        graphics::UIFontDescriptor descriptor;
+        descriptor.familyName = font->familyName();
+        descriptor.symbolicTraits = font->symbolicTraits() | traits;
+        std::optional<graphics::UIFont> variant = graphics::UIFont::fontWithDescriptor(
+            descriptor, size, graphics::FontMatch::Family | graphics::FontMatch::Traits);
+        font = variant ? *variant
+                       : graphics::UIFont(font->familyName(), font->fontName(), size, font->symbolicTraits() | traits);
+    }
+    FontPtr result = std::make_shared<const graphics::UIFont>(std::move(*font));
+    fonts_.emplace(key, result);
+    return result;
+}
+
+} // namespace quill

@@ -1,0 +1,158 @@
+#pragma once
+
+#include "platform/foundation/AttributedString.h"
+#include "platform/foundation/Encodings.h"
+#include "platform/foundation/URL.h"
+#include "rtf/KUIRTFReaderState.h"
+#include "rtf/RTFControlWords.h"
+#include "rtf/RTFTokenizer.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+// One parse of RTF text into an attributed string. Everything a parse learns (the tables, the
+// pending attachment, the link target, the comment author) lives in this object, so parses on
+// different threads never meet. The parse is a loop over tokens with a stack of group states;
+// nothing recurses, so the depth of nesting cannot exhaust the call stack.
+namespace quill {
+
+class RTFReaderParser final : public RTFRunContext {
+public:
+    // Groups nested deeper than this share the state of the deepest one: RTF that other
+    // programs write nests a few dozen levels, and a hostile file must not make the state
+    // stack grow with every "{".
+    static constexpr std::size_t MaximumGroupDepth = 512;
+    // Font numbers above this are not stored (no program writes them).
+    static constexpr std::int32_t MaximumFontNumber = 32767;
+    // "\uc" beyond this counts as this.
+    static constexpr std::int32_t MaximumUnicodeSkipCount = 16;
+
+    RTFReaderParser(std::string_view rtf, std::optional<std::string> documentName);
+
+    platform::foundation::AttributedString parse();
+
+    // RTFRunContext
+    FontPtr fontFor(std::int32_t fontNumber, double size, bool bold, bool italic) override;
+    std::size_t listCount() const override { return listTypes_.size(); }
+    bool& allListsFinished() override { return allListsFinished_; }
+
+private:
+    using Dictionary = platform::foundation::AttributeDictionary;
+    using DictionaryPtr = std::shared_ptr<const Dictionary>;
+
+    enum class PendingKind : std::uint8_t { Image, Note, File };
+    struct FontEntry {
+        std::string name;
+        std::optional<int> codePage; // none: the document's \ansicpg
+    };
+    struct ListLevel {
+        std::int32_t numberFormat = -1;
+        std::u16string marker;
+    };
+    struct Picture {
+        std::string hex;
+        std::string binary;
+        std::optional<std::int32_t> width, height, widthGoal, heightGoal, wrap;
+        std::string type;
+        std::u16string fileInfo;
+        bool inShape = false;
+    };
+    struct Graphic {
+        std::int32_t width = 0, height = 0;
+    };
+    struct Run {
+        std::size_t start;
+        DictionaryPtr attributes;
+    };
+
+    // Tokens (RTFReaderParser.cpp)
+    void handleToken(const RTFToken& token);
+    void openGroup();
+    void closeGroup();
+    void skipCurrentGroup();
+    bool consumeFallback(RTFToken& token);
+    void controlWord(const RTFToken& token);
+    void controlSymbol(char symbol);
+    void text(std::string_view raw);
+    void flushBytes();
+
+    // Output (RTFReaderParser.cpp)
+    void appendText(std::u16string_view text);
+    void appendUnicodeUnit(char16_t unit);
+    void flushSurrogate();
+    void appendBody(std::u16string_view text);
+    void appendRun(std::u16string_view text, DictionaryPtr attributes);
+    void appendFormFeed(std::string_view attribute);
+    void placePendingAttachment();
+    std::u16string decodeRaw(std::string_view raw);
+    std::u16string decodeBytes(std::string_view bytes, int codePage);
+
+    // Control words by kind (RTFReaderActions.cpp)
+    void flag(const RTFControlWord& word);
+    void value(const RTFControlWord& word, std::int32_t parameter);
+    void toggle(const RTFControlWord& word, bool on);
+    void selectListLevel(std::int32_t level);
+    void writeDefault(std::string_view key, double value);
+
+    // Destinations (RTFReaderDestinations.cpp)
+    void startDestination(const RTFControlWord& word);
+    void finishDestination(const KUIRTFReaderState& state);
+    void tableText(std::string_view raw);
+    void finishFontEntry(const KUIRTFReaderState& state);
+    void finishColorEntry();
+    void finishListTable();
+    void finishNote(bool footnote);
+    void finishFieldInstruction();
+    void finishPicture();
+    void finishGraphic();
+    std::u16string& buffer(RTFDestination destination) { return buffers_[static_cast<std::size_t>(destination)]; }
+
+    RTFTokenizer tokenizer_;
+    std::optional<std::string> documentName_;
+    bool written_ = false; // user defaults changed by this parse
+
+    KUIRTFReaderState current_;
+    std::vector<KUIRTFReaderState> stack_;
+    std::size_t surplusDepth_ = 0; // groups opened beyond MaximumGroupDepth
+    bool ignorable_ = false;       // "\*" seen, waiting for its word
+
+    // Output text and runs, made into an attributed string at the end.
+    std::u16string text_;
+    std::vector<Run> runs_;
+
+    // Decoding
+    int ansiCodePage_ = 1252;
+    std::string pendingBytes_;
+    char16_t pendingHighSurrogate_ = 0;
+    std::int32_t fallbackToSkip_ = 0;
+    std::map<int, platform::foundation::CodePageDecoder> decoders_;
+
+    // Tables
+    std::map<std::int32_t, FontEntry> fontTable_;
+    std::vector<ColorPtr> colorTable_;
+    std::int32_t red_ = -1, green_ = -1, blue_ = -1;
+    std::vector<std::vector<ListLevel>> listTable_;
+    std::vector<std::vector<std::int64_t>> listTypes_;
+    std::map<std::tuple<std::int32_t, double, bool, bool>, FontPtr> fonts_;
+
+    // What the body's runs take besides the state's attributes.
+    platform::foundation::ObjectPtr pendingAttachment_;
+    PendingKind pendingKind_ = PendingKind::Image;
+    std::shared_ptr<const platform::foundation::URL> linkURL_;
+    int footnoteTable_ = 0;
+    bool allListsFinished_ = false;
+    std::string author_;
+
+    // Destinations that collect text, one buffer each.
+    std::u16string buffers_[static_cast<std::size_t>(RTFDestination::AnnotationsSidecar) + 1];
+    Picture picture_;
+    Graphic graphic_;
+};
+
+} // namespace quill

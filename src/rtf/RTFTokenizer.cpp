@@ -1,0 +1,177 @@
+#include "rtf/RTFTokenizer.h"
+
+#include <array>
+
+namespace quill {
+
+namespace {
+
+enum CharacterClass : std::uint8_t {
+    PlainText = 0,
+    Reserved = 1,  // "\", "{", "}": end a text run
+    LineBreak = 2, // CR, LF: end a text run and are dropped
+};
+
+constexpr std::array<std::uint8_t, 256> makeClasses()
+{
+    std::array<std::uint8_t, 256> classes{};
+    classes[static_cast<unsigned char>('\\')] = Reserved;
+    classes[static_cast<unsigned char>('{')] = Reserved;
+    classes[static_cast<unsigned char>('}')] = Reserved;
+    classes[static_cast<unsigned char>('\r')] = LineBreak;
+    classes[static_cast<unsigned char>('\n')] = LineBreak;
+    return classes;
+}
+
+constexpr std::array<std::uint8_t, 256> Classes = makeClasses();
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+RTFToken makeToken(RTFTokenKind kind, std::string_view text = {})
+{
+    RTFToken token;
+    token.kind = kind;
+    token.text = text;
+    return token;
+}
+
+} // namespace
+
+RTFToken RTFTokenizer::next()
+{
+    while (position_ < input_.size()) {
+        const char c = input_[position_];
+        const std::uint8_t characterClass = Classes[static_cast<unsigned char>(c)];
+        if (characterClass == LineBreak) {
+            ++position_;
+            continue;
+        }
+        if (characterClass == PlainText) {
+            const std::size_t start = position_;
+            while (position_ < input_.size() && Classes[static_cast<unsigned char>(input_[position_])] == PlainText)
+                ++position_;
+            return makeToken(RTFTokenKind::Text, input_.substr(start, position_ - start));
+        }
+        ++position_;
+        if (c == '{')
+            return makeToken(RTFTokenKind::GroupStart);
+        if (c == '}')
+            return makeToken(RTFTokenKind::GroupEnd);
+        // A backslash.
+        if (position_ >= input_.size())
+            return makeToken(RTFTokenKind::End);
+        const char after = input_[position_];
+        if (isLetter(after))
+            return controlWord();
+        ++position_;
+        if (after == '\'') {
+            int value = 0;
+            int digits = 0;
+            while (digits < 2 && position_ < input_.size()) {
+                const int digit = hexValue(input_[position_]);
+                if (digit < 0)
+                    break;
+                value = value * 16 + digit;
+                ++digits;
+                ++position_;
+            }
+            if (digits == 0)
+                continue; // "\'" without digits: nothing to read
+            RTFToken token = makeToken(RTFTokenKind::HexByte);
+            token.byte = static_cast<unsigned char>(value);
+            return token;
+        }
+        if (after == '\r' && position_ < input_.size() && input_[position_] == '\n') {
+            ++position_; // "\" CR LF, a Windows line end after a backslash: one paragraph break
+            RTFToken token = makeToken(RTFTokenKind::ControlSymbol);
+            token.symbol = '\n';
+            return token;
+        }
+        RTFToken token = makeToken(RTFTokenKind::ControlSymbol);
+        token.symbol = after;
+        return token;
+    }
+    return makeToken(RTFTokenKind::End);
+}
+
+std::int32_t RTFTokenizer::parameterDigits(bool negative)
+{
+    // Accumulates in 64 bits and saturates, so that no count of digits overflows.
+    std::int64_t value = 0;
+    const std::int64_t limit = negative ? -static_cast<std::int64_t>(MinimumParameter) : MaximumParameter;
+    while (position_ < input_.size() && isDigit(input_[position_])) {
+        if (value < limit) {
+            value = value * 10 + (input_[position_] - '0');
+            if (value > limit)
+                value = limit;
+        }
+        ++position_;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+RTFToken RTFTokenizer::controlWord()
+{
+    const std::size_t start = position_;
+    while (position_ < input_.size() && isLetter(input_[position_]))
+        ++position_;
+    RTFToken token = makeToken(RTFTokenKind::ControlWord, input_.substr(start, position_ - start));
+    if (position_ < input_.size()) {
+        const char c = input_[position_];
+        if (isDigit(c)) {
+            token.parameter = parameterDigits(false);
+        } else if (c == '-' && position_ + 1 < input_.size() && isDigit(input_[position_ + 1])) {
+            ++position_;
+            token.parameter = parameterDigits(true);
+        }
+    }
+    if (position_ < input_.size() && input_[position_] == ' ')
+        ++position_;
+    if (token.text == "bin") {
+        // The data is skipped by its byte count, never read as RTF; a count beyond the end of
+        // the input takes what is left.
+        const std::size_t available = input_.size() - position_;
+        const std::size_t count =
+            token.parameter && *token.parameter > 0 ? static_cast<std::size_t>(*token.parameter) : 0;
+        const std::size_t length = count < available ? count : available;
+        RTFToken data = makeToken(RTFTokenKind::Binary, input_.substr(position_, length));
+        position_ += length;
+        return data;
+    }
+    return token;
+}
+
+bool RTFTokenizer::skipGroup()
+{
+    std::size_t depth = 1;
+    for (;;) {
+        const RTFToken token = next();
+        switch (token.kind) {
+        case RTFTokenKind::End:
+            return false;
+        case RTFTokenKind::GroupStart:
+            ++depth;
+            break;
+        case RTFTokenKind::GroupEnd:
+            if (--depth == 0)
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace quill
