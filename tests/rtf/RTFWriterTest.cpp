@@ -327,3 +327,19 @@ TEST_F(RTFWriter, NamesAreEscaped)
     std::string rtf = writeRTF(makeText({{u"x", {{std::string(kCTFontAttributeName), font("Evil;}{\\b\n", 12)}}}}));
     EXPECT_NE(rtf.find("{\\fonttbl\\f0\\fnil\\fcharset0 Evil\\'3b\\}\\{\\\\b\\'0a;}\n"), std::string::npos) << rtf;
 }
+
+TEST_F(RTFWriter, ValuesOfTheWrongKindTakeTheDefaults)
+{
+    Attributes odd{{std::string(kCTFontAttributeName), "Georgia"},
+                   {std::string(kCTForegroundColorAttributeName), 5},
+                   {std::string(NSBackgroundColorAttributeName), "red"},
+                   {std::string(kCTParagraphStyleAttributeName), 7},
+                   {std::string(kCTUnderlineStyleAttributeName), "abc"},
+                   {std::string(kCTSuperscriptAttributeName), "2"},
+                   {std::string(RVLinkAttribute), 3},
+                   {std::string(platform::graphics::NSAttachmentAttributeName), "picture"},
+                   {std::string(RVTextListsAttribute), "list"}};
+    // A list value that holds no lists still makes a list paragraph, without list words or table.
+    EXPECT_EQ(writeRTF(makeText({{u"x", odd}})),
+              DefaultHeader + HelveticaTable + BlackWhiteTable + "\\fi0\\ql\n\\f0\\fs24\\super\\super \\cf0 x}");
+}
