@@ -299,7 +299,11 @@ void KUIRTFWriter::writeBody()
             if (paragraphStart)
                 writeParagraphAttributes(attributes);
             writeFontAttributes(attributes, range);
-            for (std::size_t i = range.location; i < range.location + range.length; ++i) {
+            const std::size_t end = range.location + range.length;
+            for (std::size_t i = range.location; i < end; ++i) {
+                i += writePlainCharacters(buffer_, std::u16string_view(text).substr(i, end - i));
+                if (i == end)
+                    break;
                 writeCharacter(buffer_, text[i], false);
                 if (text[i] == u'\n' && state_.previousWasList) {
                     buffer_ += "\\pard\n";

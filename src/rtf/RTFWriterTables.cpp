@@ -99,6 +99,18 @@ void writeCharacter(std::string& out, char16_t unit, bool dropControls)
     }
 }
 
+std::size_t writePlainCharacters(std::string& out, std::u16string_view text)
+{
+    std::size_t count = 0;
+    while (count < text.size() && text[count] < 128 && Plain[text[count]])
+        ++count;
+    const std::size_t at = out.size();
+    out.resize(at + count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[at + i] = static_cast<char>(text[i]);
+    return count;
+}
+
 void writeEscapedText(std::string& out, std::u16string_view text)
 {
     for (char16_t unit : text)
