@@ -1,0 +1,317 @@
+#include "rtf/KUIRTFWriter.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/UIColor.h"
+#include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVCSSListStyle.h"
+#include "rtf/KUIRTFWriterAttributes.h"
+#include "rtf/RTFUnits.h"
+#include "rtf/RTFWriterTables.h"
+
+namespace quill {
+
+namespace fd = platform::foundation;
+using namespace rtf;
+using namespace rtf::detail;
+
+// MARK: Colour table entries
+
+std::optional<KUIRTFColorTableEntry> KUIRTFColorTableEntry::entryForColor(const fd::AttributeValue* color)
+{
+    auto uiColor = color ? color->as<platform::graphics::UIColor>() : nullptr;
+    double red = 0, green = 0, blue = 0, alpha = 0;
+    if (!uiColor || !uiColor->getRed(&red, &green, &blue, &alpha))
+        return std::nullopt;
+    return KUIRTFColorTableEntry(colorComponent(red), colorComponent(green), colorComponent(blue));
+}
+
+KUIRTFColorTableEntry KUIRTFColorTableEntry::entryWithColor(const fd::AttributeValue* color)
+{
+    return entryForColor(color).value_or(KUIRTFColorTableEntry());
+}
+
+std::uint32_t KUIRTFColorTableEntry::hash() const
+{
+    return static_cast<std::uint32_t>(red) << 16 | static_cast<std::uint32_t>(green) << 8 |
+           static_cast<std::uint32_t>(blue);
+}
+
+void KUIRTFColorTableEntry::writeToDataBuffer(std::string& buffer) const
+{
+    if (red == 0 && green == 0 && blue == 0)
+        buffer += BlackAndWhiteEntries;
+    else
+        buffer += fd::format(ColorEntryFormat, red, green, blue);
+}
+
+// MARK: Whole file
+
+KUIRTFWriter::Data KUIRTFWriter::rtfDataForAttributedString(const AttributedString& attributedString, bool isRTFD,
+                                                            const std::string& documentName,
+                                                            const std::optional<std::string>& pictureFolder)
+{
+    KUIRTFWriter writer(attributedString);
+    writer.setIsRTFDDocument(isRTFD);
+    writer.setDocumentName(documentName);
+    writer.setPictureFolder(pictureFolder);
+    return writer.writeRTFData();
+}
+
+KUIRTFWriter::Data KUIRTFWriter::writeRTFData()
+{
+    buffer_.clear();
+    buffer_.reserve(attributedString_.length() + attributedString_.length() / 4 + 1024);
+
+    const AttributeDictionary& document = attributedString_.attributesAtIndex(0);
+    writeHeader(document);
+    writeFontTable();
+    writeColorTable();
+    writeListTable();
+
+    if (auto header = stringValue(document, RVDocumentPageHeaderAttribute)) {
+        buffer_ += PageHeaderOpen;
+        writeEscapedText(buffer_, *header);
+        buffer_ += "}\n";
+    }
+    if (auto footer = stringValue(document, RVDocumentPageFooterAttribute)) {
+        buffer_ += PageFooterOpen;
+        writeEscapedText(buffer_, *footer);
+        buffer_ += "}\n";
+    }
+    if (auto paperColor = stringValue(document, RVDocumentPaperColorAttribute))
+        buffer_ += fd::format(BackgroundFormat, paperColorNumber(*paperColor));
+
+    writeBody();
+
+    // Groups still open at the end: a list marker group and a link field.
+    if (state_.isPrefixIndex)
+        buffer_ += '}';
+    if (shouldWriteTerminatingLink_)
+        buffer_ += LinkClose;
+    buffer_ += '}';
+    return Data(std::move(buffer_));
+}
+
+std::int64_t KUIRTFWriter::paperColorNumber(const std::string& hex)
+{
+    // Three equal parts of the text, read as hexadecimal: red + green × 256 + blue × 65536.
+    std::u16string text = fd::utf16(hex);
+    std::size_t part = text.size() / 3;
+    auto partValue = [&](std::size_t index) {
+        return static_cast<std::int64_t>(hexValueOfString(fd::utf8(std::u16string_view(text).substr(index * part, part))));
+    };
+    return partValue(0) + partValue(1) * 256 + partValue(2) * 65536;
+}
+
+void KUIRTFWriter::writeHeader(const AttributeDictionary& document)
+{
+    auto number = [&](std::string_view name) {
+        auto text = stringValue(document, name);
+        return text ? static_cast<float>(doubleValueOfString(*text)) : 0.0f;
+    };
+    float left = number(RVDocumentLeftMarginAttribute);
+    float right = number(RVDocumentRightMarginAttribute);
+    float top = number(RVDocumentTopMarginAttribute);
+    float bottom = number(RVDocumentBottomMarginAttribute);
+    bool newBlank = fd::UserDefaults::standardUserDefaults()->boolForKey("isNewBlankDocument");
+
+    // The right value is the margin's position on a 21.59 cm ruler; the file holds its width.
+    float marginLeft, marginRight, marginTop, marginBottom;
+    if ((left == 0 && right == 0) || newBlank) {
+        marginLeft = twipsFromCentimetres(DefaultMarginCentimetres);
+        marginRight = DefaultFarMarginTwips;
+    } else {
+        marginLeft = twipsFromCentimetres(left);
+        marginRight = right >= RulerPageWidthCentimetres ? 0.0f : twipsFromCentimetres(RulerPageWidthCentimetres - right);
+    }
+    if (top == 0 && bottom == 0) {
+        marginTop = twipsFromCentimetres(DefaultMarginCentimetres);
+        marginBottom = DefaultFarMarginTwips;
+    } else {
+        marginTop = twipsFromCentimetres(top);
+        marginBottom = bottom >= PageHeightCentimetres ? 0.0f : twipsFromCentimetres(bottom);
+    }
+
+    if (auto bookmark = stringValue(document, RVDocumentBookmarkAttribute)) {
+        std::string escaped;
+        writeEscapedName(escaped, *bookmark);
+        buffer_ += fd::format(BookmarkHeaderFormat, marginLeft, marginRight, marginTop, marginBottom, escaped);
+    } else {
+        buffer_ += fd::format(HeaderFormat, marginLeft, marginRight, marginTop, marginBottom);
+    }
+    if (auto paperColor = stringValue(document, RVDocumentPaperColorAttribute))
+        buffer_ += fd::format(PaperColorFormat, paperColorNumber(*paperColor));
+}
+
+// MARK: Tables
+
+void KUIRTFWriter::writeFontTable()
+{
+    buffer_ += "{\\fonttbl";
+    attributedString_.enumerateAttributesInRange(
+        {0, attributedString_.length()}, 0, [&](const AttributeDictionary& attributes, fd::Range, bool&) {
+            std::string name = runFont(attributes).name;
+            if (registeredFonts_.contains(name))
+                return;
+            auto index = static_cast<std::int32_t>(registeredFonts_.size());
+            registeredFonts_.emplace(name, index);
+            buffer_ += "\\f";
+            appendInteger(buffer_, index);
+            buffer_ += "\\fnil\\fcharset0 ";
+            writeEscapedName(buffer_, name);
+            buffer_ += ';';
+        });
+    buffer_ += "}\n";
+}
+
+std::int32_t KUIRTFWriter::fontIndex(const AttributeDictionary& attributes) const
+{
+    auto it = registeredFonts_.find(runFont(attributes).name);
+    return it == registeredFonts_.end() ? 0 : it->second;
+}
+
+void KUIRTFWriter::writeColorTable()
+{
+    // Black is 0; every other colour gets the next number in order of first use in the text.
+    buffer_ += "{\\colortbl";
+    KUIRTFColorTableEntry black;
+    registeredColors_.emplace(black.hash(), 0);
+    black.writeToDataBuffer(buffer_);
+    attributedString_.enumerateAttributesInRange(
+        {0, attributedString_.length()}, 0, [&](const AttributeDictionary& attributes, fd::Range, bool&) {
+            for (std::string_view name : {kCTForegroundColorAttributeName, NSBackgroundColorAttributeName}) {
+                const fd::AttributeValue* value = find(attributes, name);
+                if (!value)
+                    continue;
+                KUIRTFColorTableEntry entry = KUIRTFColorTableEntry::entryWithColor(value);
+                if (registeredColors_.contains(entry.hash()))
+                    continue;
+                registeredColors_.emplace(entry.hash(), static_cast<std::int32_t>(registeredColors_.size()));
+                entry.writeToDataBuffer(buffer_);
+            }
+        });
+    buffer_ += "}\n\\pard\n";
+}
+
+std::int32_t KUIRTFWriter::colorNumber(const fd::AttributeValue* color) const
+{
+    if (!color)
+        return 0;
+    auto it = registeredColors_.find(KUIRTFColorTableEntry::entryWithColor(color).hash());
+    return it == registeredColors_.end() ? 0 : it->second;
+}
+
+namespace {
+
+using ListValue = std::shared_ptr<const fd::ObjectArray>;
+
+// The RVTextLists value of a run when it holds at least one list.
+ListValue listValue(const fd::AttributeValue* value)
+{
+    auto lists = value ? value->as<fd::ObjectArray>() : nullptr;
+    return lists && !lists->empty() ? lists : nullptr;
+}
+
+// Whether the list `list` has nested lists: from the first value whose innermost list is
+// `list`, some value is followed by one that starts with the same outermost list.
+bool hasChildren(const fd::Object* list, const std::vector<ListValue>& values)
+{
+    std::size_t i = 0;
+    while (i < values.size() && values[i]->objects().back().get() != list)
+        ++i;
+    for (; i + 1 < values.size(); ++i) {
+        if (values[i + 1]->objects().front() == values[i]->objects().front())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void KUIRTFWriter::writeListTable()
+{
+    // The distinct list values in order of first use.
+    std::vector<ListValue> values;
+    fd::Range whole{0, attributedString_.length()};
+    attributedString_.enumerateAttribute(RVTextListsAttribute, whole, 0,
+                                         [&](const fd::AttributeValue* value, fd::Range, bool&) {
+                                             ListValue lists = listValue(value);
+                                             if (!lists)
+                                                 return;
+                                             for (const ListValue& known : values) {
+                                                 if (known->isEqual(*lists))
+                                                     return;
+                                             }
+                                             values.push_back(lists);
+                                         });
+    if (values.empty())
+        return;
+    listSublevels_.emplace();
+
+    std::uint64_t listNumber = 1, templateNumber = 1, level = 1;
+    bool pendingHeader = false;
+    buffer_ += "{\\*\\listtable\n";
+    buffer_ += fd::format(ListHeaderFormat, listNumber);
+    attributedString_.enumerateAttribute(
+        RVTextListsAttribute, whole, 0, [&](const fd::AttributeValue* value, fd::Range, bool&) {
+            ListValue lists = listValue(value);
+            if (!lists)
+                return;
+            const fd::Object* innermost = lists->objects().back().get();
+            bool children = hasChildren(innermost, values);
+            if (!children && pendingHeader) {
+                buffer_ += '\n';
+                buffer_ += fd::format(ListHeaderFormat, listNumber);
+                pendingHeader = false;
+            }
+            auto style = dynamic_cast<const RVCSSListStyle*>(innermost);
+            std::int64_t kind = style ? style->type() : RVCSSListStyleTypeInherit;
+            buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
+                                  RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
+                                  templateNumber, level * 720, level * 720);
+            if (children) {
+                ++templateNumber;
+                ++level;
+            } else {
+                buffer_ += fd::format(ListCloseFormat, listNumber);
+                listSublevels_->push_back(static_cast<std::int64_t>(level) - 1);
+                pendingHeader = true;
+                ++listNumber;
+                level = 1;
+            }
+        });
+    buffer_ += "}\n{\\*\\listoverridetable";
+    for (std::uint64_t j = 1; j < listNumber; ++j)
+        buffer_ += fd::format(ListOverrideFormat, j, j);
+    buffer_ += "}\n";
+    state_.listCount = static_cast<std::int32_t>(listNumber);
+}
+
+// MARK: Body
+
+void KUIRTFWriter::writeBody()
+{
+    const std::u16string& text = attributedString_.string();
+    bool paragraphStart = true;
+    attributedString_.enumerateAttributesInRange(
+        {0, text.size()}, 0, [&](const AttributeDictionary& attributes, fd::Range range, bool&) {
+            if (paragraphStart)
+                writeParagraphAttributes(attributes);
+            writeFontAttributes(attributes, range);
+            const std::size_t end = range.location + range.length;
+            for (std::size_t i = range.location; i < end; ++i) {
+                i += writePlainCharacters(buffer_, std::u16string_view(text).substr(i, end - i));
+                if (i == end)
+                    break;
+                writeCharacter(buffer_, text[i], false);
+                if (text[i] == u'\n' && state_.previousWasList) {
+                    buffer_ += "\\pard\n";
+                    state_.previousWasList = false;
+                }
+            }
+            paragraphStart = range.length > 0 && text[range.location + range.length - 1] == u'\n';
+        });
+}
+
+} // namespace quill

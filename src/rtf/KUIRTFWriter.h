@@ -1,0 +1,150 @@
+#pragma once
+
+#include "platform/foundation/AttributedString.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Object.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace quill {
+
+class RVTextAttachment;
+
+// One entry of an RTF colour table: red, green and blue, 0 to 255.
+class KUIRTFColorTableEntry {
+public:
+    // Black.
+    KUIRTFColorTableEntry() = default;
+    KUIRTFColorTableEntry(std::int32_t red, std::int32_t green, std::int32_t blue) : red(red), green(green), blue(blue) {}
+    // The entry of a colour attribute value: an RGB colour's components, a grey colour's level
+    // three times, each × 255 to the nearest whole number; anything else (no colour, another
+    // colour space, a value that is no colour) is black.
+    static KUIRTFColorTableEntry entryWithColor(const platform::foundation::AttributeValue* color);
+    // The same, but nullopt for a value that is no RGB or grey colour.
+    static std::optional<KUIRTFColorTableEntry> entryForColor(const platform::foundation::AttributeValue* color);
+
+    // red × 65536 + green × 256 + blue.
+    std::uint32_t hash() const;
+    friend bool operator==(const KUIRTFColorTableEntry&, const KUIRTFColorTableEntry&) = default;
+
+    // "\red%d\green%d\blue%d;"; black writes black and then white, so that white always
+    // follows black in the table.
+    void writeToDataBuffer(std::string& buffer) const;
+
+    std::int32_t red = 0;
+    std::int32_t green = 0;
+    std::int32_t blue = 0;
+};
+
+// Writes an attributed string of the rich-text model as the bytes of an RTF file: a single pass
+// over the text that remembers the last written value of each property and writes a control
+// word only where the value changes. One writer per call; writers share no state, so several
+// may run at once on different threads.
+class KUIRTFWriter {
+public:
+    using AttributedString = platform::foundation::AttributedString;
+    using AttributeDictionary = platform::foundation::AttributeDictionary;
+    using Data = platform::foundation::Data;
+
+    // The RTF file of `attributedString`. With `isRTFD`, pictures are written as references to
+    // files beside the RTF. Picture files are read only from inside `pictureFolder` (the
+    // document's data folder, which holds its image folders); a relative picture path is taken
+    // below it. Without a picture folder no picture file is read.
+    static Data rtfDataForAttributedString(const AttributedString& attributedString, bool isRTFD,
+                                           const std::string& documentName,
+                                           const std::optional<std::string>& pictureFolder = std::nullopt);
+
+    explicit KUIRTFWriter(const AttributedString& attributedString) : attributedString_(attributedString) {}
+
+    const AttributedString& attributedString() const { return attributedString_; }
+    bool isRTFDDocument() const { return isRTFDDocument_; }
+    void setIsRTFDDocument(bool on) { isRTFDDocument_ = on; }
+    const std::string& documentName() const { return documentName_; }
+    void setDocumentName(std::string name) { documentName_ = std::move(name); }
+    const std::optional<std::string>& pictureFolder() const { return pictureFolder_; }
+    void setPictureFolder(std::optional<std::string> folder) { pictureFolder_ = std::move(folder); }
+
+    // Writes the whole file; a writer writes once.
+    Data writeRTFData();
+
+private:
+    // The last written values.
+    struct State {
+        bool bold = false;
+        bool italic = false;
+        bool strike = false;
+        std::int32_t fontSize = -1;  // half points
+        std::int32_t fontIndex = -1; // -1: nothing written yet
+        std::int32_t listIndex = 1;  // list number for "\ls"
+        std::int32_t listCount = 0;
+        std::int32_t listPrefixIndex = -1;
+        bool isPrefixIndex = false; // a "{\listtext" group is open
+        bool previousWasList = false;
+        bool isFootnoteTable = false;
+        bool previousWasFootnoteTable = false;
+        std::int32_t foregroundColorIndex = -1; // the number written after "\cf"
+        std::int32_t backgroundColorIndex = 1;  // the number written after "\cb"; 1 is none
+        std::int64_t underline = 0;
+        bool link = false;
+        std::int64_t superscript = 0;
+        std::int32_t alignment = 0;
+        std::int32_t direction = 0;
+        std::int32_t firstLineIndent = 0;
+        std::int32_t leftIndent = 0;
+        std::int32_t lineSpacing = 240;
+        std::int32_t paragraphSpacing = 0;
+        std::int32_t paragraphSpacingBefore = 0;
+    };
+
+    // The paper colour's number: the text cut into three equal parts, each read as hexadecimal,
+    // red + green × 256 + blue × 65536.
+    static std::int64_t paperColorNumber(const std::string& hex);
+
+    void writeHeader(const AttributeDictionary& document);
+    void writeFontTable();
+    void writeColorTable();
+    void writeListTable();
+    void writeBody();
+
+    void writeParagraphAttributes(const AttributeDictionary& attributes);
+    void writeListWords(const AttributeDictionary& attributes, std::int64_t listCount);
+    void writeFontAttributes(const AttributeDictionary& attributes, platform::foundation::Range range);
+    void writeColorAttributes(const AttributeDictionary& attributes);
+    void writeAttachment(const AttributeDictionary& attributes);
+    void writePicture(const RVTextAttachment& attachment);
+    // The picture file of an attachment when it lies inside the picture folder (with ".data"
+    // added for the original bytes of a JPEG picture).
+    std::optional<std::string> picturePath(const RVTextAttachment& attachment, bool dataCopy) const;
+    // The bytes of the file as lower-case hexadecimal; nothing for no file or an unreadable one.
+    void writeImageData(const std::optional<std::string>& path);
+
+    // The registry number of a colour attribute value (0 for black and for none).
+    std::int32_t colorNumber(const platform::foundation::AttributeValue* color) const;
+    // The font-table index of a run's font.
+    std::int32_t fontIndex(const AttributeDictionary& attributes) const;
+
+    const AttributedString& attributedString_;
+    bool isRTFDDocument_ = false;
+    std::string documentName_;
+    std::optional<std::string> pictureFolder_;
+
+    std::unordered_map<std::uint32_t, std::int32_t> registeredColors_; // entry hash -> number
+    std::unordered_map<std::string, std::int32_t> registeredFonts_;    // font name -> index
+    std::string buffer_;
+    State state_;
+
+    bool shouldWriteTerminatingLink_ = false;
+    std::optional<std::string> previousLink_;
+    std::int64_t subLevelIndex_ = 0;
+    std::int64_t openedLists_ = 0;
+    std::int64_t previousListStyles_ = 0;
+    // Per list of the list table, its deepest level index; nullopt until a list table is written.
+    std::optional<std::vector<std::int64_t>> listSublevels_;
+};
+
+} // namespace quill

@@ -1,0 +1,129 @@
+#include "rtf/KUIRTFWriterAttributes.h"
+
+#include "platform/foundation/URL.h"
+#include "platform/graphics/UIFont.h"
+#include "rivlet/RVAttributeNames.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace quill::rtf::detail {
+
+namespace {
+
+std::string_view trimLeadingSpace(std::string_view text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+        ++i;
+    return text.substr(i);
+}
+
+std::int64_t integerValueOfString(std::string_view text)
+{
+    text = trimLeadingSpace(text);
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        text.remove_prefix(1);
+    }
+    std::int64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            break;
+        if (value > (std::numeric_limits<std::int64_t>::max() - (c - '0')) / 10)
+            return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        value = value * 10 + (c - '0');
+    }
+    return negative ? -value : value;
+}
+
+} // namespace
+
+std::int64_t integerValue(const AttributeValue* value, std::int64_t fallback)
+{
+    if (!value)
+        return fallback;
+    if (value->isNumber())
+        return value->integerValue();
+    if (const std::string* text = value->string())
+        return integerValueOfString(*text);
+    return fallback;
+}
+
+double doubleValueOfString(std::string_view text)
+{
+    text = trimLeadingSpace(text);
+    if (!text.empty() && text[0] == '+')
+        text.remove_prefix(1);
+    // Only decimal forms: no "inf", "nan" or hexadecimal.
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '.'))
+        return 0;
+    double value = 0;
+    auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+        return text[0] == '-' ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+    return result.ec == std::errc() && std::isfinite(value) ? value : 0;
+}
+
+std::uint32_t hexValueOfString(std::string_view text)
+{
+    text = trimLeadingSpace(text);
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
+        text.remove_prefix(2);
+    std::uint64_t value = 0;
+    for (char c : text) {
+        int digit = c >= '0' && c <= '9' ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : -1;
+        if (digit < 0)
+            break;
+        value = value * 16 + static_cast<std::uint64_t>(digit);
+        if (value > 0xFFFFFFFFu)
+            return 0xFFFFFFFFu;
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+std::optional<std::string> stringValue(const AttributeDictionary& attributes, std::string_view name)
+{
+    const AttributeValue* value = find(attributes, name);
+    const std::string* text = value ? value->string() : nullptr;
+    return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+RunFont runFont(const AttributeDictionary& attributes)
+{
+    RunFont font{"Helvetica"};
+    const AttributeValue* value = find(attributes, kCTFontAttributeName);
+    if (auto uiFont = value ? value->as<platform::graphics::UIFont>() : nullptr) {
+        font.name = uiFont->fontName();
+        font.size = uiFont->pointSize();
+        font.bold = uiFont->symbolicTraits() & platform::graphics::FontTrait::Bold;
+        font.italic = uiFont->symbolicTraits() & platform::graphics::FontTrait::Italic;
+    }
+    return font;
+}
+
+std::optional<std::string> linkAddress(const AttributeDictionary& attributes)
+{
+    const AttributeValue* value = find(attributes, RVLinkAttribute);
+    if (!value)
+        return std::nullopt;
+    if (auto url = value->as<platform::foundation::URL>())
+        return url->absoluteString();
+    if (const std::string* text = value->string())
+        return *text;
+    return std::nullopt;
+}
+
+bool isFieldMarker(const AttributeDictionary& attributes)
+{
+    const AttributeValue* value = find(attributes, RVFieldAttribute);
+    const std::string* text = value ? value->string() : nullptr;
+    return text && *text == RVFieldAttribute;
+}
+
+} // namespace quill::rtf::detail
