@@ -1,5 +1,7 @@
 #include "document/RichTextConversion.h"
 
+#include "document/RivletRichTextConverter.h"
+
 #include <mutex>
 
 namespace quill {
@@ -16,6 +18,8 @@ std::shared_ptr<RichTextConverter>& installed()
 std::shared_ptr<RichTextConverter> richTextConverter()
 {
     std::lock_guard lock(converterMutex);
+    if (!installed())
+        installed() = std::make_shared<RivletRichTextConverter>();
     return installed();
 }
 

@@ -33,8 +33,8 @@ public:
                                                                   platform::foundation::Error* error) = 0;
 };
 
-// The process-wide converter; until one is installed, rich-text documents can be neither read
-// nor saved, and each attempt fails with an error that says so.
+// The process-wide converter: the application's own chain unless another one (a test's) is
+// installed; installing nothing restores the application's.
 std::shared_ptr<RichTextConverter> richTextConverter();
 void setRichTextConverter(std::shared_ptr<RichTextConverter> converter);
 

@@ -55,8 +55,8 @@ TEST_F(DocumentTest, ReadingChoosesByExtensionAndNeverAnswersLostContent)
         {"n.lkoutline", fd::rawDeflate("\xFF\xFE" "bad"), false, None, "", "not valid UTF-8"},
         {"o.pdf", "%PDF-1.4", false, None, "", "not opened"},
         {"p.scb", "x", false, None, "", "not opened"},
-        {"q.rtf", "{\\rtf1 hello}", false, None, "", "RTF conversion is not available yet"},
-        {"r.rtf", std::string("\x00\x01\xFF junk", 8), false, None, "", "RTF conversion is not available yet"},
+        {"r.rtf", std::string("\x00\x01\xFF junk", 8), false, None, "", "not RTF"},
+        {"s.rtf", "plain words in a misnamed file", false, None, "", "not RTF"},
     };
     for (const auto& row : rows) {
         write(row.name, row.bytes);

@@ -129,13 +129,22 @@ TEST_F(DocumentTest, LKSaveFlushesOnceAndPullsThePageOrFails)
     setEditorMaker(EditorClass::LKTextViewController, nullptr);
 }
 
-TEST_F(DocumentTest, RichTextWithoutConverterFailsClearly)
+TEST_F(DocumentTest, RichTextGoesThroughTheApplicationChainByDefault)
 {
-    auto doc = std::make_shared<TextDocument>(fd::URL::fileURLWithPath(path("x.rtf")));
-    doc->setText("<p>content</p>");
+    write("note.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0\\fnil Georgia;}\\f0\\fs28 Caf\\'e9 {\\b bold}\\par}");
+    auto doc = open("note.rtf");
+    ASSERT_TRUE(doc);
+    EXPECT_NE(doc->text().find("Caf\xC3\xA9"), std::string::npos) << doc->text();
+    EXPECT_NE(doc->text().find("bold"), std::string::npos);
+
+    doc->setFileType("public.rtf");
     fd::Error error;
-    EXPECT_FALSE(doc->contentsForType("public.rtf", &error));
-    EXPECT_NE(error.message.find("RTF conversion is not available yet"), std::string::npos);
+    auto saved = doc->contentsForType("public.rtf", &error);
+    ASSERT_TRUE(saved) << error.message;
+    EXPECT_EQ(saved->rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(saved->find("Caf\\'e9"), std::string::npos) << *saved;
+    EXPECT_NE(saved->find("Georgia"), std::string::npos) << *saved;
+    EXPECT_NE(saved->find("\\b bold"), std::string::npos) << *saved;
 }
 
 TEST_F(DocumentTest, RichTextReadsThroughTheSeamAndKeepsTablesByteExact)

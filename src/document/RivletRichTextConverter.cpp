@@ -1,0 +1,61 @@
+#include "document/RivletRichTextConverter.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "rivlet/RVHTMLAttributedStringBuilder.h"
+#include "rivlet/RVHTMLWriter.h"
+#include "rtf/KUIRTFReader.h"
+#include "rtf/KUIRTFWriter.h"
+
+namespace quill {
+
+namespace fd = platform::foundation;
+
+namespace {
+
+// An RTF file begins with its header group; anything else (a misnamed file, binary junk) is
+// refused rather than read as text, so that no save can turn it into something else.
+bool looksLikeRTF(std::string_view text)
+{
+    std::size_t start = text.find_first_not_of(" \t\r\n");
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        start = text.find_first_not_of(" \t\r\n", 3);
+    return start != std::string_view::npos && text.substr(start, 5) == "{\\rtf";
+}
+
+std::optional<std::string> dataFolder()
+{
+    auto folder = platform::kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
+    return folder ? std::optional<std::string>(folder->path()) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> RivletRichTextConverter::htmlFromRTF(std::string_view rtf, const std::string& documentName,
+                                                                fd::Error* error)
+{
+    if (!looksLikeRTF(rtf)) {
+        fd::fail(error, "RichText", 1, "the file is not RTF");
+        return std::nullopt;
+    }
+    fd::AttributedString text = KUIRTFReader::parseRTFString(rtf, documentName);
+    return htmlString(text, false, false, false, documentName, false);
+}
+
+std::optional<fd::Data> RivletRichTextConverter::rtfFromHTML(std::string_view html, const DocumentAttributes& attributes,
+                                                             const std::string& documentName, fd::Error*)
+{
+    // The reader takes the default font from the settings when one is set.
+    fd::MutableAttributedString text = initWithHTMLData(html).value_or(fd::MutableAttributedString());
+    if (text.length() > 0) {
+        // Document attributes travel on the first character.
+        const fd::Range first{0, 1};
+        for (const auto& [name, value] : attributes) {
+            text.removeAttribute(name, first);
+            text.addAttribute(name, value, first);
+        }
+    }
+    return KUIRTFWriter::rtfDataForAttributedString(text, false, documentName, dataFolder());
+}
+
+} // namespace quill
