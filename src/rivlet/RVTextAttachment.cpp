@@ -285,6 +285,7 @@ void RVTextAttachment::setDisplaySize(Size size, Size maxDisplaySize)
             size.width = std::round(original.width / (original.height / size.height));
         else if (size.height == 0)
             size.height = std::round(original.height / (original.width / size.width));
+        size = {sanitizedSide(size.width), sanitizedSide(size.height)};
     }
     displaySize_ = fitting(size, maxDisplaySize);
 }
