@@ -9,6 +9,7 @@
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "rivlet/NSStringCSS.h"
 #include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVHTMLDialect.h"
 #include "rivlet/RVHTMLElement.h"
 
 #include <unicode/uchar.h>
@@ -509,9 +510,10 @@ std::optional<std::string> RVImageTextAttachment::dataURLRepresentation(std::str
 Size RVImageTextAttachment::cappedDisplaySize() const
 {
     Size size = displaySize_;
-    if (size.width > 590) {
-        size.height = size.height * 590 / size.width;
-        size.width = 590;
+    const double widest = RVHTMLDialect::MaxImageDisplayWidth;
+    if (size.width > widest) {
+        size.height = size.height * widest / size.width;
+        size.width = widest;
     }
     return size;
 }

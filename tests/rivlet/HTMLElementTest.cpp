@@ -343,3 +343,20 @@ TEST(HTMLParserNode, DebugOutlineAndDeepTrees)
     deep.reset();
     SUCCEED();
 }
+
+TEST(HTMLElementText, DeepNestingKeepsAllText)
+{
+    Tree tree;
+    auto top = tree.add(tree.root, "div");
+    auto current = top;
+    for (int i = 0; i < 20000; ++i) {
+        tree.text(current, "x");
+        current = tree.add(current, i % 2 ? "b" : "span");
+    }
+    tree.text(current, "end");
+    auto text = top->attributedString();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->length(), 20003u);
+    EXPECT_EQ(utf8(text->string()).substr(20000 - 1), "xend");
+    EXPECT_TRUE(current->fontDescriptor().boldTrait());
+}
