@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UUID.h"
+#include "rivlet/RVHTMLDialect.h"
 
 #include <algorithm>
 #include <cmath>
@@ -302,7 +303,7 @@ void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
     link_ = parent.link_;
     anchorName_ = parent.anchorName_;
     headerLevel_ = parent.headerLevel_;
-    fontVariant_ = parent.fontVariant_;
+    fontVariant_ = parent.fontVariant(); // resolved here, so that no lookup walks a deep tree
     underlineStyle_ = parent.underlineStyle_;
     strikeOut_ = parent.strikeOut_;
     superscriptStyle_ = parent.superscriptStyle_;
@@ -327,7 +328,7 @@ void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
 
 void RVHTMLElement::interpretAttributes()
 {
-    if (attribute("class") == "Apple-converted-space")
+    if (attribute("class") == RVHTMLDialect::AppleConvertedSpaceClass)
         containsAppleConvertedSpace_ = true;
     if (auto dir = attribute("dir")) {
         if (*dir == "rtl")
@@ -472,8 +473,11 @@ FontSizeResult fontSizeFromValue(std::string_view value, double parentSize, doub
 
 bool isIgnoredBackground(std::string_view value)
 {
-    return value == "transparent" || value == "#ffbd4b" || value == "rgb(255, 189, 75)" ||
-           value == "rgb(202, 222, 238)" || value == "#cadeee";
+    for (std::string_view ignored : RVHTMLDialect::IgnoredBackgroundColors) {
+        if (value == ignored)
+            return true;
+    }
+    return false;
 }
 
 // Edge insets from the keys of one prefix ("margin" or "padding"), over `insets`.

@@ -4,6 +4,7 @@
 #include "platform/graphics/UIFont.h"
 #include "rivlet/NSAttributedStringRivlet.h"
 #include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVHTMLDialect.h"
 #include "rivlet/RVHTMLElement.h"
 
 #include <algorithm>
@@ -122,8 +123,43 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     return attributes;
 }
 
+namespace {
+
+// Elements nested deeper than this give their descendants' text flat, each run with its own
+// attributes but without the block and list structure, so that no nesting exhausts the stack.
+constexpr int MaxNestingDepth = 512;
+thread_local int nestingDepth = 0;
+
+struct NestingGuard {
+    NestingGuard() { ++nestingDepth; }
+    ~NestingGuard() { --nestingDepth; }
+};
+
+} // namespace
+
 void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out) const
 {
+    if (nestingDepth >= MaxNestingDepth) {
+        std::vector<std::shared_ptr<RVHTMLParserNode>> pending = childNodes();
+        std::reverse(pending.begin(), pending.end());
+        while (!pending.empty()) {
+            auto node = std::move(pending.back());
+            pending.pop_back();
+            auto* element = dynamic_cast<const RVHTMLElement*>(node.get());
+            if (!element || element->displayStyle() == DisplayNone || element->didOutput())
+                continue;
+            if (dynamic_cast<const RVTextHTMLElement*>(element) || dynamic_cast<const RVBreakHTMLElement*>(element) ||
+                element->textAttachment()) {
+                if (auto text = element->attributedString())
+                    out.appendAttributedString(*text);
+                continue;
+            }
+            auto children = element->childNodes();
+            pending.insert(pending.end(), children.rbegin(), children.rend());
+        }
+        return;
+    }
+    NestingGuard guard;
     for (const auto& child : childNodes()) {
         auto* element = dynamic_cast<const RVHTMLElement*>(child.get());
         if (!element || element->displayStyle() == DisplayNone)
@@ -222,7 +258,7 @@ std::optional<MutableAttributedString> RVBreakHTMLElement::attributedString() co
 
 bool RVHorizontalRuleHTMLElement::isPageBreak() const
 {
-    return attribute("class") == "vellumix-pagebreak";
+    return attribute("class") == RVHTMLDialect::PageBreakClass;
 }
 
 std::optional<MutableAttributedString> RVHorizontalRuleHTMLElement::attributedString() const
@@ -240,7 +276,7 @@ std::optional<MutableAttributedString> RVHorizontalRuleHTMLElement::attributedSt
 std::optional<MutableAttributedString> RVDivHTMLElement::attributedString() const
 {
     auto out = RVHTMLElement::attributedString();
-    if (out && out->length() > 0 && attribute("id") == "divfootnotetable")
+    if (out && out->length() > 0 && attribute("id") == RVHTMLDialect::FootnoteTableId)
         out->addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out->length() - 1, 1});
     return out;
 }

@@ -9,6 +9,7 @@
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "rivlet/NSStringCSS.h"
 #include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVHTMLDialect.h"
 #include "rivlet/RVHTMLElement.h"
 
 #include <unicode/uchar.h>
@@ -285,6 +286,7 @@ void RVTextAttachment::setDisplaySize(Size size, Size maxDisplaySize)
             size.width = std::round(original.width / (original.height / size.height));
         else if (size.height == 0)
             size.height = std::round(original.height / (original.width / size.width));
+        size = {sanitizedSide(size.width), sanitizedSide(size.height)};
     }
     displaySize_ = fitting(size, maxDisplaySize);
 }
@@ -508,9 +510,10 @@ std::optional<std::string> RVImageTextAttachment::dataURLRepresentation(std::str
 Size RVImageTextAttachment::cappedDisplaySize() const
 {
     Size size = displaySize_;
-    if (size.width > 590) {
-        size.height = size.height * 590 / size.width;
-        size.width = 590;
+    const double widest = RVHTMLDialect::MaxImageDisplayWidth;
+    if (size.width > widest) {
+        size.height = size.height * widest / size.width;
+        size.width = widest;
     }
     return size;
 }

@@ -1,0 +1,362 @@
+#include "rivlet/RVHTMLElement.h"
+
+#include "platform/graphics/UIFont.h"
+#include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVCSSStylesheet.h"
+
+#include <gtest/gtest.h>
+
+using namespace quill;
+namespace gr = quill::platform::graphics;
+using quill::platform::foundation::utf8;
+
+namespace {
+
+// Builds element trees the way the HTML reader does: inherit, read attributes, add to the
+// parent, then apply the default style sheet's cascade with the inline style.
+struct Tree {
+    RVHTMLBuilderOptions options;
+    std::shared_ptr<RVHTMLElement> root;
+
+    explicit Tree(double pointSize = 12)
+    {
+        root = std::make_shared<RVHTMLElement>("defaultTag", RVHTMLAttributeMap{});
+        root->fontDescriptor().setPointSize(pointSize);
+        root->setCurrentTextSize(pointSize);
+        root->setTextColor(RVColor::blackColor());
+    }
+
+    std::shared_ptr<RVHTMLElement> add(const std::shared_ptr<RVHTMLElement>& parent, std::string_view tag,
+                                       RVHTMLAttributeMap attributes = {})
+    {
+        auto element = RVHTMLElement::elementWithName(tag, std::move(attributes), options);
+        element->inheritAttributesFromElement(*parent);
+        element->interpretAttributes();
+        parent->addChildNode(element);
+        if (auto style = RVCSSStylesheet::defaultStyleSheet().mergedStyleDictionaryForElement(*element, nullptr, false))
+            element->applyStyleDictionary(*style);
+        return element;
+    }
+
+    void text(const std::shared_ptr<RVHTMLElement>& parent, std::string text)
+    {
+        auto element = std::make_shared<RVTextHTMLElement>(std::move(text));
+        element->inheritAttributesFromElement(*parent);
+        parent->addChildNode(element);
+    }
+};
+
+std::string plain(const std::optional<MutableAttributedString>& text)
+{
+    return text ? utf8(text->string()) : std::string("(none)");
+}
+
+} // namespace
+
+TEST(HTMLElementStyle, FontSizes)
+{
+    struct Case {
+        double parentSize;
+        const char* css;
+        double expected;
+    };
+    const Case cases[] = {
+        {12, "font-size:18px", 12},      // CSS pixels are 6 points larger
+        {12, "font-size:8px", 6},        // 2 points, raised by 4
+        {20, "font-size:inherit", 20},   // relative sizes keep the parent's size
+        {10, "font-size:2em", 20},
+        {10, "font-size:150%", 15},
+        {12, "font-size:smaller", 10},
+        {10, "font-size:larger", 12},
+        {12, "font-size:medium", 10},    // 16 CSS pixels
+        {12, "font-size:bogus", 12},     // an unknown value changes nothing
+    };
+    for (const Case& c : cases) {
+        Tree tree(c.parentSize);
+        auto span = tree.add(tree.root, "span", {{"style", c.css}});
+        EXPECT_DOUBLE_EQ(span->fontDescriptor().pointSize(), c.expected) << c.css;
+    }
+}
+
+TEST(HTMLElementStyle, ParagraphAndRunProperties)
+{
+    struct Case {
+        const char* css;
+        std::function<bool(const RVHTMLElement&)> check;
+    };
+    const Case cases[] = {
+        {"font-weight:600", [](const RVHTMLElement& e) { return !e.fontDescriptor().boldTrait(); }},
+        {"font-weight:700", [](const RVHTMLElement& e) { return e.fontDescriptor().boldTrait(); }},
+        {"text-decoration:underline line-through",
+         [](const RVHTMLElement& e) { return e.underlineStyle() == 0 && !e.strikeOut(); }},
+        {"text-decoration:line-through", [](const RVHTMLElement& e) { return e.strikeOut(); }},
+        {"background-color:#cadeee", [](const RVHTMLElement& e) { return !e.backgroundColor(); }},
+        {"background-color:#cadeef", [](const RVHTMLElement& e) { return e.backgroundColor().has_value(); }},
+        {"background-color:rgb(202, 222, 238)", [](const RVHTMLElement& e) { return !e.backgroundColor(); }},
+        {"background-color:rgb(202,222,238)", [](const RVHTMLElement& e) { return e.backgroundColor().has_value(); }},
+        {"background-color:transparent", [](const RVHTMLElement& e) { return !e.backgroundColor(); }},
+        // A line height in pixels is a fixed height, not a multiple of 20.
+        {"line-height:20px",
+         [](const RVHTMLElement& e) {
+             const auto& p = e.paragraphStyle();
+             return p.paragraphLineSpacing() == 1 && p.minimumLineHeight() == 20 && p.maximumLineHeight() == 20;
+         }},
+        {"line-height:1.5", [](const RVHTMLElement& e) { return e.paragraphStyle().paragraphLineSpacing() == 1.5; }},
+        {"line-height:150%", [](const RVHTMLElement& e) { return e.paragraphStyle().paragraphLineSpacing() == 1.5; }},
+        {"text-indent:0.50cm", [](const RVHTMLElement& e) { return e.paragraphStyle().firstLineHeadIndent() == 0.5; }},
+        {"text-align:CENTER", [](const RVHTMLElement& e) { return e.paragraphStyle().alignment() == 2; }},
+        {"margin-left:30px;margin-bottom:12px",
+         [](const RVHTMLElement& e) {
+             return e.paragraphStyle().headIndent() == 30 && e.paragraphStyle().paragraphSpacing() == 12;
+         }},
+        {"vertical-align:super", [](const RVHTMLElement& e) { return e.superscriptStyle() == 1; }},
+        {"display:none", [](const RVHTMLElement& e) { return e.displayStyle() == RVHTMLElement::DisplayNone; }},
+        {"font-variant:small-caps", [](const RVHTMLElement& e) { return e.fontVariant() == 2; }},
+    };
+    for (const Case& c : cases) {
+        Tree tree;
+        auto span = tree.add(tree.root, "span", {{"style", c.css}});
+        EXPECT_TRUE(c.check(*span)) << c.css;
+    }
+}
+
+TEST(HTMLElementStyle, AttributesAndInheritance)
+{
+    Tree tree;
+    auto div = tree.add(tree.root, "div", {{"dir", "rtl"}, {"align", "justify"}, {"style", "color:#ff0000"}});
+    EXPECT_EQ(div->paragraphStyle().baseWritingDirection(), 1);
+    EXPECT_EQ(div->paragraphStyle().alignment(), 3);
+    EXPECT_FALSE(div->isColorInherited());
+    auto span = tree.add(div, "span");
+    EXPECT_TRUE(span->isColorInherited());
+    EXPECT_EQ(span->textColor(), RVColor::colorWithRed(1, 0, 0));
+    EXPECT_EQ(span->fontVariant(), 1); // nobody set it: normal
+
+    auto image = tree.add(tree.root, "img", {{"width", "100"}, {"height", "abc"}});
+    EXPECT_EQ(image->size(), (gr::Size{100, 0}));
+    EXPECT_NE(std::dynamic_pointer_cast<RVTextAttachmentHTMLElement>(image), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<RVImageTextAttachment>(image->textAttachment()), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<RVListItemHTMLElement>(tree.add(tree.root, "li")), nullptr);
+    EXPECT_EQ(std::dynamic_pointer_cast<RVDivHTMLElement>(tree.add(tree.root, "section")), nullptr);
+}
+
+TEST(HTMLElementText, BlocksAndParagraphEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string(Tree&)> build;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"div directly in body ends with no newline",
+         [](Tree& t) {
+             auto body = t.add(t.root, "body");
+             auto div = t.add(body, "div");
+             t.text(div, "one");
+             return plain(div->attributedString());
+         },
+         "one"},
+        {"div inside div ends its paragraph",
+         [](Tree& t) {
+             auto outer = t.add(t.root, "div");
+             auto div = t.add(outer, "div");
+             t.text(div, "one");
+             return plain(div->attributedString());
+         },
+         "one\n"},
+        {"empty div inside div is one newline",
+         [](Tree& t) {
+             auto outer = t.add(t.root, "div");
+             return plain(t.add(outer, "div")->attributedString());
+         },
+         "\n"},
+        {"br is a newline",
+         [](Tree& t) {
+             auto p = t.add(t.root, "div");
+             t.text(p, "a");
+             t.add(p, "br");
+             t.text(p, "b");
+             return plain(p->attributedString());
+         },
+         "a\nb"}, // under a parent that is not a div or span: no paragraph end
+        {"display none gives nothing",
+         [](Tree& t) {
+             auto div = t.add(t.root, "div", {{"style", "display:none"}});
+             t.text(div, "hidden");
+             return plain(div->attributedString());
+         },
+         "(none)"},
+        {"style element gives nothing",
+         [](Tree& t) {
+             auto style = t.add(t.root, "style");
+             t.text(style, "p {}");
+             return plain(style->attributedString());
+         },
+         "(none)"},
+        {"text keeps its whitespace",
+         [](Tree& t) {
+             auto span = t.add(t.root, "span");
+             t.text(span, "  a \t b  ");
+             return plain(span->attributedString());
+         },
+         "  a \t b  "},
+    };
+    for (const Case& c : cases) {
+        Tree tree;
+        EXPECT_EQ(c.build(tree), c.expected) << c.name;
+    }
+}
+
+TEST(HTMLElementText, OutputFlagAndChildren)
+{
+    Tree tree;
+    auto div = tree.add(tree.root, "div");
+    EXPECT_TRUE(div->needsOutput()); // no children
+    tree.text(div, "x");
+    auto child = std::dynamic_pointer_cast<RVHTMLElement>(div->lastChildNode());
+    child->setDidOutput(true);
+    EXPECT_FALSE(div->needsOutput());
+    EXPECT_FALSE(child->attributedString());
+}
+
+TEST(HTMLElementText, RulesAndPageBreaks)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"vellumix-pagebreak", true}, {"vellumix-pagebreak other", false}, {"", false}};
+    for (const auto& [cls, pageBreak] : cases) {
+        Tree tree;
+        RVHTMLAttributeMap attributes;
+        if (*cls)
+            attributes.emplace("class", cls);
+        auto hr = tree.add(tree.root, "hr", attributes);
+        auto text = hr->attributedString();
+        ASSERT_TRUE(text);
+        EXPECT_EQ(utf8(text->string()), "\n");
+        EXPECT_EQ(text->attribute(RVPageBreakAttribute, 0) != nullptr, pageBreak) << cls;
+        EXPECT_EQ(text->attribute(RVHorizontalRuleStyleAttribute, 0) != nullptr, !pageBreak) << cls;
+    }
+}
+
+TEST(HTMLElementText, ListsMarkersAndEnds)
+{
+    Tree tree;
+    auto body = tree.add(tree.root, "body");
+    auto ul = tree.add(body, "ul");
+    // The reader appends the list's style to the text lists when a list starts.
+    auto addList = [](const std::shared_ptr<RVHTMLElement>& list) {
+        RVTextLists lists = list->paragraphStyle().textLists().value_or(RVTextLists{});
+        lists.push_back(list->listStyle());
+        list->paragraphStyle().setTextLists(lists);
+    };
+    addList(ul);
+    auto first = tree.add(ul, "li");
+    tree.text(first, "one");
+    auto nested = tree.add(first, "ul");
+    addList(nested);
+    auto inner = tree.add(nested, "li");
+    tree.text(inner, "inner");
+    auto second = tree.add(ul, "li");
+    tree.text(second, "two");
+
+    auto text = ul->attributedString();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(utf8(text->string()), "\t\u2022\tone\n\t\u25E6\tinner\n\t\u2022\ttwo\n");
+    const std::size_t last = text->length() - 1;
+    EXPECT_NE(text->attribute(RVListEndAttribute, last), nullptr);
+    EXPECT_NE(text->attribute(RVFieldAttribute, 0), nullptr);
+    const std::size_t innerEnd = text->string().find(u"inner\n") + 5;
+    EXPECT_NE(text->attribute(RVListSublevelEndAttribute, innerEnd), nullptr);
+    EXPECT_EQ(text->attribute(RVListSublevelEndAttribute, innerEnd + 1), nullptr);
+    EXPECT_EQ(text->attribute(RVListEndAttribute, 0), nullptr);
+
+    // A list item under a list without left padding and without a margin has no marker.
+    Tree bare;
+    auto list = bare.add(bare.root, "ul", {{"style", "-webkit-padding-start:0"}});
+    addList(list);
+    auto item = bare.add(list, "li");
+    bare.text(item, "x");
+    EXPECT_EQ(plain(item->attributedString()), "x\n");
+}
+
+TEST(HTMLElementText, RunAttributes)
+{
+    Tree tree;
+    auto link = tree.add(tree.root, "a", {{"style", "color:#00ff00;letter-spacing:2px"}});
+    link->setLink(platform::foundation::URL::URLWithString("https://example.com/"));
+    link->setHeaderLevel(2);
+    tree.text(link, "go");
+    auto text = link->attributedString();
+    ASSERT_TRUE(text);
+    const auto& attributes = text->attributesAtIndex(0);
+    EXPECT_TRUE(attributes.contains(RVLinkAttribute));
+    EXPECT_EQ(attributes.at(std::string(RVGUIDAttribute)).string()->size(), 36u);
+    EXPECT_EQ(attributes.at(std::string(RVHeaderLevelAttribute)).integerValue(), 2);
+    EXPECT_DOUBLE_EQ(attributes.at(std::string(kCTKernAttributeName)).doubleValue(), 2);
+    EXPECT_EQ(*attributes.at(std::string(kCTForegroundColorAttributeName)).as<RVColor>(), RVColor::colorWithRed(0, 1, 0));
+    EXPECT_TRUE(attributes.contains(kCTFontAttributeName));
+    EXPECT_FALSE(attributes.contains(RVCustomAttributesAttribute));
+}
+
+TEST(HTMLElementText, FootnoteTableAndAttachment)
+{
+    Tree tree;
+    auto outer = tree.add(tree.root, "div");
+    auto table = tree.add(outer, "div", {{"id", "divfootnotetable"}});
+    tree.text(table, "notes");
+    auto text = table->attributedString();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text->attribute(RVTextIsFootnoteTableAttribute, text->length() - 1)->string(), "1");
+    EXPECT_EQ(text->attribute(RVTextIsFootnoteTableAttribute, 0), nullptr);
+
+    auto note = tree.add(tree.root, "object", {{"class", "footnote"}, {"data-content", "a note"}});
+    auto noteText = note->attributedString();
+    ASSERT_TRUE(noteText);
+    EXPECT_EQ(noteText->string(), u"\uFFFC");
+    auto attachment = noteText->attribute(NSAttachmentAttributeName, 0)->as<RVObjectTextAttachment>();
+    ASSERT_TRUE(attachment);
+    EXPECT_TRUE(attachment->isFootnote());
+    EXPECT_EQ(attachment->contentsString(), "a note");
+    EXPECT_NE(noteText->attribute(kCTRunDelegateAttributeName, 0), nullptr);
+
+    auto floating = tree.add(tree.root, "img", {{"style", "float:left;width:10px;height:10px"}});
+    EXPECT_EQ(plain(floating->attributedString()), "\uFFFC\n");
+}
+
+TEST(HTMLParserNode, DebugOutlineAndDeepTrees)
+{
+    auto root = std::make_shared<RVHTMLParserNode>("div", RVHTMLAttributeMap{{"b", "2"}, {"a", "1"}});
+    root->addChildNode(std::make_shared<RVHTMLParserTextNode>("  hello \n world "));
+    root->addChildNode(std::make_shared<RVHTMLParserNode>("br", RVHTMLAttributeMap{}));
+    EXPECT_EQ(root->debugDescription(), "<div a=\"1\" b=\"2\">\n   \"hello world\"\n   <br \\>\n</div>\n");
+    EXPECT_EQ(root->text(), "  hello \n world ");
+    EXPECT_EQ(root->description(), "<RVHTMLParserNode name='div'>");
+
+    // A very deep tree is released without exhausting the stack.
+    auto deep = std::make_shared<RVHTMLParserNode>("div", RVHTMLAttributeMap{});
+    auto current = deep;
+    for (int i = 0; i < 200000; ++i) {
+        auto child = std::make_shared<RVHTMLParserNode>("b", RVHTMLAttributeMap{});
+        current->addChildNode(child);
+        current = child;
+    }
+    current.reset();
+    deep.reset();
+    SUCCEED();
+}
+
+TEST(HTMLElementText, DeepNestingKeepsAllText)
+{
+    Tree tree;
+    auto top = tree.add(tree.root, "div");
+    auto current = top;
+    for (int i = 0; i < 20000; ++i) {
+        tree.text(current, "x");
+        current = tree.add(current, i % 2 ? "b" : "span");
+    }
+    tree.text(current, "end");
+    auto text = top->attributedString();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->length(), 20003u);
+    EXPECT_EQ(utf8(text->string()).substr(20000 - 1), "xend");
+    EXPECT_TRUE(current->fontDescriptor().boldTrait());
+}
