@@ -89,6 +89,14 @@ void RVCSSStyle::rebuildIndex()
         indexInsert(static_cast<std::uint32_t>(i));
 }
 
+RVCSSStyle RVCSSStyle::fromDistinctEntries(std::vector<Entry> entries)
+{
+    RVCSSStyle style;
+    style.entries_ = std::move(entries);
+    style.rebuildIndex();
+    return style;
+}
+
 const RVCSSValue* RVCSSStyle::find(std::string_view name) const
 {
     const std::uint32_t position = indexOf(name);

@@ -58,10 +58,16 @@ public:
     friend bool operator==(const RVCSSStyle& a, const RVCSSStyle& b) { return a.entries_ == b.entries_; }
 
 private:
+    friend class RVCSSStylesheet;
+
     static constexpr std::uint32_t NotFound = UINT32_MAX;
     // Small styles are searched linearly; larger ones keep an open-addressing index of
     // entry positions so that setting stays constant-time however many properties arrive.
     static constexpr std::size_t IndexThreshold = 12;
+
+    // A style of entries whose names the caller knows to be distinct: the cascade's result,
+    // built once without looking each name up.
+    static RVCSSStyle fromDistinctEntries(std::vector<Entry> entries);
 
     std::uint32_t indexOf(std::string_view name) const;
     void rebuildIndex();
