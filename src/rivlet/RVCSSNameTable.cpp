@@ -6,7 +6,8 @@ namespace quill {
 
 std::uint32_t RVCSSNameTable::hash(std::string_view name)
 {
-    // Names are short (tags, classes, property names): eight bytes at a time, multiplied in.
+    // Names are short (tags, classes, property names): eight bytes at a time, multiplied in;
+    // the last one to seven bytes read as two overlapping words or three single bytes.
     constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
     std::uint64_t h = (name.size() + 1) * Multiplier;
     const char* p = name.data();
@@ -18,9 +19,17 @@ std::uint32_t RVCSSNameTable::hash(std::string_view name)
         h ^= h >> 29;
     }
     if (left) {
-        std::uint64_t word = 0;
-        for (std::size_t i = 0; i < left; ++i)
-            word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+        std::uint64_t word;
+        if (left >= 4) {
+            std::uint32_t low;
+            std::uint32_t high;
+            std::memcpy(&low, p, 4);
+            std::memcpy(&high, p + left - 4, 4);
+            word = low | std::uint64_t{high} << 32;
+        } else {
+            const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+            word = byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16;
+        }
         h = (h ^ word) * Multiplier;
         h ^= h >> 29;
     }
@@ -30,7 +39,7 @@ std::uint32_t RVCSSNameTable::hash(std::string_view name)
 std::string_view RVCSSNameTable::nameOf(std::uint32_t id) const
 {
     const std::uint32_t start = id ? ends_[id - 1] : 0;
-    return std::string_view(text_).substr(start, ends_[id] - start);
+    return {text_.data() + start, ends_[id] - start};
 }
 
 std::uint32_t RVCSSNameTable::find(std::string_view name, std::uint32_t hash) const
@@ -38,20 +47,20 @@ std::uint32_t RVCSSNameTable::find(std::string_view name, std::uint32_t hash) co
     if (slots_.empty())
         return NoName;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        const std::uint32_t id = slots_[slot];
-        if (id == NoName || (hashes_[id] == hash && nameOf(id) == name))
-            return id;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.id == NoName || (slot.hash == hash && nameOf(slot.id) == name))
+            return slot.id;
     }
 }
 
-void RVCSSNameTable::insertIntoSlots(std::uint32_t id)
+void RVCSSNameTable::insertIntoSlots(Slot slot)
 {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = hashes_[id] & mask;
-    while (slots_[slot] != NoName)
-        slot = (slot + 1) & mask;
-    slots_[slot] = id;
+    std::size_t i = slot.hash & mask;
+    while (slots_[i].id != NoName)
+        i = (i + 1) & mask;
+    slots_[i] = slot;
 }
 
 std::uint32_t RVCSSNameTable::intern(std::string_view name)
@@ -59,17 +68,17 @@ std::uint32_t RVCSSNameTable::intern(std::string_view name)
     const std::uint32_t h = hash(name);
     if (const std::uint32_t found = find(name, h); found != NoName)
         return found;
-    const auto id = static_cast<std::uint32_t>(hashes_.size());
+    const auto id = static_cast<std::uint32_t>(ends_.size());
     text_ += name;
     ends_.push_back(static_cast<std::uint32_t>(text_.size()));
-    hashes_.push_back(h);
-    if (hashes_.size() * 2 > slots_.size()) {
-        slots_.assign(slots_.empty() ? 64 : slots_.size() * 2, NoName);
-        for (std::uint32_t i = 0; i < hashes_.size(); ++i)
-            insertIntoSlots(i);
-    } else {
-        insertIntoSlots(id);
+    if (ends_.size() * 2 > slots_.size()) {
+        std::vector<Slot> old(slots_.empty() ? 64 : slots_.size() * 2, Slot{0, NoName});
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.id != NoName)
+                insertIntoSlots(slot);
     }
+    insertIntoSlots({h, id});
     return id;
 }
 

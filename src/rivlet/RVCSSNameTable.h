@@ -17,18 +17,21 @@ public:
     std::uint32_t intern(std::string_view name);
     // The id of `name`; NoName when it was never interned.
     std::uint32_t find(std::string_view name) const { return find(name, hash(name)); }
-    std::size_t size() const { return hashes_.size(); }
+    std::size_t size() const { return ends_.size(); }
 
 private:
     static std::uint32_t hash(std::string_view name);
     std::uint32_t find(std::string_view name, std::uint32_t hash) const;
     std::string_view nameOf(std::uint32_t id) const;
-    void insertIntoSlots(std::uint32_t id);
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t id; // NoName when free
+    };
+    void insertIntoSlots(Slot slot);
 
     std::string text_;                // every name, one after another
-    std::vector<std::uint32_t> ends_;  // where each name ends in text_
-    std::vector<std::uint32_t> hashes_; // of each name
-    std::vector<std::uint32_t> slots_;  // open addressing over ids (NoName when free); a power of two
+    std::vector<std::uint32_t> ends_; // where each name ends in text_
+    std::vector<Slot> slots_;         // open addressing; a power of two in size
 };
 
 } // namespace quill

@@ -393,21 +393,6 @@ void RVCSSStylesheet::mergeStylesheet(const RVCSSStylesheet& other)
         rebuildComplexIndex();
 }
 
-bool RVCSSStylesheet::Lineage::mayMatch(const ComplexEntry& entry) const
-{
-    for (const std::uint8_t bit : entry.ancestorBits)
-        if (!((ancestorBits[bit >> 6] >> (bit & 63)) & 1))
-            return false;
-    return true;
-}
-
-bool RVCSSStylesheet::Lineage::elementHas(std::size_t element, FactKey key) const
-{
-    const auto first = keys.begin() + (element ? ends[element - 1] : 0);
-    const auto last = keys.begin() + ends[element];
-    return std::find(first, last, key) != last;
-}
-
 void RVCSSStylesheet::gatherLineage(const RVCSSElement& element, std::optional<std::string_view> id,
                                     std::optional<std::string_view> classes, Lineage& lineage) const
 {
@@ -418,7 +403,7 @@ void RVCSSStylesheet::gatherLineage(const RVCSSElement& element, std::optional<s
         if (nameId == RVCSSNameTable::NoName)
             return;
         const FactKey key = factKey(kind, nameId);
-        lineage.keys.push_back(key);
+        lineage.facts.push_back(key);
         if (ancestor) {
             const std::uint8_t bit = ancestorBit(key);
             lineage.ancestorBits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
@@ -426,6 +411,8 @@ void RVCSSStylesheet::gatherLineage(const RVCSSElement& element, std::optional<s
     };
     for (const RVCSSElement* e = &element; e; e = e->parentElement()) {
         ancestor = e != &element;
+        const std::size_t count = lineage.facts.size();
+        lineage.facts.push_back(0);
         add(PartKind::Tag, e->name());
         if (ancestor) {
             id = e->attribute("id");
@@ -435,7 +422,7 @@ void RVCSSStylesheet::gatherLineage(const RVCSSElement& element, std::optional<s
             add(PartKind::Id, *id);
         if (classes)
             forEachSpaceSeparated(*classes, [&](std::string_view word) { add(PartKind::Class, word); });
-        lineage.ends.push_back(static_cast<std::uint32_t>(lineage.keys.size()));
+        lineage.facts[count] = lineage.facts.size() - count - 1;
     }
 }
 
@@ -445,41 +432,54 @@ bool RVCSSStylesheet::matchesAncestors(const Rule& r, const Lineage& lineage) co
     // Each part left of the right-most one (which the index matched) must match an ancestor
     // above the previous match; the nearest one is always the best choice, so no backtracking
     // is needed.
-    const std::size_t elementCount = lineage.ends.size();
-    std::size_t current = 0;
+    const FactKey* element = lineage.facts.data();
+    const FactKey* const end = element + lineage.facts.size();
     for (std::uint32_t i = 1; i < r.partCount; ++i) {
-        do
-            ++current;
-        while (current < elementCount && !lineage.elementHas(current, parts[i]));
-        if (current >= elementCount)
-            return false;
+        for (;;) {
+            element += 1 + *element; // the next ancestor
+            if (element == end)
+                return false;
+            const FactKey* const keys = element + 1;
+            if (std::find(keys, keys + *element, parts[i]) != keys + *element)
+                break;
+        }
     }
     return true;
 }
 
-void RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
+bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
                                              std::optional<std::string_view> classes,
                                              std::vector<std::uint32_t>& matched) const
 {
     if (complexIndex_.empty())
-        return;
+        return true;
     Lineage lineage;
-    lineage.keys.reserve(32);
-    lineage.ends.reserve(16);
+    lineage.facts.reserve(64);
     gatherLineage(element, id, classes, lineage);
 
-    // Only the rules whose right-most part is the element's tag, id or one of its classes.
-    const auto self = lineage.keys.begin();
-    for (std::uint32_t k = 0; k < lineage.ends.front(); ++k) {
-        const FactKey key = self[k];
-        if (std::find(self, self + k, key) != self + k)
-            continue; // a class written twice gives its rules once
-        auto it = std::lower_bound(complexIndex_.begin(), complexIndex_.end(), key,
-                                   [](const ComplexEntry& entry, FactKey wanted) { return entry.key < wanted; });
-        for (; it != complexIndex_.end() && it->key == key; ++it)
+    // Only the rules whose right-most part is the element's tag, id or one of its classes; a
+    // class written twice gives its rules once.
+    const auto self = lineage.facts.begin() + 1;
+    const auto selfEnd = self + static_cast<std::ptrdiff_t>(lineage.facts.front());
+    std::sort(self, selfEnd);
+    std::size_t bucketsMatched = 0;
+    for (auto key = self; key != selfEnd; ++key) {
+        if (key != self && key[-1] == *key)
+            continue;
+        struct ByKey {
+            bool operator()(const ComplexEntry& entry, FactKey wanted) const { return entry.key < wanted; }
+            bool operator()(FactKey wanted, const ComplexEntry& entry) const { return wanted < entry.key; }
+        };
+        const auto [first, last] = std::equal_range(complexIndex_.begin(), complexIndex_.end(), *key, ByKey{});
+        const std::size_t before = matched.size();
+        if (matched.capacity() < before + static_cast<std::size_t>(last - first))
+            matched.reserve(std::max(before + static_cast<std::size_t>(last - first), 2 * matched.capacity()));
+        for (auto it = first; it != last; ++it)
             if (lineage.mayMatch(*it) && matchesAncestors(rules_[it->position], lineage))
                 matched.push_back(static_cast<std::uint32_t>(it - complexIndex_.begin()));
+        bucketsMatched += matched.size() != before;
     }
+    return bucketsMatched <= 1;
 }
 
 std::vector<std::string> RVCSSStylesheet::matchingComplexCascadingSelectorsForElement(const RVCSSElement& element) const
@@ -496,26 +496,29 @@ std::vector<std::string> RVCSSStylesheet::matchingComplexCascadingSelectorsForEl
     return selectors;
 }
 
-RVCSSStyle RVCSSStylesheet::mergeDeclarations(const std::vector<const Declarations*>& applied) const
+RVCSSStyle RVCSSStylesheet::mergeDeclarations(const std::vector<const Declarations*>& applied, RVCSSStyle* inlineStyle) const
 {
-    std::size_t total = 0;
+    std::size_t total = inlineStyle ? inlineStyle->size() : 0;
     for (const Declarations* declarations : applied)
         total += declarations->propertyIds.size();
     if (total == 0)
         return {};
 
-    // The last value set of each property, in order of first setting: an open-addressing table
-    // from property id to its place in `winners`, at most half full.
+    // The last setting of each property, in order of first setting. `slots` maps a property id
+    // to its place in `winners`; it is indexed by the id itself when every id fits, else by a
+    // hash of it, and is at most half full either way.
     struct Winner {
         std::uint32_t property;
         const RVCSSStyle::Entry* entry;
+        std::uint32_t inlinePosition; // of the entry in the inline style, or Free
     };
     constexpr std::uint32_t Free = UINT32_MAX;
-    const std::size_t distinct = std::min(total, propertyNames_.size());
+    const std::size_t distinct = std::min(total, propertyNames_.size() + (inlineStyle ? inlineStyle->size() : 0));
     unsigned bits = 4;
     while ((std::size_t{1} << bits) < distinct * 2)
         ++bits;
     const std::size_t size = std::size_t{1} << bits;
+    const bool direct = propertyNames_.size() <= size;
     std::array<std::uint32_t, 256> onStack;
     std::vector<std::uint32_t> onHeap;
     std::uint32_t* slots = onStack.data();
@@ -528,30 +531,61 @@ RVCSSStyle RVCSSStylesheet::mergeDeclarations(const std::vector<const Declaratio
     winners.reserve(distinct);
 
     const std::size_t mask = size - 1;
+    auto set = [&](std::uint32_t property, const RVCSSStyle::Entry& entry, std::uint32_t inlinePosition) {
+        std::size_t slot = direct ? property : static_cast<std::size_t>((std::uint64_t{property} * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint32_t place = slots[slot];
+            if (place == Free) {
+                slots[slot] = static_cast<std::uint32_t>(winners.size());
+                winners.push_back({property, &entry, inlinePosition});
+                return;
+            }
+            if (winners[place].property == property) {
+                winners[place].entry = &entry;
+                winners[place].inlinePosition = inlinePosition;
+                return;
+            }
+        }
+    };
     for (const Declarations* declarations : applied) {
         auto entry = declarations->style.begin();
-        for (const std::uint32_t property : declarations->propertyIds) {
-            std::size_t slot = static_cast<std::size_t>((std::uint64_t{property} * 0x9E3779B97F4A7C15ull) >> (64 - bits));
-            for (;; slot = (slot + 1) & mask) {
-                const std::uint32_t place = slots[slot];
+        if (direct) {
+            // Every id has a slot of its own: no probing.
+            for (const std::uint32_t property : declarations->propertyIds) {
+                std::uint32_t& place = slots[property];
                 if (place == Free) {
-                    slots[slot] = static_cast<std::uint32_t>(winners.size());
-                    winners.push_back({property, &*entry});
-                    break;
-                }
-                if (winners[place].property == property) {
+                    place = static_cast<std::uint32_t>(winners.size());
+                    winners.push_back({property, &*entry, Free});
+                } else {
                     winners[place].entry = &*entry;
-                    break;
                 }
+                ++entry;
             }
-            ++entry;
+        } else {
+            for (const std::uint32_t property : declarations->propertyIds)
+                set(property, *entry++, Free);
+        }
+    }
+    if (inlineStyle) {
+        for (std::uint32_t i = 0; i < inlineStyle->entries_.size(); ++i) {
+            const RVCSSStyle::Entry& entry = inlineStyle->entries_[i];
+            // A property that no rule names is new, and the inline style's names are distinct.
+            if (const std::uint32_t property = propertyNames_.find(entry.first); property != RVCSSNameTable::NoName)
+                set(property, entry, i);
+            else
+                winners.push_back({RVCSSNameTable::NoName, &entry, i});
         }
     }
 
     std::vector<RVCSSStyle::Entry> entries;
     entries.reserve(winners.size());
-    for (const Winner& winner : winners)
-        entries.push_back(*winner.entry);
+    for (const Winner& winner : winners) {
+        // The rules' declarations are copied; the inline style is this call's own.
+        if (winner.inlinePosition != Free)
+            entries.push_back(std::move(inlineStyle->entries_[winner.inlinePosition]));
+        else
+            entries.push_back(*winner.entry);
+    }
     return RVCSSStyle::fromDistinctEntries(std::move(entries));
 }
 
@@ -567,7 +601,6 @@ std::optional<RVCSSStyle> RVCSSStylesheet::mergedStyleDictionaryForElement(const
     };
     // The declarations that apply, weakest first.
     std::vector<const Declarations*> applied;
-    applied.reserve(16);
 
     const std::string_view tag = element.name();
     const auto id = element.attribute("id");
@@ -576,14 +609,15 @@ std::optional<RVCSSStyle> RVCSSStylesheet::mergedStyleDictionaryForElement(const
         applied.push_back(tagRule->declarations.get());
 
     std::vector<std::uint32_t> descendantEntries;
-    matchingComplexEntries(element, id, classes, descendantEntries);
+    const bool ordered = matchingComplexEntries(element, id, classes, descendantEntries);
+    applied.reserve(descendantEntries.size() + 8);
     // By ascending weight, ties in sheet order.
     auto weaker = [this](std::uint32_t a, std::uint32_t b) {
         const ComplexEntry& x = complexIndex_[a];
         const ComplexEntry& y = complexIndex_[b];
         return x.weight != y.weight ? x.weight < y.weight : x.position < y.position;
     };
-    if (!std::is_sorted(descendantEntries.begin(), descendantEntries.end(), weaker))
+    if (!ordered)
         std::sort(descendantEntries.begin(), descendantEntries.end(), weaker);
     for (const std::uint32_t entry : descendantEntries) {
         const Rule& r = rules_[complexIndex_[entry].position];
@@ -620,14 +654,14 @@ std::optional<RVCSSStyle> RVCSSStylesheet::mergedStyleDictionaryForElement(const
         }
     }
 
-    RVCSSStyle merged = mergeDeclarations(applied);
+    std::optional<RVCSSStyle> inlineStyle;
     if (!ignoreInlineStyle) {
         if (const auto inlineText = element.attribute("style")) {
-            RVCSSStyle inlineStyle = dictionaryOfCSSStyles(*inlineText);
-            expandCSSShorthands(inlineStyle);
-            merged.addEntriesFrom(std::move(inlineStyle));
+            inlineStyle = dictionaryOfCSSStyles(*inlineText);
+            expandCSSShorthands(*inlineStyle);
         }
     }
+    RVCSSStyle merged = mergeDeclarations(applied, inlineStyle ? &*inlineStyle : nullptr);
 
     if (matchedSelectors)
         *matchedSelectors = std::move(matched);

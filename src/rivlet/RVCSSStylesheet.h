@@ -95,13 +95,17 @@ private:
     };
 
     // The facts of an element and its ancestors that some selector part names, read once per
-    // cascade: the keys of element i are keys[ends[i - 1], ends[i]), the element first.
+    // cascade: for the element, then each ancestor up to the root, the number of its keys
+    // followed by the keys.
     struct Lineage {
-        std::vector<FactKey> keys;
-        std::vector<std::uint32_t> ends;
+        std::vector<FactKey> facts;
         std::array<std::uint64_t, 4> ancestorBits{}; // of every ancestor's keys
-        bool mayMatch(const ComplexEntry& entry) const;
-        bool elementHas(std::size_t element, FactKey key) const;
+        bool mayMatch(const ComplexEntry& entry) const
+        {
+            auto has = [this](std::uint8_t bit) { return (ancestorBits[bit >> 6] >> (bit & 63)) & 1; };
+            const auto& bits = entry.ancestorBits;
+            return has(bits[0]) && has(bits[1]) && has(bits[2]) && has(bits[3]);
+        }
     };
 
     std::string_view selectorOf(const Rule& rule) const
@@ -118,12 +122,14 @@ private:
     void gatherLineage(const RVCSSElement& element, std::optional<std::string_view> id,
                        std::optional<std::string_view> classes, Lineage& lineage) const;
     bool matchesAncestors(const Rule& rule, const Lineage& lineage) const;
-    // The complexIndex_ entries of the descendant rules that match, unordered.
-    void matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
+    // The complexIndex_ entries of the descendant rules that match; answers whether they are
+    // already by ascending weight and sheet order (when they come from one bucket).
+    bool matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
                                 std::optional<std::string_view> classes, std::vector<std::uint32_t>& matched) const;
-    // The properties of `applied` (weakest first) merged: each property at its first setting's
-    // place with its last setting's value.
-    RVCSSStyle mergeDeclarations(const std::vector<const Declarations*>& applied) const;
+    // The properties of `applied` (weakest first) and then of the inline style, when given,
+    // merged: each property at its first setting's place with its last setting's value. The
+    // inline style's values are moved from.
+    RVCSSStyle mergeDeclarations(const std::vector<const Declarations*>& applied, RVCSSStyle* inlineStyle) const;
 
     std::vector<Rule> rules_;
     std::string selectorText_; // every selector, one after another
