@@ -5,6 +5,8 @@
 #include "rivlet/RVCSSShorthands.h"
 
 #include <algorithm>
+#include <bit>
+#include <span>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
@@ -426,12 +428,65 @@ void RVCSSStylesheet::gatherLineage(const RVCSSElement& element, std::optional<s
     }
 }
 
+namespace {
+constexpr std::uint64_t NoKey = UINT64_MAX;
+std::size_t holderSlot(std::uint64_t key, unsigned bits) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+} // namespace
+
+void RVCSSStylesheet::Lineage::indexAncestors()
+{
+    const FactKey* element = facts.data();
+    const FactKey* const end = element + facts.size();
+    element += 1 + *element; // the first ancestor
+    const std::size_t ancestorKeys = static_cast<std::size_t>(end - element);
+    holderBits = 4;
+    while ((std::size_t{1} << holderBits) < ancestorKeys * 2)
+        ++holderBits;
+    holders.assign(std::size_t{1} << holderBits, Holders{NoKey, 0});
+    const std::size_t mask = holders.size() - 1;
+    for (unsigned depth = 0; element != end; element += 1 + *element, ++depth) {
+        if (depth == 64) {
+            holders.clear(); // too deep for the masks
+            return;
+        }
+        for (const FactKey key : std::span(element + 1, *element)) {
+            std::size_t slot = holderSlot(key, holderBits);
+            while (holders[slot].key != NoKey && holders[slot].key != key)
+                slot = (slot + 1) & mask;
+            holders[slot].key = key;
+            holders[slot].ancestors |= std::uint64_t{1} << depth;
+        }
+    }
+}
+
+std::uint64_t RVCSSStylesheet::Lineage::ancestorsWith(FactKey key) const
+{
+    const std::size_t mask = holders.size() - 1;
+    for (std::size_t slot = holderSlot(key, holderBits);; slot = (slot + 1) & mask) {
+        if (holders[slot].key == key)
+            return holders[slot].ancestors;
+        if (holders[slot].key == NoKey)
+            return 0;
+    }
+}
+
 bool RVCSSStylesheet::matchesAncestors(const Rule& r, const Lineage& lineage) const
 {
     const FactKey* parts = parts_.data() + r.firstPart;
     // Each part left of the right-most one (which the index matched) must match an ancestor
     // above the previous match; the nearest one is always the best choice, so no backtracking
     // is needed.
+    if (!lineage.holders.empty()) {
+        std::uint64_t above = ~std::uint64_t{0}; // the ancestors above the last match
+        for (std::uint32_t i = 1; i < r.partCount; ++i) {
+            const std::uint64_t candidates = lineage.ancestorsWith(parts[i]) & above;
+            if (!candidates)
+                return false;
+            const int nearest = std::countr_zero(candidates);
+            above = nearest == 63 ? 0 : ~std::uint64_t{0} << (nearest + 1);
+        }
+        return true;
+    }
     const FactKey* element = lineage.facts.data();
     const FactKey* const end = element + lineage.facts.size();
     for (std::uint32_t i = 1; i < r.partCount; ++i) {
@@ -456,6 +511,7 @@ bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::o
     Lineage lineage;
     lineage.facts.reserve(64);
     gatherLineage(element, id, classes, lineage);
+    lineage.indexAncestors();
 
     // Only the rules whose right-most part is the element's tag, id or one of its classes; a
     // class written twice gives its rules once.

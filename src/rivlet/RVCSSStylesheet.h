@@ -100,6 +100,17 @@ private:
     struct Lineage {
         std::vector<FactKey> facts;
         std::array<std::uint64_t, 4> ancestorBits{}; // of every ancestor's keys
+        // Which ancestors (bit i for the i-th above the element) have each key: an open-
+        // addressing table, a power of two in size. Left empty for lineages deeper than 64,
+        // whose matching walks `facts` instead.
+        struct Holders {
+            FactKey key;
+            std::uint64_t ancestors;
+        };
+        std::vector<Holders> holders;
+        unsigned holderBits = 0;
+        std::uint64_t ancestorsWith(FactKey key) const;
+        void indexAncestors();
         bool mayMatch(const ComplexEntry& entry) const
         {
             auto has = [this](std::uint8_t bit) { return (ancestorBits[bit >> 6] >> (bit & 63)) & 1; };
