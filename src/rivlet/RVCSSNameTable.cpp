@@ -4,43 +4,49 @@
 
 namespace quill {
 
-std::uint32_t RVCSSNameTable::hash(std::string_view name)
-{
-    // Names are short (tags, classes, property names): eight bytes at a time, multiplied in;
-    // the last one to seven bytes read as two overlapping words or three single bytes.
-    constexpr std::uint64_t Multiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = (name.size() + 1) * Multiplier;
-    const char* p = name.data();
-    std::size_t left = name.size();
-    for (; left >= 8; p += 8, left -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, p, 8);
-        h = (h ^ word) * Multiplier;
-        h ^= h >> 29;
-    }
-    if (left) {
-        std::uint64_t word;
-        if (left >= 4) {
-            std::uint32_t low;
-            std::uint32_t high;
-            std::memcpy(&low, p, 4);
-            std::memcpy(&high, p + left - 4, 4);
-            word = low | std::uint64_t{high} << 32;
-        } else {
-            const auto byte = [p](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-            word = byte(0) | byte(left / 2) << 8 | byte(left - 1) << 16;
-        }
-        h = (h ^ word) * Multiplier;
-        h ^= h >> 29;
-    }
-    return static_cast<std::uint32_t>(h ^ (h >> 32));
-}
-
 std::string_view RVCSSNameTable::nameOf(std::uint32_t id) const
 {
     const std::uint32_t start = id ? ends_[id - 1] : 0;
     return {text_.data() + start, ends_[id] - start};
 }
+
+namespace {
+
+// Short names compared inline rather than by a call.
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    const std::size_t n = a.size();
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+    // Two overlapping words cover the whole name.
+    if (n <= 8) {
+        std::uint32_t x[2];
+        std::uint32_t y[2];
+        std::memcpy(&x[0], a.data(), 4);
+        std::memcpy(&x[1], a.data() + n - 4, 4);
+        std::memcpy(&y[0], b.data(), 4);
+        std::memcpy(&y[1], b.data() + n - 4, 4);
+        return x[0] == y[0] && x[1] == y[1];
+    }
+    if (n <= 16) {
+        std::uint64_t x[2];
+        std::uint64_t y[2];
+        std::memcpy(&x[0], a.data(), 8);
+        std::memcpy(&x[1], a.data() + n - 8, 8);
+        std::memcpy(&y[0], b.data(), 8);
+        std::memcpy(&y[1], b.data() + n - 8, 8);
+        return x[0] == y[0] && x[1] == y[1];
+    }
+    return std::memcmp(a.data(), b.data(), n) == 0;
+}
+
+} // namespace
 
 std::uint32_t RVCSSNameTable::find(std::string_view name, std::uint32_t hash) const
 {
@@ -49,7 +55,7 @@ std::uint32_t RVCSSNameTable::find(std::string_view name, std::uint32_t hash) co
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         const Slot& slot = slots_[i];
-        if (slot.id == NoName || (slot.hash == hash && nameOf(slot.id) == name))
+        if (slot.id == NoName || (slot.hash == hash && sameName(nameOf(slot.id), name)))
             return slot.id;
     }
 }

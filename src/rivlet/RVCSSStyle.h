@@ -72,6 +72,8 @@ private:
     std::uint32_t indexOf(std::string_view name) const;
     void rebuildIndex();
     void indexInsert(std::uint32_t position);
+    // Takes the entry at `position`, about to be erased, out of the index.
+    void unindex(std::uint32_t position);
 
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> index_; // empty, or a power-of-two table of positions

@@ -117,7 +117,7 @@ void removeImportant(std::string& value)
 
 namespace {
 constexpr std::uint32_t NoRule = UINT32_MAX;
-std::size_t selectorHash(std::string_view selector) { return std::hash<std::string_view>{}(selector); }
+std::size_t selectorHash(std::string_view selector) { return RVCSSNameTable::hash(selector); }
 } // namespace
 
 const RVCSSStylesheet::Rule* RVCSSStylesheet::rule(std::string_view selector) const
