@@ -1,12 +1,14 @@
 #include "rivlet/RVCSSStyle.h"
 
+#include "rivlet/RVCSSNameTable.h"
+
 #include <cstring>
 #include <functional>
 
 namespace quill {
 namespace {
 
-std::size_t hashName(std::string_view name) { return std::hash<std::string_view>{}(name); }
+std::size_t hashName(std::string_view name) { return RVCSSNameTable::hash(name); }
 
 void appendDescription(std::string& out, const RVCSSValue& value)
 {
@@ -89,6 +91,14 @@ void RVCSSStyle::rebuildIndex()
         indexInsert(static_cast<std::uint32_t>(i));
 }
 
+RVCSSStyle RVCSSStyle::fromDistinctEntries(std::vector<Entry> entries)
+{
+    RVCSSStyle style;
+    style.entries_ = std::move(entries);
+    style.rebuildIndex();
+    return style;
+}
+
 const RVCSSValue* RVCSSStyle::find(std::string_view name) const
 {
     const std::uint32_t position = indexOf(name);
@@ -126,10 +136,35 @@ bool RVCSSStyle::remove(std::string_view name, RVCSSValue* removed)
         return false;
     if (removed)
         *removed = std::move(entries_[position].second);
+    if (!index_.empty() && entries_.size() > IndexThreshold)
+        unindex(position);
+    else
+        index_.clear();
     entries_.erase(entries_.begin() + position);
-    if (!index_.empty())
-        rebuildIndex();
     return true;
+}
+
+void RVCSSStyle::unindex(std::uint32_t position)
+{
+    // Linear probing: the slot is emptied and the entries after it that may sit there move
+    // back, so that no probe stops early; then the later positions shift down by one.
+    const std::size_t mask = index_.size() - 1;
+    std::size_t hole = hashName(entries_[position].first) & mask;
+    while (index_[hole] != position)
+        hole = (hole + 1) & mask;
+    for (std::size_t next = (hole + 1) & mask; index_[next] != NotFound; next = (next + 1) & mask) {
+        const std::size_t home = hashName(entries_[index_[next]].first) & mask;
+        // The entry may move to the hole unless its home lies cyclically in (hole, next].
+        const bool homeAfterHole = hole <= next ? (home > hole && home <= next) : (home > hole || home <= next);
+        if (!homeAfterHole) {
+            index_[hole] = index_[next];
+            hole = next;
+        }
+    }
+    index_[hole] = NotFound;
+    for (std::uint32_t& slot : index_)
+        if (slot != NotFound && slot > position)
+            --slot;
 }
 
 void RVCSSStyle::addEntriesFrom(const RVCSSStyle& other)

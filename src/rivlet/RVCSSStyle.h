@@ -58,14 +58,22 @@ public:
     friend bool operator==(const RVCSSStyle& a, const RVCSSStyle& b) { return a.entries_ == b.entries_; }
 
 private:
+    friend class RVCSSStylesheet;
+
     static constexpr std::uint32_t NotFound = UINT32_MAX;
     // Small styles are searched linearly; larger ones keep an open-addressing index of
     // entry positions so that setting stays constant-time however many properties arrive.
     static constexpr std::size_t IndexThreshold = 12;
 
+    // A style of entries whose names the caller knows to be distinct: the cascade's result,
+    // built once without looking each name up.
+    static RVCSSStyle fromDistinctEntries(std::vector<Entry> entries);
+
     std::uint32_t indexOf(std::string_view name) const;
     void rebuildIndex();
     void indexInsert(std::uint32_t position);
+    // Takes the entry at `position`, about to be erased, out of the index.
+    void unindex(std::uint32_t position);
 
     std::vector<Entry> entries_;
     std::vector<std::uint32_t> index_; // empty, or a power-of-two table of positions

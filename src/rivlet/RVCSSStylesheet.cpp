@@ -5,6 +5,10 @@
 #include "rivlet/RVCSSShorthands.h"
 
 #include <algorithm>
+#include <bit>
+#include <span>
+#include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace quill {
@@ -113,7 +117,7 @@ void removeImportant(std::string& value)
 
 namespace {
 constexpr std::uint32_t NoRule = UINT32_MAX;
-std::size_t selectorHash(std::string_view selector) { return std::hash<std::string_view>{}(selector); }
+std::size_t selectorHash(std::string_view selector) { return RVCSSNameTable::hash(selector); }
 } // namespace
 
 const RVCSSStylesheet::Rule* RVCSSStylesheet::rule(std::string_view selector) const
@@ -153,7 +157,7 @@ void RVCSSStylesheet::insertIntoIndex(std::uint32_t position)
 const RVCSSStyle* RVCSSStylesheet::style(std::string_view selector) const
 {
     const Rule* found = rule(selector);
-    return found ? found->style.get() : nullptr;
+    return found ? &found->declarations->style : nullptr;
 }
 
 unsigned RVCSSStylesheet::weightOfSelector(std::string_view selector) const
@@ -178,23 +182,43 @@ std::string RVCSSStylesheet::description() const
         out += "    ";
         out += selectorOf(r);
         out += " = ";
-        out += r.style->description();
+        out += r.declarations->style.description();
         out += ";\n";
     }
     out += '}';
     return out;
 }
 
-void RVCSSStylesheet::addStyle(std::string_view selector, std::shared_ptr<RVCSSStyle> style)
+std::shared_ptr<RVCSSStylesheet::Declarations> RVCSSStylesheet::makeDeclarations(RVCSSStyle style)
+{
+    auto made = std::make_shared<Declarations>();
+    made->style = std::move(style);
+    made->propertyIds.reserve(made->style.size());
+    internNewProperties(*made);
+    return made;
+}
+
+void RVCSSStylesheet::internNewProperties(Declarations& declarations)
+{
+    // Properties already present keep their place when set again, so only those past the
+    // known ids are new.
+    auto& ids = declarations.propertyIds;
+    for (auto it = declarations.style.begin() + static_cast<std::ptrdiff_t>(ids.size()); it != declarations.style.end(); ++it)
+        ids.push_back(propertyNames_.intern(it->first));
+}
+
+void RVCSSStylesheet::addStyle(std::string_view selector, std::shared_ptr<Declarations> declarations)
 {
     if (const Rule* found = rule(selector)) {
         Rule& existing = rules_[static_cast<std::size_t>(found - rules_.data())];
-        if (existing.style.use_count() > 1) // shared: change a copy of its own
-            existing.style = std::make_shared<RVCSSStyle>(*existing.style);
-        if (style.use_count() == 1)
-            existing.style->addEntriesFrom(std::move(*style));
+        if (existing.declarations.use_count() > 1) // shared: change a copy of its own
+            existing.declarations = std::make_shared<Declarations>(*existing.declarations);
+        RVCSSStyle& style = existing.declarations->style;
+        if (declarations.use_count() == 1)
+            style.addEntriesFrom(std::move(declarations->style));
         else
-            existing.style->addEntriesFrom(*style);
+            style.addEntriesFrom(declarations->style);
+        internNewProperties(*existing.declarations);
         return;
     }
     Rule added;
@@ -203,21 +227,21 @@ void RVCSSStylesheet::addStyle(std::string_view selector, std::shared_ptr<RVCSSS
     selectorText_ += selector;
     added.hash = selectorHash(selector);
     added.weight = selectorWeight(selector);
-    added.style = std::move(style);
+    added.declarations = std::move(declarations);
     if (selector.find(' ') != std::string_view::npos) {
         added.firstPart = static_cast<std::uint32_t>(parts_.size());
         // Parts are visited left to right and reversed afterwards.
         forEachSpaceSeparated(selector, [&](std::string_view part) {
+            if (part.empty()) {
+                parts_.push_back(EmptyPart);
+                return;
+            }
             PartKind kind = PartKind::Tag;
-            std::string_view name = part;
-            if (part.empty())
-                kind = PartKind::Empty;
-            else if (part.front() == '#')
-                kind = PartKind::Id, name.remove_prefix(1);
+            if (part.front() == '#')
+                kind = PartKind::Id, part.remove_prefix(1);
             else if (part.front() == '.')
-                kind = PartKind::Class, name.remove_prefix(1);
-            const auto offset = static_cast<std::uint32_t>(added.selectorOffset + (name.data() - selector.data()));
-            parts_.push_back({kind, offset, static_cast<std::uint32_t>(name.size()), factHash(kind, name)});
+                kind = PartKind::Class, part.remove_prefix(1);
+            parts_.push_back(factKey(kind, selectorNames_.intern(part)));
         });
         added.partCount = static_cast<std::uint32_t>(parts_.size() - added.firstPart);
         std::reverse(parts_.begin() + added.firstPart, parts_.end());
@@ -233,11 +257,19 @@ void RVCSSStylesheet::rebuildComplexIndex()
     complexIndex_.reserve(complexRuleCount_);
     for (std::uint32_t i = 0; i < rules_.size(); ++i) {
         const Rule& r = rules_[i];
-        // A rule whose right-most part is empty matches nothing and is left out.
-        if (r.partCount && parts_[r.firstPart].kind != PartKind::Empty)
-            complexIndex_.emplace_back(parts_[r.firstPart].hash, i);
+        const FactKey* parts = parts_.data() + r.firstPart;
+        // A rule with an empty part (a selector ending in a stray space) matches nothing.
+        if (!r.partCount || std::find(parts, parts + r.partCount, EmptyPart) != parts + r.partCount)
+            continue;
+        ComplexEntry entry{parts[0], r.weight, i, {}};
+        // The nearest ancestor parts, repeated when there are fewer than four.
+        for (std::uint32_t k = 0; k < entry.ancestorBits.size(); ++k)
+            entry.ancestorBits[k] = ancestorBit(parts[1 + k % (r.partCount - 1)]);
+        complexIndex_.push_back(entry);
     }
-    std::sort(complexIndex_.begin(), complexIndex_.end());
+    std::sort(complexIndex_.begin(), complexIndex_.end(), [](const ComplexEntry& a, const ComplexEntry& b) {
+        return std::tie(a.key, a.weight, a.position) < std::tie(b.key, b.weight, b.position);
+    });
 }
 
 void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view declarations, std::size_t& budget)
@@ -253,7 +285,7 @@ void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view d
     });
     expandCSSShorthands(cleaned);
     // The selectors of the group share one copy of the declarations.
-    std::shared_ptr<RVCSSStyle> shared;
+    std::shared_ptr<Declarations> shared;
     // The budget counts declarations as if each selector had its own copy, so that what a
     // sheet keeps does not depend on how it is stored.
     const std::size_t cost = std::max<std::size_t>(cleaned.size(), 1);
@@ -272,23 +304,23 @@ void RVCSSStylesheet::addRule(std::string_view selectorGroup, std::string_view d
         const std::size_t colon = selector.find(':');
         if (colon == std::string_view::npos) {
             if (!shared)
-                shared = std::make_shared<RVCSSStyle>(std::move(cleaned));
+                shared = makeDeclarations(std::move(cleaned));
             // The last selector hands its reference over, so that a merge may move from it.
             addStyle(selector, start > selectorGroup.size() ? std::move(shared) : shared);
             continue;
         }
         // "a:active { color: red }" is stored as "active:color" under "a".
-        const RVCSSStyle& declared = shared ? *shared : cleaned;
+        const RVCSSStyle& declared = shared ? shared->style : cleaned;
         const std::string_view pseudoClass = selector.substr(colon + 1);
-        auto prefixed = std::make_shared<RVCSSStyle>();
-        prefixed->reserve(declared.size());
+        RVCSSStyle prefixed;
+        prefixed.reserve(declared.size());
         for (const auto& [name, value] : declared) {
             std::string property;
             property.reserve(pseudoClass.size() + 1 + name.size());
             property.append(pseudoClass).append(":").append(name);
-            prefixed->set(std::move(property), value);
+            prefixed.set(std::move(property), value);
         }
-        addStyle(selector.substr(0, colon), std::move(prefixed));
+        addStyle(selector.substr(0, colon), makeDeclarations(std::move(prefixed)));
     }
 }
 
@@ -350,185 +382,342 @@ void RVCSSStylesheet::mergeStylesheet(const RVCSSStylesheet& other)
     if (&other == this)
         return; // every rule would be set over itself
     const std::size_t complexBefore = complexRuleCount_;
-    for (const Rule& r : other.rules_)
-        addStyle(other.selectorOf(r), r.style);
+    // Property ids belong to each sheet: the declarations are taken over with ids of this one,
+    // still one copy for the selectors that share them.
+    std::unordered_map<const Declarations*, std::shared_ptr<Declarations>> taken;
+    for (const Rule& r : other.rules_) {
+        std::shared_ptr<Declarations>& ours = taken[r.declarations.get()];
+        if (!ours)
+            ours = makeDeclarations(r.declarations->style);
+        addStyle(other.selectorOf(r), ours);
+    }
     if (complexRuleCount_ != complexBefore)
         rebuildComplexIndex();
 }
 
-std::size_t RVCSSStylesheet::factHash(PartKind kind, std::string_view name)
+void RVCSSStylesheet::gatherLineage(const RVCSSElement& element, std::optional<std::string_view> id,
+                                    std::optional<std::string_view> classes, Lineage& lineage) const
 {
-    return std::hash<std::string_view>{}(name) * 4 + static_cast<std::size_t>(kind);
-}
-
-bool RVCSSStylesheet::partMatches(const Part& part, const ElementFacts& candidate, const Lineage& lineage) const
-{
-    switch (part.kind) {
-    case PartKind::Tag:
-        return candidate.nameHash == part.hash && candidate.name == nameOf(part);
-    case PartKind::Id:
-        return candidate.id && candidate.idHash == part.hash && *candidate.id == nameOf(part);
-    case PartKind::Class:
-        for (std::uint32_t k = 0; k < candidate.classCount; ++k) {
-            const ClassFact& fact = lineage.classes[candidate.firstClass + k];
-            if (fact.hash == part.hash && fact.name == nameOf(part))
-                return true;
+    bool ancestor = false;
+    // Names that no selector part mentions cannot match and are left out.
+    auto add = [&](PartKind kind, std::string_view name) {
+        const std::uint32_t nameId = selectorNames_.find(name);
+        if (nameId == RVCSSNameTable::NoName)
+            return;
+        const FactKey key = factKey(kind, nameId);
+        lineage.facts.push_back(key);
+        if (ancestor) {
+            const std::uint8_t bit = ancestorBit(key);
+            lineage.ancestorBits[bit >> 6] |= std::uint64_t{1} << (bit & 63);
         }
-        return false;
-    case PartKind::Empty:
-        break;
+    };
+    for (const RVCSSElement* e = &element; e; e = e->parentElement()) {
+        ancestor = e != &element;
+        const std::size_t count = lineage.facts.size();
+        lineage.facts.push_back(0);
+        add(PartKind::Tag, e->name());
+        if (ancestor) {
+            id = e->attribute("id");
+            classes = e->attribute("class");
+        }
+        if (id)
+            add(PartKind::Id, *id);
+        if (classes)
+            forEachSpaceSeparated(*classes, [&](std::string_view word) { add(PartKind::Class, word); });
+        lineage.facts[count] = lineage.facts.size() - count - 1;
     }
-    return false;
 }
 
-bool RVCSSStylesheet::matches(const Rule& r, const Lineage& lineage) const
+namespace {
+constexpr std::uint64_t NoKey = UINT64_MAX;
+std::size_t holderSlot(std::uint64_t key, unsigned bits) { return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> (64 - bits)); }
+} // namespace
+
+void RVCSSStylesheet::Lineage::indexAncestors()
 {
-    const Part* parts = parts_.data() + r.firstPart;
-    const auto& elements = lineage.elements;
-    // The ancestor bits reject most rules before any name is compared.
-    for (std::uint32_t i = 1; i < r.partCount; ++i)
-        if (parts[i].kind == PartKind::Empty || !lineage.mayHaveAncestor(parts[i].hash))
-            return false;
-    if (!partMatches(parts[0], elements.front(), lineage))
-        return false;
-    // Each further part (right to left) must match an ancestor above the previous match; the
-    // nearest one is always the best choice, so no backtracking is needed.
-    std::size_t current = 0;
+    const FactKey* element = facts.data();
+    const FactKey* const end = element + facts.size();
+    element += 1 + *element; // the first ancestor
+    const std::size_t ancestorKeys = static_cast<std::size_t>(end - element);
+    holderBits = 4;
+    while ((std::size_t{1} << holderBits) < ancestorKeys * 2)
+        ++holderBits;
+    holders.assign(std::size_t{1} << holderBits, Holders{NoKey, 0});
+    const std::size_t mask = holders.size() - 1;
+    for (unsigned depth = 0; element != end; element += 1 + *element, ++depth) {
+        if (depth == 64) {
+            holders.clear(); // too deep for the masks
+            return;
+        }
+        for (const FactKey key : std::span(element + 1, *element)) {
+            std::size_t slot = holderSlot(key, holderBits);
+            while (holders[slot].key != NoKey && holders[slot].key != key)
+                slot = (slot + 1) & mask;
+            holders[slot].key = key;
+            holders[slot].ancestors |= std::uint64_t{1} << depth;
+        }
+    }
+}
+
+std::uint64_t RVCSSStylesheet::Lineage::ancestorsWith(FactKey key) const
+{
+    const std::size_t mask = holders.size() - 1;
+    for (std::size_t slot = holderSlot(key, holderBits);; slot = (slot + 1) & mask) {
+        if (holders[slot].key == key)
+            return holders[slot].ancestors;
+        if (holders[slot].key == NoKey)
+            return 0;
+    }
+}
+
+bool RVCSSStylesheet::matchesAncestors(const Rule& r, const Lineage& lineage) const
+{
+    const FactKey* parts = parts_.data() + r.firstPart;
+    // Each part left of the right-most one (which the index matched) must match an ancestor
+    // above the previous match; the nearest one is always the best choice, so no backtracking
+    // is needed.
+    if (!lineage.holders.empty()) {
+        std::uint64_t above = ~std::uint64_t{0}; // the ancestors above the last match
+        for (std::uint32_t i = 1; i < r.partCount; ++i) {
+            const std::uint64_t candidates = lineage.ancestorsWith(parts[i]) & above;
+            if (!candidates)
+                return false;
+            const int nearest = std::countr_zero(candidates);
+            above = nearest == 63 ? 0 : ~std::uint64_t{0} << (nearest + 1);
+        }
+        return true;
+    }
+    const FactKey* element = lineage.facts.data();
+    const FactKey* const end = element + lineage.facts.size();
     for (std::uint32_t i = 1; i < r.partCount; ++i) {
-        do
-            ++current;
-        while (current < elements.size() && !partMatches(parts[i], elements[current], lineage));
-        if (current >= elements.size())
-            return false;
+        for (;;) {
+            element += 1 + *element; // the next ancestor
+            if (element == end)
+                return false;
+            const FactKey* const keys = element + 1;
+            if (std::find(keys, keys + *element, parts[i]) != keys + *element)
+                break;
+        }
     }
     return true;
 }
 
-std::vector<std::uint32_t> RVCSSStylesheet::matchingComplexRules(const RVCSSElement& element) const
+bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
+                                             std::optional<std::string_view> classes,
+                                             std::vector<std::uint32_t>& matched) const
 {
-    std::vector<std::uint32_t> matched;
     if (complexIndex_.empty())
-        return matched;
+        return true;
     Lineage lineage;
-    lineage.elements.reserve(16);
-    lineage.classes.reserve(16);
-    auto note = [&lineage](std::size_t hash) { lineage.ancestorBits[(hash >> 6) & 15] |= std::uint64_t{1} << (hash & 63); };
-    for (const RVCSSElement* e = &element; e; e = e->parentElement()) {
-        const bool ancestor = e != &element;
-        ElementFacts& facts = lineage.elements.emplace_back();
-        facts.name = e->name();
-        facts.nameHash = factHash(PartKind::Tag, facts.name);
-        if (ancestor)
-            note(facts.nameHash);
-        facts.id = e->attribute("id");
-        if (facts.id) {
-            facts.idHash = factHash(PartKind::Id, *facts.id);
-            if (ancestor)
-                note(facts.idHash);
-        }
-        facts.firstClass = static_cast<std::uint32_t>(lineage.classes.size());
-        if (const auto classes = e->attribute("class")) {
-            forEachSpaceSeparated(*classes, [&](std::string_view word) {
-                const std::size_t hash = factHash(PartKind::Class, word);
-                lineage.classes.push_back({word, hash});
-                if (ancestor)
-                    note(hash);
-            });
-        }
-        facts.classCount = static_cast<std::uint32_t>(lineage.classes.size() - facts.firstClass);
-    }
+    lineage.facts.reserve(64);
+    gatherLineage(element, id, classes, lineage);
+    lineage.indexAncestors();
 
-    // Only the rules whose right-most part hashes like the element's tag, id or a class.
-    auto collect = [&](std::size_t hash) {
-        auto it = std::lower_bound(complexIndex_.begin(), complexIndex_.end(), std::make_pair(hash, std::uint32_t{0}));
-        for (; it != complexIndex_.end() && it->first == hash; ++it)
-            if (matches(rules_[it->second], lineage))
-                matched.push_back(it->second);
-    };
-    const ElementFacts& self = lineage.elements.front();
-    collect(self.nameHash);
-    if (self.id)
-        collect(self.idHash);
-    for (std::uint32_t k = 0; k < self.classCount; ++k) {
-        const std::size_t hash = lineage.classes[self.firstClass + k].hash;
-        bool repeated = false; // a class written twice gives its rules once
-        for (std::uint32_t j = 0; j < k && !repeated; ++j)
-            repeated = lineage.classes[self.firstClass + j].hash == hash;
-        if (!repeated)
-            collect(hash);
+    // Only the rules whose right-most part is the element's tag, id or one of its classes; a
+    // class written twice gives its rules once.
+    const auto self = lineage.facts.begin() + 1;
+    const auto selfEnd = self + static_cast<std::ptrdiff_t>(lineage.facts.front());
+    std::sort(self, selfEnd);
+    std::size_t bucketsMatched = 0;
+    for (auto key = self; key != selfEnd; ++key) {
+        if (key != self && key[-1] == *key)
+            continue;
+        struct ByKey {
+            bool operator()(const ComplexEntry& entry, FactKey wanted) const { return entry.key < wanted; }
+            bool operator()(FactKey wanted, const ComplexEntry& entry) const { return wanted < entry.key; }
+        };
+        const auto [first, last] = std::equal_range(complexIndex_.begin(), complexIndex_.end(), *key, ByKey{});
+        const std::size_t before = matched.size();
+        if (matched.capacity() < before + static_cast<std::size_t>(last - first))
+            matched.reserve(std::max(before + static_cast<std::size_t>(last - first), 2 * matched.capacity()));
+        for (auto it = first; it != last; ++it)
+            if (lineage.mayMatch(*it) && matchesAncestors(rules_[it->position], lineage))
+                matched.push_back(static_cast<std::uint32_t>(it - complexIndex_.begin()));
+        bucketsMatched += matched.size() != before;
     }
-    std::sort(matched.begin(), matched.end());
-    return matched;
+    return bucketsMatched <= 1;
 }
 
 std::vector<std::string> RVCSSStylesheet::matchingComplexCascadingSelectorsForElement(const RVCSSElement& element) const
 {
+    std::vector<std::uint32_t> matched;
+    matchingComplexEntries(element, element.attribute("id"), element.attribute("class"), matched);
+    for (std::uint32_t& entry : matched)
+        entry = complexIndex_[entry].position;
+    std::sort(matched.begin(), matched.end());
     std::vector<std::string> selectors;
-    for (const std::uint32_t position : matchingComplexRules(element))
+    selectors.reserve(matched.size());
+    for (const std::uint32_t position : matched)
         selectors.emplace_back(selectorOf(rules_[position]));
     return selectors;
+}
+
+RVCSSStyle RVCSSStylesheet::mergeDeclarations(const std::vector<const Declarations*>& applied, RVCSSStyle* inlineStyle) const
+{
+    std::size_t total = inlineStyle ? inlineStyle->size() : 0;
+    for (const Declarations* declarations : applied)
+        total += declarations->propertyIds.size();
+    if (total == 0)
+        return {};
+
+    // The last setting of each property, in order of first setting. `slots` maps a property id
+    // to its place in `winners`; it is indexed by the id itself when every id fits, else by a
+    // hash of it, and is at most half full either way.
+    struct Winner {
+        std::uint32_t property;
+        const RVCSSStyle::Entry* entry;
+        std::uint32_t inlinePosition; // of the entry in the inline style, or Free
+    };
+    constexpr std::uint32_t Free = UINT32_MAX;
+    const std::size_t distinct = std::min(total, propertyNames_.size() + (inlineStyle ? inlineStyle->size() : 0));
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < distinct * 2)
+        ++bits;
+    const std::size_t size = std::size_t{1} << bits;
+    const bool direct = propertyNames_.size() <= size;
+    std::array<std::uint32_t, 256> onStack;
+    std::vector<std::uint32_t> onHeap;
+    std::uint32_t* slots = onStack.data();
+    if (size > onStack.size()) {
+        onHeap.resize(size);
+        slots = onHeap.data();
+    }
+    std::fill(slots, slots + size, Free);
+    std::vector<Winner> winners;
+    winners.reserve(distinct);
+
+    const std::size_t mask = size - 1;
+    auto set = [&](std::uint32_t property, const RVCSSStyle::Entry& entry, std::uint32_t inlinePosition) {
+        std::size_t slot = direct ? property : static_cast<std::size_t>((std::uint64_t{property} * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint32_t place = slots[slot];
+            if (place == Free) {
+                slots[slot] = static_cast<std::uint32_t>(winners.size());
+                winners.push_back({property, &entry, inlinePosition});
+                return;
+            }
+            if (winners[place].property == property) {
+                winners[place].entry = &entry;
+                winners[place].inlinePosition = inlinePosition;
+                return;
+            }
+        }
+    };
+    for (const Declarations* declarations : applied) {
+        auto entry = declarations->style.begin();
+        if (direct) {
+            // Every id has a slot of its own: no probing.
+            for (const std::uint32_t property : declarations->propertyIds) {
+                std::uint32_t& place = slots[property];
+                if (place == Free) {
+                    place = static_cast<std::uint32_t>(winners.size());
+                    winners.push_back({property, &*entry, Free});
+                } else {
+                    winners[place].entry = &*entry;
+                }
+                ++entry;
+            }
+        } else {
+            for (const std::uint32_t property : declarations->propertyIds)
+                set(property, *entry++, Free);
+        }
+    }
+    if (inlineStyle) {
+        for (std::uint32_t i = 0; i < inlineStyle->entries_.size(); ++i) {
+            const RVCSSStyle::Entry& entry = inlineStyle->entries_[i];
+            // A property that no rule names is new, and the inline style's names are distinct.
+            if (const std::uint32_t property = propertyNames_.find(entry.first); property != RVCSSNameTable::NoName)
+                set(property, entry, i);
+            else
+                winners.push_back({RVCSSNameTable::NoName, &entry, i});
+        }
+    }
+
+    std::vector<RVCSSStyle::Entry> entries;
+    entries.reserve(winners.size());
+    for (const Winner& winner : winners) {
+        // The rules' declarations are copied; the inline style is this call's own.
+        if (winner.inlinePosition != Free)
+            entries.push_back(std::move(inlineStyle->entries_[winner.inlinePosition]));
+        else
+            entries.push_back(*winner.entry);
+    }
+    return RVCSSStyle::fromDistinctEntries(std::move(entries));
 }
 
 std::optional<RVCSSStyle> RVCSSStylesheet::mergedStyleDictionaryForElement(const RVCSSElement& element,
                                                                            std::vector<std::string>* matchedSelectors,
                                                                            bool ignoreInlineStyle) const
 {
-    RVCSSStyle merged;
     std::vector<std::string> matched;
     std::unordered_set<std::string> seen;
     auto record = [&](std::string_view selector) {
         if (matchedSelectors && seen.emplace(selector).second)
             matched.emplace_back(selector);
     };
+    // The declarations that apply, weakest first.
+    std::vector<const Declarations*> applied;
 
     const std::string_view tag = element.name();
-    if (const RVCSSStyle* tagStyle = style(tag))
-        merged = *tagStyle;
+    const auto id = element.attribute("id");
+    const auto classes = element.attribute("class");
+    if (const Rule* tagRule = rule(tag))
+        applied.push_back(tagRule->declarations.get());
 
-    std::vector<std::uint32_t> descendantRules = matchingComplexRules(element);
-    std::stable_sort(descendantRules.begin(), descendantRules.end(),
-                     [this](std::uint32_t a, std::uint32_t b) { return rules_[a].weight < rules_[b].weight; });
-    for (const std::uint32_t position : descendantRules) {
-        merged.addEntriesFrom(*rules_[position].style);
-        record(selectorOf(rules_[position]));
+    std::vector<std::uint32_t> descendantEntries;
+    const bool ordered = matchingComplexEntries(element, id, classes, descendantEntries);
+    applied.reserve(descendantEntries.size() + 8);
+    // By ascending weight, ties in sheet order.
+    auto weaker = [this](std::uint32_t a, std::uint32_t b) {
+        const ComplexEntry& x = complexIndex_[a];
+        const ComplexEntry& y = complexIndex_[b];
+        return x.weight != y.weight ? x.weight < y.weight : x.position < y.position;
+    };
+    if (!ordered)
+        std::sort(descendantEntries.begin(), descendantEntries.end(), weaker);
+    for (const std::uint32_t entry : descendantEntries) {
+        const Rule& r = rules_[complexIndex_[entry].position];
+        applied.push_back(r.declarations.get());
+        record(selectorOf(r));
     }
 
-    if (const auto classes = element.attribute("class")) {
+    if (classes) {
         std::string selector;
         forEachSpaceSeparated(*classes, [&](std::string_view className) {
             selector.clear();
             selector += '.';
             selector += className;
-            if (const RVCSSStyle* classStyle = style(selector)) {
-                merged.addEntriesFrom(*classStyle);
+            if (const Rule* classRule = rule(selector)) {
+                applied.push_back(classRule->declarations.get());
                 record(className);
             }
             selector.assign(tag);
             selector += '.';
             selector += className;
-            if (const RVCSSStyle* tagClassStyle = style(selector)) {
-                merged.addEntriesFrom(*tagClassStyle);
+            if (const Rule* tagClassRule = rule(selector)) {
+                applied.push_back(tagClassRule->declarations.get());
                 record(selector);
             }
         });
     }
 
-    if (const auto id = element.attribute("id")) {
+    if (id) {
         std::string selector(1, '#');
         selector.append(*id);
-        if (const RVCSSStyle* idStyle = style(selector)) {
-            merged.addEntriesFrom(*idStyle);
+        if (const Rule* idRule = rule(selector)) {
+            applied.push_back(idRule->declarations.get());
             record(selector);
         }
     }
 
+    std::optional<RVCSSStyle> inlineStyle;
     if (!ignoreInlineStyle) {
         if (const auto inlineText = element.attribute("style")) {
-            RVCSSStyle inlineStyle = dictionaryOfCSSStyles(*inlineText);
-            expandCSSShorthands(inlineStyle);
-            merged.addEntriesFrom(std::move(inlineStyle));
+            inlineStyle = dictionaryOfCSSStyles(*inlineText);
+            expandCSSShorthands(*inlineStyle);
         }
     }
+    RVCSSStyle merged = mergeDeclarations(applied, inlineStyle ? &*inlineStyle : nullptr);
 
     if (matchedSelectors)
         *matchedSelectors = std::move(matched);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "rivlet/RVCSSElement.h"
+#include "rivlet/RVCSSNameTable.h"
 #include "rivlet/RVCSSStyle.h"
 
 #include <array>
@@ -57,74 +58,101 @@ public:
     std::string description() const;
 
 private:
-    enum class PartKind : std::uint8_t { Tag, Class, Id, Empty };
-    // One space-separated part of a descendant selector: its name is
-    // selectorText_[offset, offset + length) without "#" or ".".
-    struct Part {
-        PartKind kind;
-        std::uint32_t offset;
-        std::uint32_t length;
-        std::size_t hash; // of kind and name, see factHash
+    // A rule's declarations with the interned ids of their property names (in the style's
+    // order), so that the cascade merges by integer. Shared by the selectors of a group (and by
+    // copies of the sheet) until one changes them.
+    struct Declarations {
+        RVCSSStyle style;
+        std::vector<std::uint32_t> propertyIds;
     };
     struct Rule {
         std::uint32_t selectorOffset = 0; // in selectorText_
         std::uint32_t selectorLength = 0;
         unsigned weight = 0;
         std::size_t hash = 0; // of the selector, for the index
-        // Shared by the selectors of a group (and by copies of the sheet) until one changes it.
-        std::shared_ptr<RVCSSStyle> style;
+        std::shared_ptr<Declarations> declarations;
         std::uint32_t firstPart = 0; // in parts_, right to left; descendant selectors only
         std::uint32_t partCount = 0;
     };
 
-    // What matching reads of an element and its ancestors, read once per match.
-    struct ElementFacts {
-        std::string_view name;
-        std::optional<std::string_view> id;
-        std::size_t nameHash = 0;
-        std::size_t idHash = 0;
-        std::uint32_t firstClass = 0; // in Lineage::classes
-        std::uint32_t classCount = 0;
+    // A selector part or an element fact (tag name, id or class) as one integer: the name's id
+    // in selectorNames_ times four plus the kind, so that equal keys mean equal facts.
+    enum class PartKind : std::uint8_t { Tag, Class, Id, Empty };
+    using FactKey = std::uint64_t;
+    static constexpr FactKey EmptyPart = static_cast<FactKey>(PartKind::Empty);
+    static FactKey factKey(PartKind kind, std::uint32_t nameId) { return FactKey{nameId} << 2 | static_cast<FactKey>(kind); }
+    // The bit of a fact among the 256 of an ancestor filter.
+    static std::uint8_t ancestorBit(FactKey key) { return static_cast<std::uint8_t>((key * 0x9E3779B97F4A7C15ull) >> 56); }
+
+    // A descendant rule that can match, filed under the key of its right-most part.
+    struct ComplexEntry {
+        FactKey key;
+        std::uint32_t weight;
+        std::uint32_t position; // in rules_
+        // Bits (of the 256 of Lineage::ancestorBits) of up to four of its ancestor parts: a rule
+        // with one of them clear cannot match, which rejects most rules before any walk.
+        std::array<std::uint8_t, 4> ancestorBits;
     };
-    struct ClassFact {
-        std::string_view name;
-        std::size_t hash;
-    };
+
+    // The facts of an element and its ancestors that some selector part names, read once per
+    // cascade: for the element, then each ancestor up to the root, the number of its keys
+    // followed by the keys.
     struct Lineage {
-        std::vector<ElementFacts> elements; // the element, then its ancestors up to the root
-        std::vector<ClassFact> classes;
-        // Bits of the hashes of every ancestor's name, id and classes: a part whose bit is
-        // clear matches no ancestor, which rejects most descendant rules at once.
-        std::array<std::uint64_t, 16> ancestorBits{};
-        bool mayHaveAncestor(std::size_t hash) const { return (ancestorBits[(hash >> 6) & 15] >> (hash & 63)) & 1; }
+        std::vector<FactKey> facts;
+        std::array<std::uint64_t, 4> ancestorBits{}; // of every ancestor's keys
+        // Which ancestors (bit i for the i-th above the element) have each key: an open-
+        // addressing table, a power of two in size. Left empty for lineages deeper than 64,
+        // whose matching walks `facts` instead.
+        struct Holders {
+            FactKey key;
+            std::uint64_t ancestors;
+        };
+        std::vector<Holders> holders;
+        unsigned holderBits = 0;
+        std::uint64_t ancestorsWith(FactKey key) const;
+        void indexAncestors();
+        bool mayMatch(const ComplexEntry& entry) const
+        {
+            auto has = [this](std::uint8_t bit) { return (ancestorBits[bit >> 6] >> (bit & 63)) & 1; };
+            const auto& bits = entry.ancestorBits;
+            return has(bits[0]) && has(bits[1]) && has(bits[2]) && has(bits[3]);
+        }
     };
 
     std::string_view selectorOf(const Rule& rule) const
     {
         return std::string_view(selectorText_).substr(rule.selectorOffset, rule.selectorLength);
     }
-    std::string_view nameOf(const Part& part) const
-    {
-        return std::string_view(selectorText_).substr(part.offset, part.length);
-    }
+    std::shared_ptr<Declarations> makeDeclarations(RVCSSStyle style);
+    void internNewProperties(Declarations& declarations);
     void addRule(std::string_view selectorGroup, std::string_view declarations, std::size_t& budget);
-    void addStyle(std::string_view selector, std::shared_ptr<RVCSSStyle> style);
+    void addStyle(std::string_view selector, std::shared_ptr<Declarations> declarations);
     void insertIntoIndex(std::uint32_t position);
     void rebuildComplexIndex();
     const Rule* rule(std::string_view selector) const;
-    static std::size_t factHash(PartKind kind, std::string_view name);
-    bool partMatches(const Part& part, const ElementFacts& candidate, const Lineage& lineage) const;
-    bool matches(const Rule& rule, const Lineage& lineage) const;
-    std::vector<std::uint32_t> matchingComplexRules(const RVCSSElement& element) const;
+    void gatherLineage(const RVCSSElement& element, std::optional<std::string_view> id,
+                       std::optional<std::string_view> classes, Lineage& lineage) const;
+    bool matchesAncestors(const Rule& rule, const Lineage& lineage) const;
+    // The complexIndex_ entries of the descendant rules that match; answers whether they are
+    // already by ascending weight and sheet order (when they come from one bucket).
+    bool matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
+                                std::optional<std::string_view> classes, std::vector<std::uint32_t>& matched) const;
+    // The properties of `applied` (weakest first) and then of the inline style, when given,
+    // merged: each property at its first setting's place with its last setting's value. The
+    // inline style's values are moved from.
+    RVCSSStyle mergeDeclarations(const std::vector<const Declarations*>& applied, RVCSSStyle* inlineStyle) const;
 
     std::vector<Rule> rules_;
     std::string selectorText_; // every selector, one after another
-    std::vector<Part> parts_;
+    std::vector<FactKey> parts_;
     // Open addressing over positions in rules_ (NoRule when free); a power of two in size.
     std::vector<std::uint32_t> index_;
-    // Descendant rules by the hash of their right-most part, then by position: the cascade
-    // looks only at the rules whose right-most part names the element's tag, id or a class.
-    std::vector<std::pair<std::size_t, std::uint32_t>> complexIndex_;
+    // Tag names, ids and classes of descendant selectors' parts.
+    RVCSSNameTable selectorNames_;
+    RVCSSNameTable propertyNames_;
+    // Descendant rules by key of their right-most part, then by weight and position: the cascade
+    // looks only at the rules whose right-most part is the element's tag, id or a class.
+    std::vector<ComplexEntry> complexIndex_;
     std::size_t complexRuleCount_ = 0;
     std::string scratch_; // the normalized selector group while parsing
 };

@@ -337,3 +337,58 @@ TEST(CSSStylesheet, HostileSheetsStayLinear)
         path += "span > ";
     EXPECT_EQ(cascade(deep, tree.chain(path + "p")), "nil");
 }
+
+TEST(CSSStylesheet, DescendantMatchingIsTheSameAtAnyDepth)
+{
+    // The far ancestors sit below and above the 64 nearest, which matching indexes at once.
+    const RVCSSStylesheet sheet("section div p { a: 1 }\n.far em p { b: 2 }\nsection section p { c: 3 }\n"
+                                "div article p { d: 4 }\n.far .far p { e: 5 }");
+    Tree tree;
+    const std::pair<int, const char*> cases[] = {
+        {0, "{b = 2}"}, {1, "{a = 1; b = 2}"}, {61, "{a = 1; b = 2}"}, {62, "{a = 1; b = 2}"},
+        {63, "{a = 1; b = 2}"}, {64, "{a = 1; b = 2}"}, {200, "{a = 1; b = 2}"},
+    };
+    for (const auto& [divs, expected] : cases) {
+        std::string path = "article.far > section";
+        for (int i = 0; i < divs; ++i)
+            path += " > div";
+        path += " > em > p";
+        std::string matched;
+        EXPECT_EQ(cascade(sheet, tree.chain(path), false, &matched), expected) << divs;
+        EXPECT_EQ(matched, divs ? "section div p,.far em p" : ".far em p") << divs;
+    }
+}
+
+TEST(CSSStylesheet, TagsClassesAndIdsOfOneNameStayApart)
+{
+    const RVCSSStylesheet sheet("note p { x: tag }\n.note p { y: class }\n#note p { z: id }\n"
+                                ".note.p { never: 1 }");
+    Tree tree;
+    const std::pair<const char*, const char*> cases[] = {
+        {"note > p", "{x = tag}"},
+        {"div.note > p", "{y = class}"},
+        {"div#note > p", "{z = id}"},
+        {"note#note.note > p", "{x = tag; y = class; z = id}"},
+        {"div.note.note > p", "{y = class}"}, // a class written twice applies once
+        {"div > p.note", "nil"},
+    };
+    for (const auto& [path, expected] : cases)
+        EXPECT_EQ(cascade(sheet, tree.chain(path)), expected) << path;
+}
+
+TEST(CSSStylesheet, MergedSheetsCascadeWithEveryRule)
+{
+    RVCSSStylesheet base("p { color: red; font-size: 10px }\n.a p { margin-top: 1px }");
+    const RVCSSStylesheet other(".a p, .b p { margin-top: 2px; border-color: gray }\np { color: blue }\n"
+                                "em p { line-height: 2 }");
+    base.mergeStylesheet(other);
+    Tree tree;
+    std::string matched;
+    EXPECT_EQ(cascade(base, tree.chain("em.a > p[style=color: green; width: 3px]"), false, &matched),
+              "{color = green; font-size = 10px; line-height = 2; margin-top = 2px; border-color = gray; "
+              "width = 3px}");
+    EXPECT_EQ(matched, "em p,.a p");
+    EXPECT_EQ(cascade(base, tree.chain("div.b > p")), "{color = blue; font-size = 10px; margin-top = 2px; border-color = gray}");
+    // The sheet merged from is unchanged.
+    EXPECT_EQ(cascade(other, tree.chain("div.a > p")), "{color = blue; margin-top = 2px; border-color = gray}");
+}
