@@ -187,17 +187,21 @@ void Build::writeParagraph(std::size_t index)
     string_.attribute(kCTFontAttributeName, paragraph.start, &fontRange, whole);
     const bool singleFont = fontRange.location == whole.location && fontRange.length >= whole.length;
 
-    if (isTrue(find(attributes, RVPageBreakAttribute))) {
-        out_ += writer_.forPrint() ? R"(<div style="page-break-before:always;"></div>)"
-                                   : R"(<hr class="vellumix-pagebreak" style='page-break-before:always;'/>)";
+    const bool pageBreak = isTrue(find(attributes, RVPageBreakAttribute));
+    if (pageBreak || isTrue(find(attributes, RVHorizontalRuleStyleAttribute))) {
+        if (pageBreak)
+            out_ += writer_.forPrint() ? R"(<div style="page-break-before:always;"></div>)"
+                                       : R"(<hr class="vellumix-pagebreak" style='page-break-before:always;'/>)";
+        else // The documented form ends in a lone double quote, which made every rule a parse
+             // error when read back; the element is written without it.
+            out_ += writer_.forEPub() ? "<hr/>" : R"(<hr id="horizontalLine" noshade color="#000000" size="0.5">)";
         previousLists_.clear();
-        return;
-    }
-    if (isTrue(find(attributes, RVHorizontalRuleStyleAttribute))) {
-        // The documented form ends in a lone double quote, which made every rule a parse
-        // error when read back; the element is written without it.
-        out_ += writer_.forEPub() ? "<hr/>" : R"(<hr id="horizontalLine" noshade color="#000000" size="0.5">)";
-        previousLists_.clear();
+        // RTF gives a break as one form feed that the paragraph's own text follows; that text
+        // is written as a paragraph of its own, not lost.
+        if (paragraph.length > 1 && text_[paragraph.start] == u'\f') {
+            paragraphs_[index] = {paragraph.start + 1, paragraph.length - 1};
+            writeParagraph(index);
+        }
         return;
     }
 

@@ -89,6 +89,18 @@ bool RTFReaderParser::consumeFallback(RTFToken& token)
 
 void RTFReaderParser::handleToken(const RTFToken& token)
 {
+    if (pictureClosed_) {
+        pictureClosed_ = false;
+        if (token.kind == RTFTokenKind::Text && token.text == " ") {
+            spaceAfterPicture_ = true;
+            return;
+        }
+    }
+    if (spaceAfterPicture_) {
+        spaceAfterPicture_ = false;
+        if (token.kind != RTFTokenKind::GroupEnd)
+            text(" ");
+    }
     if (ignorable_ && token.kind != RTFTokenKind::ControlWord) {
         ignorable_ = false;
         current_.setDiscardText(true);
@@ -144,8 +156,10 @@ void RTFReaderParser::closeGroup()
     KUIRTFReaderState finished = std::move(current_);
     current_ = std::move(stack_.back());
     stack_.pop_back();
-    if (finished.destination() != current_.destination())
+    if (finished.destination() != current_.destination()) {
         finishDestination(finished);
+        pictureClosed_ = finished.destination() == RTFDestination::Picture;
+    }
 }
 
 void RTFReaderParser::skipCurrentGroup()

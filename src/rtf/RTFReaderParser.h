@@ -121,6 +121,11 @@ private:
     std::vector<KUIRTFReaderState> stack_;
     std::size_t surplusDepth_ = 0; // groups opened beyond MaximumGroupDepth
     bool ignorable_ = false;       // "\*" seen, waiting for its word
+    // The writer closes a picture as "{{\pict ...} }": the space between the two braces only
+    // delimits and is no text. Set when a picture group closes, then while that space waits
+    // to see whether its group ends next.
+    bool pictureClosed_ = false;
+    bool spaceAfterPicture_ = false;
 
     // Output text and runs, made into an attributed string at the end.
     std::u16string text_;

@@ -274,14 +274,18 @@ TEST_F(KUIRTFReaderTest, Pictures)
 {
     const std::string pict = "{\\pict\\jpegblip\\wraptext1\\picw1200\\pich1200\\picwgoal1200\\pichgoal600\n"
                              "ff d8\n ff\te0\n} ";
+    // The space that the writer puts between the picture group and its enclosing group's end
+    // is no text; any other space after a picture is.
     const AttributedString s = read("{\\rtf1 {" + pict + "}}");
-    ASSERT_EQ(s.string(), u"\uFEFF ");
+    ASSERT_EQ(s.string(), u"\uFEFF");
+    EXPECT_EQ(read("{\\rtf1 {" + pict + "}x}").string(), u"\uFEFF x");
+    EXPECT_EQ(read("{\\rtf1 {" + pict + "x}}").string(), u"\uFEFF x");
+    EXPECT_EQ(read("{\\rtf1 {\\pict\\pngblip 01} \\b }").string(), u"\uFEFF ");
     auto image = objectAt<RVImageTextAttachment>(s, NSAttachmentAttributeName, 0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->contentsString(), std::string("\xFF\xD8\xFF\xE0"));
     EXPECT_EQ(image->displaySize(), (graphics::Size{100, 50}));
     EXPECT_EQ(image->wrapAlignment(), 1);
-    EXPECT_FALSE(s.attribute(NSAttachmentAttributeName, 1));
 
     // Text between two pictures stays; the second's wrap number is not the first's.
     const AttributedString two =
