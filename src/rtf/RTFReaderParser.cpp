@@ -4,6 +4,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "rivlet/RVAttributeNames.h"
 
+#include <utility>
+
 namespace quill {
 
 using platform::foundation::AttributedString;
@@ -89,11 +91,17 @@ bool RTFReaderParser::consumeFallback(RTFToken& token)
 
 void RTFReaderParser::handleToken(const RTFToken& token)
 {
-    if (pictureClosed_) {
-        pictureClosed_ = false;
-        if (token.kind == RTFTokenKind::Text && token.text == " ") {
-            spaceAfterPicture_ = true;
-            return;
+    if (closedObject_ != ClosedObject::None) {
+        const ClosedObject closed = std::exchange(closedObject_, ClosedObject::None);
+        if (token.kind == RTFTokenKind::Text && token.text.front() == ' ') {
+            if (closed == ClosedObject::Rule) {
+                text(token.text.substr(1));
+                return;
+            }
+            if (token.text.size() == 1) {
+                spaceAfterPicture_ = true;
+                return;
+            }
         }
     }
     if (spaceAfterPicture_) {
@@ -158,7 +166,12 @@ void RTFReaderParser::closeGroup()
     stack_.pop_back();
     if (finished.destination() != current_.destination()) {
         finishDestination(finished);
-        pictureClosed_ = finished.destination() == RTFDestination::Picture;
+        if (finished.destination() == RTFDestination::Picture)
+            closedObject_ = ClosedObject::Picture;
+    }
+    if (ruleDepth_ > stack_.size()) {
+        ruleDepth_ = 0;
+        closedObject_ = ClosedObject::Rule;
     }
 }
 

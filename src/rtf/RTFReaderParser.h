@@ -121,11 +121,14 @@ private:
     std::vector<KUIRTFReaderState> stack_;
     std::size_t surplusDepth_ = 0; // groups opened beyond MaximumGroupDepth
     bool ignorable_ = false;       // "\*" seen, waiting for its word
-    // The writer closes a picture as "{{\pict ...} }": the space between the two braces only
-    // delimits and is no text. Set when a picture group closes, then while that space waits
-    // to see whether its group ends next.
-    bool pictureClosed_ = false;
+    // The writer closes a picture as "{{\pict ...} }" and a rule as "{\*\do ...\dpline ...} ":
+    // those spaces only delimit and are no text. `closedObject_` is set when such a group
+    // closes; `spaceAfterPicture_` while a picture's space waits to see whether its group ends
+    // next. `ruleDepth_` is the depth of the group that holds a "\dpline", 0 for none.
+    enum class ClosedObject : std::uint8_t { None, Picture, Rule };
+    ClosedObject closedObject_ = ClosedObject::None;
     bool spaceAfterPicture_ = false;
+    std::size_t ruleDepth_ = 0;
 
     // Output text and runs, made into an attributed string at the end.
     std::u16string text_;

@@ -96,7 +96,10 @@ TEST_F(KUIRTFReaderTest, Text)
         {"{\\rtf1 \\'", u""},
         {"{\\rtf1 \\u", u""},
         {"{\\rtf1 a\\page b}", u"a\fb"},
-        {"{\\rtf1 {\\*\\do\\dobxcolumn\\dpline\\dpxsize9200} x}", u"\f x"},
+        // The space after a rule's group only delimits it.
+        {"{\\rtf1 {\\*\\do\\dobxcolumn\\dpline\\dpxsize9200} x}", u"\fx"},
+        {"{\\rtf1 {\\*\\do\\dpline}  x {\\b y} z}", u"\f x y z"},
+        {"{\\rtf1 {\\*\\do\\dpline} \\b x}", u"\fx"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(read(row.rtf).string(), row.expected) << row.rtf;
@@ -278,7 +281,7 @@ TEST_F(KUIRTFReaderTest, Pictures)
     // is no text; any other space after a picture is.
     const AttributedString s = read("{\\rtf1 {" + pict + "}}");
     ASSERT_EQ(s.string(), u"\uFEFF");
-    EXPECT_EQ(read("{\\rtf1 {" + pict + "}x}").string(), u"\uFEFF x");
+    EXPECT_EQ(read("{\\rtf1 {" + pict + "} x}").string(), u"\uFEFF x");
     EXPECT_EQ(read("{\\rtf1 {" + pict + "x}}").string(), u"\uFEFF x");
     EXPECT_EQ(read("{\\rtf1 {\\pict\\pngblip 01} \\b }").string(), u"\uFEFF ");
     auto image = objectAt<RVImageTextAttachment>(s, NSAttachmentAttributeName, 0);
