@@ -261,10 +261,19 @@ void RTFReaderParser::text(std::string_view raw)
                 picture_.hex.push_back(c);
         }
         break;
+    case RTFDestination::AnnotationsSidecar:
+        // The payload runs to the end of its line: the first piece of text.
+        if (!sidecarRead_) {
+            sidecarRead_ = true;
+            for (const char c : raw) {
+                if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+                    sidecarHex_.push_back(c);
+            }
+        }
+        break;
     case RTFDestination::Discard:
     case RTFDestination::ListTable:
     case RTFDestination::ShapePicture:
-    case RTFDestination::AnnotationsSidecar:
         break;
     default:
         appendText(decodeRaw(raw));

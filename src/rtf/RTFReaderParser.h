@@ -111,6 +111,7 @@ private:
     void finishFieldInstruction();
     void finishPicture();
     void finishGraphic();
+    void finishAnnotationsSidecar();
     std::u16string& buffer(RTFDestination destination) { return buffers_[static_cast<std::size_t>(destination)]; }
 
     RTFTokenizer tokenizer_;
@@ -160,6 +161,8 @@ private:
     // Destinations that collect text, one buffer each.
     std::u16string buffers_[static_cast<std::size_t>(RTFDestination::AnnotationsSidecar) + 1];
     Picture picture_;
+    std::string sidecarHex_; // the hexadecimal payload of "\vellumixannotations"
+    bool sidecarRead_ = false;
     Graphic graphic_;
 };
 

@@ -267,5 +267,41 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
     }
 }
 
+// The annotation sidecar: its bytes go to "<document name>.annotations" in "Doc_temp" of the
+// documents folder, only for a named document, and never outside that folder.
+TEST_F(RTFRoundTripTest, AnnotationsSidecar)
+{
+    const std::string folder =
+        fd::stringByAppendingPathComponent(kestrin::KDSLocalDirectoryScope::userDocumentsDirectoryURL()->path(), "Doc_temp");
+    auto sidecar = [&](const std::string& name) -> std::optional<std::string> {
+        auto data = fd::readFile(fd::stringByAppendingPathComponent(folder, name), nullptr);
+        return data ? std::optional<std::string>(std::string(data->begin(), data->end())) : std::nullopt;
+    };
+    const std::string rtf = "{\\rtf1 {\\*\\vellumixannotations 48 69\n0a}x}";
+
+    // Without a document name nothing is written.
+    EXPECT_EQ(KUIRTFReader::parseRTFString(rtf).string(), u"x");
+    EXPECT_FALSE(fd::fileExists(folder));
+
+    const struct {
+        std::string documentName;
+        std::string file;
+    } cases[] = {
+        {"Notes.rtf", "Notes.annotations"},
+        {"/some/where/My Notes.v2.rtf", "My Notes.v2.annotations"},
+        {"../../escape.rtf", "escape.annotations"},
+        {"..", "...annotations"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KUIRTFReader::parseRTFString(rtf, c.documentName).string(), u"x") << c.documentName;
+        EXPECT_EQ(sidecar(c.file), "Hi") << c.documentName; // the payload ends with its line
+    }
+    EXPECT_FALSE(fd::fileExists(fd::stringByAppendingPathComponent(root_, "escape.annotations")));
+
+    // A later read replaces the file.
+    KUIRTFReader::parseRTFString("{\\rtf1 {\\*\\vellumixannotations 4f4B}}", "Notes.rtf");
+    EXPECT_EQ(sidecar("Notes.annotations"), "OK");
+}
+
 } // namespace
 } // namespace quill::rtftest
