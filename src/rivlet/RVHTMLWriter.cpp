@@ -108,7 +108,7 @@ public:
 
 private:
     void writeParagraph(std::size_t index);
-    void writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes);
+    void writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes, bool listItem);
     void writeTextRun(const AttributeDictionary& attributes, Range range, bool singleFont,
                       const RVHTMLAttributes::Map& paragraphAttributes);
     void openLink(const AttributeDictionary& attributes, std::size_t index, const Paragraph& paragraph);
@@ -187,17 +187,21 @@ void Build::writeParagraph(std::size_t index)
     string_.attribute(kCTFontAttributeName, paragraph.start, &fontRange, whole);
     const bool singleFont = fontRange.location == whole.location && fontRange.length >= whole.length;
 
-    if (isTrue(find(attributes, RVPageBreakAttribute))) {
-        out_ += writer_.forPrint() ? R"(<div style="page-break-before:always;"></div>)"
-                                   : R"(<hr class="vellumix-pagebreak" style='page-break-before:always;'/>)";
+    const bool pageBreak = isTrue(find(attributes, RVPageBreakAttribute));
+    if (pageBreak || isTrue(find(attributes, RVHorizontalRuleStyleAttribute))) {
+        if (pageBreak)
+            out_ += writer_.forPrint() ? R"(<div style="page-break-before:always;"></div>)"
+                                       : R"(<hr class="vellumix-pagebreak" style='page-break-before:always;'/>)";
+        else // The documented form ends in a lone double quote, which made every rule a parse
+             // error when read back; the element is written without it.
+            out_ += writer_.forEPub() ? "<hr/>" : R"(<hr id="horizontalLine" noshade color="#000000" size="0.5">)";
         previousLists_.clear();
-        return;
-    }
-    if (isTrue(find(attributes, RVHorizontalRuleStyleAttribute))) {
-        // The documented form ends in a lone double quote, which made every rule a parse
-        // error when read back; the element is written without it.
-        out_ += writer_.forEPub() ? "<hr/>" : R"(<hr id="horizontalLine" noshade color="#000000" size="0.5">)";
-        previousLists_.clear();
+        // RTF gives a break as one form feed that the paragraph's own text follows; that text
+        // is written as a paragraph of its own, not lost.
+        if (paragraph.length > 1 && text_[paragraph.start] == u'\f') {
+            paragraphs_[index] = {paragraph.start + 1, paragraph.length - 1};
+            writeParagraph(index);
+        }
         return;
     }
 
@@ -272,7 +276,7 @@ void Build::writeParagraph(std::size_t index)
     writeAttributes(elementAttributes);
     out_ += ">";
 
-    writeRuns(paragraph, paragraphAttributes);
+    writeRuns(paragraph, paragraphAttributes, listItem);
 
     if (tag != "li")
         out_ += "</" + tag + ">";
@@ -340,7 +344,7 @@ std::string Build::listOpeningTag(const RVCSSListStyle& list, std::size_t start)
     return tag;
 }
 
-void Build::writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes)
+void Build::writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes, bool listItem)
 {
     if (paragraph.length == 0)
         return;
@@ -350,6 +354,12 @@ void Build::writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& p
     const bool singleFont = fontRange.location == whole.location && fontRange.length >= whole.length;
 
     string_.enumerateAttributesInRange(whole, 0, [&](const AttributeDictionary& attributes, Range range, bool&) {
+        // The item element shows its own marker; the U+FEFF that stands for an RTF list text,
+        // written as well, would come back as text on every read.
+        if (listItem && find(attributes, RVFieldAttribute) &&
+            std::u16string_view(text_).substr(range.location, range.length).find_first_not_of(u'\uFEFF') ==
+                std::u16string_view::npos)
+            return;
         if (const AttributeValue* attachment = find(attributes, NSAttachmentAttributeName)) {
             // Attachments stand outside link markup; the link opens again at the next text run.
             closeLink();

@@ -296,11 +296,18 @@ void KUIRTFWriter::writeBody()
     bool paragraphStart = true;
     attributedString_.enumerateAttributesInRange(
         {0, text.size()}, 0, [&](const AttributeDictionary& attributes, fd::Range range, bool&) {
-            if (paragraphStart)
+            std::size_t i = range.location;
+            if (paragraphStart) {
                 writeParagraphAttributes(attributes);
+                // "\page" and the rule's group stand for the form feed that carries them, as
+                // the reader gives it; writing it as well would double it on every read.
+                if (text[i] == u'\f' && (find(attributes, RVPageBreakAttribute) ||
+                                         find(attributes, RVHorizontalRuleStyleAttribute)))
+                    ++i;
+            }
             writeFontAttributes(attributes, range);
             const std::size_t end = range.location + range.length;
-            for (std::size_t i = range.location; i < end; ++i) {
+            for (; i < end; ++i) {
                 i += writePlainCharacters(buffer_, std::u16string_view(text).substr(i, end - i));
                 if (i == end)
                     break;

@@ -36,8 +36,10 @@ void RTFReaderParser::flag(const RTFControlWord& word)
             appendFormFeed(RVPageBreakAttribute);
         break;
     case RTFAction::HorizontalRule:
-        if (current_.destination() == RTFDestination::Body)
+        if (current_.destination() == RTFDestination::Body) {
             appendFormFeed(RVHorizontalRuleStyleAttribute);
+            ruleDepth_ = stack_.size();
+        }
         break;
     case RTFAction::UnderlineStyle:
         current_.setUnderline(static_cast<std::uint32_t>(word.value));

@@ -3,11 +3,17 @@
 // so nothing a destination reads can reach past the end of its group.
 #include "rtf/RTFReaderParser.h"
 
+#include "platform/foundation/Escape.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "rivlet/RVAttributeNames.h"
 #include "rivlet/RVCSSListStyle.h"
 #include "rivlet/RVTextAttachment.h"
+
+#include <cstdio>
 
 namespace quill {
 
@@ -161,6 +167,8 @@ void RTFReaderParser::startDestination(const RTFControlWord& word)
         break;
     case RTFAction::AnnotationsSidecar:
         current_.setDestination(RTFDestination::AnnotationsSidecar);
+        sidecarHex_.clear();
+        sidecarRead_ = false;
         break;
     default:
         break;
@@ -208,6 +216,9 @@ void RTFReaderParser::finishDestination(const KUIRTFReaderState& state)
         break;
     case RTFDestination::NeXTGraphic:
         finishGraphic();
+        break;
+    case RTFDestination::AnnotationsSidecar:
+        finishAnnotationsSidecar();
         break;
     default:
         break;
@@ -385,6 +396,43 @@ void RTFReaderParser::finishGraphic()
                                                       static_cast<double>(graphic_.height)});
     pendingAttachment_ = std::move(attachment);
     pendingKind_ = PendingKind::File;
+}
+
+void RTFReaderParser::finishAnnotationsSidecar()
+{
+    // Only for a named document; the payload is saved as "<name>.annotations" in the folder
+    // "Doc_temp" of the documents folder, replacing an earlier one.
+    std::string hex = std::move(sidecarHex_);
+    sidecarHex_.clear();
+    if (!documentName_ || documentName_->empty())
+        return;
+    auto documents = platform::kestrin::KDSLocalDirectoryScope::userDocumentsDirectoryURL();
+    if (!documents)
+        return;
+    const std::string folder = foundation::stringByAppendingPathComponent(documents->path(), "Doc_temp");
+    // The name comes from outside: one safe component, so the file lands only in the folder.
+    const std::string base = foundation::stringByDeletingPathExtension(foundation::lastPathComponent(*documentName_));
+    const std::string path =
+        foundation::stringByAppendingPathComponent(folder, foundation::safeFileName(base + ".annotations"));
+    if (!foundation::isPathInside(path, folder))
+        return;
+
+    std::string bytes;
+    bytes.reserve(hex.size() / 2);
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) // an odd last digit is ignored
+        bytes.push_back(static_cast<char>(hexDigit(hex[i]) * 16 + hexDigit(hex[i + 1])));
+
+    foundation::Error error;
+    bool isDirectory = false;
+    if (foundation::fileExists(folder, &isDirectory) && isDirectory) {
+        if (foundation::fileExists(path) && !foundation::removeItem(path, &error))
+            std::fprintf(stderr, "%s\n", foundation::format("Unable to delete file: %@", error.message).c_str());
+    } else if (!foundation::createDirectory(folder, true, &error)) {
+        std::fprintf(stderr, "%s\n", foundation::format("Unable to create folder: %@", error.message).c_str());
+        return;
+    }
+    if (!foundation::writeFileAtomically(path, foundation::Data(std::move(bytes)), &error))
+        std::fprintf(stderr, "%s\n", foundation::format("Unable to write file: %@", error.message).c_str());
 }
 
 } // namespace quill

@@ -4,6 +4,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "rivlet/RVAttributeNames.h"
 
+#include <utility>
+
 namespace quill {
 
 using platform::foundation::AttributedString;
@@ -89,6 +91,24 @@ bool RTFReaderParser::consumeFallback(RTFToken& token)
 
 void RTFReaderParser::handleToken(const RTFToken& token)
 {
+    if (closedObject_ != ClosedObject::None) {
+        const ClosedObject closed = std::exchange(closedObject_, ClosedObject::None);
+        if (token.kind == RTFTokenKind::Text && token.text.front() == ' ') {
+            if (closed == ClosedObject::Rule) {
+                text(token.text.substr(1));
+                return;
+            }
+            if (token.text.size() == 1) {
+                spaceAfterPicture_ = true;
+                return;
+            }
+        }
+    }
+    if (spaceAfterPicture_) {
+        spaceAfterPicture_ = false;
+        if (token.kind != RTFTokenKind::GroupEnd)
+            text(" ");
+    }
     if (ignorable_ && token.kind != RTFTokenKind::ControlWord) {
         ignorable_ = false;
         current_.setDiscardText(true);
@@ -144,8 +164,15 @@ void RTFReaderParser::closeGroup()
     KUIRTFReaderState finished = std::move(current_);
     current_ = std::move(stack_.back());
     stack_.pop_back();
-    if (finished.destination() != current_.destination())
+    if (finished.destination() != current_.destination()) {
         finishDestination(finished);
+        if (finished.destination() == RTFDestination::Picture)
+            closedObject_ = ClosedObject::Picture;
+    }
+    if (ruleDepth_ > stack_.size()) {
+        ruleDepth_ = 0;
+        closedObject_ = ClosedObject::Rule;
+    }
 }
 
 void RTFReaderParser::skipCurrentGroup()
@@ -234,10 +261,19 @@ void RTFReaderParser::text(std::string_view raw)
                 picture_.hex.push_back(c);
         }
         break;
+    case RTFDestination::AnnotationsSidecar:
+        // The payload runs to the end of its line: the first piece of text.
+        if (!sidecarRead_) {
+            sidecarRead_ = true;
+            for (const char c : raw) {
+                if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+                    sidecarHex_.push_back(c);
+            }
+        }
+        break;
     case RTFDestination::Discard:
     case RTFDestination::ListTable:
     case RTFDestination::ShapePicture:
-    case RTFDestination::AnnotationsSidecar:
         break;
     default:
         appendText(decodeRaw(raw));

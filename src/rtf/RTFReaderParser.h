@@ -111,6 +111,7 @@ private:
     void finishFieldInstruction();
     void finishPicture();
     void finishGraphic();
+    void finishAnnotationsSidecar();
     std::u16string& buffer(RTFDestination destination) { return buffers_[static_cast<std::size_t>(destination)]; }
 
     RTFTokenizer tokenizer_;
@@ -121,6 +122,14 @@ private:
     std::vector<KUIRTFReaderState> stack_;
     std::size_t surplusDepth_ = 0; // groups opened beyond MaximumGroupDepth
     bool ignorable_ = false;       // "\*" seen, waiting for its word
+    // The writer closes a picture as "{{\pict ...} }" and a rule as "{\*\do ...\dpline ...} ":
+    // those spaces only delimit and are no text. `closedObject_` is set when such a group
+    // closes; `spaceAfterPicture_` while a picture's space waits to see whether its group ends
+    // next. `ruleDepth_` is the depth of the group that holds a "\dpline", 0 for none.
+    enum class ClosedObject : std::uint8_t { None, Picture, Rule };
+    ClosedObject closedObject_ = ClosedObject::None;
+    bool spaceAfterPicture_ = false;
+    std::size_t ruleDepth_ = 0;
 
     // Output text and runs, made into an attributed string at the end.
     std::u16string text_;
@@ -152,6 +161,8 @@ private:
     // Destinations that collect text, one buffer each.
     std::u16string buffers_[static_cast<std::size_t>(RTFDestination::AnnotationsSidecar) + 1];
     Picture picture_;
+    std::string sidecarHex_; // the hexadecimal payload of "\vellumixannotations"
+    bool sidecarRead_ = false;
     Graphic graphic_;
 };
 

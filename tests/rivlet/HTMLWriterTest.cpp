@@ -93,6 +93,15 @@ TEST(HTMLWriter, ParagraphsTextAndEscaping)
         EXPECT_EQ(fragment(plain(c.text)), c.expected) << platform::foundation::utf8(c.text);
 }
 
+TEST(HTMLWriter, TextAfterABreakInItsParagraphIsKept)
+{
+    // RTF gives "\page text" as a form feed that the paragraph's text follows.
+    const AttributedString text =
+        pieces({{u"a\n", {}}, {u"\f", A({{RVPageBreakAttribute, true}})}, {u"b\n", {}}, {u"\f", A({{RVHorizontalRuleStyleAttribute, true}})}, {u"c", {}}});
+    EXPECT_EQ(htmlFragment(text), "<div>a</div><hr class=\"vellumix-pagebreak\" style='page-break-before:always;'/><div>b</div>"
+                                  "<hr id=\"horizontalLine\" noshade color=\"#000000\" size=\"0.5\"><div>c</div>");
+}
+
 TEST(HTMLWriter, BlockMarkersInEachForm)
 {
     const AttributedString text = pieces({{u"a\n", {}},
@@ -225,6 +234,9 @@ TEST(HTMLWriter, ListsFromRTFMarks)
                  {u"n\n", item(numbers, true)},
                  {u"b", item(bullets, false, A({{RVTextEndOfListAttribute, "RVEndOfList"}}))}}),
          ul + "<li>a" + ol + "<li>n</ol><li>b</li></ul>\n"},
+        // The U+FEFF that stands for an RTF list text is not written: the item shows its marker.
+        {pieces({{u"\uFEFF", item(bullets, true)}, {u"a\n", A({{RVTextListsAttribute, list(bullets)}})}, {u"after", {}}}),
+         ul + "<li>a</li></ul><div>after</div>"},
         // An empty item is followed by an empty line.
         {pieces({{u"\n", item(bullets, true)}, {u"x", {}}}), ul + "<li></li><div style=\"\"><br/></div></ul><div>x</div>"},
     };

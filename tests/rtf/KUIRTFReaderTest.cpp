@@ -96,7 +96,10 @@ TEST_F(KUIRTFReaderTest, Text)
         {"{\\rtf1 \\'", u""},
         {"{\\rtf1 \\u", u""},
         {"{\\rtf1 a\\page b}", u"a\fb"},
-        {"{\\rtf1 {\\*\\do\\dobxcolumn\\dpline\\dpxsize9200} x}", u"\f x"},
+        // The space after a rule's group only delimits it.
+        {"{\\rtf1 {\\*\\do\\dobxcolumn\\dpline\\dpxsize9200} x}", u"\fx"},
+        {"{\\rtf1 {\\*\\do\\dpline}  x {\\b y} z}", u"\f x y z"},
+        {"{\\rtf1 {\\*\\do\\dpline} \\b x}", u"\fx"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(read(row.rtf).string(), row.expected) << row.rtf;
@@ -274,14 +277,18 @@ TEST_F(KUIRTFReaderTest, Pictures)
 {
     const std::string pict = "{\\pict\\jpegblip\\wraptext1\\picw1200\\pich1200\\picwgoal1200\\pichgoal600\n"
                              "ff d8\n ff\te0\n} ";
+    // The space that the writer puts between the picture group and its enclosing group's end
+    // is no text; any other space after a picture is.
     const AttributedString s = read("{\\rtf1 {" + pict + "}}");
-    ASSERT_EQ(s.string(), u"\uFEFF ");
+    ASSERT_EQ(s.string(), u"\uFEFF");
+    EXPECT_EQ(read("{\\rtf1 {" + pict + "} x}").string(), u"\uFEFF x");
+    EXPECT_EQ(read("{\\rtf1 {" + pict + "x}}").string(), u"\uFEFF x");
+    EXPECT_EQ(read("{\\rtf1 {\\pict\\pngblip 01} \\b }").string(), u"\uFEFF ");
     auto image = objectAt<RVImageTextAttachment>(s, NSAttachmentAttributeName, 0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->contentsString(), std::string("\xFF\xD8\xFF\xE0"));
     EXPECT_EQ(image->displaySize(), (graphics::Size{100, 50}));
     EXPECT_EQ(image->wrapAlignment(), 1);
-    EXPECT_FALSE(s.attribute(NSAttachmentAttributeName, 1));
 
     // Text between two pictures stays; the second's wrap number is not the first's.
     const AttributedString two =

@@ -205,12 +205,15 @@ TEST_F(RTFWriter, ParagraphWordsOnlyWhereTheyChange)
     // A capped line multiple differs from the written 360 every time.
     EXPECT_EQ(bodyOf(writeRTF(makeText({{u"A\n", styled(0, 0, 10)}, {u"B", styled(0, 1, 10)}}))),
               "\\sl360\\slmult1\n\\f0\\fs24 \\cf0 A\\\n\\sa20\\sl360\\slmult1\nB}");
-    // A page break and a rule write their word alone.
+    // A page break and a rule write their word alone; the word stands for the form feed that
+    // carries it, so the form feed itself is not written again.
     EXPECT_EQ(bodyOf(writeRTF(makeText({{u"\f", {{std::string(RVPageBreakAttribute), true}}}}))),
-              "\\page \\f0\\fs24 \\cf0 \\\f}");
+              "\\page \\f0\\fs24 \\cf0 }");
     EXPECT_EQ(bodyOf(writeRTF(makeText({{u"\f", {{std::string(RVHorizontalRuleStyleAttribute), true}}}}))),
               "{\\*\\do\\dobxcolumn\\dobypara\\dodhgt\\dpline\\dpxsize9200\\dplinesolid\\dplinew30} "
-              "\\f0\\fs24 \\cf0 \\\f}");
+              "\\f0\\fs24 \\cf0 }");
+    EXPECT_EQ(bodyOf(writeRTF(makeText({{u"\fx\f", {{std::string(RVPageBreakAttribute), true}}}}))),
+              "\\page \\f0\\fs24 \\cf0 x\\\f}");
 }
 
 TEST_F(RTFWriter, FontSizesInHalfPoints)

@@ -1,0 +1,71 @@
+// RTF written by other programs, kept as fixtures: the reader must give their text and their
+// main attributes.
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/URL.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/UIFont.h"
+#include "rivlet/NSDictionaryRivlet.h"
+#include "rivlet/RVAttributeNames.h"
+#include "rtf/KUIRTFReader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace quill {
+namespace {
+
+namespace fd = platform::foundation;
+
+class RTFForeignFixtures : public ::testing::Test {
+protected:
+    void SetUp() override { fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory()); }
+    void TearDown() override { fd::UserDefaults::setStandardUserDefaults(nullptr); }
+
+    static fd::AttributedString readFixture(const std::string& name)
+    {
+        auto data = fd::readFile(std::string(QUILL_TEST_FIXTURES) + "/rtf/" + name, nullptr);
+        EXPECT_TRUE(data) << name;
+        return data ? KUIRTFReader::parseRTFString(std::string(data->begin(), data->end())) : fd::AttributedString();
+    }
+};
+
+// The attributes at the first occurrence of `word`.
+const fd::AttributeDictionary& at(const fd::AttributedString& text, std::u16string_view word)
+{
+    static const fd::AttributeDictionary none;
+    const std::size_t index = text.string().find(word);
+    EXPECT_NE(index, std::u16string::npos) << fd::utf8(word);
+    return index == std::u16string::npos ? none : text.attributesAtIndex(index);
+}
+
+TEST_F(RTFForeignFixtures, Pandoc)
+{
+    const fd::AttributedString text = readFixture("pandoc.rtf");
+    EXPECT_EQ(text.string(), u"Title\nA quick brown fox with a link.\n\u2022\tone\n\u2022\ttwo\n1.\tfirst\n2.\tsecond\n"
+                             u"Caf\u00E9 \u2014 \u201Cquoted\u201D text.\n");
+
+    const fd::AttributeDictionary& title = at(text, u"Title");
+    EXPECT_TRUE(isBold(title));
+    auto titleFont = title.at(std::string(kCTFontAttributeName)).as<platform::graphics::UIFont>();
+    ASSERT_TRUE(titleFont);
+    EXPECT_EQ(titleFont->pointSize(), 18);
+    EXPECT_TRUE(isItalic(at(text, u"quick")));
+    EXPECT_FALSE(isBold(at(text, u"quick")));
+    EXPECT_TRUE(isBold(at(text, u"brown")));
+    EXPECT_FALSE(isBold(at(text, u"fox")));
+
+    const fd::AttributeDictionary& link = at(text, u"link");
+    EXPECT_TRUE(isUnderline(link));
+    auto it = link.find(std::string(RVLinkAttribute));
+    ASSERT_NE(it, link.end());
+    auto url = it->second.as<fd::URL>();
+    ASSERT_TRUE(url);
+    EXPECT_EQ(url->absoluteString(), "https://example.com/a?b=1");
+    EXPECT_EQ(at(text, u"fox").count(std::string(RVLinkAttribute)), 0u);
+}
+
+} // namespace
+} // namespace quill

@@ -1,0 +1,307 @@
+// Rich text through the whole save and open chain: attributed text -> RTF -> attributed text ->
+// HTML -> attributed text -> RTF. After one such cycle the RTF must no longer change, so that
+// saving a document again and again neither loses nor grows anything.
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/UUID.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVHTMLAttributedStringBuilder.h"
+#include "rivlet/RVHTMLWriter.h"
+#include "rivlet/RVTextAttachment.h"
+#include "rtf/KUIRTFReader.h"
+
+#include "RTFWriterTestSupport.h"
+
+#include <cstdlib>
+#include <functional>
+
+namespace quill::rtftest {
+namespace {
+
+namespace kestrin = platform::kestrin;
+
+constexpr const char* DocumentName = "Round trip.rtf";
+
+// A data folder of its own (the document's pictures live there) and settings in memory.
+class RTFRoundTripTest : public InMemoryDefaults {
+protected:
+    void SetUp() override
+    {
+        InMemoryDefaults::SetUp();
+        if (const char* old = std::getenv("XDG_DATA_HOME"))
+            oldDataHome_ = old;
+        root_ = fd::stringByAppendingPathComponent(fd::temporaryDirectory(), "quill-roundtrip-" + fd::uuidString());
+        ASSERT_TRUE(fd::createDirectory(root_, true, nullptr));
+        ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+        dataFolder_ = kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL()->path();
+        ASSERT_TRUE(fd::createDirectory(dataFolder_, true, nullptr));
+    }
+    void TearDown() override
+    {
+        fd::removeItem(root_, nullptr);
+        if (oldDataHome_)
+            ::setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+        InMemoryDefaults::TearDown();
+    }
+
+    std::string toRTF(const fd::AttributedString& text)
+    {
+        return KUIRTFWriter::rtfDataForAttributedString(text, false, DocumentName, dataFolder_);
+    }
+
+    // What the document model does on opening: RTF to rich text to the editing page's HTML.
+    std::string toHTML(const std::string& rtf)
+    {
+        fd::AttributedString text = KUIRTFReader::parseRTFString(rtf, DocumentName);
+        return htmlString(text, false, false, false, DocumentName, false);
+    }
+
+    // What it does on saving: the page's HTML (the paragraphs inside the editor's paragraph div) to rich text, the document's values added as
+    // document attributes, written as RTF. The values are those the last read left (the
+    // margins and the header and footer in the settings, the paper colour in the file).
+    std::string fromHTML(const std::string& html, const std::string& lastRTF)
+    {
+        auto text = initWithHTMLData("<div id=\"paragraph\">" + html + "</div>");
+        fd::MutableAttributedString result = text ? *text : fd::MutableAttributedString();
+        if (result.length() == 0)
+            return toRTF(result);
+        Attributes document;
+        auto number = [&](const char* key) { return fd::format("%f", defaults_->doubleForKey(key)); };
+        if (defaults_->objectForKey("vellumixPageMarginLeft")) {
+            document[std::string(RVDocumentLeftMarginAttribute)] = number("vellumixPageMarginLeft");
+            document[std::string(RVDocumentRightMarginAttribute)] =
+                fd::format("%f", 21.59 - defaults_->doubleForKey("vellumixPageMarginRight"));
+            document[std::string(RVDocumentTopMarginAttribute)] = number("vellumixPageMarginTop");
+            document[std::string(RVDocumentBottomMarginAttribute)] = number("vellumixPageMarginBottom");
+        }
+        if (auto header = defaults_->stringForKey("currentDocumentHeaderControl"))
+            document[std::string(RVDocumentPageHeaderAttribute)] = *header;
+        if (auto footer = defaults_->stringForKey("currentDocumentFooterControl"))
+            document[std::string(RVDocumentPageFooterAttribute)] = *footer;
+        if (auto paper = paperColor(lastRTF))
+            document[std::string(RVDocumentPaperColorAttribute)] = *paper;
+        result.addAttributes(document, {0, result.length()});
+        return toRTF(result);
+    }
+
+    // The paper colour as the document model finds it in the file: "{\papercolorN}" with
+    // N = red + green × 256 + blue × 65536, as six hexadecimal digits.
+    static std::optional<std::string> paperColor(const std::string& rtf)
+    {
+        static const std::string word = "{\\papercolor";
+        auto at = rtf.find(word);
+        if (at == std::string::npos)
+            return std::nullopt;
+        long long n = std::atoll(rtf.c_str() + at + word.size());
+        return fd::format("%02llX%02llX%02llX", n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF);
+    }
+
+    // A picture file in the document's data folder.
+    std::string writePicture(const std::string& name, std::uint32_t width, std::uint32_t height)
+    {
+        std::vector<std::uint8_t> pixels(std::size_t{4} * width * height);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * 37 % 251);
+        auto image = pg::UIImage::imageWithPixels(width, height, std::move(pixels));
+        auto png = image->dataForPNGRepresentation();
+        std::string path = fd::stringByAppendingPathComponent(dataFolder_, name);
+        EXPECT_TRUE(fd::writeFileAtomically(path, *png, nullptr));
+        return path;
+    }
+
+    std::optional<std::string> oldDataHome_;
+    std::string root_;
+    std::string dataFolder_;
+};
+
+fd::AttributeValue note(std::string_view type, std::string_view text, std::string_view author = {})
+{
+    auto attachment = std::make_shared<RVObjectTextAttachment>();
+    RVHTMLAttributeMap attributes{{std::string(RVAttachmentTypeKey), std::string(type)}};
+    if (!author.empty())
+        attributes[std::string(RVAnnotationAuthorKey)] = std::string(author);
+    attachment->setAttributes(std::move(attributes));
+    attachment->setContents(fd::Data(std::string(text)));
+    return std::shared_ptr<const RVObjectTextAttachment>(std::move(attachment));
+}
+
+Attributes with(Attributes attributes, std::string_view name, fd::AttributeValue value)
+{
+    attributes[std::string(name)] = std::move(value);
+    return attributes;
+}
+
+TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
+{
+    const std::string picture = writePicture("picture.png", 6, 4);
+    auto image = std::make_shared<RVImageTextAttachment>();
+    image->setContentURL(fd::URL::fileURLWithPath(picture));
+    image->setDisplaySize(pg::Size{60, 40});
+    image->setOriginalSize(pg::Size{6, 4});
+    const fd::AttributeValue imageValue = std::shared_ptr<const RVImageTextAttachment>(image);
+
+    const Attributes plain{{std::string(kCTFontAttributeName), font("Georgia", 14)}};
+    pg::NSMutableParagraphStyle indented;
+    indented.setHeadIndent(36);
+    indented.setFirstLineHeadIndent(1);
+    indented.setParagraphSpacing(6);
+    indented.setParagraphSpacingBefore(3);
+    indented.setAlignment(pg::TextAlignmentCenter);
+    pg::NSMutableParagraphStyle spaced;
+    spaced.setMinimumLineSpacing(1.5);
+    spaced.setAlignment(pg::TextAlignmentJustified);
+    Attributes document = plain;
+    document[std::string(RVDocumentPaperColorAttribute)] = "FFEECC";
+    document[std::string(RVDocumentLeftMarginAttribute)] = "3";
+    document[std::string(RVDocumentRightMarginAttribute)] = "18";
+    document[std::string(RVDocumentTopMarginAttribute)] = "2";
+    document[std::string(RVDocumentBottomMarginAttribute)] = "2.5";
+    document[std::string(RVDocumentPageHeaderAttribute)] = "Helvetica::12px::right::black::0.5::YES::[title] {x} \\ \u00E9";
+    document[std::string(RVDocumentPageFooterAttribute)] = "Helvetica::10px::center::black::0.5::YES::[page]}";
+
+    auto fromEditor = [](const char* html) {
+        return [html] { return fd::AttributedString(*initWithHTMLData(fd::format("<div id=\"paragraph\">%@</div>", html))); };
+    };
+
+    // Each text, and pieces that its RTF must still hold after the cycle.
+    const struct {
+        const char* name;
+        std::function<fd::AttributedString()> text;
+        std::vector<std::string> kept;
+        int cycles = 1; // cycles before the RTF stays as it is
+    } cases[] = {
+        {"fonts and sizes",
+         [&] {
+             return makeText({{u"Georgia ", plain},
+                              {u"bold ", {{std::string(kCTFontAttributeName), font("Helvetica-Bold", 12, pg::FontTrait::Bold)}}},
+                              {u"italic ", {{std::string(kCTFontAttributeName), font("Times-Italic", 18, pg::FontTrait::Italic)}}},
+                              {u"small", {{std::string(kCTFontAttributeName), font("Courier", 10)}}},
+                              {u" end\n", plain}});
+         },
+         {"Georgia;", "Helvetica-Bold;", "Times-Italic;", "Courier;", "\\b\\fs24 bold ", "\\i\\fs36 italic",
+          "\\fs20 small"}},
+        {"colours",
+         [&] {
+             return makeText({{u"red ", with(plain, kCTForegroundColorAttributeName, rgb(1, 0, 0))},
+                              {u"on black ", with(plain, NSBackgroundColorAttributeName, rgb(0, 0, 0))},
+                              {u"on yellow", with(plain, NSBackgroundColorAttributeName, rgb(1, 1, 0))},
+                              {u" plain\n", plain}});
+         },
+         {"\\red255\\green0\\blue0;\\red255\\green255\\blue0;", "\\cf2 red \\cf0 \\cb0 on black \\cb3 on yellow\\cb1  plain"}},
+        {"indents and spacing",
+         [&] {
+             return makeText({{u"indented\n", with(plain, kCTParagraphStyleAttributeName, paragraph(indented))},
+                              {u"spaced\n", with(plain, kCTParagraphStyleAttributeName, paragraph(spaced))},
+                              {u"2024 plain\n", plain}});
+         },
+         {"\\li493\\fi566\\sa120\\sb60\\qc\n", "\\sl360\\slmult1\\qj\nspaced", "\n2024 plain"}},
+        {"lists", fromEditor("<ul><li>one</li><li>two</li></ul><div>after</div>"
+                             "<ol style=\"list-style-type:upper-roman\"><li>roman</li></ol>"),
+         {"{\\*\\listtable", "{\\*\\levelmarker \\{disc\\}}", "{\\*\\levelmarker \\{upper-roman\\}",
+          "\\ls1\\ilvl0", "\\ls2\\ilvl0", "one", "two", "after", "roman"},
+         // The HTML reader ends a list with an empty paragraph aligned left, which the next
+         // cycle reads back with natural alignment.
+         2},
+        {"links",
+         [&] {
+             return makeText({{u"see ", plain},
+                              {u"this", with(plain, RVLinkAttribute, url("https://example.com/a%20b?q=%22x%22&r=%7B1%7D#top"))},
+                              {u" and ", plain},
+                              {u"that", with(plain, RVLinkAttribute, url("https://example.com/%C3%A9t%C3%A9"))},
+                              {u"\n", plain}});
+         },
+         {"{\\field{\\*\\fldinst{HYPERLINK \"https://example.com/a%20b?q=%22x%22&r=%7B1%7D#top\"}}{\\fldrslt this}}",
+          "{\\field{\\*\\fldinst{HYPERLINK \"https://example.com/%C3%A9t%C3%A9\"}}{\\fldrslt that}}"}},
+        {"footnotes and comments",
+         [&] {
+             return makeText({{u"\uFFFC", with(plain, NSAttachmentAttributeName, note("annotation", "first", "Me"))},
+                              {u"text", plain},
+                              {u"\uFFFC", with(plain, NSAttachmentAttributeName, note("footnote", "It\u2019s {a} \\note\u2026"))},
+                              {u" more", plain},
+                              {u"\uFFFC", with(plain, NSAttachmentAttributeName,
+                                               note("annotation", "Look } here \u00E9", "Ann {O'Neil} \\ \u00E9"))},
+                              {u" end\n", plain}});
+         },
+         {"{{\\*\\atnid Me}{\\*\\atnauthor Me}\\chatn{\\*\\annotation {\\*\\atnref} first}}",
+          "text{\\*\\footnote {\\chftn} It\\rquote s \\{a\\} \\\\note\\u8230\\'85}\\f0\n", " more",
+          "{{\\*\\atnid Ann \\{O'Neil\\} \\\\ \\'e9}{\\*\\atnauthor Ann \\{O'Neil\\} \\\\ \\'e9}\\chatn"
+          "{\\*\\annotation {\\*\\atnref} Look \\} here \\'e9}}", " end\\\n"}},
+        {"pictures",
+         [&] {
+             return makeText({{u"before ", plain}, {u"\uFFFC", with(plain, NSAttachmentAttributeName, imageValue)}, {u" after\n", plain}});
+         },
+         {"before {{\\pict\\jpegblip\\wraptext0\\picw720\\pich480\\picwgoal720\\pichgoal480\n89504e470d0a1a0a", "\n} }\n after"}},
+        {"page breaks and rules",
+         [&] {
+             return makeText({{u"first\n", plain},
+                              {u"\n", {{std::string(RVPageBreakAttribute), true}}},
+                              {u"second\n", plain},
+                              {u"\n", {{std::string(RVHorizontalRuleStyleAttribute), true}}},
+                              {u"third\n", plain}});
+         },
+         {"first\\\n\\page ", "second\\\n{\\*\\do\\dobxcolumn\\dobypara\\dodhgt\\dpline\\dpxsize9200\\dplinesolid\\dplinew30} ",
+          "third\\\n"}},
+        {"document values", [&] { return makeText({{u"body\n", document}}); },
+         {"\\margl1701\\margr2035\\margt1134\\margb1417", "{\\papercolor13430527}",
+          "{\\*\\pageHeader Helvetica::12px::right::black::0.5::YES::[title] \\{x\\} \\\\ \\'e9}",
+          "{\\*\\pageFooter Helvetica::10px::center::black::0.5::YES::[page]\\}}", "{\\sv 13430527}"}},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults_->removeObjectForKey("vellumixPageMarginLeft");
+        const std::string rtf1 = toRTF(c.text());
+        std::string rtf2 = fromHTML(toHTML(rtf1), rtf1);
+        for (int i = 1; i < c.cycles; ++i)
+            rtf2 = fromHTML(toHTML(rtf2), rtf2);
+        const std::string rtf3 = fromHTML(toHTML(rtf2), rtf2);
+        EXPECT_EQ(rtf2, rtf3) << "first:\n" << rtf1;
+        for (const std::string& piece : c.kept)
+            EXPECT_NE(rtf2.find(piece), std::string::npos) << piece << "\nin:\n" << rtf2;
+    }
+}
+
+// The annotation sidecar: its bytes go to "<document name>.annotations" in "Doc_temp" of the
+// documents folder, only for a named document, and never outside that folder.
+TEST_F(RTFRoundTripTest, AnnotationsSidecar)
+{
+    const std::string folder =
+        fd::stringByAppendingPathComponent(kestrin::KDSLocalDirectoryScope::userDocumentsDirectoryURL()->path(), "Doc_temp");
+    auto sidecar = [&](const std::string& name) -> std::optional<std::string> {
+        auto data = fd::readFile(fd::stringByAppendingPathComponent(folder, name), nullptr);
+        return data ? std::optional<std::string>(std::string(data->begin(), data->end())) : std::nullopt;
+    };
+    const std::string rtf = "{\\rtf1 {\\*\\vellumixannotations 48 69\n0a}x}";
+
+    // Without a document name nothing is written.
+    EXPECT_EQ(KUIRTFReader::parseRTFString(rtf).string(), u"x");
+    EXPECT_FALSE(fd::fileExists(folder));
+
+    const struct {
+        std::string documentName;
+        std::string file;
+    } cases[] = {
+        {"Notes.rtf", "Notes.annotations"},
+        {"/some/where/My Notes.v2.rtf", "My Notes.v2.annotations"},
+        {"../../escape.rtf", "escape.annotations"},
+        {"..", "...annotations"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(KUIRTFReader::parseRTFString(rtf, c.documentName).string(), u"x") << c.documentName;
+        EXPECT_EQ(sidecar(c.file), "Hi") << c.documentName; // the payload ends with its line
+    }
+    EXPECT_FALSE(fd::fileExists(fd::stringByAppendingPathComponent(root_, "escape.annotations")));
+
+    // A later read replaces the file.
+    KUIRTFReader::parseRTFString("{\\rtf1 {\\*\\vellumixannotations 4f4B}}", "Notes.rtf");
+    EXPECT_EQ(sidecar("Notes.annotations"), "OK");
+}
+
+} // namespace
+} // namespace quill::rtftest
