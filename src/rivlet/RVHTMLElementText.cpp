@@ -18,6 +18,18 @@ using fd::Range;
 
 namespace {
 
+// Appends `text` to `out`. The shorter of the two is copied into the longer, so that text
+// nested many elements deep is not copied again, run by run, at every level it passes.
+void appendJoining(MutableAttributedString& out, MutableAttributedString&& text)
+{
+    if (text.length() > out.length()) {
+        text.insertAttributedString(out, 0);
+        out = std::move(text);
+    } else {
+        out.appendAttributedString(text);
+    }
+}
+
 // The paragraph style attribute made from a rich-text paragraph style.
 std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphStyle& style)
 {
@@ -48,20 +60,32 @@ Range lastParagraphRange(const AttributedString& text)
     return {start, end - start};
 }
 
-// Raises the paragraph spacing of every paragraph style in `range` to at least `spacing`.
+// Raises the paragraph spacing of every paragraph style in `range` to at least `spacing`. Runs
+// are visited one by one, without comparing neighbouring styles: nested blocks call this once per
+// level over the same text.
 void raiseParagraphSpacing(MutableAttributedString& text, Range range, double spacing)
 {
     std::vector<std::pair<Range, std::shared_ptr<const gr::NSParagraphStyle>>> changes;
-    text.enumerateAttribute(kCTParagraphStyleAttributeName, range, 0, [&](const AttributeValue* value, Range r, bool&) {
+    const AttributeValue* lastValue = nullptr;
+    std::shared_ptr<const gr::NSParagraphStyle> lastChanged;
+    text.enumerateAttribute(kCTParagraphStyleAttributeName, range, AttributedString::LongestEffectiveRangeNotRequired,
+                            [&](const AttributeValue* value, Range r, bool&) {
         auto style = value ? value->as<gr::NSParagraphStyle>() : nullptr;
         if (style && style->paragraphSpacing() >= spacing)
             return;
-        gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
-        changed.setParagraphSpacing(spacing);
-        changes.emplace_back(r, std::make_shared<const gr::NSParagraphStyle>(changed));
+        if (!lastChanged || value != lastValue) {
+            gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
+            changed.setParagraphSpacing(spacing);
+            lastChanged = std::make_shared<const gr::NSParagraphStyle>(changed);
+            lastValue = value;
+        }
+        if (!changes.empty() && changes.back().second == lastChanged && changes.back().first.end() == r.location)
+            changes.back().first.length += r.length;
+        else
+            changes.emplace_back(r, lastChanged);
     });
     for (auto& [r, style] : changes)
-        text.addAttribute(kCTParagraphStyleAttributeName, std::move(style), r);
+        text.addAttribute(kCTParagraphStyleAttributeName, style, r);
 }
 
 bool endsWithNewline(const AttributedString& text)
@@ -165,7 +189,7 @@ void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out
         if (!element || element->displayStyle() == DisplayNone)
             continue;
         if (auto text = element->attributedString())
-            out.appendAttributedString(*text);
+            appendJoining(out, std::move(*text));
     }
 }
 
@@ -405,7 +429,7 @@ std::optional<MutableAttributedString> RVListItemHTMLElement::attributedString()
     appendChildrenAttributedStrings(content);
     if (content.length() > 0 && content.attribute(RVFieldAttribute, 0))
         appendEndOfParagraph(out);
-    out.appendAttributedString(content);
+    appendJoining(out, std::move(content));
     if (!endsWithNewline(out)) {
         if (out.length() == 0)
             out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));

@@ -136,6 +136,46 @@ TEST_F(HTMLBuilder, HostileInputEndsWithAResult)
     EXPECT_THAT(text(read(huge)), HasSubstr("big"));
 }
 
+// Deeply nested blocks around many runs: each level joins its children's text without copying
+// the deep text again (this took seconds before), and the runs keep their order and attributes.
+TEST_F(HTMLBuilder, DeepBlocksAroundManyRunsKeepEveryRun)
+{
+    std::string runs, expected;
+    for (int i = 0; i < 600; ++i) {
+        runs += "<b>x</b>y";
+        expected += "xy";
+    }
+    struct Case {
+        std::string html;
+        std::string text;
+    } cases[] = {
+        // 300 unclosed divs, the runs at the bottom.
+        {[&] { std::string s; for (int i = 0; i < 300; ++i) s += "<div>"; return s + runs; }(), expected + "\n"},
+        // A staircase: each unclosed div holds a run and the next div (300 levels, inside the
+        // depth limit; the bottom div holds the remaining runs).
+        {[&] { std::string s; for (int i = 0; i < 300; ++i) s += "<div><b>x</b>y"; return s + runs.substr(300 * 9); }(), ""},
+    };
+    for (const auto& c : cases) {
+        auto result = initWithHTMLData(c.html);
+        ASSERT_TRUE(result);
+        const std::string got = utf8(result->string());
+        std::string letters;
+        for (char ch : got)
+            if (ch == 'x' || ch == 'y')
+                letters += ch;
+        EXPECT_EQ(letters, expected);
+        if (!c.text.empty()) {
+            EXPECT_EQ(got, c.text);
+        }
+        for (std::size_t i = 0; i < result->length(); ++i) {
+            const char16_t ch = result->string()[i];
+            if (ch == u'x' || ch == u'y') {
+                ASSERT_EQ(isBold(result->attributesAtIndex(i)), ch == u'x') << "at " << i;
+            }
+        }
+    }
+}
+
 TEST_F(HTMLBuilder, RoundTripReachesAFixedPointAfterOneCycle)
 {
     const char* fixtures[] = {"roundtrip-text.html",  "roundtrip-runs.html",      "roundtrip-lists.html",
