@@ -520,13 +520,19 @@ void MutableAttributedString::coalesce(std::size_t from, std::size_t to)
 }
 
 const MutableAttributedString::DictionaryPtr* MutableAttributedString::findInterned(const AttributeDictionary& attributes,
-                                                                                   std::size_t hash) const
+                                                                                   std::size_t hash, bool* full) const
 {
-    auto [at, end] = interned_.equal_range(hash);
-    for (; at != end; ++at) {
+    // Only the first few dictionaries of one hash are kept and looked at: values that are equal
+    // by identity but hash by content (a fresh list object per run) would otherwise make one
+    // ever longer chain, and every lookup a walk along it.
+    std::size_t seen = 0;
+    for (auto at = interned_.find(hash); at != interned_.end() && at->first == hash && seen < MaximumSameHash;
+         ++at, ++seen) {
         if (at->second.get() == &attributes || *at->second == attributes)
             return &at->second;
     }
+    if (full)
+        *full = seen == MaximumSameHash;
     return nullptr;
 }
 
@@ -538,7 +544,8 @@ void MutableAttributedString::insertInterned(std::size_t hash, DictionaryPtr att
         interned_.swap(live);
         for (const Run& run : runs_) {
             std::size_t h = hashDictionary(*run.attributes);
-            if (!findInterned(*run.attributes, h))
+            bool full = false;
+            if (!findInterned(*run.attributes, h, &full) && !full)
                 interned_.emplace(h, run.attributes);
         }
     }
@@ -550,10 +557,12 @@ MutableAttributedString::DictionaryPtr MutableAttributedString::intern(Attribute
     if (attributes.empty())
         return emptyDictionary();
     std::size_t hash = hashDictionary(attributes);
-    if (const DictionaryPtr* found = findInterned(attributes, hash))
+    bool full = false;
+    if (const DictionaryPtr* found = findInterned(attributes, hash, &full))
         return *found;
     auto shared = std::make_shared<const AttributeDictionary>(std::move(attributes));
-    insertInterned(hash, shared);
+    if (!full)
+        insertInterned(hash, shared);
     return shared;
 }
 
@@ -562,9 +571,11 @@ MutableAttributedString::DictionaryPtr MutableAttributedString::intern(const Dic
     if (attributes->empty())
         return emptyDictionary();
     std::size_t hash = hashDictionary(*attributes);
-    if (const DictionaryPtr* found = findInterned(*attributes, hash))
+    bool full = false;
+    if (const DictionaryPtr* found = findInterned(*attributes, hash, &full))
         return *found;
-    insertInterned(hash, attributes);
+    if (!full)
+        insertInterned(hash, attributes);
     return attributes;
 }
 

@@ -210,9 +210,11 @@ private:
     // usually compare by pointer. Only a cache: equality never depends on it.
     DictionaryPtr intern(AttributeDictionary&& attributes);
     DictionaryPtr intern(const DictionaryPtr& attributes);
-    const DictionaryPtr* findInterned(const AttributeDictionary& attributes, std::size_t hash) const;
+    // `full`: whether the hash already has its most dictionaries, so that no more are kept.
+    const DictionaryPtr* findInterned(const AttributeDictionary& attributes, std::size_t hash, bool* full) const;
     void insertInterned(std::size_t hash, DictionaryPtr attributes);
 
+    static constexpr std::size_t MaximumSameHash = 8;
     std::unordered_multimap<std::size_t, DictionaryPtr> interned_;
 };
 
