@@ -378,6 +378,19 @@ void MutableAttributedString::setAttributes(AttributeDictionary attributes, Rang
     changeAttributes(range, [&](const DictionaryPtr&) { return replacement; });
 }
 
+void MutableAttributedString::setSharedAttributes(const std::shared_ptr<const AttributeDictionary>& attributes, Range range)
+{
+    Range r = clipped(range);
+    if (r.length == 0)
+        return;
+    DictionaryPtr replacement = attributes ? intern(attributes) : emptyDictionary();
+    std::size_t first = splitAt(r.location);
+    std::size_t last = splitAt(r.end());
+    for (std::size_t run = first; run < last; ++run)
+        runs_[run].attributes = replacement;
+    coalesce(first > 0 ? first - 1 : 0, std::min(last + 1, runs_.size()));
+}
+
 void MutableAttributedString::removeAttribute(std::string_view name, Range range)
 {
     changeAttributes(range, [&](const DictionaryPtr& old) {

@@ -183,6 +183,9 @@ public:
     void addAttribute(std::string_view name, AttributeValue value, Range range);
     void addAttributes(const AttributeDictionary& attributes, Range range);
     void setAttributes(AttributeDictionary attributes, Range range);
+    // The same with a dictionary already shared: runs take it without a copy (readers that
+    // build many runs from a few dictionaries).
+    void setSharedAttributes(const std::shared_ptr<const AttributeDictionary>& attributes, Range range);
     void removeAttribute(std::string_view name, Range range);
 
     // The new characters take the attributes of the first replaced character, or, when `range`
