@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <typeinfo>
 
 namespace quill {
@@ -145,9 +146,11 @@ void RVHTMLParserNode::addChildNode(const std::shared_ptr<RVHTMLParserNode>& chi
 void RVHTMLParserNode::removeChildNode(const RVHTMLParserNode* child)
 {
     std::lock_guard guard(lock_);
-    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
-    if (it != children_.end())
-        children_.erase(it);
+    // From the end: the child removed is nearly always the last one, and a long body must not
+    // be walked for it.
+    auto it = std::find_if(children_.rbegin(), children_.rend(), [&](const auto& c) { return c.get() == child; });
+    if (it != children_.rend())
+        children_.erase(std::next(it).base());
 }
 
 void RVHTMLParserNode::removeAllChildNodes()

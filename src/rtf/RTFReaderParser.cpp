@@ -55,7 +55,7 @@ AttributedString RTFReaderParser::parse()
     MutableAttributedString result(std::move(text_));
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].start : result.length();
-        result.setAttributes(*runs_[i].attributes, Range{runs_[i].start, end - runs_[i].start});
+        result.setSharedAttributes(runs_[i].attributes, Range{runs_[i].start, end - runs_[i].start});
     }
     return result;
 }

@@ -378,6 +378,19 @@ void MutableAttributedString::setAttributes(AttributeDictionary attributes, Rang
     changeAttributes(range, [&](const DictionaryPtr&) { return replacement; });
 }
 
+void MutableAttributedString::setSharedAttributes(const std::shared_ptr<const AttributeDictionary>& attributes, Range range)
+{
+    Range r = clipped(range);
+    if (r.length == 0)
+        return;
+    DictionaryPtr replacement = attributes ? intern(attributes) : emptyDictionary();
+    std::size_t first = splitAt(r.location);
+    std::size_t last = splitAt(r.end());
+    for (std::size_t run = first; run < last; ++run)
+        runs_[run].attributes = replacement;
+    coalesce(first > 0 ? first - 1 : 0, std::min(last + 1, runs_.size()));
+}
+
 void MutableAttributedString::removeAttribute(std::string_view name, Range range)
 {
     changeAttributes(range, [&](const DictionaryPtr& old) {
@@ -520,13 +533,19 @@ void MutableAttributedString::coalesce(std::size_t from, std::size_t to)
 }
 
 const MutableAttributedString::DictionaryPtr* MutableAttributedString::findInterned(const AttributeDictionary& attributes,
-                                                                                   std::size_t hash) const
+                                                                                   std::size_t hash, bool* full) const
 {
-    auto [at, end] = interned_.equal_range(hash);
-    for (; at != end; ++at) {
+    // Only the first few dictionaries of one hash are kept and looked at: values that are equal
+    // by identity but hash by content (a fresh list object per run) would otherwise make one
+    // ever longer chain, and every lookup a walk along it.
+    std::size_t seen = 0;
+    for (auto at = interned_.find(hash); at != interned_.end() && at->first == hash && seen < MaximumSameHash;
+         ++at, ++seen) {
         if (at->second.get() == &attributes || *at->second == attributes)
             return &at->second;
     }
+    if (full)
+        *full = seen == MaximumSameHash;
     return nullptr;
 }
 
@@ -538,7 +557,8 @@ void MutableAttributedString::insertInterned(std::size_t hash, DictionaryPtr att
         interned_.swap(live);
         for (const Run& run : runs_) {
             std::size_t h = hashDictionary(*run.attributes);
-            if (!findInterned(*run.attributes, h))
+            bool full = false;
+            if (!findInterned(*run.attributes, h, &full) && !full)
                 interned_.emplace(h, run.attributes);
         }
     }
@@ -550,10 +570,12 @@ MutableAttributedString::DictionaryPtr MutableAttributedString::intern(Attribute
     if (attributes.empty())
         return emptyDictionary();
     std::size_t hash = hashDictionary(attributes);
-    if (const DictionaryPtr* found = findInterned(attributes, hash))
+    bool full = false;
+    if (const DictionaryPtr* found = findInterned(attributes, hash, &full))
         return *found;
     auto shared = std::make_shared<const AttributeDictionary>(std::move(attributes));
-    insertInterned(hash, shared);
+    if (!full)
+        insertInterned(hash, shared);
     return shared;
 }
 
@@ -562,9 +584,11 @@ MutableAttributedString::DictionaryPtr MutableAttributedString::intern(const Dic
     if (attributes->empty())
         return emptyDictionary();
     std::size_t hash = hashDictionary(*attributes);
-    if (const DictionaryPtr* found = findInterned(*attributes, hash))
+    bool full = false;
+    if (const DictionaryPtr* found = findInterned(*attributes, hash, &full))
         return *found;
-    insertInterned(hash, attributes);
+    if (!full)
+        insertInterned(hash, attributes);
     return attributes;
 }
 

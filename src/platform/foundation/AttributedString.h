@@ -183,6 +183,9 @@ public:
     void addAttribute(std::string_view name, AttributeValue value, Range range);
     void addAttributes(const AttributeDictionary& attributes, Range range);
     void setAttributes(AttributeDictionary attributes, Range range);
+    // The same with a dictionary already shared: runs take it without a copy (readers that
+    // build many runs from a few dictionaries).
+    void setSharedAttributes(const std::shared_ptr<const AttributeDictionary>& attributes, Range range);
     void removeAttribute(std::string_view name, Range range);
 
     // The new characters take the attributes of the first replaced character, or, when `range`
@@ -210,9 +213,11 @@ private:
     // usually compare by pointer. Only a cache: equality never depends on it.
     DictionaryPtr intern(AttributeDictionary&& attributes);
     DictionaryPtr intern(const DictionaryPtr& attributes);
-    const DictionaryPtr* findInterned(const AttributeDictionary& attributes, std::size_t hash) const;
+    // `full`: whether the hash already has its most dictionaries, so that no more are kept.
+    const DictionaryPtr* findInterned(const AttributeDictionary& attributes, std::size_t hash, bool* full) const;
     void insertInterned(std::size_t hash, DictionaryPtr attributes);
 
+    static constexpr std::size_t MaximumSameHash = 8;
     std::unordered_multimap<std::size_t, DictionaryPtr> interned_;
 };
 

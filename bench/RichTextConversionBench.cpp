@@ -1,0 +1,143 @@
+// Reader and writer throughput on generated documents, one core: HTML (10 MB) to attributed text
+// and back, RTF (20 MB) to attributed text and back. Each benchmark also reports the peak memory
+// growth of one conversion as a multiple of the input size ("memory_x").
+
+#include "RichTextSamples.h"
+
+#include "platform/foundation/UserDefaults.h"
+#include "rivlet/RVHTMLAttributedStringBuilder.h"
+#include "rivlet/RVHTMLWriter.h"
+#include "rtf/KUIRTFReader.h"
+#include "rtf/KUIRTFWriter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <malloc.h>
+
+namespace {
+
+using namespace quill;
+using namespace quill::platform::foundation;
+
+constexpr std::size_t HTMLSampleBytes = 10u << 20;
+constexpr std::size_t RTFSampleBytes = 20u << 20;
+
+const std::string& htmlSample()
+{
+    static const std::string sample = bench::makeHTMLSample(HTMLSampleBytes);
+    return sample;
+}
+
+const std::string& rtfSample()
+{
+    static const std::string sample = bench::makeRTFSample(RTFSampleBytes);
+    return sample;
+}
+
+// One "VmRSS:" / "VmHWM:" figure of /proc/self/status, in bytes.
+std::size_t statusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(field);
+    while (std::getline(status, line))
+        if (line.compare(0, length, field) == 0)
+            return std::stoull(line.substr(length)) * 1024;
+    return 0;
+}
+
+// The peak resident growth of one call: freed memory goes back to the system first and the
+// kernel's high-water mark is reset, so the figure is this call's own.
+std::size_t peakGrowth(const std::function<void()>& work)
+{
+    malloc_trim(0);
+    {
+        std::ofstream clear("/proc/self/clear_refs");
+        clear << "5";
+    }
+    const std::size_t before = statusBytes("VmRSS:");
+    work();
+    const std::size_t peak = statusBytes("VmHWM:");
+    return peak > before ? peak - before : 0;
+}
+
+void reportMemory(benchmark::State& state, std::size_t inputBytes, const std::function<void()>& work)
+{
+    state.counters["memory_x"] = double(peakGrowth(work)) / double(inputBytes);
+}
+
+void installDefaults()
+{
+    static const bool installed = [] {
+        UserDefaults::setStandardUserDefaults(UserDefaults::inMemory());
+        return true;
+    }();
+    (void)installed;
+}
+
+void BM_HTMLToAttributedString(benchmark::State& state)
+{
+    installDefaults();
+    const std::string& html = htmlSample();
+    reportMemory(state, html.size(), [&] { benchmark::DoNotOptimize(initWithHTMLData(html)); });
+    for (auto _ : state) {
+        auto text = initWithHTMLData(html);
+        benchmark::DoNotOptimize(text->length());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * html.size()));
+}
+
+void BM_AttributedStringToHTML(benchmark::State& state)
+{
+    installDefaults();
+    const MutableAttributedString text = *initWithHTMLData(htmlSample());
+    std::size_t outputBytes = 0;
+    reportMemory(state, htmlSample().size(), [&] { outputBytes = htmlString(text).size(); });
+    for (auto _ : state) {
+        std::string html = htmlString(text);
+        benchmark::DoNotOptimize(html.data());
+    }
+    // Throughput in the bytes of the source document, the figure the target is set in.
+    state.SetBytesProcessed(std::int64_t(state.iterations() * htmlSample().size()));
+    state.counters["output_mb"] = double(outputBytes) / (1 << 20);
+}
+
+void BM_RTFToAttributedString(benchmark::State& state)
+{
+    installDefaults();
+    const std::string& rtf = rtfSample();
+    reportMemory(state, rtf.size(), [&] { benchmark::DoNotOptimize(KUIRTFReader::parseRTFString(rtf)); });
+    for (auto _ : state) {
+        AttributedString text = KUIRTFReader::parseRTFString(rtf);
+        benchmark::DoNotOptimize(text.length());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * rtf.size()));
+}
+
+void BM_AttributedStringToRTF(benchmark::State& state)
+{
+    installDefaults();
+    const AttributedString text = KUIRTFReader::parseRTFString(rtfSample());
+    std::size_t outputBytes = 0;
+    reportMemory(state, rtfSample().size(),
+                 [&] { outputBytes = KUIRTFWriter::rtfDataForAttributedString(text, false, "Sample").size(); });
+    for (auto _ : state) {
+        Data rtf = KUIRTFWriter::rtfDataForAttributedString(text, false, "Sample");
+        benchmark::DoNotOptimize(rtf.size());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * rtfSample().size()));
+    state.counters["output_mb"] = double(outputBytes) / (1 << 20);
+}
+
+BENCHMARK(BM_HTMLToAttributedString)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_AttributedStringToHTML)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_RTFToAttributedString)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_AttributedStringToRTF)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace
