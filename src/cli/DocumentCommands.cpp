@@ -113,6 +113,20 @@ std::shared_ptr<TextDocument> open(AppController& app, const std::string& path)
     return std::dynamic_pointer_cast<TextDocument>(opened);
 }
 
+// The document a command names: its path with links resolved, opened through the framework;
+// nullptr after printing the reason.
+std::shared_ptr<TextDocument> openNamedDocument(AppController& app, std::string_view file, std::string* path)
+{
+    std::string problem;
+    auto resolved = existingFile(file, &problem);
+    if (!resolved) {
+        failure(problem);
+        return nullptr;
+    }
+    *path = *resolved;
+    return open(app, *path);
+}
+
 std::string orNone(const std::optional<std::string>& value) { return value ? *value : "none"; }
 
 // A free name beside `path` for its backup: "NAME.bak", else "NAME.bak.1", ...
@@ -164,12 +178,9 @@ int openDocument(const std::vector<std::string_view>& args)
     std::string_view file;
     if (!fileAndFlag(args, "--text", &file, &printText))
         return usageError("'open' takes a file and optionally --text");
-    std::string problem;
-    auto path = existingFile(file, &problem);
-    if (!path)
-        return failure(problem);
     AppController app;
-    auto doc = open(app, *path);
+    std::string path;
+    auto doc = openNamedDocument(app, file, &path);
     if (!doc)
         return 1;
     if (printText) {
@@ -193,23 +204,20 @@ int resaveDocument(const std::vector<std::string_view>& args)
     if (!fileAndFlag(args, "--no-backup", &file, &noBackup))
         return usageError("'resave' takes a file and optionally --no-backup");
     const bool backup = !noBackup;
-    std::string problem;
-    auto path = existingFile(file, &problem);
-    if (!path)
-        return failure(problem);
     AppController app;
-    auto doc = open(app, *path);
+    std::string path;
+    auto doc = openNamedDocument(app, file, &path);
     if (!doc)
         return 1;
     doc->setFileType(typeFor(*doc, app));
 
     std::optional<std::string> backupFile;
     if (backup) {
-        backupFile = backupPath(*path);
+        backupFile = backupPath(path);
         fd::Error error;
         if (!backupFile)
-            return failure("'" + *path + "': no free name for its backup");
-        if (!fd::copyItem(*path, *backupFile, &error))
+            return failure("'" + path + "': no free name for its backup");
+        if (!fd::copyItem(path, *backupFile, &error))
             return failure(error.message);
     }
     bool done = false, saved = false;
@@ -227,9 +235,9 @@ int resaveDocument(const std::vector<std::string_view>& args)
         return failure(error.message);
     }
     if (backupFile)
-        std::printf("saved %s (backup %s)\n", path->c_str(), backupFile->c_str());
+        std::printf("saved %s (backup %s)\n", path.c_str(), backupFile->c_str());
     else
-        std::printf("saved %s\n", path->c_str());
+        std::printf("saved %s\n", path.c_str());
     return 0;
 }
 
