@@ -324,8 +324,9 @@ std::optional<fd::Data> TextDocument::richTextContents(bool blank, fd::Error* er
         if (fromPage) {
             html = std::move(*fromPage);
         } else if (!webEditor() || !text_.empty()) {
-            // No page: the content is still in `text`.
-            html = text_;
+            // No page: the content is still in `text`. Like the page's content it goes inside a
+            // div, so that its top-level paragraphs keep their ends when read.
+            html = "<div>" + text_ + "</div>";
         } else {
             documentError(error, NoContent, fileURL(), "the editing page gave no content, so nothing was saved");
             return std::nullopt;

@@ -145,6 +145,15 @@ TEST_F(DocumentTest, RichTextGoesThroughTheApplicationChainByDefault)
     EXPECT_NE(saved->find("Caf\\'e9"), std::string::npos) << *saved;
     EXPECT_NE(saved->find("Georgia"), std::string::npos) << *saved;
     EXPECT_NE(saved->find("\\b bold"), std::string::npos) << *saved;
+
+    // Saved with no editor, the paragraphs keep their ends.
+    write("two.rtf", "{\\rtf1\\ansi one\\par two\\par}");
+    doc = open("two.rtf");
+    ASSERT_TRUE(doc);
+    doc->setFileType("public.rtf");
+    saved = doc->contentsForType("public.rtf", &error);
+    ASSERT_TRUE(saved) << error.message;
+    EXPECT_NE(saved->find("one\\\n"), std::string::npos) << *saved;
 }
 
 TEST_F(DocumentTest, RichTextReadsThroughTheSeamAndKeepsTablesByteExact)
