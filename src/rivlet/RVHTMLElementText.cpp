@@ -93,6 +93,27 @@ bool endsWithNewline(const AttributedString& text)
     return !text.string().empty() && text.string().back() == u'\n';
 }
 
+// Table and definition-list structure. A row, a term and a definition are paragraphs of their
+// own; the cells of a row are separated by tabs. Whitespace directly inside the structure
+// elements (between rows, cells or items) is layout of the source, not text.
+bool isTableCell(std::string_view tag) { return tag == "td" || tag == "th"; }
+bool isParagraphItem(std::string_view tag) { return tag == "tr" || tag == "dt" || tag == "dd"; }
+bool startsParagraph(std::string_view tag) { return isParagraphItem(tag) || tag == "table" || tag == "dl"; }
+bool isStructureContainer(std::string_view tag)
+{
+    return tag == "table" || tag == "thead" || tag == "tbody" || tag == "tfoot" || tag == "tr" || tag == "dl";
+}
+
+bool isWhitespaceText(const RVHTMLElement& element)
+{
+    auto* text = dynamic_cast<const RVTextHTMLElement*>(&element);
+    if (!text)
+        return false;
+    const std::string content = text->text();
+    return std::all_of(content.begin(), content.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+}
+
 } // namespace
 
 AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation() const
@@ -184,12 +205,25 @@ void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out
         return;
     }
     NestingGuard guard;
+    const bool structure = isStructureContainer(name());
+    bool afterCell = false;
     for (const auto& child : childNodes()) {
         auto* element = dynamic_cast<const RVHTMLElement*>(child.get());
-        if (!element || element->displayStyle() == DisplayNone)
+        if (!element || element->displayStyle() == DisplayNone || (structure && isWhitespaceText(*element)))
             continue;
-        if (auto text = element->attributedString())
-            appendJoining(out, std::move(*text));
+        auto text = element->attributedString();
+        if (!text)
+            continue;
+        const std::string_view tag = element->name();
+        if (isTableCell(tag)) {
+            // An empty cell still takes its tab, so that the columns stay in line.
+            if (afterCell)
+                out.appendAttributedString(single(u"\t", element->attributesForAttributedStringRepresentation()));
+            afterCell = true;
+        } else if (startsParagraph(tag) && out.length() > 0 && !endsWithNewline(out)) {
+            appendEndOfParagraph(out);
+        }
+        appendJoining(out, std::move(*text));
     }
 }
 
@@ -220,6 +254,8 @@ std::optional<MutableAttributedString> RVHTMLElement::generalAttributedString() 
         else if (parent && (parent->name() == "div" || parent->name() == "span"))
             appendEndOfParagraph(out);
     }
+    if (isParagraphItem(tag) && out.length() > 0 && !endsWithNewline(out))
+        appendEndOfParagraph(out);
 
     if (displayStyle_ == DisplayBlock && out.length() > 0) {
         const bool insideList =

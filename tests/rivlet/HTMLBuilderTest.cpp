@@ -66,6 +66,37 @@ TEST_F(HTMLBuilder, TextIsKeptVerbatim)
         EXPECT_THAT(text(read(c.html)), HasSubstr(c.text)) << c.html;
 }
 
+// Rows, terms and definitions are paragraphs; the cells of a row are separated by tabs, so the
+// text of separate cells never runs together. Whitespace between rows and cells is not text.
+TEST_F(HTMLBuilder, TablesAndDefinitionListsKeepCellsAndItemsApart)
+{
+    struct Case {
+        std::string html;
+        std::string text;
+        bool inParagraphDiv = true;
+    } cases[] = {
+        {"<table><tr><td>a<td>b<tr><td>c<td>d</table>", "a\tb\nc\td\n"},
+        {"<table><tr><td>a<td>b<tr><td>c<td>d</table>", "a\tb\nc\td\n", false},
+        {"<dl><dt>t<dd>d</dl>", "t\nd\n"},
+        {"<dl><dt>t<dd>d</dl>", "t\nd\n", false},
+        {"<table>\n <thead><tr><th>h1</th> <th>h2</th></tr></thead>\n <tbody>\n  <tr>\n   <td>a</td>\n"
+         "   <td>b</td>\n  </tr>\n </tbody>\n</table>",
+         "h1\th2\na\tb\n"},
+        {"<dl>\n <dt>term</dt>\n <dd>first</dd>\n <dd>second</dd>\n</dl>", "term\nfirst\nsecond\n"},
+        // Empty cells keep their tabs so that the columns stay in line.
+        {"<table><tr><td>a<td><td>c<tr><td><td>y<td></table>", "a\t\tc\n\ty\t\n"},
+        // Text around a table or list, and a caption, are paragraphs of their own.
+        {"before<table><tr><td>a<td>b</table>after", "before\na\tb\nafter"},
+        {"x<dl><dt>t</dl>y", "x\nt\ny"},
+        {"<table><caption>Cap</caption><tr><td>a<td>b</table>", "Cap\na\tb\n"},
+        // Inline markup and spaces inside a cell are its text.
+        {"<table><tr><td><b>x</b> y <td>z</table>", "x y \tz\n"},
+        {"<table><tr><td>a<td style=\"display:none\">hidden<td>b</table>", "a\tb\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(c.inParagraphDiv ? read(c.html) : initWithHTMLData(c.html)), c.text) << c.html;
+}
+
 TEST_F(HTMLBuilder, DamageIsReportedAndNothingIsTruncated)
 {
     struct Case {
