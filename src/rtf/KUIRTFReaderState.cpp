@@ -153,10 +153,14 @@ void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunCont
         context.allListsFinished() = true;
 }
 
-std::shared_ptr<const AttributeDictionary> KUIRTFReaderState::stringAttributes(RTFRunContext& context)
+RTFRunKey KUIRTFReaderState::runKey() const
 {
-    if (cache_)
-        return cache_;
+    return RTFRunKey{fontNumber_, fontSize_, bold_, italic_, strike_, underline_, superscriptCount_,
+                     foregroundColor_, backgroundColor_, paragraph_};
+}
+
+AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) const
+{
     AttributeDictionary attributes;
     if (foregroundColor_)
         attributes[std::string(kCTForegroundColorAttributeName)] = foregroundColor_;
@@ -164,8 +168,6 @@ std::shared_ptr<const AttributeDictionary> KUIRTFReaderState::stringAttributes(R
         attributes[std::string(NSBackgroundColorAttributeName)] = backgroundColor_;
     if ((underline_ & 0xFF) != 0)
         attributes[std::string(kCTUnderlineStyleAttributeName)] = static_cast<std::int64_t>(underline_);
-    if (!context.allListsFinished())
-        addListMarks(attributes, context);
     if (FontPtr font = context.fontFor(fontNumber_, fontSize_ > 0 ? fontSize_ : 0, bold_, italic_))
         attributes[std::string(kCTFontAttributeName)] = std::move(font);
     if (strike_)
@@ -175,7 +177,29 @@ std::shared_ptr<const AttributeDictionary> KUIRTFReaderState::stringAttributes(R
     attributes[std::string(kCTParagraphStyleAttributeName)] = paragraphStyle(paragraph_);
     attributes[std::string(RVIsTableAttribute)] = std::int64_t{0};
     attributes[std::string(RVIsTableRowAttribute)] = std::int64_t{0};
-    cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));
+    return attributes;
+}
+
+std::shared_ptr<const AttributeDictionary> KUIRTFReaderState::stringAttributes(RTFRunContext& context)
+{
+    if (cache_)
+        return cache_;
+    // List marking runs once per build of the cache, as it always has: it moves the list
+    // memory on. The marks it adds are fresh objects, so only runs without any share the
+    // parse's attributes for the key.
+    AttributeDictionary marks;
+    if (!context.allListsFinished())
+        addListMarks(marks, context);
+    std::shared_ptr<const AttributeDictionary>& shared = context.sharedAttributes(runKey());
+    if (!shared)
+        shared = std::make_shared<const AttributeDictionary>(buildAttributes(context));
+    if (marks.empty()) {
+        cache_ = shared;
+    } else {
+        AttributeDictionary attributes = *shared;
+        attributes.merge(marks);
+        cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));
+    }
     return cache_;
 }
 

@@ -4,6 +4,7 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 
+#include <compare>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,23 @@ struct RTFParagraphValues {
     std::int32_t paragraphSpacing = 0;
     std::int32_t paragraphSpacingBefore = 0;
     std::int8_t baseWritingDirection = -1; // natural
+
+    auto operator<=>(const RTFParagraphValues&) const = default;
+};
+
+// The values that decide a run's attributes apart from its list marks: states with equal keys
+// give equal attributes, so a parse builds them once per key.
+struct RTFRunKey {
+    std::int32_t fontNumber;
+    double fontSize;
+    bool bold, italic, strike;
+    std::uint32_t underline;
+    std::int32_t superscriptCount;
+    ColorPtr foregroundColor; // by identity: the parse's colour table holds them
+    ColorPtr backgroundColor;
+    RTFParagraphValues paragraph;
+
+    auto operator<=>(const RTFRunKey&) const = default;
 };
 
 // What a state needs of its parse to build run attributes.
@@ -60,6 +78,8 @@ public:
     virtual std::size_t listCount() const = 0;
     // List marking ends for the rest of the parse once this is set.
     virtual bool& allListsFinished() = 0;
+    // The parse's slot for the attributes of a key, empty until the first state with it fills it.
+    virtual std::shared_ptr<const platform::foundation::AttributeDictionary>& sharedAttributes(const RTFRunKey& key) = 0;
 };
 
 // The state of one group. "{" copies it (the copy starts without cached attributes), "}"
@@ -145,6 +165,8 @@ private:
         cache_.reset();
     }
     void addListMarks(platform::foundation::AttributeDictionary& attributes, RTFRunContext& context);
+    RTFRunKey runKey() const;
+    platform::foundation::AttributeDictionary buildAttributes(RTFRunContext& context) const;
 
     RTFDestination destination_ = RTFDestination::Body;
     bool discardText_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <iterator>
 
 namespace quill {
 
@@ -177,12 +179,31 @@ static_assert(isSorted(), "the control word table must be sorted by name, each n
 
 const RTFControlWord* findControlWord(std::string_view name)
 {
-    const auto* end = std::end(Words);
-    const auto* found =
-        std::lower_bound(std::begin(Words), end, name, [](const RTFControlWord& word, std::string_view key) {
-            return word.name < key;
-        });
-    return found != end && found->name == name ? found : nullptr;
+    // Looked up for every control word of a document: an open-addressed hash table of the
+    // words, built once, instead of a search of the sorted list.
+    constexpr std::size_t Slots = 1024; // a power of two, well above the number of words
+    static_assert(std::size(Words) < Slots / 2);
+    const auto hash = [](std::string_view text) {
+        std::uint32_t h = 2166136261u;
+        for (const char c : text)
+            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+        return static_cast<std::size_t>(h) & (Slots - 1);
+    };
+    static const std::array<const RTFControlWord*, Slots> table = [&] {
+        std::array<const RTFControlWord*, Slots> slots{};
+        for (const RTFControlWord& word : Words) {
+            std::size_t slot = hash(word.name);
+            while (slots[slot])
+                slot = (slot + 1) & (Slots - 1);
+            slots[slot] = &word;
+        }
+        return slots;
+    }();
+    for (std::size_t slot = hash(name);; slot = (slot + 1) & (Slots - 1)) {
+        const RTFControlWord* word = table[slot];
+        if (!word || word->name == name)
+            return word;
+    }
 }
 
 } // namespace quill

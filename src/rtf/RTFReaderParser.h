@@ -24,6 +24,9 @@ namespace quill {
 
 class RTFReaderParser final : public RTFRunContext {
 public:
+    using Dictionary = platform::foundation::AttributeDictionary;
+    using DictionaryPtr = std::shared_ptr<const Dictionary>;
+
     // Groups nested deeper than this share the state of the deepest one: RTF that other
     // programs write nests a few dozen levels, and a hostile file must not make the state
     // stack grow with every "{".
@@ -41,11 +44,9 @@ public:
     FontPtr fontFor(std::int32_t fontNumber, double size, bool bold, bool italic) override;
     std::size_t listCount() const override { return listTypes_.size(); }
     bool& allListsFinished() override { return allListsFinished_; }
+    DictionaryPtr& sharedAttributes(const RTFRunKey& key) override { return sharedAttributes_[key]; }
 
 private:
-    using Dictionary = platform::foundation::AttributeDictionary;
-    using DictionaryPtr = std::shared_ptr<const Dictionary>;
-
     enum class PendingKind : std::uint8_t { Image, Note, File };
     struct FontEntry {
         std::string name;
@@ -149,6 +150,7 @@ private:
     std::vector<std::vector<ListLevel>> listTable_;
     std::vector<std::vector<std::int64_t>> listTypes_;
     std::map<std::tuple<std::int32_t, double, bool, bool>, FontPtr> fonts_;
+    std::map<RTFRunKey, DictionaryPtr> sharedAttributes_;
 
     // What the body's runs take besides the state's attributes.
     platform::foundation::ObjectPtr pendingAttachment_;

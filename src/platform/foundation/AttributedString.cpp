@@ -583,13 +583,20 @@ MutableAttributedString::DictionaryPtr MutableAttributedString::intern(const Dic
 {
     if (attributes->empty())
         return emptyDictionary();
+    // A dictionary given again (a reader passing the same few to many runs) is not hashed again.
+    if (auto known = sharedInputs_.find(attributes.get()); known != sharedInputs_.end())
+        return known->second.second;
     std::size_t hash = hashDictionary(*attributes);
     bool full = false;
+    DictionaryPtr result = attributes;
     if (const DictionaryPtr* found = findInterned(*attributes, hash, &full))
-        return *found;
-    if (!full)
+        result = *found;
+    else if (!full)
         insertInterned(hash, attributes);
-    return attributes;
+    if (sharedInputs_.size() >= 2 * runs_.size() + 64)
+        sharedInputs_.clear();
+    sharedInputs_.emplace(attributes.get(), std::make_pair(attributes, result));
+    return result;
 }
 
 } // namespace quill::platform::foundation

@@ -219,6 +219,9 @@ private:
 
     static constexpr std::size_t MaximumSameHash = 8;
     std::unordered_multimap<std::size_t, DictionaryPtr> interned_;
+    // Dictionaries passed to setSharedAttributes (held, so that their addresses stay theirs)
+    // with what they interned to.
+    std::unordered_map<const AttributeDictionary*, std::pair<DictionaryPtr, DictionaryPtr>> sharedInputs_;
 };
 
 } // namespace quill::platform::foundation
