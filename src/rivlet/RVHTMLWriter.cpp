@@ -121,16 +121,19 @@ const Object* objectOf(const AttributeValue* value)
     return object ? object->get() : nullptr;
 }
 
-// Text derived from attribute objects, computed once per object. Equal runs share one object,
-// so most look-ups end at the pointer; an equal object held elsewhere is found by value.
+// Text derived from attribute objects, computed once per value: the same object is found by its
+// pointer, an equal object held elsewhere by value.
 template <class Entry>
 class ObjectCache {
 public:
     template <class Compute>
     const Entry& get(const Object* object, Compute compute)
     {
+        if (last_ && object == lastObject_)
+            return *last_;
+        lastObject_ = object;
         if (auto found = byPointer_.find(object); found != byPointer_.end())
-            return *found->second;
+            return *(last_ = found->second);
         const Entry* entry = nullptr;
         std::size_t hash = object ? object->hash() : 0;
         if (object) {
@@ -144,13 +147,15 @@ public:
             entry = &entries_.emplace_back(compute());
             if (object)
                 byValue_.emplace(hash, std::pair(object, entry));
+            byPointer_.emplace(object, entry);
         }
-        byPointer_.emplace(object, entry);
-        return *entry;
+        return *(last_ = entry);
     }
 
 private:
     std::deque<Entry> entries_;
+    const Object* lastObject_ = nullptr;
+    const Entry* last_ = nullptr;
     std::unordered_map<const Object*, const Entry*> byPointer_;
     std::unordered_multimap<std::size_t, std::pair<const Object*, const Entry*>> byValue_;
 };
@@ -194,7 +199,7 @@ private:
     const std::string& fontCSS(const AttributeDictionary& attributes);
     std::string fontCSSAt(std::size_t index);
     const ParagraphStyleInfo& paragraphStyleInfo(const AttributeDictionary& attributes);
-    const std::string& runStyle(const AttributeDictionary& attributes, bool singleFont);
+    std::string runStyle(const AttributeDictionary& attributes, bool singleFont);
     const AttributeDictionary& attributesAt(std::size_t index) const { return string_.attributesAtIndex(index); }
     std::string classFor(std::string_view tag, const std::string& css);
     void writeStyle(std::string_view tag, const std::string& css);
@@ -216,9 +221,6 @@ private:
     std::map<std::string, StyleList, std::less<>> styleLookup_;
     ObjectCache<std::string> fontCSS_;
     ObjectCache<ParagraphStyleInfo> paragraphStyles_;
-    // The span's style (fragments) or class of a run's attributes, by the run's dictionary,
-    // which the string keeps unchanged while it is written; [1] without the font.
-    std::unordered_map<const AttributeDictionary*, std::string> runStyles_[2];
     std::string utf8_; // scratch for writeText
     bool wroteTab_ = false;
 };
@@ -509,8 +511,8 @@ void Build::writeTextRun(const AttributeDictionary& attributes, Range range, boo
                          const RVHTMLAttributes::Map& paragraphAttributes)
 {
     std::vector<Attribute> spanAttributes;
-    if (const std::string& style = runStyle(attributes, singleFont); !style.empty())
-        spanAttributes.emplace_back(fragment_ ? "style" : "class", style);
+    if (std::string style = runStyle(attributes, singleFont); !style.empty())
+        spanAttributes.emplace_back(fragment_ ? "style" : "class", std::move(style));
     if (auto custom = find(attributes, RVCustomAttributesAttribute)) {
         if (auto html = custom->as<RVHTMLAttributes>()) {
             for (const auto& [name, value] : html->attributes()) {
@@ -582,11 +584,8 @@ const ParagraphStyleInfo& Build::paragraphStyleInfo(const AttributeDictionary& a
 
 // The style (fragments) or class of a run's span, from its font (unless the paragraph has one
 // font), spacing, colours, decoration and vertical alignment; empty when there is none.
-const std::string& Build::runStyle(const AttributeDictionary& attributes, bool singleFont)
+std::string Build::runStyle(const AttributeDictionary& attributes, bool singleFont)
 {
-    auto [entry, added] = runStyles_[singleFont ? 1 : 0].try_emplace(&attributes);
-    if (!added)
-        return entry->second;
     std::string css;
     if (!singleFont)
         css += fontCSS(attributes);
@@ -608,9 +607,9 @@ const std::string& Build::runStyle(const AttributeDictionary& attributes, bool s
         const std::int64_t value = superscript->isNumber() ? superscript->integerValue() : 0;
         css += value == 1 ? "vertical-align:super;" : value == -1 ? "vertical-align:sub;" : "vertical-align:baseline;";
     }
-    if (!css.empty())
-        entry->second = fragment_ ? std::move(css) : classFor("span", css);
-    return entry->second;
+    if (css.empty() || fragment_)
+        return css;
+    return classFor("span", css);
 }
 
 std::string Build::classFor(std::string_view tag, const std::string& css)
