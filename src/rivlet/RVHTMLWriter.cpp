@@ -220,6 +220,8 @@ private:
     HTMLAttachmentContext attachments_;
     std::map<std::string, StyleList, std::less<>> styleLookup_;
     ObjectCache<std::string> fontCSS_;
+    ObjectCache<std::string> foregroundCSS_;
+    ObjectCache<std::string> backgroundCSS_;
     ObjectCache<ParagraphStyleInfo> paragraphStyles_;
     std::string utf8_; // scratch for writeText
     bool wroteTab_ = false;
@@ -591,14 +593,17 @@ std::string Build::runStyle(const AttributeDictionary& attributes, bool singleFo
         css += fontCSS(attributes);
     if (double kern = kerning(attributes); kern != 0 && std::isfinite(kern))
         css += format("letter-spacing:%.0fpx;", kern);
-    if (find(attributes, kCTForegroundColorAttributeName)) {
-        if (auto hex = RVHexStringFromRVColor(foregroundColor(attributes)))
-            css += format("color:#%@;", *hex);
+    if (const AttributeValue* color = find(attributes, kCTForegroundColorAttributeName)) {
+        css += foregroundCSS_.get(objectOf(color), [&] {
+            auto hex = RVHexStringFromRVColor(foregroundColor(attributes));
+            return hex ? format("color:#%@;", *hex) : std::string();
+        });
     }
-    if (auto background = backgroundColor(attributes)) {
-        if (auto hex = RVHexStringFromRVColor(*background); hex && *hex != "ffffff")
-            css += format("background-color:#%@;", *hex);
-    }
+    css += backgroundCSS_.get(objectOf(find(attributes, NSBackgroundColorAttributeName)), [&] {
+        auto background = backgroundColor(attributes);
+        auto hex = background ? RVHexStringFromRVColor(*background) : std::nullopt;
+        return hex && *hex != "ffffff" ? format("background-color:#%@;", *hex) : std::string();
+    });
     if (find(attributes, kCTUnderlineStyleAttributeName))
         css += "text-decoration:underline;";
     else if (isStrikethrough(attributes))
