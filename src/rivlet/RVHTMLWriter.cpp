@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <unordered_map>
 
 namespace quill {
 
@@ -22,7 +24,9 @@ using platform::foundation::AttributeValue;
 using platform::foundation::escapeHTMLAttribute;
 using platform::foundation::escapeHTMLText;
 using platform::foundation::format;
+using platform::foundation::Object;
 using platform::foundation::ObjectArray;
+using platform::foundation::ObjectPtr;
 using platform::foundation::Range;
 using platform::foundation::URL;
 
@@ -96,6 +100,79 @@ struct Paragraph {
     std::size_t length = 0;
 };
 
+// Appends the UTF-8 form of UTF-16 text, lone surrogates as U+FFFD.
+void appendUTF8(std::string& out, std::u16string_view text)
+{
+    out.reserve(out.size() + text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] < 0x80) {
+            out += static_cast<char>(text[i++]);
+            continue;
+        }
+        platform::foundation::appendUtf8(out, platform::foundation::decodeUtf16(text, i));
+    }
+}
+
+// The object an attribute holds, without taking a reference to it; null for other values.
+const Object* objectOf(const AttributeValue* value)
+{
+    const ObjectPtr* object = value ? std::get_if<ObjectPtr>(&value->storage()) : nullptr;
+    return object ? object->get() : nullptr;
+}
+
+// Text derived from attribute objects, computed once per value: the same object is found by its
+// pointer, an equal object held elsewhere by value.
+template <class Entry>
+class ObjectCache {
+public:
+    template <class Compute>
+    const Entry& get(const Object* object, Compute compute)
+    {
+        if (last_ && object == lastObject_)
+            return *last_;
+        lastObject_ = object;
+        if (auto found = byPointer_.find(object); found != byPointer_.end())
+            return *(last_ = found->second);
+        const Entry* entry = nullptr;
+        std::size_t hash = object ? object->hash() : 0;
+        if (object) {
+            auto [first, last] = byValue_.equal_range(hash);
+            for (auto it = first; it != last && !entry; ++it) {
+                if (it->second.first->isEqual(*object))
+                    entry = it->second.second;
+            }
+        }
+        if (!entry) {
+            entry = &entries_.emplace_back(compute());
+            if (object)
+                byValue_.emplace(hash, std::pair(object, entry));
+            byPointer_.emplace(object, entry);
+        }
+        return *(last_ = entry);
+    }
+
+private:
+    std::deque<Entry> entries_;
+    const Object* lastObject_ = nullptr;
+    const Entry* last_ = nullptr;
+    std::unordered_map<const Object*, const Entry*> byPointer_;
+    std::unordered_multimap<std::size_t, std::pair<const Object*, const Entry*>> byValue_;
+};
+
+// What the writer needs of a paragraph style.
+struct ParagraphStyleInfo {
+    bool present = false;
+    std::string css;
+    int baseWritingDirection = 0;
+};
+
+// The styles written for one element name: in order of first use, with their positions.
+struct StyleList {
+    std::vector<std::string> styles;
+    std::unordered_map<std::string, std::size_t> positions;
+};
+
 // One run of the writer: the state that lives only while the output is built.
 class Build {
 public:
@@ -108,7 +185,8 @@ public:
 
 private:
     void writeParagraph(std::size_t index);
-    void writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes, bool listItem);
+    void writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes, bool listItem,
+                   bool singleFont);
     void writeTextRun(const AttributeDictionary& attributes, Range range, bool singleFont,
                       const RVHTMLAttributes::Map& paragraphAttributes);
     void openLink(const AttributeDictionary& attributes, std::size_t index, const Paragraph& paragraph);
@@ -118,8 +196,10 @@ private:
     void openLists(const std::vector<ListPtr>& lists, std::size_t start);
     std::string listOpeningTag(const RVCSSListStyle& list, std::size_t start);
 
-    std::string fontCSS(const AttributeDictionary& attributes) const;
-    std::string fontCSSAt(std::size_t index) const;
+    const std::string& fontCSS(const AttributeDictionary& attributes);
+    std::string fontCSSAt(std::size_t index);
+    const ParagraphStyleInfo& paragraphStyleInfo(const AttributeDictionary& attributes);
+    std::string runStyle(const AttributeDictionary& attributes, bool singleFont);
     const AttributeDictionary& attributesAt(std::size_t index) const { return string_.attributesAtIndex(index); }
     std::string classFor(std::string_view tag, const std::string& css);
     void writeStyle(std::string_view tag, const std::string& css);
@@ -138,7 +218,12 @@ private:
     std::optional<Range> openLink_;
     std::optional<std::string> openSpan_; // the opening tag of the open span ("" for bare text)
     HTMLAttachmentContext attachments_;
-    std::map<std::string, std::vector<std::string>, std::less<>> styleLookup_;
+    std::map<std::string, StyleList, std::less<>> styleLookup_;
+    ObjectCache<std::string> fontCSS_;
+    ObjectCache<std::string> foregroundCSS_;
+    ObjectCache<std::string> backgroundCSS_;
+    ObjectCache<ParagraphStyleInfo> paragraphStyles_;
+    std::string utf8_; // scratch for writeText
     bool wroteTab_ = false;
 };
 
@@ -147,6 +232,8 @@ std::string Build::run()
     attachments_.fileName = writer_.fileName();
     attachments_.forPrint = writer_.forPrint();
     attachments_.forEPub = writer_.forEPub();
+    // The markup is usually somewhat longer than the UTF-8 text.
+    out_.reserve(text_.size() + text_.size() / 2);
 
     // Paragraphs end at every "\n" and every "\r"; a last empty paragraph is not written.
     std::size_t start = 0;
@@ -171,7 +258,12 @@ std::string Build::run()
     }
     if (fragment_)
         return std::move(out_);
-    return documentHead() + out_ + "</body>\n</html>\n";
+    std::string document = documentHead();
+    constexpr std::string_view end = "</body>\n</html>\n";
+    document.reserve(document.size() + out_.size() + end.size());
+    document += out_;
+    document += end;
+    return document;
 }
 
 void Build::writeParagraph(std::size_t index)
@@ -213,11 +305,10 @@ void Build::writeParagraph(std::size_t index)
     const bool empty = paragraph.length == 0;
     const bool listItem = current && field;
 
+    const ParagraphStyleInfo& style = paragraphStyleInfo(attributes);
     std::string css;
-    if (lists.empty()) {
-        if (auto style = paragraphStyle(attributes))
-            css = style->cssStyleRepresentation().value_or("");
-    }
+    if (lists.empty())
+        css = style.css;
     if (singleFont)
         css += fontCSS(attributes);
 
@@ -260,10 +351,10 @@ void Build::writeParagraph(std::size_t index)
             }
         }
     }
-    if (auto style = paragraphStyle(attributes)) {
-        if (style->baseWritingDirection() == -1)
+    if (style.present) {
+        if (style.baseWritingDirection == -1)
             elementAttributes.emplace_back("dir", "auto");
-        else if (style->baseWritingDirection() == 1)
+        else if (style.baseWritingDirection == 1)
             elementAttributes.emplace_back("dir", "rtl");
     }
     if (fragment_) {
@@ -276,7 +367,7 @@ void Build::writeParagraph(std::size_t index)
     writeAttributes(elementAttributes);
     out_ += ">";
 
-    writeRuns(paragraph, paragraphAttributes, listItem);
+    writeRuns(paragraph, paragraphAttributes, listItem, singleFont);
 
     if (tag != "li")
         out_ += "</" + tag + ">";
@@ -344,14 +435,13 @@ std::string Build::listOpeningTag(const RVCSSListStyle& list, std::size_t start)
     return tag;
 }
 
-void Build::writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes, bool listItem)
+// `singleFont`: the paragraph's text has one font, which its element's style carries.
+void Build::writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes, bool listItem,
+                      bool singleFont)
 {
     if (paragraph.length == 0)
         return;
     const Range whole{paragraph.start, paragraph.length};
-    Range fontRange{paragraph.start, 0};
-    string_.attribute(kCTFontAttributeName, paragraph.start, &fontRange, whole);
-    const bool singleFont = fontRange.location == whole.location && fontRange.length >= whole.length;
 
     string_.enumerateAttributesInRange(whole, 0, [&](const AttributeDictionary& attributes, Range range, bool&) {
         // The item element shows its own marker; the U+FEFF that stands for an RTF list text,
@@ -422,31 +512,9 @@ void Build::closeLink()
 void Build::writeTextRun(const AttributeDictionary& attributes, Range range, bool singleFont,
                          const RVHTMLAttributes::Map& paragraphAttributes)
 {
-    std::string css;
-    if (!singleFont)
-        css += fontCSS(attributes);
-    if (double kern = kerning(attributes); kern != 0 && std::isfinite(kern))
-        css += format("letter-spacing:%.0fpx;", kern);
-    if (find(attributes, kCTForegroundColorAttributeName)) {
-        if (auto hex = RVHexStringFromRVColor(foregroundColor(attributes)))
-            css += format("color:#%@;", *hex);
-    }
-    if (auto background = backgroundColor(attributes)) {
-        if (auto hex = RVHexStringFromRVColor(*background); hex && *hex != "ffffff")
-            css += format("background-color:#%@;", *hex);
-    }
-    if (find(attributes, kCTUnderlineStyleAttributeName))
-        css += "text-decoration:underline;";
-    else if (isStrikethrough(attributes))
-        css += "text-decoration:line-through;";
-    if (const AttributeValue* superscript = find(attributes, kCTSuperscriptAttributeName)) {
-        const std::int64_t value = superscript->isNumber() ? superscript->integerValue() : 0;
-        css += value == 1 ? "vertical-align:super;" : value == -1 ? "vertical-align:sub;" : "vertical-align:baseline;";
-    }
-
     std::vector<Attribute> spanAttributes;
-    if (!css.empty())
-        spanAttributes.emplace_back(fragment_ ? "style" : "class", fragment_ ? css : classFor("span", css));
+    if (std::string style = runStyle(attributes, singleFont); !style.empty())
+        spanAttributes.emplace_back(fragment_ ? "style" : "class", std::move(style));
     if (auto custom = find(attributes, RVCustomAttributesAttribute)) {
         if (auto html = custom->as<RVHTMLAttributes>()) {
             for (const auto& [name, value] : html->attributes()) {
@@ -486,29 +554,80 @@ void Build::closeSpan()
     openSpan_.reset();
 }
 
-std::string Build::fontCSS(const AttributeDictionary& attributes) const
+const std::string& Build::fontCSS(const AttributeDictionary& attributes)
 {
-    auto descriptor = fontDescriptor(attributes);
-    if (!descriptor)
-        return {};
-    double size = descriptor->pointSize() - (writer_.forPrint() ? 2 : 0);
-    descriptor->setPointSize(size / writer_.textScale());
-    return descriptor->cssStyleRepresentation();
+    return fontCSS_.get(objectOf(find(attributes, kCTFontAttributeName)), [&] {
+        auto descriptor = fontDescriptor(attributes);
+        if (!descriptor)
+            return std::string();
+        double size = descriptor->pointSize() - (writer_.forPrint() ? 2 : 0);
+        descriptor->setPointSize(size / writer_.textScale());
+        return descriptor->cssStyleRepresentation();
+    });
 }
 
-std::string Build::fontCSSAt(std::size_t index) const
+std::string Build::fontCSSAt(std::size_t index)
 {
     return index < text_.size() ? fontCSS(attributesAt(index)) : std::string();
 }
 
+const ParagraphStyleInfo& Build::paragraphStyleInfo(const AttributeDictionary& attributes)
+{
+    return paragraphStyles_.get(objectOf(find(attributes, kCTParagraphStyleAttributeName)), [&] {
+        ParagraphStyleInfo info;
+        if (auto style = paragraphStyle(attributes)) {
+            info.present = true;
+            info.css = style->cssStyleRepresentation().value_or("");
+            info.baseWritingDirection = style->baseWritingDirection();
+        }
+        return info;
+    });
+}
+
+// The style (fragments) or class of a run's span, from its font (unless the paragraph has one
+// font), spacing, colours, decoration and vertical alignment; empty when there is none.
+std::string Build::runStyle(const AttributeDictionary& attributes, bool singleFont)
+{
+    std::string css;
+    if (!singleFont)
+        css += fontCSS(attributes);
+    if (double kern = kerning(attributes); kern != 0 && std::isfinite(kern))
+        css += format("letter-spacing:%.0fpx;", kern);
+    if (const AttributeValue* color = find(attributes, kCTForegroundColorAttributeName)) {
+        css += foregroundCSS_.get(objectOf(color), [&] {
+            auto hex = RVHexStringFromRVColor(foregroundColor(attributes));
+            return hex ? format("color:#%@;", *hex) : std::string();
+        });
+    }
+    css += backgroundCSS_.get(objectOf(find(attributes, NSBackgroundColorAttributeName)), [&] {
+        auto background = backgroundColor(attributes);
+        auto hex = background ? RVHexStringFromRVColor(*background) : std::nullopt;
+        return hex && *hex != "ffffff" ? format("background-color:#%@;", *hex) : std::string();
+    });
+    if (find(attributes, kCTUnderlineStyleAttributeName))
+        css += "text-decoration:underline;";
+    else if (isStrikethrough(attributes))
+        css += "text-decoration:line-through;";
+    if (const AttributeValue* superscript = find(attributes, kCTSuperscriptAttributeName)) {
+        const std::int64_t value = superscript->isNumber() ? superscript->integerValue() : 0;
+        css += value == 1 ? "vertical-align:super;" : value == -1 ? "vertical-align:sub;" : "vertical-align:baseline;";
+    }
+    if (css.empty() || fragment_)
+        return css;
+    return classFor("span", css);
+}
+
 std::string Build::classFor(std::string_view tag, const std::string& css)
 {
-    auto& styles = styleLookup_[std::string(tag)];
-    auto found = std::find(styles.begin(), styles.end(), css);
-    std::size_t position = static_cast<std::size_t>(found - styles.begin()) + 1;
-    if (found == styles.end())
-        styles.push_back(css);
-    return format("%@%d", tag.substr(0, 1), position);
+    auto list = styleLookup_.find(tag);
+    if (list == styleLookup_.end())
+        list = styleLookup_.emplace(std::string(tag), StyleList()).first;
+    auto [position, added] = list->second.positions.try_emplace(css, list->second.styles.size() + 1);
+    if (added)
+        list->second.styles.push_back(css);
+    std::string name(tag.substr(0, 1));
+    name += std::to_string(position->second);
+    return name;
 }
 
 // "<div" with the paragraph CSS as a style or class, and ">".
@@ -534,32 +653,48 @@ void Build::writeAttributes(const std::vector<Attribute>& attributes)
 // and a no-break space, line separators as line breaks.
 void Build::writeText(std::u16string_view text)
 {
-    const std::string utf8 = platform::foundation::utf8(text);
+    // The UTF-8 form is well formed (lone surrogates become U+FFFD), so escaping only has to
+    // look at single bytes.
+    utf8_.clear();
+    appendUTF8(utf8_, text);
+    const std::string_view utf8 = utf8_;
     const bool convertSpaces = writer_.useAppleConvertedSpace();
+    out_.reserve(out_.size() + utf8.size() + utf8.size() / 8);
     std::size_t piece = 0;
-    auto flush = [&](std::size_t end) {
-        if (end > piece)
-            out_ += escapeHTMLText(std::string_view(utf8).substr(piece, end - piece));
+    auto flush = [&](std::size_t end, std::string_view replacement) {
+        out_.append(utf8.data() + piece, end - piece);
+        out_ += replacement;
     };
     for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\t') {
-            flush(i);
-            out_ += fragment_ ? "<span style=\"white-space:pre;\">\t</span>" : "<span class=\"Apple-tab-span\">\t</span>";
+        switch (utf8[i]) {
+        case '&': flush(i, "&amp;"); break;
+        case '<': flush(i, "&lt;"); break;
+        case '>': flush(i, "&gt;"); break;
+        case '\r': flush(i, "&#13;"); break;
+        case '\0': flush(i, "\xEF\xBF\xBD"); break;
+        case '\t':
+            flush(i, fragment_ ? "<span style=\"white-space:pre;\">\t</span>" : "<span class=\"Apple-tab-span\">\t</span>");
             wroteTab_ = true;
-            piece = i + 1;
-        } else if (convertSpaces && utf8[i] == ' ' && i + 1 < utf8.size() && utf8[i + 1] == ' ') {
-            flush(i);
-            out_ += " ";
+            break;
+        case ' ':
+            if (!convertSpaces || i + 1 >= utf8.size() || utf8[i + 1] != ' ')
+                continue;
+            flush(i, " ");
             out_ += NoBreakSpace;
             piece = ++i + 1;
-        } else if (utf8.compare(i, LineSeparator.size(), LineSeparator) == 0) {
-            flush(i);
-            out_ += "<br/>";
-            piece = i + LineSeparator.size();
-            i = piece - 1;
+            continue;
+        case '\xE2':
+            if (utf8.compare(i, LineSeparator.size(), LineSeparator) != 0)
+                continue;
+            flush(i, "<br/>");
+            i += LineSeparator.size() - 1;
+            piece = i + 1;
+            continue;
+        default: continue;
         }
+        piece = i + 1;
     }
-    flush(utf8.size());
+    flush(utf8.size(), {});
 }
 
 std::string Build::documentHead() const
@@ -570,7 +705,8 @@ std::string Build::documentHead() const
                        "<meta http-equiv=\"Content-Style-Type\" content=\"text/css\">\n"
                        "<meta name=\"Generator\" content=\"Rivlet HTML Writer\">\n"
                        "<style type=\"text/css\">\n";
-    for (const auto& [element, styles] : styleLookup_) {
+    for (const auto& [element, list] : styleLookup_) {
+        const std::vector<std::string>& styles = list.styles;
         for (std::size_t i = 0; i < styles.size(); ++i)
             head += format("%@.%@ {%@}\n", element, format("%@%d", element.substr(0, 1), i + 1), styles[i]);
     }
