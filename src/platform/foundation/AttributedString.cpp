@@ -232,6 +232,27 @@ const AttributeValue* AttributedString::attribute(std::string_view name, std::si
     return value;
 }
 
+namespace {
+
+// Where a forward enumeration carries on after a block that may have changed the string's
+// length inside the range it was given: just after that range as the change left it.
+void continueAfterBlock(std::size_t segmentEnd, std::size_t lengthBefore, std::size_t lengthAfter,
+                        std::size_t& position, std::size_t& end)
+{
+    if (lengthAfter >= lengthBefore) {
+        std::size_t grown = lengthAfter - lengthBefore;
+        position = segmentEnd + grown;
+        end += grown;
+    } else {
+        std::size_t shrunk = lengthBefore - lengthAfter;
+        position = segmentEnd - std::min(shrunk, segmentEnd);
+        end -= std::min(shrunk, end);
+    }
+    end = std::min(end, lengthAfter);
+}
+
+} // namespace
+
 void AttributedString::enumerateAttribute(std::string_view name, Range inRange, EnumerationOptions options,
                                           const AttributeBlock& block) const
 {
@@ -268,17 +289,7 @@ void AttributedString::enumerateAttribute(std::string_view name, Range inRange, 
         std::size_t segmentEnd = std::min(runEnd(run), end);
         std::size_t lengthBefore = length();
         block(value, Range{position, segmentEnd - position}, stop);
-        // Carry on after the block's range as its changes left it.
-        if (length() >= lengthBefore) {
-            std::size_t grown = length() - lengthBefore;
-            position = segmentEnd + grown;
-            end += grown;
-        } else {
-            std::size_t shrunk = lengthBefore - length();
-            position = segmentEnd - std::min(shrunk, segmentEnd);
-            end -= std::min(shrunk, end);
-        }
-        end = std::min(end, length());
+        continueAfterBlock(segmentEnd, lengthBefore, length(), position, end);
     }
 }
 
@@ -310,16 +321,7 @@ void AttributedString::enumerateAttributesInRange(Range inRange, EnumerationOpti
         std::size_t segmentEnd = std::min(runEnd(run), end);
         std::size_t lengthBefore = length();
         block(*holder, Range{position, segmentEnd - position}, stop);
-        if (length() >= lengthBefore) {
-            std::size_t grown = length() - lengthBefore;
-            position = segmentEnd + grown;
-            end += grown;
-        } else {
-            std::size_t shrunk = lengthBefore - length();
-            position = segmentEnd - std::min(shrunk, segmentEnd);
-            end -= std::min(shrunk, end);
-        }
-        end = std::min(end, length());
+        continueAfterBlock(segmentEnd, lengthBefore, length(), position, end);
     }
 }
 
