@@ -1,6 +1,7 @@
 #include "markdown/MarkdownHTMLRenderer.h"
 
 #include "markdown/MarkdownEscaping.h"
+#include "markdown/MarkdownRendererBase.h"
 #include "markdown/MarkdownTree.h"
 
 #include <string_view>
@@ -27,32 +28,13 @@ std::string_view cellStyle(Alignment alignment)
     return " style=\"border: 1px solid #ddd;padding: 10px;\">";
 }
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// All output goes into one string. Each container remembers where its content starts, which
-// is what "the output is not empty" means for the blocks inside it; nothing is copied per level,
-// so deep nesting costs no more than flat text.
-class HTMLRenderer {
+// The walk's events; see MarkdownRendererBase.
+class HTMLRenderer : public MarkdownRendererBase<HTMLRenderer> {
 public:
-    explicit HTMLRenderer(const MarkdownTree& tree) : tree_(tree) {}
-
-    std::string run()
-    {
-        MarkdownTree::Walker walker(tree_);
-        while (walker.next())
-            event(walker.node(), walker.entering());
-        return std::move(out_);
-    }
+    using MarkdownRendererBase::MarkdownRendererBase;
 
 private:
-    void separate()
-    {
-        if (out_.size() > starts_.back())
-            out_ += '\n';
-    }
+    friend class MarkdownRendererBase<HTMLRenderer>;
 
     void number(int n) { out_ += std::to_string(n); }
 
@@ -317,9 +299,6 @@ private:
         }
     }
 
-    const MarkdownTree& tree_;
-    std::string out_;
-    std::vector<std::size_t> starts_;
     std::size_t paragraphStart_ = 0;
     std::size_t tableStart_ = 0;
     int headings_ = 0;

@@ -1,6 +1,7 @@
 #include "markdown/MarkdownPlainTextRenderer.h"
 
 #include "markdown/MarkdownEscaping.h"
+#include "markdown/MarkdownRendererBase.h"
 #include "markdown/MarkdownTree.h"
 
 #include <string_view>
@@ -9,30 +10,13 @@
 namespace quill::markdown {
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// One output string; containers remember where their content starts (see the HTML renderer).
-class PlainTextRenderer {
+// The walk's events; see MarkdownRendererBase.
+class PlainTextRenderer : public MarkdownRendererBase<PlainTextRenderer> {
 public:
-    explicit PlainTextRenderer(const MarkdownTree& tree) : tree_(tree) {}
-
-    std::string run()
-    {
-        MarkdownTree::Walker walker(tree_);
-        while (walker.next())
-            event(walker.node(), walker.entering());
-        return std::move(out_);
-    }
+    using MarkdownRendererBase::MarkdownRendererBase;
 
 private:
-    void separate()
-    {
-        if (out_.size() > starts_.back())
-            out_ += '\n';
-    }
+    friend class MarkdownRendererBase<PlainTextRenderer>;
 
     // A block whose content is a buffer of its own: a line feed first when the enclosing
     // content is not empty.
@@ -173,9 +157,6 @@ private:
         out_.erase(paragraphStart_, i - paragraphStart_);
     }
 
-    const MarkdownTree& tree_;
-    std::string out_;
-    std::vector<std::size_t> starts_;
     std::size_t paragraphStart_ = 0;
     bool footnotesOpen_ = false;
     bool bodyOpen_ = false;
