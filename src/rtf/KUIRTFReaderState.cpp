@@ -4,6 +4,8 @@
 #include "rivlet/RVAttributeNames.h"
 #include "rivlet/RVCSSListStyle.h"
 
+#include <algorithm>
+
 namespace quill {
 
 using platform::foundation::AttributeDictionary;
@@ -14,13 +16,16 @@ namespace {
 
 constexpr double TwipsPerCentimetre = 566.96;
 
-// A new list of kind `type` with its markers outside; each run that needs one gets its own.
-std::shared_ptr<const ObjectArray> listStyleArray(std::int64_t type)
+// Levels deeper than this share the deepest level's list: no program nests lists further, and
+// a hostile list table must not make every marker carry a long array.
+constexpr std::size_t MaximumListDepth = 9;
+
+ObjectPtr newListStyle(std::int64_t type)
 {
     auto style = std::make_shared<RVCSSListStyle>();
     style->setType(type);
     style->setPosition(RVCSSListStylePositionOutside);
-    return std::make_shared<const ObjectArray>(std::vector<ObjectPtr>{std::move(style)});
+    return style;
 }
 
 std::shared_ptr<const platform::graphics::NSParagraphStyle> paragraphStyle(const RTFParagraphValues& values)
@@ -109,12 +114,40 @@ void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunCont
 {
     const std::uint32_t list = listID_;
     const std::int32_t level = levelList_;
+    // The lists around a run, outermost first: the list objects of the outer levels are the ones
+    // their own markers started, so that nested lists stay nested. `startsLevel` gives a
+    // marker's level a new list object. Only markers move the open lists on; the text of an item
+    // takes the lists its marker left.
+    std::vector<ObjectPtr> scratch;
+    auto listsAtLevel = [&](bool startsLevel) {
+        if (!listPrefix_) {
+            scratch = context.openListStyles();
+            startsLevel = false;
+        }
+        std::vector<ObjectPtr>& open = listPrefix_ ? context.openListStyles() : scratch;
+        const std::size_t depth = std::min(static_cast<std::size_t>(std::max(level, 0)) + 1, MaximumListDepth);
+        if (open.size() > depth || (startsLevel && open.size() == depth))
+            open.resize(depth - 1);
+        while (open.size() < depth) {
+            const auto at = static_cast<std::int32_t>(open.size());
+            const bool innermost = open.size() + 1 == depth;
+            open.push_back(newListStyle(innermost ? listType_ : context.listLevelKind(list, at).value_or(listType_)));
+        }
+        return std::make_shared<const ObjectArray>(open);
+    };
+
     if (level == 0 && list > previousListID_)
         attributes[std::string(RVTextEndOfAllOpenedLists)] = std::string(RVTextEndOfAllOpenedLists);
     if (level >= previousLevelList_ || list > previousListID_) {
+        // The lists a marker starts are the same objects as the lists it is an item of, so that
+        // the HTML writer finds where they begin and opens them.
+        std::shared_ptr<const ObjectArray> started;
         if (list > previousListID_) {
             // A new list; the one before it, if any, has ended.
-            attributes[std::string(RVTextListsAttribute)] = listStyleArray(listType_);
+            if (listPrefix_)
+                context.openListStyles().clear();
+            started = listsAtLevel(true);
+            attributes[std::string(RVTextListsAttribute)] = started;
             listIsFirstPrefix_ = 1;
             if (previousListID_ != 0) {
                 attributes[std::string(RVTextEndOfListAttribute)] = std::string(RVTextEndOfListAttribute);
@@ -124,26 +157,29 @@ void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunCont
             previousLevelList_ = level;
         } else if (list == previousListID_ && level > previousLevelList_) {
             // A deeper level of the same list.
-            attributes[std::string(RVTextListsAttribute)] = listStyleArray(listType_);
+            started = listsAtLevel(true);
+            attributes[std::string(RVTextListsAttribute)] = started;
             previousLevelList_ = level;
         } else if (list == previousListID_ && level == previousLevelList_ && listIsFirstPrefix_ >= 1) {
             // A further item.
-            attributes[std::string(RVTextIsListAttribute)] = listStyleArray(listType_);
+            attributes[std::string(RVTextIsListAttribute)] = listsAtLevel(false);
         }
         if (listPrefix_) {
             attributes[std::string(RVFieldAttribute)] = std::string(RVFieldAttribute);
-            attributes[std::string(RVTextIsListAttribute)] = listStyleArray(listType_);
+            attributes[std::string(RVTextIsListAttribute)] = started ? started : listsAtLevel(false);
         }
         return;
     }
     if (listIsFirstPrefix_ < 1)
         return;
     if (list == previousListID_ && previousLevelList_ != 999 && listPrefix_) {
-        // The marker of a shallower level: the deeper one has ended.
+        // The marker of a shallower level: the deeper one has ended, and later items of this
+        // level are plain further items.
         attributes[std::string(RVFieldAttribute)] = std::string(RVFieldAttribute);
         attributes[std::string(RVTextEndOfListAttribute)] = std::string(RVTextEndOfListAttribute);
         ++closedListsCount_;
-        attributes[std::string(RVTextIsListAttribute)] = listStyleArray(listType_);
+        attributes[std::string(RVTextIsListAttribute)] = listsAtLevel(false);
+        previousLevelList_ = level;
         return;
     }
     previousLevelList_ = level;

@@ -7,7 +7,9 @@
 #include <compare>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 // The formatting in force in one open RTF group, and the run attributes it gives text.
 namespace quill {
@@ -78,6 +80,10 @@ public:
     virtual std::size_t listCount() const = 0;
     // List marking ends for the rest of the parse once this is set.
     virtual bool& allListsFinished() = 0;
+    // The list objects of the list being read, one per level from the outermost.
+    virtual std::vector<platform::foundation::ObjectPtr>& openListStyles() = 0;
+    // The kind of a level of a list of the list table, if the table has it.
+    virtual std::optional<std::int64_t> listLevelKind(std::uint32_t list, std::int32_t level) const = 0;
     // The parse's slot for the attributes of a key, empty until the first state with it fills it.
     virtual std::shared_ptr<const platform::foundation::AttributeDictionary>& sharedAttributes(const RTFRunKey& key) = 0;
 };

@@ -247,40 +247,37 @@ void KUIRTFWriter::writeListTable()
                                          });
     if (values.empty())
         return;
-    listSublevels_.emplace();
 
     std::uint64_t listNumber = 1, templateNumber = 1, level = 1;
     bool pendingHeader = false;
     buffer_ += "{\\*\\listtable\n";
     buffer_ += fd::format(ListHeaderFormat, listNumber);
-    attributedString_.enumerateAttribute(
-        RVTextListsAttribute, whole, 0, [&](const fd::AttributeValue* value, fd::Range, bool&) {
-            ListValue lists = listValue(value);
-            if (!lists)
-                return;
-            const fd::Object* innermost = lists->objects().back().get();
-            bool children = hasChildren(innermost, values);
-            if (!children && pendingHeader) {
-                buffer_ += '\n';
-                buffer_ += fd::format(ListHeaderFormat, listNumber);
-                pendingHeader = false;
-            }
-            auto style = dynamic_cast<const RVCSSListStyle*>(innermost);
-            std::int64_t kind = style ? style->type() : RVCSSListStyleTypeInherit;
-            buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
-                                  RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
-                                  templateNumber, level * 720, level * 720);
-            if (children) {
-                ++templateNumber;
-                ++level;
-            } else {
-                buffer_ += fd::format(ListCloseFormat, listNumber);
-                listSublevels_->push_back(static_cast<std::int64_t>(level) - 1);
-                pendingHeader = true;
-                ++listNumber;
-                level = 1;
-            }
-        });
+    // Each distinct value once: an outer list that carries on after a nested one must not add
+    // a stray level (outside any list) for its later items.
+    for (const ListValue& lists : values) {
+        const fd::Object* innermost = lists->objects().back().get();
+        bool children = hasChildren(innermost, values);
+        if (!children && pendingHeader) {
+            buffer_ += '\n';
+            buffer_ += fd::format(ListHeaderFormat, listNumber);
+            pendingHeader = false;
+        }
+        auto style = dynamic_cast<const RVCSSListStyle*>(innermost);
+        std::int64_t kind = style ? style->type() : RVCSSListStyleTypeInherit;
+        buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
+                              RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
+                              templateNumber, level * 720, level * 720);
+        listPlaces_.push_back({lists, static_cast<std::int64_t>(listNumber), static_cast<std::int64_t>(level) - 1});
+        if (children) {
+            ++templateNumber;
+            ++level;
+        } else {
+            buffer_ += fd::format(ListCloseFormat, listNumber);
+            pendingHeader = true;
+            ++listNumber;
+            level = 1;
+        }
+    }
     buffer_ += "}\n{\\*\\listoverridetable";
     for (std::uint64_t j = 1; j < listNumber; ++j)
         buffer_ += fd::format(ListOverrideFormat, j, j);

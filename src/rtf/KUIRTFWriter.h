@@ -80,7 +80,6 @@ private:
         bool strike = false;
         std::int32_t fontSize = -1;  // half points
         std::int32_t fontIndex = -1; // -1: nothing written yet
-        std::int32_t listIndex = 1;  // list number for "\ls"
         std::int32_t listCount = 0;
         std::int32_t listPrefixIndex = -1;
         bool isPrefixIndex = false; // a "{\listtext" group is open
@@ -112,7 +111,7 @@ private:
     void writeBody();
 
     void writeParagraphAttributes(const AttributeDictionary& attributes);
-    void writeListWords(const AttributeDictionary& attributes, std::int64_t listCount);
+    void writeListWords(const platform::foundation::ObjectArray& lists);
     void writeFontAttributes(const AttributeDictionary& attributes, platform::foundation::Range range);
     void writeColorAttributes(const AttributeDictionary& attributes);
     void writeAttachment(const AttributeDictionary& attributes);
@@ -140,11 +139,16 @@ private:
 
     bool shouldWriteTerminatingLink_ = false;
     std::optional<std::string> previousLink_;
-    std::int64_t subLevelIndex_ = 0;
-    std::int64_t openedLists_ = 0;
-    std::int64_t previousListStyles_ = 0;
-    // Per list of the list table, its deepest level index; nullopt until a list table is written.
-    std::optional<std::vector<std::int64_t>> listSublevels_;
+    // Where each distinct list value of the text sits in the list table: its list number and
+    // level index. The list words of a paragraph are written when its place differs from the
+    // last one written; a paragraph outside every list forgets the last one.
+    struct ListPlace {
+        std::shared_ptr<const platform::foundation::ObjectArray> lists;
+        std::int64_t number = 0;
+        std::int64_t level = 0;
+    };
+    std::vector<ListPlace> listPlaces_;
+    std::optional<std::pair<std::int64_t, std::int64_t>> writtenListPlace_;
 };
 
 } // namespace quill

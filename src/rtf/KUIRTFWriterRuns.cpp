@@ -76,11 +76,16 @@ void KUIRTFWriter::writeParagraphAttributes(const AttributeDictionary& attribute
                               ? style->minimumLineSpacing()
                               : 1.0;
 
+    // The lists of a marker: those it starts or, for a later item of text read from RTF, those
+    // it is an item of.
     const fd::AttributeValue* listsValue = find(attributes, RVTextListsAttribute);
-    if (listsValue && isFieldMarker(attributes)) {
-        auto lists = listsValue->as<fd::ObjectArray>();
-        writeListWords(attributes, lists ? static_cast<std::int64_t>(lists->count()) : 0);
-    }
+    if (!listsValue)
+        listsValue = find(attributes, RVTextIsListAttribute);
+    auto lists = listsValue ? listsValue->as<fd::ObjectArray>() : nullptr;
+    if (lists && isFieldMarker(attributes))
+        writeListWords(*lists);
+    else if (!listsValue)
+        writtenListPlace_.reset();
 
     bool wrote = false;
     std::int32_t left = headIndentUnits(headIndent);
@@ -143,42 +148,18 @@ void KUIRTFWriter::writeParagraphAttributes(const AttributeDictionary& attribute
         buffer_ += '\n';
 }
 
-void KUIRTFWriter::writeListWords(const AttributeDictionary& attributes, std::int64_t listCount)
+void KUIRTFWriter::writeListWords(const fd::ObjectArray& lists)
 {
-    auto writeLevel = [&] { buffer_ += fd::format(ListWordsFormat, state_.listIndex, subLevelIndex_); };
-    const bool listEnd = find(attributes, RVListEndAttribute) != nullptr;
-    const auto sublevelCount = static_cast<std::int64_t>(listSublevels_ ? listSublevels_->size() : 0);
-
-    if (openedLists_ == 0) {
-        writeLevel();
-        ++openedLists_;
-        previousListStyles_ = listCount;
-    }
-    if (!listSublevels_ || listEnd) {
-        subLevelIndex_ = 0;
-        --openedLists_;
-        if (listEnd && state_.listPrefixIndex != -1) {
-            ++state_.listIndex;
-            return;
+    for (const ListPlace& place : listPlaces_) {
+        if (!place.lists->isEqual(lists))
+            continue;
+        const std::pair<std::int64_t, std::int64_t> at{place.number, place.level};
+        if (writtenListPlace_ != at) {
+            buffer_ += fd::format(ListWordsFormat, place.number, place.level);
+            writtenListPlace_ = at;
         }
-    } else if (sublevelCount < state_.listIndex || sublevelCount == 0 || state_.listIndex < 1) {
-        subLevelIndex_ = 0;
-        --openedLists_;
-    } else if (listCount > previousListStyles_) {
-        ++openedLists_;
-        ++subLevelIndex_;
-        previousListStyles_ = listCount;
-        writeLevel();
-    } else if (find(attributes, RVListSublevelEndAttribute)) {
-        writeLevel();
-        previousListStyles_ = listCount;
-        if (subLevelIndex_ > 0)
-            --subLevelIndex_;
-        --openedLists_;
+        return;
     }
-    if (state_.listIndex >= 1 && sublevelCount >= state_.listIndex &&
-        (*listSublevels_)[static_cast<std::size_t>(state_.listIndex - 1)] < subLevelIndex_)
-        ++state_.listIndex;
 }
 
 // MARK: Character words

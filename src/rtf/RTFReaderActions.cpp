@@ -215,6 +215,16 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
     }
 }
 
+std::optional<std::int64_t> RTFReaderParser::listLevelKind(std::uint32_t list, std::int32_t level) const
+{
+    if (list == 0 || list > listTypes_.size() || level < 0)
+        return std::nullopt;
+    const std::vector<std::int64_t>& levels = listTypes_[list - 1];
+    if (static_cast<std::size_t>(level) >= levels.size())
+        return std::nullopt;
+    return levels[static_cast<std::size_t>(level)];
+}
+
 void RTFReaderParser::selectListLevel(std::int32_t level)
 {
     // Only a level that the list table has selects a kind.

@@ -44,6 +44,8 @@ public:
     FontPtr fontFor(std::int32_t fontNumber, double size, bool bold, bool italic) override;
     std::size_t listCount() const override { return listTypes_.size(); }
     bool& allListsFinished() override { return allListsFinished_; }
+    std::vector<platform::foundation::ObjectPtr>& openListStyles() override { return openListStyles_; }
+    std::optional<std::int64_t> listLevelKind(std::uint32_t list, std::int32_t level) const override;
     DictionaryPtr& sharedAttributes(const RTFRunKey& key) override { return sharedAttributes_[key]; }
 
 private:
@@ -158,6 +160,7 @@ private:
     std::shared_ptr<const platform::foundation::URL> linkURL_;
     int footnoteTable_ = 0;
     bool allListsFinished_ = false;
+    std::vector<platform::foundation::ObjectPtr> openListStyles_;
     std::string author_;
 
     // Destinations that collect text, one buffer each.

@@ -267,6 +267,51 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
     }
 }
 
+// The element structure of the page HTML: tags and text only.
+std::string outline(const std::string& html)
+{
+    std::string out;
+    bool inTag = false, keepTag = false;
+    for (char c : html) {
+        if (c == '<') {
+            inTag = true;
+            keepTag = true;
+            out += c;
+        } else if (inTag && (c == ' ' || (c == '/' && out.back() != '<'))) {
+            keepTag = false;
+        } else if (c == '>') {
+            inTag = false;
+            out += c;
+        } else if (!inTag || keepTag) {
+            out += c;
+        }
+    }
+    for (const char* noise : {"<span>", "</span>", "\xEF\xBB\xBF"}) // spans and list marker characters
+        for (auto at = out.find(noise); at != std::string::npos; at = out.find(noise))
+            out.erase(at, std::string_view(noise).size());
+    return out;
+}
+
+// A nested list, an outer list that carries on after it and a second list right after the
+// first keep their structure through every save and open.
+TEST_F(RTFRoundTripTest, NestedAndConsecutiveListsKeepTheirStructure)
+{
+    const char* html = "<ul><li>one</li><li>two<ol><li>inner a</li><li>inner b</li></ol></li><li>three</li></ul>"
+                       "<ol><li>first</li><li>second</li></ol><div>after</div>";
+    const std::string shape = "<ul><li>one<li>two<ol><li>inner a<li>inner b</ol><li>three</ul><ol><li>first<li>second</li></ol>"
+                              "<div>after</div>";
+    std::string rtf = toRTF(fd::AttributedString(*initWithHTMLData(fd::format("<div id=\"paragraph\">%@</div>", html))));
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        EXPECT_NE(rtf.find("\\ls1\\ilvl1\n"), std::string::npos) << rtf;
+        EXPECT_NE(rtf.find("inner b\\\n\\ls1\\ilvl0\n"), std::string::npos) << rtf;
+        EXPECT_NE(rtf.find("\\ls2\\ilvl0\n"), std::string::npos) << rtf;
+        const std::string page = toHTML(rtf);
+        EXPECT_EQ(outline(page).substr(0, shape.size()), shape) << page;
+        rtf = fromHTML(page, rtf);
+    }
+}
+
 // The annotation sidecar: its bytes go to "<document name>.annotations" in "Doc_temp" of the
 // documents folder, only for a named document, and never outside that folder.
 TEST_F(RTFRoundTripTest, AnnotationsSidecar)
