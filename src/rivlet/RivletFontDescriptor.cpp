@@ -1,6 +1,7 @@
 #include "rivlet/RivletFontDescriptor.h"
 
 #include "platform/foundation/Escape.h"
+#include "platform/foundation/Format.h"
 #include "rivlet/RivletFontCache.h"
 
 #include <array>
@@ -252,7 +253,13 @@ std::string RivletFontDescriptor::cssStyleRepresentation() const
     } else if (fontFamily_) {
         css += "font-family:'" + escapeCSSString(*fontFamily_) + "';";
     }
-    css += formatSize("font-size:%.0fpx;", pointSize_);
+    // Whole pixels, but a half-point size (RTF's own step, such as 10.5) keeps its half, so that
+    // it survives the page and comes back unchanged.
+    const double halves = pointSize_ * 2;
+    if (std::isfinite(halves) && halves == std::floor(halves) && std::fmod(halves, 2) != 0)
+        css += "font-size:" + foundation::format("%@", pointSize_) + "px;";
+    else
+        css += formatSize("font-size:%.0fpx;", pointSize_);
     if (italicTrait())
         css += "font-style:italic;";
     if (boldTrait())

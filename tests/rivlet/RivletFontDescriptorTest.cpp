@@ -65,6 +65,9 @@ TEST(RivletFontDescriptor, PlatformFontToCSS)
          "font-family:'HelveticaNeue-CondensedBold','Helvetica Neue';font-size:18px;font-weight:bold;"},
         {font("TimesNewRomanPSMT", 12.4), "Times New Roman",
          "font-family:'TimesNewRomanPSMT','Times New Roman';font-size:18px;"},
+        // A half-point size keeps its half.
+        {font("TimesNewRomanPSMT", 10.5), "Times New Roman",
+         "font-family:'TimesNewRomanPSMT','Times New Roman';font-size:16.5px;"},
         // A slanted upright font is italic.
         {font("Helvetica", 12).copyWithMatrix(kSlant), "Helvetica",
          "font-family:'Helvetica','Helvetica';font-size:18px;font-style:italic;"},
@@ -93,8 +96,10 @@ TEST(RivletFontDescriptor, DescriptorCSS)
         {descriptor(std::nullopt, std::nullopt, 12, I | B), "font-size:12px;font-style:italic;font-weight:bold;"},
         {descriptor(std::nullopt, "Menlo-Regular", 12), "font-family:'Menlo-Regular';font-size:12px;"},
         {descriptor(std::nullopt, std::nullopt, 0), "font-size:0px;"},
-        {descriptor(std::nullopt, std::nullopt, 12.5), "font-size:12px;"}, // printf rounds half to even
-        {descriptor(std::nullopt, std::nullopt, 13.5), "font-size:14px;"},
+        // Half sizes keep their half (the half points of RTF); other fractions round.
+        {descriptor(std::nullopt, std::nullopt, 12.5), "font-size:12.5px;"},
+        {descriptor(std::nullopt, std::nullopt, 13.5), "font-size:13.5px;"},
+        {descriptor(std::nullopt, std::nullopt, 13.25), "font-size:13px;"},
         // Names from documents stay one CSS string each.
         {descriptor("O'Brien\\Sans", "X'); color:red; ('", 12),
          "font-family:'X\\27 ); color:red; (\\27 ','O\\27 Brien\\5C Sans';font-size:12px;"},

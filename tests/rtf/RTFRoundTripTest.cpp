@@ -182,10 +182,11 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
                               {u"bold ", {{std::string(kCTFontAttributeName), font("Helvetica-Bold", 12, pg::FontTrait::Bold)}}},
                               {u"italic ", {{std::string(kCTFontAttributeName), font("Times-Italic", 18, pg::FontTrait::Italic)}}},
                               {u"small", {{std::string(kCTFontAttributeName), font("Courier", 10)}}},
+                              {u" half", {{std::string(kCTFontAttributeName), font("Courier", 10.5)}}},
                               {u" end\n", plain}});
          },
          {"Georgia;", "Helvetica-Bold;", "Times-Italic;", "Courier;", "\\b\\fs24 bold ", "\\i\\fs36 italic",
-          "\\fs20 small"}},
+          "\\fs20 small", "\\fs21  half"}},
         {"colours",
          [&] {
              return makeText({{u"red ", with(plain, kCTForegroundColorAttributeName, rgb(1, 0, 0))},
