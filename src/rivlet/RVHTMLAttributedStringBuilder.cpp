@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
+#include "rivlet/NSAttributedStringRivlet.h"
 #include "rivlet/RVHTMLElement.h"
 #include "rivlet/RVTextAttachment.h"
 
@@ -21,6 +22,17 @@ namespace {
 bool isWhitespaceOnly(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+}
+
+bool isWhitespaceOnly(std::u16string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+}
+
+// Whether nothing needs separating from what follows: the text is empty or ends a paragraph.
+bool endsParagraph(const MutableAttributedString& text)
+{
+    return text.length() == 0 || text.string().back() == u'\n';
 }
 
 std::string trimmedLink(std::string_view href)
@@ -139,6 +151,7 @@ void RVHTMLAttributedStringBuilder::build()
     bodyElement_.reset();
     currentTag_.reset();
     depth_ = skippedDepth_ = 0;
+    breakBeforeInline_ = false;
     ignoreParseEvents_ = false;
 
     RVHTMLParser parser(data_, options_.textEncodingName);
@@ -342,8 +355,20 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
         return;
     if (willFlushCallback_)
         willFlushCallback_(element);
-    if (auto text = element.attributedString())
+    if (auto text = element.attributedString()) {
+        // Blocks directly in the body are paragraphs of their own even when no line break of the
+        // source separates them from the text around them ("a<div>b</div>c", "<p>a</p><p>b</p>").
+        const bool block = element.displayStyle() != RVHTMLElement::DisplayInline;
+        const bool whitespace = isWhitespaceOnly(text->string());
+        const bool separate = block || (breakBeforeInline_ && !whitespace);
+        if (separate && text->length() > 0 && !endsParagraph(*result_))
+            appendEndOfParagraph(*result_);
         result_->appendAttributedString(*text);
+        if (block)
+            breakBeforeInline_ = !endsParagraph(*result_);
+        else if (!whitespace || endsParagraph(*result_))
+            breakBeforeInline_ = false;
+    }
     element.setDidOutput(true);
     if (!keepTree_)
         element.removeAllChildNodes();

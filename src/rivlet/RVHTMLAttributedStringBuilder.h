@@ -84,6 +84,8 @@ private:
     std::size_t skippedDepth_ = 0;
     bool ignoreParseEvents_ = false;
     bool keepTree_ = false;
+    // A block was the last thing written to the body's text without ending its paragraph.
+    bool breakBeforeInline_ = false;
     bool ignoreInlineStyles_ = false;
     ElementCallback willFlushCallback_;
     bool damaged_ = false;

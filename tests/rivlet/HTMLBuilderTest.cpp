@@ -66,6 +66,25 @@ TEST_F(HTMLBuilder, TextIsKeptVerbatim)
         EXPECT_THAT(text(read(c.html)), HasSubstr(c.text)) << c.html;
 }
 
+// Blocks directly in the body of a page are paragraphs of their own, whether or not line breaks
+// of the source separate them; whitespace between them adds nothing.
+TEST_F(HTMLBuilder, BlocksDirectlyInTheBodyAreParagraphs)
+{
+    struct Case {
+        std::string html;
+        std::string text;
+    } cases[] = {
+        {"<body><div>a</div><div>b</div></body>", "a\nb"},
+        {"<body><p>a</p><p>b</p>c</body>", "a\nb\nc"},
+        {"<body><h1>T</h1>text <b>bold</b><p>p</p></body>", "T\ntext bold\np"},
+        {"<body>pre<ul><li>x</li></ul>post<div>d</div>tail</body>", "pre\n\t\u2022\tx\npost\nd\ntail"},
+        {"<body><div>a</div>\n<div>b</div>\n</body>", "a\nb\n"},
+        {"<b>x</b><i>y</i>", "xy"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(initWithHTMLData(c.html)), c.text) << c.html;
+}
+
 // Rows, terms and definitions are paragraphs; the cells of a row are separated by tabs, so the
 // text of separate cells never runs together. Whitespace between rows and cells is not text.
 TEST_F(HTMLBuilder, TablesAndDefinitionListsKeepCellsAndItemsApart)
@@ -87,6 +106,7 @@ TEST_F(HTMLBuilder, TablesAndDefinitionListsKeepCellsAndItemsApart)
         {"<table><tr><td>a<td><td>c<tr><td><td>y<td></table>", "a\t\tc\n\ty\t\n"},
         // Text around a table or list, and a caption, are paragraphs of their own.
         {"before<table><tr><td>a<td>b</table>after", "before\na\tb\nafter"},
+        {"before<table><tr><td>a<td>b</table>after", "before\na\tb\nafter", false},
         {"x<dl><dt>t</dl>y", "x\nt\ny"},
         {"<table><caption>Cap</caption><tr><td>a<td>b</table>", "Cap\na\tb\n"},
         // Inline markup and spaces inside a cell are its text.
