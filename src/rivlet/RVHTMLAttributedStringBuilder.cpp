@@ -80,6 +80,12 @@ const std::optional<MutableAttributedString>& RVHTMLAttributedStringBuilder::gen
     return result_;
 }
 
+std::optional<MutableAttributedString> RVHTMLAttributedStringBuilder::takeGeneratedAttributedString()
+{
+    generatedAttributedString();
+    return std::move(result_);
+}
+
 void RVHTMLAttributedStringBuilder::prepareDefaults()
 {
     textScale_ = options_.textSizeMultiplier.value_or(0);
@@ -138,6 +144,7 @@ void RVHTMLAttributedStringBuilder::build()
     rootNode_.reset();
     bodyElement_.reset();
     currentTag_.reset();
+    droppedBodyChildren_ = false;
     depth_ = skippedDepth_ = 0;
     ignoreParseEvents_ = false;
 
@@ -338,15 +345,25 @@ void RVHTMLAttributedStringBuilder::foundCDATA(std::string_view bytes)
 
 void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
 {
+    // The body's output children may have been dropped (below): without them it is left with
+    // nothing to output, as when it still held them.
+    if (droppedBodyChildren_ && &element == bodyElement_.get() && element.childCount() == 0)
+        return;
     if (!element.needsOutput())
         return;
     if (willFlushCallback_)
         willFlushCallback_(element);
-    if (auto text = element.attributedString())
-        result_->appendAttributedString(*text);
+    element.appendRichText(*result_);
     element.setDidOutput(true);
-    if (!keepTree_)
-        element.removeAllChildNodes();
+    if (keepTree_)
+        return;
+    element.removeAllChildNodes();
+    // An output block of the body is not looked at again: the body lets it go, so that a long
+    // document is not held whole until its end.
+    if (bodyElement_ && &element != bodyElement_.get() && element.parentNode() == bodyElement_) {
+        bodyElement_->removeChildNode(&element);
+        droppedBodyChildren_ = true;
+    }
 }
 
 std::optional<MutableAttributedString> initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options,
@@ -357,7 +374,7 @@ std::optional<MutableAttributedString> initWithHTMLData(std::string_view data, c
     if (data.empty())
         return std::nullopt;
     RVHTMLAttributedStringBuilder builder{std::string(data), options};
-    auto result = builder.generatedAttributedString();
+    auto result = builder.takeGeneratedAttributedString();
     if (inputWasDamaged)
         *inputWasDamaged = builder.inputWasDamaged();
     return result;

@@ -36,6 +36,8 @@ public:
 
     // The rich text, built on first use; nullopt for empty data or an unknown character set.
     const std::optional<platform::foundation::MutableAttributedString>& generatedAttributedString();
+    // The same, handed over without a copy; the builder keeps nothing of it.
+    std::optional<platform::foundation::MutableAttributedString> takeGeneratedAttributedString();
 
     // Whether the parser had to repair the input (see RVHTMLParser::isDamaged), and what it found.
     bool inputWasDamaged() const { return damaged_; }
@@ -44,7 +46,7 @@ public:
     // Called with each top-level element just before its rich text is appended.
     const ElementCallback& willFlushCallback() const { return willFlushCallback_; }
     void setWillFlushCallback(ElementCallback callback) { willFlushCallback_ = std::move(callback); }
-    // Keep the children of output elements (off: they are dropped once appended).
+    // Keep the output elements and their children (off: they are dropped once appended).
     bool shouldKeepDocumentNodeTree() const { return keepTree_; }
     void setShouldKeepDocumentNodeTree(bool keep) { keepTree_ = keep; }
 
@@ -84,6 +86,7 @@ private:
     std::size_t skippedDepth_ = 0;
     bool ignoreParseEvents_ = false;
     bool keepTree_ = false;
+    bool droppedBodyChildren_ = false;
     bool ignoreInlineStyles_ = false;
     ElementCallback willFlushCallback_;
     bool damaged_ = false;

@@ -55,6 +55,15 @@ public:
     // A copy of the child list (taken under the node's lock).
     std::vector<std::shared_ptr<RVHTMLParserNode>> childNodes() const;
     std::shared_ptr<RVHTMLParserNode> lastChildNode() const;
+    // Calls `visit` with each child in order, under the node's lock (no copy of the list);
+    // `visit` must not change this node's children.
+    template <class Visit>
+    void forEachChildNode(Visit&& visit) const
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& child : children_)
+            visit(*child);
+    }
     std::size_t childCount() const;
     // Sets the child's parent and appends it.
     void addChildNode(const std::shared_ptr<RVHTMLParserNode>& child);
@@ -150,7 +159,13 @@ public:
     // The run attributes of the element's text.
     AttributeDictionary attributesForAttributedStringRepresentation() const;
     // The element's rich text; nullopt when it is display none or was already output.
-    virtual std::optional<MutableAttributedString> attributedString() const;
+    std::optional<MutableAttributedString> attributedString() const;
+    // Whether the element has rich text to give (attributedString() is not nullopt).
+    virtual bool hasRichText() const;
+    // Appends the element's rich text (when it has some) to `out`: the same text that
+    // attributedString() answers, built in place. Only the part from `out`'s length on entry is
+    // looked at, so the text before it does not change the result.
+    virtual void appendRichText(MutableAttributedString& out) const;
     // True when the element has no children, or a child that is displayed and not yet output.
     bool needsOutput() const;
     bool didOutput() const;
@@ -222,10 +237,11 @@ public:
 
 protected:
     const char* className() const override { return "RVHTMLElement"; }
-    // The general rich text of an element; the lock is held by the caller.
-    std::optional<MutableAttributedString> generalAttributedString() const;
-    // The rich text of the displayed children, in order.
-    void appendChildrenAttributedStrings(MutableAttributedString& out) const;
+    // The general rich text of an element, appended to `out`.
+    void appendGeneralRichText(MutableAttributedString& out) const;
+    // The rich text of the displayed children, in order. The element's own text began at
+    // `ownStart` in `out` (anything it put before its children counts for the separators).
+    void appendChildrenRichText(MutableAttributedString& out, std::size_t ownStart) const;
 
     RivletFontDescriptor fontDescriptor_;
     RivletParagraphStyle paragraphStyle_;
@@ -271,7 +287,9 @@ class RVTextHTMLElement : public RVHTMLElement {
 public:
     explicit RVTextHTMLElement(std::string text);
     std::string text() const override { return text_; }
-    std::optional<MutableAttributedString> attributedString() const override;
+    // The text without a copy.
+    const std::string& content() const { return text_; }
+    void appendRichText(MutableAttributedString& out) const override;
     std::string description() const override;
 
 protected:
@@ -285,7 +303,7 @@ private:
 class RVBreakHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
 
 protected:
     const char* className() const override { return "RVBreakHTMLElement"; }
@@ -295,7 +313,7 @@ protected:
 class RVHorizontalRuleHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
     bool isPageBreak() const;
 
 protected:
@@ -306,7 +324,7 @@ protected:
 class RVDivHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
 
 protected:
     const char* className() const override { return "RVDivHTMLElement"; }
@@ -317,7 +335,7 @@ class RVListItemHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
     void applyStyleDictionary(const RVCSSStyle& styles) override;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
     // The marker text with its attributes; empty when the item has none.
     MutableAttributedString listPrefix() const;
 
@@ -329,7 +347,7 @@ protected:
 class RVStylesheetHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    std::optional<MutableAttributedString> attributedString() const override { return std::nullopt; }
+    bool hasRichText() const override { return false; }
 
 protected:
     const char* className() const override { return "RVStylesheetHTMLElement"; }
@@ -340,7 +358,7 @@ class RVAnchorHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
     void applyStyleDictionary(const RVCSSStyle& styles) override;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
     const std::optional<RVColor>& highlightedTextColor() const { return highlightedTextColor_; }
 
 protected:
@@ -355,7 +373,7 @@ class RVTextAttachmentHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
     void applyStyleDictionary(const RVCSSStyle& styles) override;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
 
 protected:
     const char* className() const override { return "RVTextAttachmentHTMLElement"; }

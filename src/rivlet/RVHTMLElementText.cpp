@@ -18,18 +18,6 @@ using fd::Range;
 
 namespace {
 
-// Appends `text` to `out`. The shorter of the two is copied into the longer, so that text
-// nested many elements deep is not copied again, run by run, at every level it passes.
-void appendJoining(MutableAttributedString& out, MutableAttributedString&& text)
-{
-    if (text.length() > out.length()) {
-        text.insertAttributedString(out, 0);
-        out = std::move(text);
-    } else {
-        out.appendAttributedString(text);
-    }
-}
-
 // The paragraph style attribute made from a rich-text paragraph style.
 std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphStyle& style)
 {
@@ -43,21 +31,18 @@ std::shared_ptr<const fd::ObjectArray> objectArray(const std::vector<std::shared
     return std::make_shared<const fd::ObjectArray>(std::move(items));
 }
 
-AttributedString single(std::u16string_view text, AttributeDictionary attributes)
-{
-    return AttributedString(std::u16string(text), std::move(attributes));
-}
-
-// The range of the last paragraph of a text (after the last "\n" before its final character).
-Range lastParagraphRange(const AttributedString& text)
+// The range of the last paragraph of the text from `start` to the end of `text` (after the last
+// "\n" before its final character).
+Range lastParagraphRange(const AttributedString& text, std::size_t start)
 {
     const std::u16string& s = text.string();
-    if (s.size() < 2)
-        return {0, s.size()};
-    const std::size_t newline = s.rfind(u'\n', s.size() - 2);
-    const std::size_t start = newline == std::u16string::npos ? 0 : newline + 1;
     const std::size_t end = s.size();
-    return {start, end - start};
+    if (end - start < 2)
+        return {start, end - start};
+    std::size_t first = end - 1;
+    while (first > start && s[first - 1] != u'\n')
+        --first;
+    return {first, end - first};
 }
 
 // Raises the paragraph spacing of every paragraph style in `range` to at least `spacing`. Runs
@@ -88,9 +73,15 @@ void raiseParagraphSpacing(MutableAttributedString& text, Range range, double sp
         text.addAttribute(kCTParagraphStyleAttributeName, style, r);
 }
 
-bool endsWithNewline(const AttributedString& text)
+// Whether the text from `start` to the end of `text` is not empty and ends with "\n".
+bool endsWithNewline(const AttributedString& text, std::size_t start)
 {
-    return !text.string().empty() && text.string().back() == u'\n';
+    return text.length() > start && text.string().back() == u'\n';
+}
+
+void appendRun(MutableAttributedString& out, std::u16string_view text, AttributeDictionary attributes)
+{
+    out.appendAttributedString(AttributedString(std::u16string(text), std::move(attributes)));
 }
 
 // Table and definition-list structure. A row, a term and a definition are paragraphs of their
@@ -109,7 +100,7 @@ bool isWhitespaceText(const RVHTMLElement& element)
     auto* text = dynamic_cast<const RVTextHTMLElement*>(&element);
     if (!text)
         return false;
-    const std::string content = text->text();
+    const std::string& content = text->content();
     return std::all_of(content.begin(), content.end(),
                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
 }
@@ -182,7 +173,7 @@ struct NestingGuard {
 
 } // namespace
 
-void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out) const
+void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::size_t ownStart) const
 {
     if (nestingDepth >= MaxNestingDepth) {
         std::vector<std::shared_ptr<RVHTMLParserNode>> pending = childNodes();
@@ -195,8 +186,8 @@ void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out
                 continue;
             if (dynamic_cast<const RVTextHTMLElement*>(element) || dynamic_cast<const RVBreakHTMLElement*>(element) ||
                 element->textAttachment()) {
-                if (auto text = element->attributedString())
-                    out.appendAttributedString(*text);
+                if (element->hasRichText())
+                    element->appendRichText(out);
                 continue;
             }
             auto children = element->childNodes();
@@ -207,60 +198,71 @@ void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out
     NestingGuard guard;
     const bool structure = isStructureContainer(name());
     bool afterCell = false;
-    for (const auto& child : childNodes()) {
-        auto* element = dynamic_cast<const RVHTMLElement*>(child.get());
+    forEachChildNode([&](const RVHTMLParserNode& child) {
+        auto* element = dynamic_cast<const RVHTMLElement*>(&child);
         if (!element || element->displayStyle() == DisplayNone || (structure && isWhitespaceText(*element)))
-            continue;
-        auto text = element->attributedString();
-        if (!text)
-            continue;
+            return;
+        if (!element->hasRichText())
+            return;
         const std::string_view tag = element->name();
         if (isTableCell(tag)) {
             // An empty cell still takes its tab, so that the columns stay in line.
             if (afterCell)
-                out.appendAttributedString(single(u"\t", element->attributesForAttributedStringRepresentation()));
+                appendRun(out, u"\t", element->attributesForAttributedStringRepresentation());
             afterCell = true;
-        } else if (startsParagraph(tag) && out.length() > 0 && !endsWithNewline(out)) {
+        } else if (startsParagraph(tag) && out.length() > ownStart && !endsWithNewline(out, ownStart)) {
             appendEndOfParagraph(out);
         }
-        appendJoining(out, std::move(*text));
-    }
+        element->appendRichText(out);
+    });
 }
 
 std::optional<MutableAttributedString> RVHTMLElement::attributedString() const
 {
-    if (displayStyle() == DisplayNone || didOutput())
+    if (!hasRichText())
         return std::nullopt;
-    return generalAttributedString();
+    MutableAttributedString out;
+    appendRichText(out);
+    return out;
 }
 
-std::optional<MutableAttributedString> RVHTMLElement::generalAttributedString() const
+bool RVHTMLElement::hasRichText() const
 {
-    MutableAttributedString out;
+    return displayStyle() != DisplayNone && !didOutput();
+}
+
+void RVHTMLElement::appendRichText(MutableAttributedString& out) const
+{
+    if (hasRichText())
+        appendGeneralRichText(out);
+}
+
+void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
+{
+    const std::size_t start = out.length();
+    auto parent = parentElementNode();
     if (textAttachment_) {
-        out.appendAttributedString(single(u"\uFFFC", attributesForAttributedStringRepresentation()));
+        appendRun(out, u"\uFFFC", attributesForAttributedStringRepresentation());
     } else {
-        auto parent = parentElementNode();
         if (isListElement() && parent && parent->name() == "li")
-            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
-        appendChildrenAttributedStrings(out);
+            appendRun(out, u"\n", attributesForAttributedStringRepresentation());
+        appendChildrenRichText(out, start);
     }
 
-    auto parent = parentElementNode();
     const std::string_view tag = name();
-    if (displayStyle_ != DisplayInline && tag != "html" && tag != "body" && tag != "br" && !endsWithNewline(out)) {
-        if (out.length() == 0)
-            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+    if (displayStyle_ != DisplayInline && tag != "html" && tag != "body" && tag != "br" && !endsWithNewline(out, start)) {
+        if (out.length() == start)
+            appendRun(out, u"\n", attributesForAttributedStringRepresentation());
         else if (parent && (parent->name() == "div" || parent->name() == "span"))
             appendEndOfParagraph(out);
     }
-    if (isParagraphItem(tag) && out.length() > 0 && !endsWithNewline(out))
+    if (isParagraphItem(tag) && out.length() > start && !endsWithNewline(out, start))
         appendEndOfParagraph(out);
 
-    if (displayStyle_ == DisplayBlock && out.length() > 0) {
+    if (displayStyle_ == DisplayBlock && out.length() > start) {
         const bool insideList =
             parent && (parent->name() == "li" || (parent->isListElement() && parent->displayStyle() == DisplayBlock));
-        const Range last = lastParagraphRange(out);
+        const Range last = lastParagraphRange(out, start);
         if (!insideList) {
             raiseParagraphSpacing(out, last, paragraphStyle_.paragraphSpacing());
             if (isListElement())
@@ -269,7 +271,6 @@ std::optional<MutableAttributedString> RVHTMLElement::generalAttributedString() 
             out.addAttribute(RVListSublevelEndAttribute, "1", last);
         }
     }
-    return out;
 }
 
 // ---- Special elements ------------------------------------------------------------------------
@@ -280,11 +281,10 @@ RVTextHTMLElement::RVTextHTMLElement(std::string text)
 {
 }
 
-std::optional<MutableAttributedString> RVTextHTMLElement::attributedString() const
+void RVTextHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
-    return MutableAttributedString(AttributedString(text_, attributesForAttributedStringRepresentation()));
+    if (hasRichText())
+        out.appendAttributedString(AttributedString(text_, attributesForAttributedStringRepresentation()));
 }
 
 std::string RVTextHTMLElement::description() const
@@ -309,11 +309,10 @@ void RVTextHTMLElement::appendDebugDescription(std::string& out, int level) cons
     out += "\"\n";
 }
 
-std::optional<MutableAttributedString> RVBreakHTMLElement::attributedString() const
+void RVBreakHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
-    return MutableAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+    if (hasRichText())
+        appendRun(out, u"\n", attributesForAttributedStringRepresentation());
 }
 
 bool RVHorizontalRuleHTMLElement::isPageBreak() const
@@ -321,24 +320,24 @@ bool RVHorizontalRuleHTMLElement::isPageBreak() const
     return attribute("class") == RVHTMLDialect::PageBreakClass;
 }
 
-std::optional<MutableAttributedString> RVHorizontalRuleHTMLElement::attributedString() const
+void RVHorizontalRuleHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
+    if (!hasRichText())
+        return;
     AttributeDictionary attributes = attributesForAttributedStringRepresentation();
     if (isPageBreak())
         attributes.insert_or_assign(std::string(RVPageBreakAttribute), true);
     else
         attributes.insert_or_assign(std::string(RVHorizontalRuleStyleAttribute), true);
-    return MutableAttributedString(single(u"\n", std::move(attributes)));
+    appendRun(out, u"\n", std::move(attributes));
 }
 
-std::optional<MutableAttributedString> RVDivHTMLElement::attributedString() const
+void RVDivHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    auto out = RVHTMLElement::attributedString();
-    if (out && out->length() > 0 && attribute("id") == RVHTMLDialect::FootnoteTableId)
-        out->addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out->length() - 1, 1});
-    return out;
+    const std::size_t start = out.length();
+    RVHTMLElement::appendRichText(out);
+    if (out.length() > start && attribute("id") == RVHTMLDialect::FootnoteTableId)
+        out.addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out.length() - 1, 1});
 }
 
 void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
@@ -349,15 +348,15 @@ void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             highlightedTextColor_ = *parsed;
 }
 
-std::optional<MutableAttributedString> RVAnchorHTMLElement::attributedString() const
+void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    auto out = RVHTMLElement::attributedString();
-    if (out && out->length() > 0 && highlightedTextColor_) {
-        const Range all{0, out->length()};
-        out->addAttribute(RVLinkHighlightColorAttribute, std::make_shared<const RVColor>(*highlightedTextColor_), all);
-        out->addAttribute(kCTForegroundColorFromContextAttributeName, true, all);
+    const std::size_t start = out.length();
+    RVHTMLElement::appendRichText(out);
+    if (out.length() > start && highlightedTextColor_) {
+        const Range all{start, out.length() - start};
+        out.addAttribute(RVLinkHighlightColorAttribute, std::make_shared<const RVColor>(*highlightedTextColor_), all);
+        out.addAttribute(kCTForegroundColorFromContextAttributeName, true, all);
     }
-    return out;
 }
 
 void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
@@ -372,14 +371,13 @@ void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 }
 
-std::optional<MutableAttributedString> RVTextAttachmentHTMLElement::attributedString() const
+void RVTextAttachmentHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
-    MutableAttributedString out(single(u"\uFFFC", attributesForAttributedStringRepresentation()));
+    if (!hasRichText())
+        return;
+    appendRun(out, u"\uFFFC", attributesForAttributedStringRepresentation());
     if (displayStyle_ != DisplayInline)
-        out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
-    return out;
+        appendRun(out, u"\n", attributesForAttributedStringRepresentation());
 }
 
 // ---- List items ------------------------------------------------------------------------------
@@ -456,23 +454,27 @@ MutableAttributedString RVListItemHTMLElement::listPrefix() const
     return out;
 }
 
-std::optional<MutableAttributedString> RVListItemHTMLElement::attributedString() const
+void RVListItemHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
-    MutableAttributedString out = listPrefix();
-    MutableAttributedString content;
-    appendChildrenAttributedStrings(content);
-    if (content.length() > 0 && content.attribute(RVFieldAttribute, 0))
-        appendEndOfParagraph(out);
-    appendJoining(out, std::move(content));
-    if (!endsWithNewline(out)) {
-        if (out.length() == 0)
-            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+    if (!hasRichText())
+        return;
+    const std::size_t start = out.length();
+    out.appendAttributedString(listPrefix());
+    const std::size_t contentStart = out.length();
+    appendChildrenRichText(out, contentStart);
+    if (out.length() > contentStart && out.attribute(RVFieldAttribute, contentStart)) {
+        // Content that begins with a marker of its own (a nested list) starts a paragraph after
+        // this item's marker: the end of paragraph the marker alone would take goes between them.
+        MutableAttributedString marker(out.attributedSubstringFromRange(Range{start, contentStart - start}));
+        appendEndOfParagraph(marker);
+        out.insertAttributedString(marker.attributedSubstringFromRange(Range{marker.length() - 1, 1}), contentStart);
+    }
+    if (!endsWithNewline(out, start)) {
+        if (out.length() == start)
+            appendRun(out, u"\n", attributesForAttributedStringRepresentation());
         else
             appendEndOfParagraph(out);
     }
-    return out;
 }
 
 } // namespace quill
