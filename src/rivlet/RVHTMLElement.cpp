@@ -300,6 +300,11 @@ std::shared_ptr<RVHTMLElement> RVHTMLElement::parentElementNode() const
 
 void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
 {
+    // Everything the run attributes are made from is copied below, so the two share them until
+    // either changes its style.
+    if (!parent.runAttributes_)
+        parent.runAttributes_ = std::make_shared<RunAttributesCell>();
+    runAttributes_ = parent.runAttributes_;
     fontDescriptor_ = parent.fontDescriptor_;
     paragraphStyle_ = parent.paragraphStyle_;
     shadows_ = parent.shadows_;
@@ -334,6 +339,7 @@ void RVHTMLElement::interpretAttributes()
     if (attribute("class") == RVHTMLDialect::AppleConvertedSpaceClass)
         containsAppleConvertedSpace_ = true;
     if (auto dir = attribute("dir")) {
+        styleDidChange();
         if (*dir == "rtl")
             paragraphStyle_.setBaseWritingDirection(1);
         else if (*dir == "ltr")
@@ -342,6 +348,7 @@ void RVHTMLElement::interpretAttributes()
             paragraphStyle_.setBaseWritingDirection(-1);
     }
     if (auto align = attribute("align")) {
+        styleDidChange();
         if (*align == "justify")
             paragraphStyle_.setAlignment(3);
         else if (*align == "left")
@@ -355,12 +362,14 @@ void RVHTMLElement::interpretAttributes()
 
 void RVHTMLElement::setTextColor(std::optional<RVColor> color)
 {
+    styleDidChange();
     textColor_ = std::move(color);
     isColorInherited_ = false;
 }
 
 void RVHTMLElement::setLink(std::optional<URL> link)
 {
+    styleDidChange();
     link_ = std::move(link);
     linkGUID_ = fd::uuidString();
     if (textAttachment_) {
@@ -371,6 +380,7 @@ void RVHTMLElement::setLink(std::optional<URL> link)
 
 void RVHTMLElement::setTextAttachment(std::shared_ptr<RVTextAttachment> attachment)
 {
+    styleDidChange();
     textAttachment_ = std::move(attachment);
     if (!textAttachment_)
         return;
@@ -536,6 +546,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 {
     if (styles.empty())
         return;
+    styleDidChange();
     styles_ = styles;
     auto text = [&](std::string_view key) -> std::optional<std::string> {
         const RVCSSValue* value = styles.find(key);

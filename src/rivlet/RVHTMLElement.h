@@ -158,6 +158,9 @@ public:
 
     // The run attributes of the element's text.
     AttributeDictionary attributesForAttributedStringRepresentation() const;
+    // The same as one shared dictionary, made once per style: an element that inherits its
+    // parent's style and changes nothing of it (a text run) shares its parent's dictionary.
+    std::shared_ptr<const AttributeDictionary> sharedRunAttributes() const;
     // The element's rich text; nullopt when it is display none or was already output.
     std::optional<MutableAttributedString> attributedString() const;
     // Whether the element has rich text to give (attributedString() is not nullopt).
@@ -174,17 +177,38 @@ public:
     // A list made from `styles`, numbered from the "start" attribute when there is one.
     std::shared_ptr<RVCSSListStyle> listStyle() const;
 
-    // Style state.
-    RivletFontDescriptor& fontDescriptor() { return fontDescriptor_; }
+    // Style state. The references to change the font descriptor or paragraph style are for
+    // changes made at once, before any child inherits the style.
+    RivletFontDescriptor& fontDescriptor()
+    {
+        styleDidChange();
+        return fontDescriptor_;
+    }
     const RivletFontDescriptor& fontDescriptor() const { return fontDescriptor_; }
-    void setFontDescriptor(RivletFontDescriptor descriptor) { fontDescriptor_ = std::move(descriptor); }
-    RivletParagraphStyle& paragraphStyle() { return paragraphStyle_; }
+    void setFontDescriptor(RivletFontDescriptor descriptor)
+    {
+        styleDidChange();
+        fontDescriptor_ = std::move(descriptor);
+    }
+    RivletParagraphStyle& paragraphStyle()
+    {
+        styleDidChange();
+        return paragraphStyle_;
+    }
     const RivletParagraphStyle& paragraphStyle() const { return paragraphStyle_; }
-    void setParagraphStyle(RivletParagraphStyle style) { paragraphStyle_ = std::move(style); }
+    void setParagraphStyle(RivletParagraphStyle style)
+    {
+        styleDidChange();
+        paragraphStyle_ = std::move(style);
+    }
     const std::optional<RVColor>& textColor() const { return textColor_; }
     void setTextColor(std::optional<RVColor> color);
     const std::optional<RVColor>& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<RVColor> color) { backgroundColor_ = std::move(color); }
+    void setBackgroundColor(std::optional<RVColor> color)
+    {
+        styleDidChange();
+        backgroundColor_ = std::move(color);
+    }
     bool isColorInherited() const { return isColorInherited_; }
     void setColorInherited(bool inherited) { isColorInherited_ = inherited; }
     const std::optional<URL>& link() const { return link_; }
@@ -192,15 +216,35 @@ public:
     void setLink(std::optional<URL> link);
     const std::string& linkGUID() const { return linkGUID_; }
     const std::optional<std::string>& anchorName() const { return anchorName_; }
-    void setAnchorName(std::optional<std::string> name) { anchorName_ = std::move(name); }
+    void setAnchorName(std::optional<std::string> name)
+    {
+        styleDidChange();
+        anchorName_ = std::move(name);
+    }
     std::int64_t underlineStyle() const { return underlineStyle_; }
-    void setUnderlineStyle(std::int64_t style) { underlineStyle_ = style; }
+    void setUnderlineStyle(std::int64_t style)
+    {
+        styleDidChange();
+        underlineStyle_ = style;
+    }
     bool strikeOut() const { return strikeOut_; }
-    void setStrikeOut(bool on) { strikeOut_ = on; }
+    void setStrikeOut(bool on)
+    {
+        styleDidChange();
+        strikeOut_ = on;
+    }
     std::int64_t superscriptStyle() const { return superscriptStyle_; }
-    void setSuperscriptStyle(std::int64_t style) { superscriptStyle_ = style; }
+    void setSuperscriptStyle(std::int64_t style)
+    {
+        styleDidChange();
+        superscriptStyle_ = style;
+    }
     std::int64_t headerLevel() const { return headerLevel_; }
-    void setHeaderLevel(std::int64_t level) { headerLevel_ = level; }
+    void setHeaderLevel(std::int64_t level)
+    {
+        styleDidChange();
+        headerLevel_ = level;
+    }
     const std::vector<RVCSSShadow>& shadows() const { return shadows_; }
     double letterSpacing() const { return letterSpacing_; }
     // 1 normal, 2 small capitals; 0 defers to the parent (1 at the root).
@@ -237,6 +281,9 @@ public:
 
 protected:
     const char* className() const override { return "RVHTMLElement"; }
+    // Called by whatever changes the style the run attributes are made from: the element stops
+    // sharing the dictionary of the element it inherited from.
+    void styleDidChange() { runAttributes_.reset(); }
     // The general rich text of an element, appended to `out`.
     void appendGeneralRichText(MutableAttributedString& out) const;
     // The rich text of the displayed children, in order. The element's own text began at
@@ -280,6 +327,14 @@ protected:
     double parentPointSize_ = 0;
     // The parent's font family, for "font-family: inherit".
     std::optional<std::string> parentFontFamily_;
+
+private:
+    // The run attributes (without an attachment's), filled on first use and shared by the
+    // elements that inherited an unchanged style from one another.
+    struct RunAttributesCell {
+        std::shared_ptr<const AttributeDictionary> attributes;
+    };
+    mutable std::shared_ptr<RunAttributesCell> runAttributes_;
 };
 
 // A run of text, exactly as read.

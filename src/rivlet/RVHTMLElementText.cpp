@@ -84,6 +84,12 @@ void appendRun(MutableAttributedString& out, std::u16string_view text, Attribute
     out.appendAttributedString(AttributedString(std::u16string(text), std::move(attributes)));
 }
 
+// Appends `text` with the element's run attributes.
+void appendRun(MutableAttributedString& out, std::u16string_view text, const RVHTMLElement& element)
+{
+    out.appendCharacters(text, element.sharedRunAttributes());
+}
+
 // Table and definition-list structure. A row, a term and a definition are paragraphs of their
 // own; the cells of a row are separated by tabs. Whitespace directly inside the structure
 // elements (between rows, cells or items) is layout of the source, not text.
@@ -159,6 +165,18 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     return attributes;
 }
 
+std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes() const
+{
+    // An attachment's attributes are its own, and making them adjusts the attachment.
+    if (textAttachment_)
+        return std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
+    if (!runAttributes_)
+        runAttributes_ = std::make_shared<RunAttributesCell>();
+    if (!runAttributes_->attributes)
+        runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
+    return runAttributes_->attributes;
+}
+
 namespace {
 
 // Elements nested deeper than this give their descendants' text flat, each run with its own
@@ -208,7 +226,7 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
         if (isTableCell(tag)) {
             // An empty cell still takes its tab, so that the columns stay in line.
             if (afterCell)
-                appendRun(out, u"\t", element->attributesForAttributedStringRepresentation());
+                appendRun(out, u"\t", *element);
             afterCell = true;
         } else if (startsParagraph(tag) && out.length() > ownStart && !endsWithNewline(out, ownStart)) {
             appendEndOfParagraph(out);
@@ -242,17 +260,17 @@ void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
     const std::size_t start = out.length();
     auto parent = parentElementNode();
     if (textAttachment_) {
-        appendRun(out, u"\uFFFC", attributesForAttributedStringRepresentation());
+        appendRun(out, u"\uFFFC", *this);
     } else {
         if (isListElement() && parent && parent->name() == "li")
-            appendRun(out, u"\n", attributesForAttributedStringRepresentation());
+            appendRun(out, u"\n", *this);
         appendChildrenRichText(out, start);
     }
 
     const std::string_view tag = name();
     if (displayStyle_ != DisplayInline && tag != "html" && tag != "body" && tag != "br" && !endsWithNewline(out, start)) {
         if (out.length() == start)
-            appendRun(out, u"\n", attributesForAttributedStringRepresentation());
+            appendRun(out, u"\n", *this);
         else if (parent && (parent->name() == "div" || parent->name() == "span"))
             appendEndOfParagraph(out);
     }
@@ -284,7 +302,7 @@ RVTextHTMLElement::RVTextHTMLElement(std::string text)
 void RVTextHTMLElement::appendRichText(MutableAttributedString& out) const
 {
     if (hasRichText())
-        out.appendAttributedString(AttributedString(text_, attributesForAttributedStringRepresentation()));
+        out.appendUTF8Characters(text_, sharedRunAttributes());
 }
 
 std::string RVTextHTMLElement::description() const
@@ -312,7 +330,7 @@ void RVTextHTMLElement::appendDebugDescription(std::string& out, int level) cons
 void RVBreakHTMLElement::appendRichText(MutableAttributedString& out) const
 {
     if (hasRichText())
-        appendRun(out, u"\n", attributesForAttributedStringRepresentation());
+        appendRun(out, u"\n", *this);
 }
 
 bool RVHorizontalRuleHTMLElement::isPageBreak() const
@@ -375,9 +393,9 @@ void RVTextAttachmentHTMLElement::appendRichText(MutableAttributedString& out) c
 {
     if (!hasRichText())
         return;
-    appendRun(out, u"\uFFFC", attributesForAttributedStringRepresentation());
+    appendRun(out, u"\uFFFC", *this);
     if (displayStyle_ != DisplayInline)
-        appendRun(out, u"\n", attributesForAttributedStringRepresentation());
+        appendRun(out, u"\n", *this);
 }
 
 // ---- List items ------------------------------------------------------------------------------
@@ -396,6 +414,7 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             break;
     }
     const double head = indent + padding_.left + margins_.left;
+    styleDidChange();
     paragraphStyle_.setHeadIndent(head);
     paragraphStyle_.setFirstLineHeadIndent(head);
     if (parent)
@@ -471,7 +490,7 @@ void RVListItemHTMLElement::appendRichText(MutableAttributedString& out) const
     }
     if (!endsWithNewline(out, start)) {
         if (out.length() == start)
-            appendRun(out, u"\n", attributesForAttributedStringRepresentation());
+            appendRun(out, u"\n", *this);
         else
             appendEndOfParagraph(out);
     }

@@ -393,6 +393,22 @@ void MutableAttributedString::setSharedAttributes(const std::shared_ptr<const At
     coalesce(first > 0 ? first - 1 : 0, std::min(last + 1, runs_.size()));
 }
 
+void MutableAttributedString::appendCharacters(std::u16string_view string, const DictionaryPtr& attributes)
+{
+    if (string.empty())
+        return;
+    const DictionaryPtr& run = attributes && !attributes->empty() ? attributes : emptyDictionary();
+    // Runs stay coalesced: equal to the last run, the characters extend it.
+    if (runs_.empty() || !sameAttributes(runs_.back().attributes, run))
+        runs_.push_back(Run{length(), run});
+    string_.append(string);
+}
+
+void MutableAttributedString::appendUTF8Characters(std::string_view utf8, const DictionaryPtr& attributes)
+{
+    appendCharacters(utf16(utf8), attributes);
+}
+
 void MutableAttributedString::removeAttribute(std::string_view name, Range range)
 {
     changeAttributes(range, [&](const DictionaryPtr& old) {

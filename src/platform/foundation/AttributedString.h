@@ -187,6 +187,11 @@ public:
     // build many runs from a few dictionaries).
     void setSharedAttributes(const std::shared_ptr<const AttributeDictionary>& attributes, Range range);
     void removeAttribute(std::string_view name, Range range);
+    // Appends characters that all take one dictionary, shared as it is (not interned): for
+    // builders that already share one dictionary among equal runs. The UTF-8 form turns
+    // ill-formed bytes into U+FFFD.
+    void appendCharacters(std::u16string_view string, const std::shared_ptr<const AttributeDictionary>& attributes);
+    void appendUTF8Characters(std::string_view utf8, const std::shared_ptr<const AttributeDictionary>& attributes);
 
     // The new characters take the attributes of the first replaced character, or, when `range`
     // is empty, of the character before it (of the first character at index 0; none in an
