@@ -111,14 +111,16 @@ void appendString(MutableAttributedString& string, std::u16string_view text, con
 
 void appendEndOfParagraph(MutableAttributedString& string)
 {
-    const AttributeDictionary last = lastCharacterAttributes(string);
     AttributeDictionary attributes;
-    for (std::string_view kept : {kCTFontAttributeName, kCTParagraphStyleAttributeName, RVTextBlocksAttribute,
-                                  RVTextListsAttribute, kCTForegroundColorAttributeName}) {
-        if (auto it = last.find(kept); it != last.end())
-            attributes.emplace(it->first, it->second);
+    if (string.length() > 0) {
+        const AttributeDictionary& last = string.attributesAtIndex(string.length() - 1);
+        for (std::string_view kept : {kCTFontAttributeName, kCTParagraphStyleAttributeName, RVTextBlocksAttribute,
+                                      RVTextListsAttribute, kCTForegroundColorAttributeName}) {
+            if (auto it = last.find(kept); it != last.end())
+                attributes.emplace(it->first, it->second);
+        }
     }
-    string.appendAttributedString(AttributedString(std::u16string(u"\n"), std::move(attributes)));
+    string.appendCharacters(u"\n", string.sharedAttributes(std::move(attributes)));
 }
 
 void addHTMLAttribute(MutableAttributedString& string, std::string_view name, std::string_view value, Range range,

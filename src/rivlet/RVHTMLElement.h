@@ -158,9 +158,10 @@ public:
 
     // The run attributes of the element's text.
     AttributeDictionary attributesForAttributedStringRepresentation() const;
-    // The same as one shared dictionary, made once per style: an element that inherits its
-    // parent's style and changes nothing of it (a text run) shares its parent's dictionary.
-    std::shared_ptr<const AttributeDictionary> sharedRunAttributes() const;
+    // The same as one shared dictionary (interned in `text`, which the runs go into), made once
+    // per style: an element that inherits its parent's style and changes nothing of it (a text
+    // run) shares its parent's dictionary.
+    std::shared_ptr<const AttributeDictionary> sharedRunAttributes(MutableAttributedString& text) const;
     // The element's rich text; nullopt when it is display none or was already output.
     std::optional<MutableAttributedString> attributedString() const;
     // Whether the element has rich text to give (attributedString() is not nullopt).
@@ -393,6 +394,8 @@ public:
     void appendRichText(MutableAttributedString& out) const override;
     // The marker text with its attributes; empty when the item has none.
     MutableAttributedString listPrefix() const;
+    // The same as text and attributes; false when the item has no marker.
+    bool listMarker(std::string& marker, AttributeDictionary& attributes) const;
 
 protected:
     const char* className() const override { return "RVListItemHTMLElement"; }

@@ -81,13 +81,13 @@ bool endsWithNewline(const AttributedString& text, std::size_t start)
 
 void appendRun(MutableAttributedString& out, std::u16string_view text, AttributeDictionary attributes)
 {
-    out.appendAttributedString(AttributedString(std::u16string(text), std::move(attributes)));
+    out.appendCharacters(text, out.sharedAttributes(std::move(attributes)));
 }
 
 // Appends `text` with the element's run attributes.
 void appendRun(MutableAttributedString& out, std::u16string_view text, const RVHTMLElement& element)
 {
-    out.appendCharacters(text, element.sharedRunAttributes());
+    out.appendCharacters(text, element.sharedRunAttributes(out));
 }
 
 // Table and definition-list structure. A row, a term and a definition are paragraphs of their
@@ -165,15 +165,15 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     return attributes;
 }
 
-std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes() const
+std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(MutableAttributedString& text) const
 {
     // An attachment's attributes are its own, and making them adjusts the attachment.
     if (textAttachment_)
-        return std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
+        return text.sharedAttributes(attributesForAttributedStringRepresentation());
     if (!runAttributes_)
         runAttributes_ = std::make_shared<RunAttributesCell>();
     if (!runAttributes_->attributes)
-        runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
+        runAttributes_->attributes = text.sharedAttributes(attributesForAttributedStringRepresentation());
     return runAttributes_->attributes;
 }
 
@@ -302,7 +302,7 @@ RVTextHTMLElement::RVTextHTMLElement(std::string text)
 void RVTextHTMLElement::appendRichText(MutableAttributedString& out) const
 {
     if (hasRichText())
-        out.appendUTF8Characters(text_, sharedRunAttributes());
+        out.appendUTF8Characters(text_, sharedRunAttributes(out));
 }
 
 std::string RVTextHTMLElement::description() const
@@ -424,9 +424,18 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 MutableAttributedString RVListItemHTMLElement::listPrefix() const
 {
     MutableAttributedString out;
+    std::string marker;
+    AttributeDictionary attributes;
+    if (listMarker(marker, attributes))
+        out.appendAttributedString(AttributedString(std::string_view(marker), std::move(attributes)));
+    return out;
+}
+
+bool RVListItemHTMLElement::listMarker(std::string& marker, AttributeDictionary& attributes) const
+{
     const auto& lists = paragraphStyle_.textLists();
     if (!lists || lists->empty() || !lists->back())
-        return out;
+        return false;
     std::shared_ptr<RVCSSListStyle> list = lists->back();
     if (auto own = attribute("style"); own && !own->empty()) {
         list = list->copy();
@@ -446,16 +455,16 @@ MutableAttributedString RVListItemHTMLElement::listPrefix() const
     markerStyle.setTabStops(std::nullopt);
     if (list->type() != RVCSSListStyleTypeNone) {
         if (margins_.left <= 0)
-            return out;
+            return false;
         markerStyle.addTabStopAtPosition(head - 5, gr::TextAlignmentRight);
     }
     markerStyle.addTabStopAtPosition(head, gr::TextAlignmentLeft);
 
-    std::optional<std::string> marker = list->prefixWithCounter(counter);
-    if (!marker)
-        return out;
+    std::optional<std::string> prefix = list->prefixWithCounter(counter);
+    if (!prefix)
+        return false;
+    marker = std::move(*prefix);
 
-    AttributeDictionary attributes;
     RivletFontDescriptor font = fontDescriptor_;
     font.setBoldTrait(false);
     font.setItalicTrait(false);
@@ -469,8 +478,7 @@ MutableAttributedString RVListItemHTMLElement::listPrefix() const
         attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
     attributes.emplace(RVTextListsAttribute, objectArray(*lists));
     attributes.emplace(RVFieldAttribute, std::string(RVFieldAttribute));
-    out.appendAttributedString(AttributedString(std::string_view(*marker), std::move(attributes)));
-    return out;
+    return true;
 }
 
 void RVListItemHTMLElement::appendRichText(MutableAttributedString& out) const
@@ -478,7 +486,10 @@ void RVListItemHTMLElement::appendRichText(MutableAttributedString& out) const
     if (!hasRichText())
         return;
     const std::size_t start = out.length();
-    out.appendAttributedString(listPrefix());
+    std::string marker;
+    AttributeDictionary markerAttributes;
+    if (listMarker(marker, markerAttributes))
+        out.appendUTF8Characters(marker, out.sharedAttributes(std::move(markerAttributes)));
     const std::size_t contentStart = out.length();
     appendChildrenRichText(out, contentStart);
     if (out.length() > contentStart && out.attribute(RVFieldAttribute, contentStart)) {

@@ -409,6 +409,11 @@ void MutableAttributedString::appendUTF8Characters(std::string_view utf8, const 
     appendCharacters(utf16(utf8), attributes);
 }
 
+MutableAttributedString::DictionaryPtr MutableAttributedString::sharedAttributes(AttributeDictionary attributes)
+{
+    return intern(std::move(attributes));
+}
+
 void MutableAttributedString::removeAttribute(std::string_view name, Range range)
 {
     changeAttributes(range, [&](const DictionaryPtr& old) {

@@ -192,6 +192,9 @@ public:
     // ill-formed bytes into U+FFFD.
     void appendCharacters(std::u16string_view string, const std::shared_ptr<const AttributeDictionary>& attributes);
     void appendUTF8Characters(std::string_view utf8, const std::shared_ptr<const AttributeDictionary>& attributes);
+    // A shared dictionary equal to `attributes`: the one this string's runs already share when
+    // there is one (interned), so that equal runs made apart share one dictionary.
+    std::shared_ptr<const AttributeDictionary> sharedAttributes(AttributeDictionary attributes);
 
     // The new characters take the attributes of the first replaced character, or, when `range`
     // is empty, of the character before it (of the first character at index 0; none in an
