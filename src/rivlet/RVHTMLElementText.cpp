@@ -372,8 +372,11 @@ void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
     RVHTMLElement::appendRichText(out);
     if (out.length() > start && highlightedTextColor_) {
         const Range all{start, out.length() - start};
-        out.addAttribute(RVLinkHighlightColorAttribute, std::make_shared<const RVColor>(*highlightedTextColor_), all);
-        out.addAttribute(kCTForegroundColorFromContextAttributeName, true, all);
+        const AttributeDictionary highlight{
+            {std::string(RVLinkHighlightColorAttribute), std::make_shared<const RVColor>(*highlightedTextColor_)},
+            {std::string(kCTForegroundColorFromContextAttributeName), true},
+        };
+        out.addAttributes(highlight, all);
     }
 }
 
