@@ -8,6 +8,7 @@
 #include "rivlet/RVHTMLElement.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace quill {
 
@@ -18,10 +19,30 @@ using fd::Range;
 
 namespace {
 
+// Equal fonts, colours and paragraph styles made on one thread become one object: the
+// dictionaries of runs made apart then hold the same values (compared by pointer first), and a
+// long document keeps one copy of each. A pool that fills up starts again.
+template <class T>
+std::shared_ptr<const T> pooled(T value)
+{
+    static constexpr std::size_t MaximumPooled = 1024;
+    thread_local std::unordered_multimap<std::size_t, std::shared_ptr<const T>> pool;
+    const std::size_t hash = value.hash();
+    for (auto [at, end] = pool.equal_range(hash); at != end; ++at) {
+        if (*at->second == value)
+            return at->second;
+    }
+    if (pool.size() >= MaximumPooled)
+        pool.clear();
+    auto shared = std::make_shared<const T>(std::move(value));
+    pool.emplace(hash, shared);
+    return shared;
+}
+
 // The paragraph style attribute made from a rich-text paragraph style.
 std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphStyle& style)
 {
-    return std::make_shared<const gr::NSParagraphStyle>(style.createCTParagraphStyle());
+    return pooled(style.createCTParagraphStyle());
 }
 
 template <class T>
@@ -128,7 +149,7 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
         attributes.emplace(RVAttachmentParagraphSpacingAttribute, paragraphStyle_.paragraphSpacing());
     }
     if (font)
-        attributes.emplace(kCTFontAttributeName, std::make_shared<const gr::UIFont>(std::move(*font)));
+        attributes.emplace(kCTFontAttributeName, pooled(std::move(*font)));
     if (link_) {
         attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*link_));
         attributes.emplace(RVGUIDAttribute, linkGUID_);
@@ -140,9 +161,9 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     if (underlineStyle_ != 0)
         attributes.emplace(kCTUnderlineStyleAttributeName, underlineStyle_);
     if (textColor_)
-        attributes.emplace(kCTForegroundColorAttributeName, std::make_shared<const RVColor>(*textColor_));
+        attributes.emplace(kCTForegroundColorAttributeName, pooled(*textColor_));
     if (backgroundColor_)
-        attributes.emplace(NSBackgroundColorAttributeName, std::make_shared<const RVColor>(*backgroundColor_));
+        attributes.emplace(NSBackgroundColorAttributeName, pooled(*backgroundColor_));
     if (superscriptStyle_ != 0)
         attributes.emplace(kCTSuperscriptAttributeName, superscriptStyle_);
     attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(paragraphStyle_));
@@ -157,7 +178,7 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
         attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
     if (backgroundStrokeColor_)
-        attributes.emplace(RVBackgroundStrokeColorAttribute, std::make_shared<const RVColor>(*backgroundStrokeColor_));
+        attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*backgroundStrokeColor_));
     if (backgroundStrokeWidth_ != 0)
         attributes.emplace(RVBackgroundStrokeWidthAttribute, backgroundStrokeWidth_);
     if (backgroundCornerRadius_ != 0)
@@ -472,10 +493,10 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, AttributeDictionary&
     font.setBoldTrait(false);
     font.setItalicTrait(false);
     if (auto matched = font.newMatchingFont())
-        attributes.emplace(kCTFontAttributeName, std::make_shared<const gr::UIFont>(std::move(*matched)));
+        attributes.emplace(kCTFontAttributeName, pooled(std::move(*matched)));
     auto parent = parentElementNode();
     if (parent && parent->textColor())
-        attributes.emplace(kCTForegroundColorAttributeName, std::make_shared<const RVColor>(*parent->textColor()));
+        attributes.emplace(kCTForegroundColorAttributeName, pooled(*parent->textColor()));
     attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(markerStyle));
     if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
         attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
