@@ -64,7 +64,13 @@ std::optional<std::string> attributeOf(const RVHTMLElement& element, std::string
 } // namespace
 
 RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(std::string data, RVHTMLBuilderOptions options)
-    : data_(std::move(data)), options_(std::move(options))
+    : ownData_(std::move(data)), data_(ownData_), options_(std::move(options))
+{
+    willFlushCallback_ = options_.willFlushBlockCallBack;
+}
+
+RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(BorrowedData, std::string_view data, RVHTMLBuilderOptions options)
+    : data_(data), options_(std::move(options))
 {
     willFlushCallback_ = options_.willFlushBlockCallBack;
 }
@@ -83,7 +89,13 @@ const std::optional<MutableAttributedString>& RVHTMLAttributedStringBuilder::gen
 std::optional<MutableAttributedString> RVHTMLAttributedStringBuilder::takeGeneratedAttributedString()
 {
     generatedAttributedString();
-    return std::move(result_);
+    if (!result_)
+        return std::nullopt;
+    // Handed over without the dictionary caches the building filled: a long document's would
+    // otherwise stay with the text for as long as it lives.
+    MutableAttributedString text(std::move(static_cast<platform::foundation::AttributedString&>(*result_)));
+    result_.reset();
+    return text;
 }
 
 void RVHTMLAttributedStringBuilder::prepareDefaults()
@@ -373,7 +385,8 @@ std::optional<MutableAttributedString> initWithHTMLData(std::string_view data, c
         *inputWasDamaged = false;
     if (data.empty())
         return std::nullopt;
-    RVHTMLAttributedStringBuilder builder{std::string(data), options};
+    // The bytes outlive the builder here: they are read in place, not copied.
+    RVHTMLAttributedStringBuilder builder{RVHTMLAttributedStringBuilder::BorrowedData{}, data, options};
     auto result = builder.takeGeneratedAttributedString();
     if (inputWasDamaged)
         *inputWasDamaged = builder.inputWasDamaged();

@@ -33,6 +33,9 @@ public:
 
     explicit RVHTMLAttributedStringBuilder(std::string data, RVHTMLBuilderOptions options = {});
     ~RVHTMLAttributedStringBuilder() override;
+    // The builder reads its bytes through a view of its own copy: it is not copied.
+    RVHTMLAttributedStringBuilder(const RVHTMLAttributedStringBuilder&) = delete;
+    RVHTMLAttributedStringBuilder& operator=(const RVHTMLAttributedStringBuilder&) = delete;
 
     // The rich text, built on first use; nullopt for empty data or an unknown character set.
     const std::optional<platform::foundation::MutableAttributedString>& generatedAttributedString();
@@ -57,6 +60,12 @@ public:
     const RivletFontDescriptor& defaultFontDescriptor() const { return defaultFontDescriptor_; }
 
 private:
+    friend std::optional<platform::foundation::MutableAttributedString>
+    initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options, bool* inputWasDamaged);
+    // Reads `data` in place; it must outlive the builder.
+    struct BorrowedData {};
+    RVHTMLAttributedStringBuilder(BorrowedData, std::string_view data, RVHTMLBuilderOptions options);
+
     void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) override;
     void didEndElement(std::string_view name) override;
     void foundCharacters(std::string_view text) override;
@@ -69,7 +78,9 @@ private:
     void endHandler(RVHTMLElement& element);
     void flush(RVHTMLElement& element);
 
-    std::string data_;
+    std::string ownData_;
+    std::string_view data_; // ownData_, or bytes the caller keeps
+
     RVHTMLBuilderOptions options_;
     double textScale_ = 1.0;
     RVCSSStylesheet globalStyleSheet_;
