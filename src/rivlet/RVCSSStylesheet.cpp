@@ -508,6 +508,26 @@ bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::o
 {
     if (complexIndex_.empty())
         return true;
+    // Most elements are the right-most part of no descendant rule: their ancestors need not be
+    // read at all.
+    struct ByKey {
+        bool operator()(const ComplexEntry& entry, FactKey wanted) const { return entry.key < wanted; }
+        bool operator()(FactKey wanted, const ComplexEntry& entry) const { return wanted < entry.key; }
+    };
+    bool anyRuleEndsHere = false;
+    auto endsHere = [&](PartKind kind, std::string_view name) {
+        const std::uint32_t nameId = selectorNames_.find(name);
+        if (!anyRuleEndsHere && nameId != RVCSSNameTable::NoName)
+            anyRuleEndsHere = std::binary_search(complexIndex_.begin(), complexIndex_.end(), factKey(kind, nameId), ByKey{});
+    };
+    endsHere(PartKind::Tag, element.name());
+    if (id)
+        endsHere(PartKind::Id, *id);
+    if (classes)
+        forEachSpaceSeparated(*classes, [&](std::string_view word) { endsHere(PartKind::Class, word); });
+    if (!anyRuleEndsHere)
+        return true;
+
     Lineage lineage;
     lineage.facts.reserve(64);
     gatherLineage(element, id, classes, lineage);
@@ -522,10 +542,6 @@ bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::o
     for (auto key = self; key != selfEnd; ++key) {
         if (key != self && key[-1] == *key)
             continue;
-        struct ByKey {
-            bool operator()(const ComplexEntry& entry, FactKey wanted) const { return entry.key < wanted; }
-            bool operator()(FactKey wanted, const ComplexEntry& entry) const { return wanted < entry.key; }
-        };
         const auto [first, last] = std::equal_range(complexIndex_.begin(), complexIndex_.end(), *key, ByKey{});
         const std::size_t before = matched.size();
         if (matched.capacity() < before + static_cast<std::size_t>(last - first))

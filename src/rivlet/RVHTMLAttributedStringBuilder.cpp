@@ -8,6 +8,7 @@
 #include "rivlet/RVTextAttachment.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quill {
 
@@ -254,7 +255,11 @@ void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
                 element.setTextColor(*parsed);
         }
     } else if (name == "p") {
-        element.paragraphStyle().setFirstLineHeadIndent(defaultParagraphStyle_.firstLineHeadIndent());
+        // Set only when it differs, so that a plain paragraph keeps sharing its parent's run
+        // attributes.
+        const double indent = defaultParagraphStyle_.firstLineHeadIndent();
+        if (std::as_const(element).paragraphStyle().firstLineHeadIndent() != indent)
+            element.paragraphStyle().setFirstLineHeadIndent(indent);
     }
 }
 

@@ -546,7 +546,8 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 {
     if (styles.empty())
         return;
-    styleDidChange();
+    // Only what changes the run attributes stops the sharing of the parent's (styleDidChange):
+    // a block that only says how it is displayed keeps its parent's dictionary.
     styles_ = styles;
     auto text = [&](std::string_view key) -> std::optional<std::string> {
         const RVCSSValue* value = styles.find(key);
@@ -559,6 +560,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 1. Direction and generated content.
     if (auto direction = lower("direction")) {
+        styleDidChange();
         if (*direction == "rtl")
             paragraphStyle_.setBaseWritingDirection(1);
         else if (*direction == "ltr")
@@ -571,6 +573,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 2. Font size.
     if (auto value = text("font-size")) {
+        styleDidChange();
         const double parentSize = fontDescriptor_.pointSize();
         FontSizeResult result = fontSizeFromValue(*value, parentSize, currentTextSize(), textScale_);
         if (result.kind == FontSizeKind::Absolute) {
@@ -594,6 +597,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             setTextColor(*parsed);
     }
     if (auto background = text("background-color")) {
+        styleDidChange();
         std::string_view value = trimmed(*background);
         if (!isIgnoredBackground(value)) {
             if (auto parsed = RVColorCreateWithHTMLName(value))
@@ -611,6 +615,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 6. Font family.
     if (const RVCSSValue* families = styles.find("font-family")) {
+        styleDidChange();
         std::vector<std::string> entries;
         if (auto* list = std::get_if<std::vector<std::string>>(families))
             entries = *list;
@@ -669,6 +674,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 7-8. Style and weight.
     if (auto style = lower("font-style")) {
+        styleDidChange();
         fontDescriptor_.setFontName(std::nullopt);
         if (*style == "normal")
             fontDescriptor_.setItalicTrait(false);
@@ -676,6 +682,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             fontDescriptor_.setItalicTrait(true);
     }
     if (auto weight = lower("font-weight")) {
+        styleDidChange();
         fontDescriptor_.setFontName(std::nullopt);
         if (*weight == "normal" || *weight == "lighter")
             fontDescriptor_.setBoldTrait(false);
@@ -687,6 +694,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 9-11. Decoration, alignment, vertical alignment.
     if (auto decoration = lower("text-decoration")) {
+        styleDidChange();
         if (*decoration == "underline")
             underlineStyle_ = 1;
         else if (*decoration == "line-through")
@@ -697,6 +705,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         }
     }
     if (auto align = lower("text-align")) {
+        styleDidChange();
         if (*align == "left")
             paragraphStyle_.setAlignment(0);
         else if (*align == "right")
@@ -707,6 +716,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             paragraphStyle_.setAlignment(3);
     }
     if (auto vertical = lower("vertical-align")) {
+        styleDidChange();
         if (*vertical == "sub")
             superscriptStyle_ = -1;
         else if (*vertical == "super")
@@ -723,6 +733,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 12-13. Letter spacing, attachment alignment, shadows.
     if (auto spacing = lower("letter-spacing")) {
+        styleDidChange();
         if (*spacing == "normal")
             letterSpacing_ = 0;
         else if (*spacing != "inherit")
@@ -730,12 +741,15 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
     if (textAttachment_)
         textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
-    if (auto shadow = text("text-shadow"))
+    if (auto shadow = text("text-shadow")) {
+        styleDidChange();
         shadows_ = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, textColor_.value_or(RVColor::blackColor()));
+    }
 
     // 14. Line height: a number, "em" or "%" is a multiple; a length in px or pt is a fixed
     // line height.
     if (auto lineHeight = lower("line-height")) {
+        styleDidChange();
         if (*lineHeight == "normal") {
             paragraphStyle_.setParagraphLineSpacing(1);
             paragraphStyle_.setLineHeightMultiple(0);
@@ -759,6 +773,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 15. First-line indent.
     if (auto indent = lower("text-indent")) {
+        styleDidChange();
         if (*indent == "normal")
             paragraphStyle_.setFirstLineHeadIndent(0);
         else if (auto number = leadingNumber(*indent)) {
@@ -773,12 +788,18 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 16. Paragraph spacing and head indent.
-    if (auto after = text("margin-bottom") ? text("margin-bottom") : text("-webkit-margin-after"))
+    if (auto after = text("margin-bottom") ? text("margin-bottom") : text("-webkit-margin-after")) {
+        styleDidChange();
         paragraphStyle_.setParagraphSpacing(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
-    if (auto before = text("margin-top"))
+    }
+    if (auto before = text("margin-top")) {
+        styleDidChange();
         paragraphStyle_.setParagraphSpacingBefore(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
-    if (auto left = text("margin-left"))
+    }
+    if (auto left = text("margin-left")) {
+        styleDidChange();
         paragraphStyle_.setHeadIndent(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
+    }
 
     // 17-20.
     if (auto variant = lower("font-variant")) {
@@ -807,13 +828,18 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 21. Border of the background box.
     if (auto color = text("border-color")) {
+        styleDidChange();
         if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
             backgroundStrokeColor_ = *parsed;
     }
-    if (auto width = text("border-width"))
+    if (auto width = text("border-width")) {
+        styleDidChange();
         backgroundStrokeWidth_ = sanitizedSide(leadingNumber(*width).value_or(0));
-    if (auto radius = text("border-radius"))
+    }
+    if (auto radius = text("border-radius")) {
+        styleDidChange();
         backgroundCornerRadius_ = sanitizedSide(leadingNumber(*radius).value_or(0));
+    }
 
     // 22-24. Margins, padding, text blocks.
     const bool rightToLeft = paragraphStyle_.baseWritingDirection() == 1;
@@ -829,9 +855,12 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         }
         needsTextBlock = needsTextBlock || padding_.top > 0 || padding_.left > 0 || padding_.bottom > 0 || padding_.right > 0;
     }
-    if (displayStyle_ == DisplayListItem)
+    if (displayStyle_ == DisplayListItem) {
+        styleDidChange();
         paragraphStyle_.setParagraphSpacing(margins_.bottom);
+    }
     if (displayStyle_ == DisplayBlock && needsTextBlock) {
+        styleDidChange();
         RVTextBlocks blocks = paragraphStyle_.textBlocks().value_or(RVTextBlocks{});
         blocks.push_back(std::make_shared<RVTextBlock>(padding_, backgroundColor_));
         paragraphStyle_.setTextBlocks(std::move(blocks));
@@ -839,8 +868,10 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 25.
-    if (auto name = text("-coretext-fontname"))
+    if (auto name = text("-coretext-fontname")) {
+        styleDidChange();
         fontDescriptor_.setFontName(std::string(trimmed(*name)));
+    }
 }
 
 } // namespace quill
