@@ -330,6 +330,10 @@ protected:
     std::optional<std::string> parentFontFamily_;
 
 private:
+    // A copy of what the run attributes are made from, to find the dictionary of an equal
+    // style made before (RVHTMLElementText.cpp).
+    struct RunStyle;
+
     // The run attributes (without an attachment's), filled on first use and shared by the
     // elements that inherited an unchanged style from one another.
     struct RunAttributesCell {

@@ -8,6 +8,7 @@
 #include "rivlet/RVHTMLElement.h"
 
 #include <algorithm>
+#include <bit>
 #include <unordered_map>
 
 namespace quill {
@@ -186,6 +187,92 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     return attributes;
 }
 
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool sameParagraphStyle(const RivletParagraphStyle& a, const RivletParagraphStyle& b)
+{
+    // Numbers bit for bit; lists and blocks by identity, as run attributes tell them apart.
+    return a.alignment() == b.alignment() && a.baseWritingDirection() == b.baseWritingDirection() &&
+           sameBits(a.firstLineHeadIndent(), b.firstLineHeadIndent()) && sameBits(a.headIndent(), b.headIndent()) &&
+           sameBits(a.tailIndent(), b.tailIndent()) && sameBits(a.defaultTabInterval(), b.defaultTabInterval()) &&
+           sameBits(a.paragraphSpacing(), b.paragraphSpacing()) &&
+           sameBits(a.paragraphSpacingBefore(), b.paragraphSpacingBefore()) &&
+           sameBits(a.paragraphLineSpacing(), b.paragraphLineSpacing()) &&
+           sameBits(a.lineHeightMultiple(), b.lineHeightMultiple()) &&
+           sameBits(a.minimumLineHeight(), b.minimumLineHeight()) &&
+           sameBits(a.maximumLineHeight(), b.maximumLineHeight()) && a.tabStops() == b.tabStops() &&
+           a.textLists() == b.textLists() && a.textBlocks() == b.textBlocks();
+}
+
+bool sameShadows(const std::vector<RVCSSShadow>& a, const std::vector<RVCSSShadow>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RVCSSShadow& x, const RVCSSShadow& y) {
+        return sameBits(x.offsetWidth, y.offsetWidth) && sameBits(x.offsetHeight, y.offsetHeight) &&
+               sameBits(x.blur, y.blur) && x.color == y.color;
+    });
+}
+
+} // namespace
+
+// Everything attributesForAttributedStringRepresentation reads (but an attachment), copied.
+// Equal run styles make equal dictionaries; numbers compare bit for bit and lists, blocks and
+// links by identity, so that "equal" never joins what the dictionaries would tell apart.
+struct RVHTMLElement::RunStyle {
+    RivletFontDescriptor font;
+    RivletParagraphStyle paragraph;
+    std::optional<RVColor> textColor;
+    std::optional<RVColor> backgroundColor;
+    std::optional<RVColor> strokeColor;
+    std::optional<URL> link;
+    std::string linkGUID;
+    std::optional<std::string> anchorName;
+    std::int64_t underline = 0;
+    std::int64_t superscript = 0;
+    std::int64_t headerLevel = 0;
+    bool strikeOut = false;
+    double letterSpacing = 0;
+    double strokeWidth = 0;
+    double cornerRadius = 0;
+    std::vector<RVCSSShadow> shadows;
+
+    explicit RunStyle(const RVHTMLElement& e)
+        : font(e.fontDescriptor_), paragraph(e.paragraphStyle_), textColor(e.textColor_),
+          backgroundColor(e.backgroundColor_), strokeColor(e.backgroundStrokeColor_), link(e.link_),
+          linkGUID(e.linkGUID_), anchorName(e.anchorName_), underline(e.underlineStyle_),
+          superscript(e.superscriptStyle_), headerLevel(e.headerLevel_), strikeOut(e.strikeOut_),
+          letterSpacing(e.letterSpacing_), strokeWidth(e.backgroundStrokeWidth_), cornerRadius(e.backgroundCornerRadius_),
+          shadows(e.shadows_)
+    {
+    }
+
+    static std::size_t hashOf(const RVHTMLElement& e)
+    {
+        std::size_t h = static_cast<std::size_t>(e.fontDescriptor_.hash());
+        h = fd::hashCombine(h, std::hash<std::string>{}(e.linkGUID_));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.headIndent()));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.firstLineHeadIndent()));
+        h = fd::hashCombine(h, e.textColor_ ? e.textColor_->hash() : 0);
+        h = fd::hashCombine(h, static_cast<std::size_t>(e.underlineStyle_ + 3 * e.headerLevel_));
+        return h;
+    }
+
+    bool matches(const RVHTMLElement& e) const
+    {
+        // The font descriptor as the font cache tells descriptors apart, and its small capitals.
+        return font == e.fontDescriptor_ && font.smallCapsFeature() == e.fontDescriptor_.smallCapsFeature() &&
+               sameParagraphStyle(paragraph, e.paragraphStyle_) && textColor == e.textColor_ &&
+               backgroundColor == e.backgroundColor_ && strokeColor == e.backgroundStrokeColor_ &&
+               linkGUID == e.linkGUID_ && link.has_value() == e.link_.has_value() &&
+               (!link || link->absoluteString() == e.link_->absoluteString()) && anchorName == e.anchorName_ &&
+               underline == e.underlineStyle_ && superscript == e.superscriptStyle_ && headerLevel == e.headerLevel_ &&
+               strikeOut == e.strikeOut_ && sameBits(letterSpacing, e.letterSpacing_) &&
+               sameBits(strokeWidth, e.backgroundStrokeWidth_) && sameBits(cornerRadius, e.backgroundCornerRadius_) &&
+               sameShadows(shadows, e.shadows_);
+    }
+};
+
 std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(MutableAttributedString& text) const
 {
     // An attachment's attributes are its own, and making them adjusts the attachment.
@@ -193,8 +280,23 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
         return text.sharedAttributes(attributesForAttributedStringRepresentation());
     if (!runAttributes_)
         runAttributes_ = std::make_shared<RunAttributesCell>();
-    if (!runAttributes_->attributes)
-        runAttributes_->attributes = text.sharedAttributes(attributesForAttributedStringRepresentation());
+    if (runAttributes_->attributes)
+        return runAttributes_->attributes;
+
+    // Elements apart often have equal styles (every bold run of a plain paragraph): the
+    // dictionary of an equal style made before on this thread is taken again. Bounded: a memo
+    // that fills up starts again.
+    static constexpr std::size_t MaximumRemembered = 512;
+    thread_local std::unordered_multimap<std::size_t, std::pair<RunStyle, std::shared_ptr<const AttributeDictionary>>> memo;
+    const std::size_t hash = RunStyle::hashOf(*this);
+    for (auto [at, end] = memo.equal_range(hash); at != end; ++at) {
+        if (at->second.first.matches(*this))
+            return runAttributes_->attributes = at->second.second;
+    }
+    runAttributes_->attributes = text.sharedAttributes(attributesForAttributedStringRepresentation());
+    if (memo.size() >= MaximumRemembered)
+        memo.clear();
+    memo.emplace(hash, std::make_pair(RunStyle(*this), runAttributes_->attributes));
     return runAttributes_->attributes;
 }
 
