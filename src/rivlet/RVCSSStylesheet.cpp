@@ -502,6 +502,24 @@ bool RVCSSStylesheet::matchesAncestors(const Rule& r, const Lineage& lineage) co
     return true;
 }
 
+bool RVCSSStylesheet::complexRuleEndsAt(PartKind kind, std::string_view name) const
+{
+    const std::uint32_t nameId = selectorNames_.find(name);
+    if (nameId == RVCSSNameTable::NoName)
+        return false;
+    const FactKey key = factKey(kind, nameId);
+    auto first = std::lower_bound(complexIndex_.begin(), complexIndex_.end(), key,
+                                  [](const ComplexEntry& entry, FactKey wanted) { return entry.key < wanted; });
+    return first != complexIndex_.end() && first->key == key;
+}
+
+bool RVCSSStylesheet::cascadesByTagAlone(const RVCSSElement& element, bool ignoreInlineStyle) const
+{
+    if (element.attribute("id") || element.attribute("class") || (!ignoreInlineStyle && element.attribute("style")))
+        return false;
+    return !complexRuleEndsAt(PartKind::Tag, element.name());
+}
+
 bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
                                              std::optional<std::string_view> classes,
                                              std::vector<std::uint32_t>& matched) const
@@ -510,21 +528,13 @@ bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::o
         return true;
     // Most elements are the right-most part of no descendant rule: their ancestors need not be
     // read at all.
-    struct ByKey {
-        bool operator()(const ComplexEntry& entry, FactKey wanted) const { return entry.key < wanted; }
-        bool operator()(FactKey wanted, const ComplexEntry& entry) const { return wanted < entry.key; }
-    };
-    bool anyRuleEndsHere = false;
-    auto endsHere = [&](PartKind kind, std::string_view name) {
-        const std::uint32_t nameId = selectorNames_.find(name);
-        if (!anyRuleEndsHere && nameId != RVCSSNameTable::NoName)
-            anyRuleEndsHere = std::binary_search(complexIndex_.begin(), complexIndex_.end(), factKey(kind, nameId), ByKey{});
-    };
-    endsHere(PartKind::Tag, element.name());
-    if (id)
-        endsHere(PartKind::Id, *id);
-    if (classes)
-        forEachSpaceSeparated(*classes, [&](std::string_view word) { endsHere(PartKind::Class, word); });
+    bool anyRuleEndsHere = complexRuleEndsAt(PartKind::Tag, element.name());
+    if (id && !anyRuleEndsHere)
+        anyRuleEndsHere = complexRuleEndsAt(PartKind::Id, *id);
+    if (classes && !anyRuleEndsHere)
+        forEachSpaceSeparated(*classes, [&](std::string_view word) {
+            anyRuleEndsHere = anyRuleEndsHere || complexRuleEndsAt(PartKind::Class, word);
+        });
     if (!anyRuleEndsHere)
         return true;
 
@@ -542,6 +552,10 @@ bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::o
     for (auto key = self; key != selfEnd; ++key) {
         if (key != self && key[-1] == *key)
             continue;
+        struct ByKey {
+            bool operator()(const ComplexEntry& entry, FactKey wanted) const { return entry.key < wanted; }
+            bool operator()(FactKey wanted, const ComplexEntry& entry) const { return wanted < entry.key; }
+        };
         const auto [first, last] = std::equal_range(complexIndex_.begin(), complexIndex_.end(), *key, ByKey{});
         const std::size_t before = matched.size();
         if (matched.capacity() < before + static_cast<std::size_t>(last - first))

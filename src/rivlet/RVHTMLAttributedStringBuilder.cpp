@@ -130,6 +130,8 @@ void RVHTMLAttributedStringBuilder::prepareDefaults()
             globalStyleSheet_.parseStyleBlock(format("a:active {color:#%@;}", *hex));
     }
 
+    tagStyles_.clear();
+
     defaultParagraphStyle_ = RivletParagraphStyle::defaultParagraphStyle();
     if (options_.defaultLineHeightMultiplier)
         defaultParagraphStyle_.setLineHeightMultiple(*options_.defaultLineHeightMultiplier);
@@ -195,8 +197,7 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
         element->inheritAttributesFromElement(*defaultTag_);
         element->interpretAttributes();
     }
-    if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(*element, nullptr, ignoreInlineStyles_))
-        element->applyStyleDictionary(*style);
+    applyCascadedStyle(*element);
 
     // Whitespace between blocks is layout of the source, not text.
     if (element->displayStyle() != RVHTMLElement::DisplayInline && previousLast && currentTag_) {
@@ -207,6 +208,22 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
     currentTag_ = element;
     ++depth_;
     startHandler(*element);
+}
+
+void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
+{
+    if (!globalStyleSheet_.cascadesByTagAlone(element, ignoreInlineStyles_)) {
+        if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
+            element.applyStyleDictionary(*style);
+        return;
+    }
+    auto known = tagStyles_.find(element.name());
+    if (known == tagStyles_.end()) {
+        auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_);
+        known = tagStyles_.emplace(std::string(element.name()), std::move(style)).first;
+    }
+    if (known->second)
+        element.applyStyleDictionary(*known->second);
 }
 
 void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
@@ -284,6 +301,7 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
         }
     } else if (name == "style") {
         globalStyleSheet_.parseStyleBlock(element.text());
+        tagStyles_.clear();
     } else if (name == "link") {
         auto type = attributeOf(element, "type");
         auto href = attributeOf(element, "href");
@@ -300,8 +318,10 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
         auto allowed = RVAllowedImagePath(url->path());
         if (!allowed)
             return;
-        if (auto data = platform::foundation::readFile(*allowed, nullptr))
+        if (auto data = platform::foundation::readFile(*allowed, nullptr)) {
             globalStyleSheet_.parseStyleBlock(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+            tagStyles_.clear();
+        }
     }
 }
 

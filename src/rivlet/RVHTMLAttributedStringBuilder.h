@@ -74,6 +74,8 @@ private:
 
     void build();
     void prepareDefaults();
+    // Applies the style sheet's cascaded style to a new element.
+    void applyCascadedStyle(RVHTMLElement& element);
     void startHandler(RVHTMLElement& element);
     void endHandler(RVHTMLElement& element);
     void flush(RVHTMLElement& element);
@@ -84,6 +86,9 @@ private:
     RVHTMLBuilderOptions options_;
     double textScale_ = 1.0;
     RVCSSStylesheet globalStyleSheet_;
+    // The cascaded style of each tag whose elements cascade by tag alone; emptied whenever the
+    // sheet changes.
+    std::map<std::string, std::optional<RVCSSStyle>, std::less<>> tagStyles_;
     RivletFontDescriptor defaultFontDescriptor_;
     RivletParagraphStyle defaultParagraphStyle_;
     std::shared_ptr<RVHTMLElement> defaultTag_;
