@@ -360,7 +360,7 @@ void RVHTMLAttributedStringBuilder::foundCharacters(std::string_view text)
 {
     if (ignoreParseEvents_ || text.empty())
         return;
-    auto element = std::make_shared<RVTextHTMLElement>(std::string(text));
+    auto element = RVTextHTMLElement::textElementWithString(std::string(text));
     if (!currentTag_) {
         // Text before any element: it is kept with the base style.
         element->inheritAttributesFromElement(*defaultTag_);

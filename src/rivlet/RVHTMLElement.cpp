@@ -77,6 +77,75 @@ void collapseWhitespace(std::string& out, std::string_view text)
     }
 }
 
+// Elements are large (over a kilobyte) and a document makes and drops them by the hundred
+// thousand; every such large request makes malloc sweep its lists of small free blocks first.
+// The blocks of elements let go are kept instead, a bounded number on each thread, for the
+// next elements made there.
+template <class T>
+struct RecyclingAllocator {
+    using value_type = T;
+
+    RecyclingAllocator() = default;
+    template <class U>
+    RecyclingAllocator(const RecyclingAllocator<U>&)
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        std::vector<T*>& blocks = pool().blocks;
+        if (count == 1 && !blocks.empty()) {
+            T* block = blocks.back();
+            blocks.pop_back();
+            return block;
+        }
+        return std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* block, std::size_t count)
+    {
+        // An element let go while the thread ends, after its pool, goes straight back.
+        if (poolGone()) {
+            std::allocator<T>().deallocate(block, count);
+            return;
+        }
+        std::vector<T*>& blocks = pool().blocks;
+        if (count == 1 && blocks.size() < MaximumKept) {
+            blocks.push_back(block);
+            return;
+        }
+        std::allocator<T>().deallocate(block, count);
+    }
+    friend bool operator==(const RecyclingAllocator&, const RecyclingAllocator&) { return true; }
+
+private:
+    static constexpr std::size_t MaximumKept = 256;
+    struct Pool {
+        std::vector<T*> blocks;
+        ~Pool()
+        {
+            poolGone() = true;
+            for (T* block : blocks)
+                std::allocator<T>().deallocate(block, 1);
+        }
+    };
+    static bool& poolGone()
+    {
+        thread_local bool gone = false; // trivially destructible: readable to the thread's very end
+        return gone;
+    }
+    static Pool& pool()
+    {
+        thread_local Pool kept;
+        return kept;
+    }
+};
+
+template <class T, class... Arguments>
+std::shared_ptr<T> makeElement(Arguments&&... arguments)
+{
+    return std::allocate_shared<T>(RecyclingAllocator<T>(), std::forward<Arguments>(arguments)...);
+}
+
 } // namespace
 
 // ---- RVHTMLParserNode ------------------------------------------------------------------------
@@ -254,28 +323,33 @@ RVHTMLElement::RVHTMLElement(std::string name, RVHTMLAttributeMap attributes)
     RVHTMLElement::setAttributes(std::move(attributes));
 }
 
+std::shared_ptr<RVTextHTMLElement> RVTextHTMLElement::textElementWithString(std::string text)
+{
+    return makeElement<RVTextHTMLElement>(std::move(text));
+}
+
 std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view name, RVHTMLAttributeMap attributes,
                                                               const RVHTMLBuilderOptions& options)
 {
     std::string tag(name);
     std::shared_ptr<RVHTMLElement> element;
     if (tag == "a")
-        element = std::make_shared<RVAnchorHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVAnchorHTMLElement>(tag, std::move(attributes));
     else if (tag == "br")
-        element = std::make_shared<RVBreakHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVBreakHTMLElement>(tag, std::move(attributes));
     else if (tag == "div")
-        element = std::make_shared<RVDivHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVDivHTMLElement>(tag, std::move(attributes));
     else if (tag == "hr")
-        element = std::make_shared<RVHorizontalRuleHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVHorizontalRuleHTMLElement>(tag, std::move(attributes));
     else if (tag == "li")
-        element = std::make_shared<RVListItemHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVListItemHTMLElement>(tag, std::move(attributes));
     else if (tag == "style")
-        element = std::make_shared<RVStylesheetHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVStylesheetHTMLElement>(tag, std::move(attributes));
     else if (tag == "img" || tag == "object" || tag == "video" || tag == "iframe" ||
              RVTextAttachment::registeredClassForTagName(tag))
-        element = std::make_shared<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
     else
-        element = std::make_shared<RVHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVHTMLElement>(tag, std::move(attributes));
     if (dynamic_cast<RVTextAttachmentHTMLElement*>(element.get()))
         element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
     return element;

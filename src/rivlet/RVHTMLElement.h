@@ -346,6 +346,8 @@ private:
 class RVTextHTMLElement : public RVHTMLElement {
 public:
     explicit RVTextHTMLElement(std::string text);
+    // A new text element, made as elementWithName makes elements.
+    static std::shared_ptr<RVTextHTMLElement> textElementWithString(std::string text);
     std::string text() const override { return text_; }
     // The text without a copy.
     const std::string& content() const { return text_; }

@@ -255,6 +255,11 @@ struct RVHTMLElement::RunStyle {
         h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.firstLineHeadIndent()));
         h = fd::hashCombine(h, e.textColor_ ? e.textColor_->hash() : 0);
         h = fd::hashCombine(h, static_cast<std::size_t>(e.underlineStyle_ + 3 * e.headerLevel_));
+        // The innermost list and block, so that the items of many lists do not share one hash.
+        const auto& lists = e.paragraphStyle_.textLists();
+        const auto& blocks = e.paragraphStyle_.textBlocks();
+        h = fd::hashCombine(h, std::hash<const void*>{}(lists && !lists->empty() ? lists->back().get() : nullptr));
+        h = fd::hashCombine(h, std::hash<const void*>{}(blocks && !blocks->empty() ? blocks->back().get() : nullptr));
         return h;
     }
 
