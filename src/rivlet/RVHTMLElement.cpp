@@ -573,8 +573,11 @@ void readEdgeInsets(const RVCSSStyle& styles, std::string_view plain, EdgeInsets
 {
     const std::string webkit = "-webkit-" + std::string(plain);
     for (const auto& [key, value] : styles) {
-        const std::string text = stringFromCSSValue(value);
         std::string_view k = key;
+        // Other properties are not read here (nor their values made into text).
+        if (!k.starts_with(plain) && !k.starts_with(webkit))
+            continue;
+        const std::string text = stringFromCSSValue(value);
         if (k == plain) {
             insets = RVEdgeInsetsRelativeToCurrentTextSize(text, size, scale);
             found = true;
@@ -623,7 +626,14 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     // Only what changes the run attributes stops the sharing of the parent's (styleDidChange):
     // a block that only says how it is displayed keeps its parent's dictionary.
     styles_ = styles;
+    // The lengths of the property names present, one bit each: most of the properties asked
+    // for below are absent, and a length no name has needs no lookup.
+    std::uint64_t nameLengths = 0;
+    for (const auto& entry : styles)
+        nameLengths |= std::uint64_t{1} << (entry.first.size() & 63);
     auto text = [&](std::string_view key) -> std::optional<std::string> {
+        if (!((nameLengths >> (key.size() & 63)) & 1))
+            return std::nullopt;
         const RVCSSValue* value = styles.find(key);
         return value ? std::optional<std::string>(stringFromCSSValue(*value)) : std::nullopt;
     };

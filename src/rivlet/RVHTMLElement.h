@@ -25,12 +25,13 @@
 // (RVHTMLElement::elementWithName), lets it inherit the style of its parent
 // (inheritAttributesFromElement), reads its HTML attributes (interpretAttributes), applies the
 // style sheet's cascaded style (applyStyleDictionary), adds it to its parent (addChildNode),
-// and when a top-level block ends asks it for its rich text (attributedString), made from its
-// children's rich text and its own run attributes.
+// and when a top-level block ends has it append its rich text to the result (appendRichText),
+// made from its children's rich text and its own run attributes.
 //
 // Threads: the tree is built on one thread while finished blocks are turned into rich text on
-// another. Each node guards its child list, its output flag and the making of its rich text
-// with a lock of its own; style fields are written only before the element is handed over.
+// another. Each node guards its child list and its output flag with a lock of its own; style
+// fields are written only before the element is handed over, and the run-attribute cache is
+// filled by the thread that makes the rich text.
 namespace quill {
 
 using platform::foundation::AttributedString;
