@@ -346,12 +346,12 @@ std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view n
     else if (tag == "style")
         element = makeElement<RVStylesheetHTMLElement>(tag, std::move(attributes));
     else if (tag == "img" || tag == "object" || tag == "video" || tag == "iframe" ||
-             RVTextAttachment::registeredClassForTagName(tag))
+             RVTextAttachment::registeredClassForTagName(tag)) {
         element = makeElement<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
-    else
-        element = makeElement<RVHTMLElement>(tag, std::move(attributes));
-    if (dynamic_cast<RVTextAttachmentHTMLElement*>(element.get()))
         element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
+    } else {
+        element = makeElement<RVHTMLElement>(tag, std::move(attributes));
+    }
     return element;
 }
 
@@ -369,7 +369,8 @@ void RVHTMLElement::setAttributes(RVHTMLAttributeMap attributes)
 
 std::shared_ptr<RVHTMLElement> RVHTMLElement::parentElementNode() const
 {
-    return std::dynamic_pointer_cast<RVHTMLElement>(parentNode());
+    std::shared_ptr<RVHTMLParserNode> parent = parentNode();
+    return parent && parent->asElement() ? std::static_pointer_cast<RVHTMLElement>(std::move(parent)) : nullptr;
 }
 
 void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
@@ -508,7 +509,7 @@ bool RVHTMLElement::needsOutput() const
     if (children.empty())
         return true;
     for (const auto& child : children) {
-        auto* element = dynamic_cast<const RVHTMLElement*>(child.get());
+        const RVHTMLElement* element = child->asElement();
         if (!element)
             return true;
         if (element->displayStyle() != DisplayNone && !element->didOutput())

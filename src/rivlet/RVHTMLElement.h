@@ -38,6 +38,8 @@ using platform::foundation::AttributedString;
 using platform::foundation::AttributeDictionary;
 using platform::foundation::MutableAttributedString;
 
+class RVHTMLElement;
+
 // A node of the parsed document: a tag name, its HTML attributes, a parent and children.
 class RVHTMLParserNode : public RVCSSElement, public std::enable_shared_from_this<RVHTMLParserNode> {
 public:
@@ -73,6 +75,9 @@ public:
 
     // The characters of the child text nodes, concatenated (a style element's CSS).
     virtual std::string text() const;
+
+    // This node as an element (without a dynamic cast); nullptr for plain nodes.
+    virtual const RVHTMLElement* asElement() const { return nullptr; }
 
     // "<Class name='tag'>".
     virtual std::string description() const;
@@ -137,6 +142,8 @@ public:
     enum FloatStyle : std::int64_t { FloatNone = 0, FloatLeft = 1, FloatRight = 2 };
 
     RVHTMLElement(std::string name, RVHTMLAttributeMap attributes);
+
+    const RVHTMLElement* asElement() const override { return this; }
 
     // A new element of the class for the tag: a, br, div, hr, li, style, the attachment tags
     // (img, object, video, iframe and any registered tag), else RVHTMLElement. The name is

@@ -327,7 +327,7 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
         while (!pending.empty()) {
             auto node = std::move(pending.back());
             pending.pop_back();
-            auto* element = dynamic_cast<const RVHTMLElement*>(node.get());
+            const RVHTMLElement* element = node->asElement();
             if (!element || element->displayStyle() == DisplayNone || element->didOutput())
                 continue;
             if (dynamic_cast<const RVTextHTMLElement*>(element) || dynamic_cast<const RVBreakHTMLElement*>(element) ||
@@ -345,7 +345,7 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
     const bool structure = isStructureContainer(name());
     bool afterCell = false;
     forEachChildNode([&](const RVHTMLParserNode& child) {
-        auto* element = dynamic_cast<const RVHTMLElement*>(&child);
+        const RVHTMLElement* element = child.asElement();
         if (!element || element->displayStyle() == DisplayNone || (structure && isWhitespaceText(*element)))
             return;
         if (!element->hasRichText())
