@@ -406,7 +406,23 @@ void MutableAttributedString::appendCharacters(std::u16string_view string, const
 
 void MutableAttributedString::appendUTF8Characters(std::string_view utf8, const DictionaryPtr& attributes)
 {
-    appendCharacters(utf16(utf8), attributes);
+    if (utf8.empty())
+        return;
+    const std::size_t start = length();
+    // Decoded straight into the string, as utf16() decodes: ASCII runs copied as they are.
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        string_.append(utf8.begin() + static_cast<std::ptrdiff_t>(i), utf8.begin() + static_cast<std::ptrdiff_t>(ascii));
+        i = ascii;
+        if (i < utf8.size())
+            appendUtf16(string_, decodeUtf8(utf8, i));
+    }
+    const DictionaryPtr& run = attributes && !attributes->empty() ? attributes : emptyDictionary();
+    if (runs_.empty() || !sameAttributes(runs_.back().attributes, run))
+        runs_.push_back(Run{start, run});
 }
 
 MutableAttributedString::DictionaryPtr MutableAttributedString::sharedAttributes(AttributeDictionary attributes)
