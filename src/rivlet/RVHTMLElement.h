@@ -166,9 +166,9 @@ public:
 
     // The run attributes of the element's text.
     AttributeDictionary attributesForAttributedStringRepresentation() const;
-    // The same as one shared dictionary (interned in `text`, which the runs go into), made once
-    // per style: an element that inherits its parent's style and changes nothing of it (a text
-    // run) shares its parent's dictionary.
+    // The same as one shared dictionary for runs of `text`, made once per style: an element that
+    // inherits its parent's style and changes nothing of it (a text run) shares its parent's
+    // dictionary, and elements of equal styles share one.
     std::shared_ptr<const AttributeDictionary> sharedRunAttributes(MutableAttributedString& text) const;
     // The element's rich text; nullopt when it is display none or was already output.
     std::optional<MutableAttributedString> attributedString() const;

@@ -298,7 +298,7 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
         if (at->second.first.matches(*this))
             return runAttributes_->attributes = at->second.second;
     }
-    runAttributes_->attributes = text.sharedAttributes(attributesForAttributedStringRepresentation());
+    runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
     if (memo.size() >= MaximumRemembered)
         memo.clear();
     memo.emplace(hash, std::make_pair(RunStyle(*this), runAttributes_->attributes));
