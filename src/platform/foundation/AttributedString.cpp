@@ -184,6 +184,11 @@ const AttributeDictionary& AttributedString::attributesAtIndex(std::size_t index
     return *runs_[run].attributes;
 }
 
+std::shared_ptr<const AttributeDictionary> AttributedString::sharedAttributesAtIndex(std::size_t index) const
+{
+    return index < length() ? runs_[runIndex(index)].attributes : nullptr;
+}
+
 const AttributeValue* AttributedString::attribute(std::string_view name, std::size_t index,
                                                   Range* effectiveRange) const
 {

@@ -117,6 +117,9 @@ public:
 
     // The attributes of the character at `index`; `effectiveRange` receives the run around it.
     const AttributeDictionary& attributesAtIndex(std::size_t index, Range* effectiveRange = nullptr) const;
+    // The same dictionary as shared by the runs (nullptr at or past the end), for callers that
+    // remember what they made from a dictionary.
+    std::shared_ptr<const AttributeDictionary> sharedAttributesAtIndex(std::size_t index) const;
     const AttributeValue* attribute(std::string_view name, std::size_t index, Range* effectiveRange = nullptr) const;
     // The same, with `longestEffectiveRange` the longest range over which the attributes (or the
     // one attribute) are equal, clipped to `inRange`; `index` must lie inside `inRange`.

@@ -624,6 +624,11 @@ TEST(AttributedString, AppendingCharactersWithSharedDictionaries)
     string.appendCharacters(u"g", nullptr);
     EXPECT_EQ(runs(string), "abc\uFFFD{b=1}de{c=#red}fg{}");
 
+    EXPECT_EQ(string.sharedAttributesAtIndex(1), bold);
+    EXPECT_EQ(string.sharedAttributesAtIndex(5), red); // the run keeps the first of equal dictionaries
+    EXPECT_TRUE(string.sharedAttributesAtIndex(6)->empty());
+    EXPECT_EQ(string.sharedAttributesAtIndex(string.length()), nullptr);
+
     // The same text as appended attributed strings.
     MutableAttributedString expected =
         build({{"abc\xFF", {{"b", 1}}}, {"de", {{"c", color("red")}}}, {"fg", {}}});
