@@ -498,14 +498,31 @@ void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
 {
     const std::size_t start = out.length();
     RVHTMLElement::appendRichText(out);
-    if (out.length() > start && highlightedTextColor_) {
-        const Range all{start, out.length() - start};
-        const AttributeDictionary highlight{
-            {std::string(RVLinkHighlightColorAttribute), std::make_shared<const RVColor>(*highlightedTextColor_)},
-            {std::string(kCTForegroundColorFromContextAttributeName), true},
-        };
-        out.addAttributes(highlight, all);
+    if (out.length() <= start || !highlightedTextColor_)
+        return;
+    // Every run of the link's text takes the highlight attributes (as addAttributes would give
+    // them); runs that share a dictionary share the one made from it.
+    const AttributeValue color = pooled(*highlightedTextColor_);
+    std::vector<std::pair<Range, std::shared_ptr<const AttributeDictionary>>> changes;
+    std::shared_ptr<const AttributeDictionary> from;
+    std::shared_ptr<const AttributeDictionary> made;
+    for (std::size_t at = start; at < out.length();) {
+        Range run;
+        out.attributesAtIndex(at, &run);
+        const std::size_t end = run.end();
+        auto attributes = out.sharedAttributesAtIndex(at);
+        if (attributes != from) {
+            AttributeDictionary changed = *attributes;
+            changed.insert_or_assign(std::string(RVLinkHighlightColorAttribute), color);
+            changed.insert_or_assign(std::string(kCTForegroundColorFromContextAttributeName), true);
+            from = std::move(attributes);
+            made = std::make_shared<const AttributeDictionary>(std::move(changed));
+        }
+        changes.emplace_back(Range{at, end - at}, made);
+        at = end;
     }
+    for (const auto& [range, attributes] : changes)
+        out.setSharedAttributes(attributes, range);
 }
 
 void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
