@@ -160,6 +160,7 @@ void RVHTMLAttributedStringBuilder::build()
     bodyElement_.reset();
     currentTag_.reset();
     droppedBodyChildren_ = false;
+    compactAtLength_ = CompactionInterval;
     depth_ = skippedDepth_ = 0;
     ignoreParseEvents_ = false;
 
@@ -392,6 +393,13 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
         willFlushCallback_(element);
     element.appendRichText(*result_);
     element.setDidOutput(true);
+    // The result's dictionary caches grow with it and hold dictionaries no run uses any more;
+    // a long document starts them afresh now and then (they are only caches).
+    if (result_->length() >= compactAtLength_) {
+        MutableAttributedString text(std::move(static_cast<platform::foundation::AttributedString&>(*result_)));
+        result_ = std::move(text);
+        compactAtLength_ = result_->length() + CompactionInterval;
+    }
     if (keepTree_)
         return;
     element.removeAllChildNodes();

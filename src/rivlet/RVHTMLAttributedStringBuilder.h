@@ -103,6 +103,9 @@ private:
     bool ignoreParseEvents_ = false;
     bool keepTree_ = false;
     bool droppedBodyChildren_ = false;
+    // The result's length at which its dictionary caches are next started afresh.
+    static constexpr std::size_t CompactionInterval = std::size_t{1} << 18;
+    std::size_t compactAtLength_ = CompactionInterval;
     bool ignoreInlineStyles_ = false;
     ElementCallback willFlushCallback_;
     bool damaged_ = false;
