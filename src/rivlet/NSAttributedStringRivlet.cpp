@@ -5,6 +5,7 @@
 #include "rivlet/RVHTMLAttributes.h"
 
 #include <algorithm>
+#include <array>
 
 namespace quill {
 
@@ -111,14 +112,37 @@ void appendString(MutableAttributedString& string, std::u16string_view text, con
 
 void appendEndOfParagraph(MutableAttributedString& string)
 {
-    const AttributeDictionary last = lastCharacterAttributes(string);
+    if (string.length() == 0) {
+        string.appendCharacters(u"\n", nullptr);
+        return;
+    }
+    // Paragraphs end one after another with the same last attributes: what was made from a
+    // dictionary is remembered (a few, on this thread) with the dictionary itself.
+    struct Made {
+        std::shared_ptr<const AttributeDictionary> from;
+        std::shared_ptr<const AttributeDictionary> attributes;
+    };
+    static constexpr std::size_t Remembered = 8;
+    thread_local std::array<Made, Remembered> made;
+    thread_local std::size_t next = 0;
+
+    std::shared_ptr<const AttributeDictionary> last = string.sharedAttributesAtIndex(string.length() - 1);
+    for (const Made& entry : made) {
+        if (entry.from == last) {
+            string.appendCharacters(u"\n", entry.attributes);
+            return;
+        }
+    }
     AttributeDictionary attributes;
     for (std::string_view kept : {kCTFontAttributeName, kCTParagraphStyleAttributeName, RVTextBlocksAttribute,
                                   RVTextListsAttribute, kCTForegroundColorAttributeName}) {
-        if (auto it = last.find(kept); it != last.end())
+        if (auto it = last->find(kept); it != last->end())
             attributes.emplace(it->first, it->second);
     }
-    string.appendAttributedString(AttributedString(std::u16string(u"\n"), std::move(attributes)));
+    auto shared = string.sharedAttributes(std::move(attributes));
+    made[next] = {std::move(last), shared};
+    next = (next + 1) % Remembered;
+    string.appendCharacters(u"\n", shared);
 }
 
 void addHTMLAttribute(MutableAttributedString& string, std::string_view name, std::string_view value, Range range,

@@ -502,12 +502,42 @@ bool RVCSSStylesheet::matchesAncestors(const Rule& r, const Lineage& lineage) co
     return true;
 }
 
+bool RVCSSStylesheet::complexRuleEndsAt(PartKind kind, std::string_view name) const
+{
+    const std::uint32_t nameId = selectorNames_.find(name);
+    if (nameId == RVCSSNameTable::NoName)
+        return false;
+    const FactKey key = factKey(kind, nameId);
+    auto first = std::lower_bound(complexIndex_.begin(), complexIndex_.end(), key,
+                                  [](const ComplexEntry& entry, FactKey wanted) { return entry.key < wanted; });
+    return first != complexIndex_.end() && first->key == key;
+}
+
+bool RVCSSStylesheet::cascadesByTagAlone(const RVCSSElement& element, bool ignoreInlineStyle) const
+{
+    if (element.attribute("id") || element.attribute("class") || (!ignoreInlineStyle && element.attribute("style")))
+        return false;
+    return !complexRuleEndsAt(PartKind::Tag, element.name());
+}
+
 bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
                                              std::optional<std::string_view> classes,
                                              std::vector<std::uint32_t>& matched) const
 {
     if (complexIndex_.empty())
         return true;
+    // Most elements are the right-most part of no descendant rule: their ancestors need not be
+    // read at all.
+    bool anyRuleEndsHere = complexRuleEndsAt(PartKind::Tag, element.name());
+    if (id && !anyRuleEndsHere)
+        anyRuleEndsHere = complexRuleEndsAt(PartKind::Id, *id);
+    if (classes && !anyRuleEndsHere)
+        forEachSpaceSeparated(*classes, [&](std::string_view word) {
+            anyRuleEndsHere = anyRuleEndsHere || complexRuleEndsAt(PartKind::Class, word);
+        });
+    if (!anyRuleEndsHere)
+        return true;
+
     Lineage lineage;
     lineage.facts.reserve(64);
     gatherLineage(element, id, classes, lineage);

@@ -46,6 +46,11 @@ public:
                                                                std::vector<std::string>* matchedSelectors,
                                                                bool ignoreInlineStyle) const;
 
+    // Whether the element's cascaded style is its tag's alone, the same for every element of
+    // that tag: it has no id, no class and (unless ignored) no style attribute, and no
+    // descendant rule ends at its tag.
+    bool cascadesByTagAlone(const RVCSSElement& element, bool ignoreInlineStyle) const;
+
     // The descendant selectors ("div p", ".note em") that match the element, in sheet order.
     std::vector<std::string> matchingComplexCascadingSelectorsForElement(const RVCSSElement& element) const;
 
@@ -133,6 +138,8 @@ private:
     void gatherLineage(const RVCSSElement& element, std::optional<std::string_view> id,
                        std::optional<std::string_view> classes, Lineage& lineage) const;
     bool matchesAncestors(const Rule& rule, const Lineage& lineage) const;
+    // Whether some descendant rule's right-most part is this tag, id or class.
+    bool complexRuleEndsAt(PartKind kind, std::string_view name) const;
     // The complexIndex_ entries of the descendant rules that match; answers whether they are
     // already by ascending weight and sheet order (when they come from one bucket).
     bool matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,

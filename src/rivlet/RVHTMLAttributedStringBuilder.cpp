@@ -9,6 +9,7 @@
 #include "rivlet/RVTextAttachment.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quill {
 
@@ -22,11 +23,6 @@ namespace {
 bool isWhitespaceOnly(std::string_view text)
 {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
-}
-
-bool isWhitespaceOnly(std::u16string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char16_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
 }
 
 // Whether nothing needs separating from what follows: the text is empty or ends a paragraph.
@@ -76,7 +72,13 @@ std::optional<std::string> attributeOf(const RVHTMLElement& element, std::string
 } // namespace
 
 RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(std::string data, RVHTMLBuilderOptions options)
-    : data_(std::move(data)), options_(std::move(options))
+    : ownData_(std::move(data)), data_(ownData_), options_(std::move(options))
+{
+    willFlushCallback_ = options_.willFlushBlockCallBack;
+}
+
+RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(BorrowedData, std::string_view data, RVHTMLBuilderOptions options)
+    : data_(data), options_(std::move(options))
 {
     willFlushCallback_ = options_.willFlushBlockCallBack;
 }
@@ -90,6 +92,18 @@ const std::optional<MutableAttributedString>& RVHTMLAttributedStringBuilder::gen
         build();
     }
     return result_;
+}
+
+std::optional<MutableAttributedString> RVHTMLAttributedStringBuilder::takeGeneratedAttributedString()
+{
+    generatedAttributedString();
+    if (!result_)
+        return std::nullopt;
+    // Handed over without the dictionary caches the building filled: a long document's would
+    // otherwise stay with the text for as long as it lives.
+    MutableAttributedString text(std::move(static_cast<platform::foundation::AttributedString&>(*result_)));
+    result_.reset();
+    return text;
 }
 
 void RVHTMLAttributedStringBuilder::prepareDefaults()
@@ -123,6 +137,8 @@ void RVHTMLAttributedStringBuilder::prepareDefaults()
             globalStyleSheet_.parseStyleBlock(format("a:active {color:#%@;}", *hex));
     }
 
+    tagStyles_.clear();
+
     defaultParagraphStyle_ = RivletParagraphStyle::defaultParagraphStyle();
     if (options_.defaultLineHeightMultiplier)
         defaultParagraphStyle_.setLineHeightMultiple(*options_.defaultLineHeightMultiplier);
@@ -150,6 +166,8 @@ void RVHTMLAttributedStringBuilder::build()
     rootNode_.reset();
     bodyElement_.reset();
     currentTag_.reset();
+    droppedBodyChildren_ = false;
+    compactAtLength_ = CompactionInterval;
     depth_ = skippedDepth_ = 0;
     breakBeforeInline_ = false;
     ignoreParseEvents_ = false;
@@ -188,8 +206,7 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
         element->inheritAttributesFromElement(*defaultTag_);
         element->interpretAttributes();
     }
-    if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(*element, nullptr, ignoreInlineStyles_))
-        element->applyStyleDictionary(*style);
+    applyCascadedStyle(*element);
 
     // Whitespace between blocks is layout of the source, not text.
     if (element->displayStyle() != RVHTMLElement::DisplayInline && previousLast && currentTag_) {
@@ -200,6 +217,22 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
     currentTag_ = element;
     ++depth_;
     startHandler(*element);
+}
+
+void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
+{
+    if (!globalStyleSheet_.cascadesByTagAlone(element, ignoreInlineStyles_)) {
+        if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
+            element.applyStyleDictionary(*style);
+        return;
+    }
+    auto known = tagStyles_.find(element.name());
+    if (known == tagStyles_.end()) {
+        auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_);
+        known = tagStyles_.emplace(std::string(element.name()), std::move(style)).first;
+    }
+    if (known->second)
+        element.applyStyleDictionary(*known->second);
 }
 
 void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
@@ -248,7 +281,11 @@ void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
                 element.setTextColor(*parsed);
         }
     } else if (name == "p") {
-        element.paragraphStyle().setFirstLineHeadIndent(defaultParagraphStyle_.firstLineHeadIndent());
+        // Set only when it differs, so that a plain paragraph keeps sharing its parent's run
+        // attributes.
+        const double indent = defaultParagraphStyle_.firstLineHeadIndent();
+        if (std::as_const(element).paragraphStyle().firstLineHeadIndent() != indent)
+            element.paragraphStyle().setFirstLineHeadIndent(indent);
     }
 }
 
@@ -273,6 +310,7 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
         }
     } else if (name == "style") {
         globalStyleSheet_.parseStyleBlock(element.text());
+        tagStyles_.clear();
     } else if (name == "link") {
         auto type = attributeOf(element, "type");
         auto href = attributeOf(element, "href");
@@ -289,8 +327,10 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
         auto allowed = RVAllowedImagePath(url->path());
         if (!allowed)
             return;
-        if (auto data = platform::foundation::readFile(*allowed, nullptr))
+        if (auto data = platform::foundation::readFile(*allowed, nullptr)) {
             globalStyleSheet_.parseStyleBlock(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
+            tagStyles_.clear();
+        }
     }
 }
 
@@ -329,7 +369,7 @@ void RVHTMLAttributedStringBuilder::foundCharacters(std::string_view text)
 {
     if (ignoreParseEvents_ || text.empty())
         return;
-    auto element = std::make_shared<RVTextHTMLElement>(std::string(text));
+    auto element = RVTextHTMLElement::textElementWithString(std::string(text));
     if (!currentTag_) {
         // Text before any element: it is kept with the base style.
         element->inheritAttributesFromElement(*defaultTag_);
@@ -351,27 +391,44 @@ void RVHTMLAttributedStringBuilder::foundCDATA(std::string_view bytes)
 
 void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
 {
+    // The body's output children may have been dropped (below): without them it is left with
+    // nothing to output, as when it still held them.
+    if (droppedBodyChildren_ && &element == bodyElement_.get() && element.childCount() == 0)
+        return;
     if (!element.needsOutput())
         return;
     if (willFlushCallback_)
         willFlushCallback_(element);
-    if (auto text = element.attributedString()) {
-        // Blocks directly in the body are paragraphs of their own even when no line break of the
-        // source separates them from the text around them ("a<div>b</div>c", "<p>a</p><p>b</p>").
-        const bool block = element.displayStyle() != RVHTMLElement::DisplayInline;
-        const bool whitespace = isWhitespaceOnly(text->string());
-        const bool separate = block || (breakBeforeInline_ && !whitespace);
-        if (separate && text->length() > 0 && !endsParagraph(*result_))
-            appendEndOfParagraph(*result_);
-        result_->appendAttributedString(*text);
-        if (block)
-            breakBeforeInline_ = !endsParagraph(*result_);
-        else if (!whitespace || endsParagraph(*result_))
-            breakBeforeInline_ = false;
-    }
+    // Blocks directly in the body are paragraphs of their own even when no line break of the
+    // source separates them from the text around them ("a<div>b</div>c", "<p>a</p><p>b</p>");
+    // whitespace text between them adds no break of its own.
+    const bool block = element.displayStyle() != RVHTMLElement::DisplayInline;
+    auto* text = dynamic_cast<const RVTextHTMLElement*>(&element);
+    const bool whitespace = text && isWhitespaceOnly(text->content());
+    if ((block || (breakBeforeInline_ && !whitespace)) && element.hasRichText() && !endsParagraph(*result_))
+        appendEndOfParagraph(*result_);
+    element.appendRichText(*result_);
+    if (block)
+        breakBeforeInline_ = !endsParagraph(*result_);
+    else if (!whitespace || endsParagraph(*result_))
+        breakBeforeInline_ = false;
     element.setDidOutput(true);
-    if (!keepTree_)
-        element.removeAllChildNodes();
+    // The result's dictionary caches grow with it and hold dictionaries no run uses any more;
+    // a long document starts them afresh now and then (they are only caches).
+    if (result_->length() >= compactAtLength_) {
+        MutableAttributedString text(std::move(static_cast<platform::foundation::AttributedString&>(*result_)));
+        result_ = std::move(text);
+        compactAtLength_ = result_->length() + CompactionInterval;
+    }
+    if (keepTree_)
+        return;
+    element.removeAllChildNodes();
+    // An output block of the body is not looked at again: the body lets it go, so that a long
+    // document is not held whole until its end.
+    if (bodyElement_ && &element != bodyElement_.get() && element.parentNode() == bodyElement_) {
+        bodyElement_->removeChildNode(&element);
+        droppedBodyChildren_ = true;
+    }
 }
 
 std::optional<MutableAttributedString> initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options,
@@ -381,8 +438,9 @@ std::optional<MutableAttributedString> initWithHTMLData(std::string_view data, c
         *inputWasDamaged = false;
     if (data.empty())
         return std::nullopt;
-    RVHTMLAttributedStringBuilder builder{std::string(data), options};
-    auto result = builder.generatedAttributedString();
+    // The bytes outlive the builder here: they are read in place, not copied.
+    RVHTMLAttributedStringBuilder builder{RVHTMLAttributedStringBuilder::BorrowedData{}, data, options};
+    auto result = builder.takeGeneratedAttributedString();
     if (inputWasDamaged)
         *inputWasDamaged = builder.inputWasDamaged();
     return result;

@@ -33,9 +33,14 @@ public:
 
     explicit RVHTMLAttributedStringBuilder(std::string data, RVHTMLBuilderOptions options = {});
     ~RVHTMLAttributedStringBuilder() override;
+    // The builder reads its bytes through a view of its own copy: it is not copied.
+    RVHTMLAttributedStringBuilder(const RVHTMLAttributedStringBuilder&) = delete;
+    RVHTMLAttributedStringBuilder& operator=(const RVHTMLAttributedStringBuilder&) = delete;
 
     // The rich text, built on first use; nullopt for empty data or an unknown character set.
     const std::optional<platform::foundation::MutableAttributedString>& generatedAttributedString();
+    // The same, handed over without a copy; the builder keeps nothing of it.
+    std::optional<platform::foundation::MutableAttributedString> takeGeneratedAttributedString();
 
     // Whether the parser had to repair the input (see RVHTMLParser::isDamaged), and what it found.
     bool inputWasDamaged() const { return damaged_; }
@@ -44,7 +49,7 @@ public:
     // Called with each top-level element just before its rich text is appended.
     const ElementCallback& willFlushCallback() const { return willFlushCallback_; }
     void setWillFlushCallback(ElementCallback callback) { willFlushCallback_ = std::move(callback); }
-    // Keep the children of output elements (off: they are dropped once appended).
+    // Keep the output elements and their children (off: they are dropped once appended).
     bool shouldKeepDocumentNodeTree() const { return keepTree_; }
     void setShouldKeepDocumentNodeTree(bool keep) { keepTree_ = keep; }
 
@@ -55,6 +60,12 @@ public:
     const RivletFontDescriptor& defaultFontDescriptor() const { return defaultFontDescriptor_; }
 
 private:
+    friend std::optional<platform::foundation::MutableAttributedString>
+    initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options, bool* inputWasDamaged);
+    // Reads `data` in place; it must outlive the builder.
+    struct BorrowedData {};
+    RVHTMLAttributedStringBuilder(BorrowedData, std::string_view data, RVHTMLBuilderOptions options);
+
     void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) override;
     void didEndElement(std::string_view name) override;
     void foundCharacters(std::string_view text) override;
@@ -63,14 +74,21 @@ private:
 
     void build();
     void prepareDefaults();
+    // Applies the style sheet's cascaded style to a new element.
+    void applyCascadedStyle(RVHTMLElement& element);
     void startHandler(RVHTMLElement& element);
     void endHandler(RVHTMLElement& element);
     void flush(RVHTMLElement& element);
 
-    std::string data_;
+    std::string ownData_;
+    std::string_view data_; // ownData_, or bytes the caller keeps
+
     RVHTMLBuilderOptions options_;
     double textScale_ = 1.0;
     RVCSSStylesheet globalStyleSheet_;
+    // The cascaded style of each tag whose elements cascade by tag alone; emptied whenever the
+    // sheet changes.
+    std::map<std::string, std::optional<RVCSSStyle>, std::less<>> tagStyles_;
     RivletFontDescriptor defaultFontDescriptor_;
     RivletParagraphStyle defaultParagraphStyle_;
     std::shared_ptr<RVHTMLElement> defaultTag_;
@@ -86,6 +104,10 @@ private:
     bool keepTree_ = false;
     // A block was the last thing written to the body's text without ending its paragraph.
     bool breakBeforeInline_ = false;
+    bool droppedBodyChildren_ = false;
+    // The result's length at which its dictionary caches are next started afresh.
+    static constexpr std::size_t CompactionInterval = std::size_t{1} << 18;
+    std::size_t compactAtLength_ = CompactionInterval;
     bool ignoreInlineStyles_ = false;
     ElementCallback willFlushCallback_;
     bool damaged_ = false;

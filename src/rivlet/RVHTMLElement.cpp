@@ -77,6 +77,75 @@ void collapseWhitespace(std::string& out, std::string_view text)
     }
 }
 
+// Elements are large (over a kilobyte) and a document makes and drops them by the hundred
+// thousand; every such large request makes malloc sweep its lists of small free blocks first.
+// The blocks of elements let go are kept instead, a bounded number on each thread, for the
+// next elements made there.
+template <class T>
+struct RecyclingAllocator {
+    using value_type = T;
+
+    RecyclingAllocator() = default;
+    template <class U>
+    RecyclingAllocator(const RecyclingAllocator<U>&)
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        std::vector<T*>& blocks = pool().blocks;
+        if (count == 1 && !blocks.empty()) {
+            T* block = blocks.back();
+            blocks.pop_back();
+            return block;
+        }
+        return std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* block, std::size_t count)
+    {
+        // An element let go while the thread ends, after its pool, goes straight back.
+        if (poolGone()) {
+            std::allocator<T>().deallocate(block, count);
+            return;
+        }
+        std::vector<T*>& blocks = pool().blocks;
+        if (count == 1 && blocks.size() < MaximumKept) {
+            blocks.push_back(block);
+            return;
+        }
+        std::allocator<T>().deallocate(block, count);
+    }
+    friend bool operator==(const RecyclingAllocator&, const RecyclingAllocator&) { return true; }
+
+private:
+    static constexpr std::size_t MaximumKept = 256;
+    struct Pool {
+        std::vector<T*> blocks;
+        ~Pool()
+        {
+            poolGone() = true;
+            for (T* block : blocks)
+                std::allocator<T>().deallocate(block, 1);
+        }
+    };
+    static bool& poolGone()
+    {
+        thread_local bool gone = false; // trivially destructible: readable to the thread's very end
+        return gone;
+    }
+    static Pool& pool()
+    {
+        thread_local Pool kept;
+        return kept;
+    }
+};
+
+template <class T, class... Arguments>
+std::shared_ptr<T> makeElement(Arguments&&... arguments)
+{
+    return std::allocate_shared<T>(RecyclingAllocator<T>(), std::forward<Arguments>(arguments)...);
+}
+
 } // namespace
 
 // ---- RVHTMLParserNode ------------------------------------------------------------------------
@@ -254,30 +323,35 @@ RVHTMLElement::RVHTMLElement(std::string name, RVHTMLAttributeMap attributes)
     RVHTMLElement::setAttributes(std::move(attributes));
 }
 
+std::shared_ptr<RVTextHTMLElement> RVTextHTMLElement::textElementWithString(std::string text)
+{
+    return makeElement<RVTextHTMLElement>(std::move(text));
+}
+
 std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view name, RVHTMLAttributeMap attributes,
                                                               const RVHTMLBuilderOptions& options)
 {
     std::string tag(name);
     std::shared_ptr<RVHTMLElement> element;
     if (tag == "a")
-        element = std::make_shared<RVAnchorHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVAnchorHTMLElement>(tag, std::move(attributes));
     else if (tag == "br")
-        element = std::make_shared<RVBreakHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVBreakHTMLElement>(tag, std::move(attributes));
     else if (tag == "div")
-        element = std::make_shared<RVDivHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVDivHTMLElement>(tag, std::move(attributes));
     else if (tag == "hr")
-        element = std::make_shared<RVHorizontalRuleHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVHorizontalRuleHTMLElement>(tag, std::move(attributes));
     else if (tag == "li")
-        element = std::make_shared<RVListItemHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVListItemHTMLElement>(tag, std::move(attributes));
     else if (tag == "style")
-        element = std::make_shared<RVStylesheetHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVStylesheetHTMLElement>(tag, std::move(attributes));
     else if (tag == "img" || tag == "object" || tag == "video" || tag == "iframe" ||
-             RVTextAttachment::registeredClassForTagName(tag))
-        element = std::make_shared<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
-    else
-        element = std::make_shared<RVHTMLElement>(tag, std::move(attributes));
-    if (dynamic_cast<RVTextAttachmentHTMLElement*>(element.get()))
+             RVTextAttachment::registeredClassForTagName(tag)) {
+        element = makeElement<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
         element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
+    } else {
+        element = makeElement<RVHTMLElement>(tag, std::move(attributes));
+    }
     return element;
 }
 
@@ -295,11 +369,17 @@ void RVHTMLElement::setAttributes(RVHTMLAttributeMap attributes)
 
 std::shared_ptr<RVHTMLElement> RVHTMLElement::parentElementNode() const
 {
-    return std::dynamic_pointer_cast<RVHTMLElement>(parentNode());
+    std::shared_ptr<RVHTMLParserNode> parent = parentNode();
+    return parent && parent->asElement() ? std::static_pointer_cast<RVHTMLElement>(std::move(parent)) : nullptr;
 }
 
 void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
 {
+    // Everything the run attributes are made from is copied below, so the two share them until
+    // either changes its style.
+    if (!parent.runAttributes_)
+        parent.runAttributes_ = std::make_shared<RunAttributesCell>();
+    runAttributes_ = parent.runAttributes_;
     fontDescriptor_ = parent.fontDescriptor_;
     paragraphStyle_ = parent.paragraphStyle_;
     shadows_ = parent.shadows_;
@@ -334,6 +414,7 @@ void RVHTMLElement::interpretAttributes()
     if (attribute("class") == RVHTMLDialect::AppleConvertedSpaceClass)
         containsAppleConvertedSpace_ = true;
     if (auto dir = attribute("dir")) {
+        styleDidChange();
         if (*dir == "rtl")
             paragraphStyle_.setBaseWritingDirection(1);
         else if (*dir == "ltr")
@@ -342,6 +423,7 @@ void RVHTMLElement::interpretAttributes()
             paragraphStyle_.setBaseWritingDirection(-1);
     }
     if (auto align = attribute("align")) {
+        styleDidChange();
         if (*align == "justify")
             paragraphStyle_.setAlignment(3);
         else if (*align == "left")
@@ -355,12 +437,14 @@ void RVHTMLElement::interpretAttributes()
 
 void RVHTMLElement::setTextColor(std::optional<RVColor> color)
 {
+    styleDidChange();
     textColor_ = std::move(color);
     isColorInherited_ = false;
 }
 
 void RVHTMLElement::setLink(std::optional<URL> link)
 {
+    styleDidChange();
     link_ = std::move(link);
     linkGUID_ = fd::uuidString();
     if (textAttachment_) {
@@ -371,6 +455,7 @@ void RVHTMLElement::setLink(std::optional<URL> link)
 
 void RVHTMLElement::setTextAttachment(std::shared_ptr<RVTextAttachment> attachment)
 {
+    styleDidChange();
     textAttachment_ = std::move(attachment);
     if (!textAttachment_)
         return;
@@ -424,7 +509,7 @@ bool RVHTMLElement::needsOutput() const
     if (children.empty())
         return true;
     for (const auto& child : children) {
-        auto* element = dynamic_cast<const RVHTMLElement*>(child.get());
+        const RVHTMLElement* element = child->asElement();
         if (!element)
             return true;
         if (element->displayStyle() != DisplayNone && !element->didOutput())
@@ -489,8 +574,11 @@ void readEdgeInsets(const RVCSSStyle& styles, std::string_view plain, EdgeInsets
 {
     const std::string webkit = "-webkit-" + std::string(plain);
     for (const auto& [key, value] : styles) {
-        const std::string text = stringFromCSSValue(value);
         std::string_view k = key;
+        // Other properties are not read here (nor their values made into text).
+        if (!k.starts_with(plain) && !k.starts_with(webkit))
+            continue;
+        const std::string text = stringFromCSSValue(value);
         if (k == plain) {
             insets = RVEdgeInsetsRelativeToCurrentTextSize(text, size, scale);
             found = true;
@@ -536,8 +624,17 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 {
     if (styles.empty())
         return;
+    // Only what changes the run attributes stops the sharing of the parent's (styleDidChange):
+    // a block that only says how it is displayed keeps its parent's dictionary.
     styles_ = styles;
+    // The lengths of the property names present, one bit each: most of the properties asked
+    // for below are absent, and a length no name has needs no lookup.
+    std::uint64_t nameLengths = 0;
+    for (const auto& entry : styles)
+        nameLengths |= std::uint64_t{1} << (entry.first.size() & 63);
     auto text = [&](std::string_view key) -> std::optional<std::string> {
+        if (!((nameLengths >> (key.size() & 63)) & 1))
+            return std::nullopt;
         const RVCSSValue* value = styles.find(key);
         return value ? std::optional<std::string>(stringFromCSSValue(*value)) : std::nullopt;
     };
@@ -548,6 +645,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 1. Direction and generated content.
     if (auto direction = lower("direction")) {
+        styleDidChange();
         if (*direction == "rtl")
             paragraphStyle_.setBaseWritingDirection(1);
         else if (*direction == "ltr")
@@ -560,6 +658,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 2. Font size.
     if (auto value = text("font-size")) {
+        styleDidChange();
         const double parentSize = fontDescriptor_.pointSize();
         FontSizeResult result = fontSizeFromValue(*value, parentSize, currentTextSize(), textScale_);
         if (result.kind == FontSizeKind::Absolute) {
@@ -583,6 +682,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             setTextColor(*parsed);
     }
     if (auto background = text("background-color")) {
+        styleDidChange();
         std::string_view value = trimmed(*background);
         if (!isIgnoredBackground(value)) {
             if (auto parsed = RVColorCreateWithHTMLName(value))
@@ -600,6 +700,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 6. Font family.
     if (const RVCSSValue* families = styles.find("font-family")) {
+        styleDidChange();
         std::vector<std::string> entries;
         if (auto* list = std::get_if<std::vector<std::string>>(families))
             entries = *list;
@@ -658,6 +759,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 7-8. Style and weight.
     if (auto style = lower("font-style")) {
+        styleDidChange();
         fontDescriptor_.setFontName(std::nullopt);
         if (*style == "normal")
             fontDescriptor_.setItalicTrait(false);
@@ -665,6 +767,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             fontDescriptor_.setItalicTrait(true);
     }
     if (auto weight = lower("font-weight")) {
+        styleDidChange();
         fontDescriptor_.setFontName(std::nullopt);
         if (*weight == "normal" || *weight == "lighter")
             fontDescriptor_.setBoldTrait(false);
@@ -676,6 +779,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 9-11. Decoration, alignment, vertical alignment.
     if (auto decoration = lower("text-decoration")) {
+        styleDidChange();
         if (*decoration == "underline")
             underlineStyle_ = 1;
         else if (*decoration == "line-through")
@@ -686,6 +790,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         }
     }
     if (auto align = lower("text-align")) {
+        styleDidChange();
         if (*align == "left")
             paragraphStyle_.setAlignment(0);
         else if (*align == "right")
@@ -696,6 +801,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             paragraphStyle_.setAlignment(3);
     }
     if (auto vertical = lower("vertical-align")) {
+        styleDidChange();
         if (*vertical == "sub")
             superscriptStyle_ = -1;
         else if (*vertical == "super")
@@ -712,6 +818,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 12-13. Letter spacing, attachment alignment, shadows.
     if (auto spacing = lower("letter-spacing")) {
+        styleDidChange();
         if (*spacing == "normal")
             letterSpacing_ = 0;
         else if (*spacing != "inherit")
@@ -719,12 +826,15 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
     if (textAttachment_)
         textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
-    if (auto shadow = text("text-shadow"))
+    if (auto shadow = text("text-shadow")) {
+        styleDidChange();
         shadows_ = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, textColor_.value_or(RVColor::blackColor()));
+    }
 
     // 14. Line height: a number, "em" or "%" is a multiple; a length in px or pt is a fixed
     // line height.
     if (auto lineHeight = lower("line-height")) {
+        styleDidChange();
         if (*lineHeight == "normal") {
             paragraphStyle_.setParagraphLineSpacing(1);
             paragraphStyle_.setLineHeightMultiple(0);
@@ -748,6 +858,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 15. First-line indent.
     if (auto indent = lower("text-indent")) {
+        styleDidChange();
         if (*indent == "normal")
             paragraphStyle_.setFirstLineHeadIndent(0);
         else if (auto number = leadingNumber(*indent)) {
@@ -762,12 +873,18 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 16. Paragraph spacing and head indent.
-    if (auto after = text("margin-bottom") ? text("margin-bottom") : text("-webkit-margin-after"))
+    if (auto after = text("margin-bottom") ? text("margin-bottom") : text("-webkit-margin-after")) {
+        styleDidChange();
         paragraphStyle_.setParagraphSpacing(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
-    if (auto before = text("margin-top"))
+    }
+    if (auto before = text("margin-top")) {
+        styleDidChange();
         paragraphStyle_.setParagraphSpacingBefore(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
-    if (auto left = text("margin-left"))
+    }
+    if (auto left = text("margin-left")) {
+        styleDidChange();
         paragraphStyle_.setHeadIndent(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
+    }
 
     // 17-20.
     if (auto variant = lower("font-variant")) {
@@ -796,13 +913,18 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 
     // 21. Border of the background box.
     if (auto color = text("border-color")) {
+        styleDidChange();
         if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
             backgroundStrokeColor_ = *parsed;
     }
-    if (auto width = text("border-width"))
+    if (auto width = text("border-width")) {
+        styleDidChange();
         backgroundStrokeWidth_ = sanitizedSide(leadingNumber(*width).value_or(0));
-    if (auto radius = text("border-radius"))
+    }
+    if (auto radius = text("border-radius")) {
+        styleDidChange();
         backgroundCornerRadius_ = sanitizedSide(leadingNumber(*radius).value_or(0));
+    }
 
     // 22-24. Margins, padding, text blocks.
     const bool rightToLeft = paragraphStyle_.baseWritingDirection() == 1;
@@ -818,9 +940,12 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         }
         needsTextBlock = needsTextBlock || padding_.top > 0 || padding_.left > 0 || padding_.bottom > 0 || padding_.right > 0;
     }
-    if (displayStyle_ == DisplayListItem)
+    if (displayStyle_ == DisplayListItem) {
+        styleDidChange();
         paragraphStyle_.setParagraphSpacing(margins_.bottom);
+    }
     if (displayStyle_ == DisplayBlock && needsTextBlock) {
+        styleDidChange();
         RVTextBlocks blocks = paragraphStyle_.textBlocks().value_or(RVTextBlocks{});
         blocks.push_back(std::make_shared<RVTextBlock>(padding_, backgroundColor_));
         paragraphStyle_.setTextBlocks(std::move(blocks));
@@ -828,8 +953,10 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 25.
-    if (auto name = text("-coretext-fontname"))
+    if (auto name = text("-coretext-fontname")) {
+        styleDidChange();
         fontDescriptor_.setFontName(std::string(trimmed(*name)));
+    }
 }
 
 } // namespace quill

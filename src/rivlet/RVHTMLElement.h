@@ -25,17 +25,20 @@
 // (RVHTMLElement::elementWithName), lets it inherit the style of its parent
 // (inheritAttributesFromElement), reads its HTML attributes (interpretAttributes), applies the
 // style sheet's cascaded style (applyStyleDictionary), adds it to its parent (addChildNode),
-// and when a top-level block ends asks it for its rich text (attributedString), made from its
-// children's rich text and its own run attributes.
+// and when a top-level block ends has it append its rich text to the result (appendRichText),
+// made from its children's rich text and its own run attributes.
 //
 // Threads: the tree is built on one thread while finished blocks are turned into rich text on
-// another. Each node guards its child list, its output flag and the making of its rich text
-// with a lock of its own; style fields are written only before the element is handed over.
+// another. Each node guards its child list and its output flag with a lock of its own; style
+// fields are written only before the element is handed over, and the run-attribute cache is
+// filled by the thread that makes the rich text.
 namespace quill {
 
 using platform::foundation::AttributedString;
 using platform::foundation::AttributeDictionary;
 using platform::foundation::MutableAttributedString;
+
+class RVHTMLElement;
 
 // A node of the parsed document: a tag name, its HTML attributes, a parent and children.
 class RVHTMLParserNode : public RVCSSElement, public std::enable_shared_from_this<RVHTMLParserNode> {
@@ -55,6 +58,15 @@ public:
     // A copy of the child list (taken under the node's lock).
     std::vector<std::shared_ptr<RVHTMLParserNode>> childNodes() const;
     std::shared_ptr<RVHTMLParserNode> lastChildNode() const;
+    // Calls `visit` with each child in order, under the node's lock (no copy of the list);
+    // `visit` must not change this node's children.
+    template <class Visit>
+    void forEachChildNode(Visit&& visit) const
+    {
+        std::lock_guard guard(lock_);
+        for (const auto& child : children_)
+            visit(*child);
+    }
     std::size_t childCount() const;
     // Sets the child's parent and appends it.
     void addChildNode(const std::shared_ptr<RVHTMLParserNode>& child);
@@ -63,6 +75,9 @@ public:
 
     // The characters of the child text nodes, concatenated (a style element's CSS).
     virtual std::string text() const;
+
+    // This node as an element (without a dynamic cast); nullptr for plain nodes.
+    virtual const RVHTMLElement* asElement() const { return nullptr; }
 
     // "<Class name='tag'>".
     virtual std::string description() const;
@@ -128,6 +143,8 @@ public:
 
     RVHTMLElement(std::string name, RVHTMLAttributeMap attributes);
 
+    const RVHTMLElement* asElement() const override { return this; }
+
     // A new element of the class for the tag: a, br, div, hr, li, style, the attachment tags
     // (img, object, video, iframe and any registered tag), else RVHTMLElement. The name is
     // taken as given (the parser reports lower case). An attachment element makes its
@@ -149,8 +166,18 @@ public:
 
     // The run attributes of the element's text.
     AttributeDictionary attributesForAttributedStringRepresentation() const;
+    // The same as one shared dictionary for runs of `text`, made once per style: an element that
+    // inherits its parent's style and changes nothing of it (a text run) shares its parent's
+    // dictionary, and elements of equal styles share one.
+    std::shared_ptr<const AttributeDictionary> sharedRunAttributes(MutableAttributedString& text) const;
     // The element's rich text; nullopt when it is display none or was already output.
-    virtual std::optional<MutableAttributedString> attributedString() const;
+    std::optional<MutableAttributedString> attributedString() const;
+    // Whether the element has rich text to give (attributedString() is not nullopt).
+    virtual bool hasRichText() const;
+    // Appends the element's rich text (when it has some) to `out`: the same text that
+    // attributedString() answers, built in place. Only the part from `out`'s length on entry is
+    // looked at, so the text before it does not change the result.
+    virtual void appendRichText(MutableAttributedString& out) const;
     // True when the element has no children, or a child that is displayed and not yet output.
     bool needsOutput() const;
     bool didOutput() const;
@@ -159,17 +186,38 @@ public:
     // A list made from `styles`, numbered from the "start" attribute when there is one.
     std::shared_ptr<RVCSSListStyle> listStyle() const;
 
-    // Style state.
-    RivletFontDescriptor& fontDescriptor() { return fontDescriptor_; }
+    // Style state. The references to change the font descriptor or paragraph style are for
+    // changes made at once, before any child inherits the style.
+    RivletFontDescriptor& fontDescriptor()
+    {
+        styleDidChange();
+        return fontDescriptor_;
+    }
     const RivletFontDescriptor& fontDescriptor() const { return fontDescriptor_; }
-    void setFontDescriptor(RivletFontDescriptor descriptor) { fontDescriptor_ = std::move(descriptor); }
-    RivletParagraphStyle& paragraphStyle() { return paragraphStyle_; }
+    void setFontDescriptor(RivletFontDescriptor descriptor)
+    {
+        styleDidChange();
+        fontDescriptor_ = std::move(descriptor);
+    }
+    RivletParagraphStyle& paragraphStyle()
+    {
+        styleDidChange();
+        return paragraphStyle_;
+    }
     const RivletParagraphStyle& paragraphStyle() const { return paragraphStyle_; }
-    void setParagraphStyle(RivletParagraphStyle style) { paragraphStyle_ = std::move(style); }
+    void setParagraphStyle(RivletParagraphStyle style)
+    {
+        styleDidChange();
+        paragraphStyle_ = std::move(style);
+    }
     const std::optional<RVColor>& textColor() const { return textColor_; }
     void setTextColor(std::optional<RVColor> color);
     const std::optional<RVColor>& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<RVColor> color) { backgroundColor_ = std::move(color); }
+    void setBackgroundColor(std::optional<RVColor> color)
+    {
+        styleDidChange();
+        backgroundColor_ = std::move(color);
+    }
     bool isColorInherited() const { return isColorInherited_; }
     void setColorInherited(bool inherited) { isColorInherited_ = inherited; }
     const std::optional<URL>& link() const { return link_; }
@@ -177,15 +225,35 @@ public:
     void setLink(std::optional<URL> link);
     const std::string& linkGUID() const { return linkGUID_; }
     const std::optional<std::string>& anchorName() const { return anchorName_; }
-    void setAnchorName(std::optional<std::string> name) { anchorName_ = std::move(name); }
+    void setAnchorName(std::optional<std::string> name)
+    {
+        styleDidChange();
+        anchorName_ = std::move(name);
+    }
     std::int64_t underlineStyle() const { return underlineStyle_; }
-    void setUnderlineStyle(std::int64_t style) { underlineStyle_ = style; }
+    void setUnderlineStyle(std::int64_t style)
+    {
+        styleDidChange();
+        underlineStyle_ = style;
+    }
     bool strikeOut() const { return strikeOut_; }
-    void setStrikeOut(bool on) { strikeOut_ = on; }
+    void setStrikeOut(bool on)
+    {
+        styleDidChange();
+        strikeOut_ = on;
+    }
     std::int64_t superscriptStyle() const { return superscriptStyle_; }
-    void setSuperscriptStyle(std::int64_t style) { superscriptStyle_ = style; }
+    void setSuperscriptStyle(std::int64_t style)
+    {
+        styleDidChange();
+        superscriptStyle_ = style;
+    }
     std::int64_t headerLevel() const { return headerLevel_; }
-    void setHeaderLevel(std::int64_t level) { headerLevel_ = level; }
+    void setHeaderLevel(std::int64_t level)
+    {
+        styleDidChange();
+        headerLevel_ = level;
+    }
     const std::vector<RVCSSShadow>& shadows() const { return shadows_; }
     double letterSpacing() const { return letterSpacing_; }
     // 1 normal, 2 small capitals; 0 defers to the parent (1 at the root).
@@ -222,10 +290,14 @@ public:
 
 protected:
     const char* className() const override { return "RVHTMLElement"; }
-    // The general rich text of an element; the lock is held by the caller.
-    std::optional<MutableAttributedString> generalAttributedString() const;
-    // The rich text of the displayed children, in order.
-    void appendChildrenAttributedStrings(MutableAttributedString& out) const;
+    // Called by whatever changes the style the run attributes are made from: the element stops
+    // sharing the dictionary of the element it inherited from.
+    void styleDidChange() { runAttributes_.reset(); }
+    // The general rich text of an element, appended to `out`.
+    void appendGeneralRichText(MutableAttributedString& out) const;
+    // The rich text of the displayed children, in order. The element's own text began at
+    // `ownStart` in `out` (anything it put before its children counts for the separators).
+    void appendChildrenRichText(MutableAttributedString& out, std::size_t ownStart) const;
 
     RivletFontDescriptor fontDescriptor_;
     RivletParagraphStyle paragraphStyle_;
@@ -264,14 +336,30 @@ protected:
     double parentPointSize_ = 0;
     // The parent's font family, for "font-family: inherit".
     std::optional<std::string> parentFontFamily_;
+
+private:
+    // A copy of what the run attributes are made from, to find the dictionary of an equal
+    // style made before (RVHTMLElementText.cpp).
+    struct RunStyle;
+
+    // The run attributes (without an attachment's), filled on first use and shared by the
+    // elements that inherited an unchanged style from one another.
+    struct RunAttributesCell {
+        std::shared_ptr<const AttributeDictionary> attributes;
+    };
+    mutable std::shared_ptr<RunAttributesCell> runAttributes_;
 };
 
 // A run of text, exactly as read.
 class RVTextHTMLElement : public RVHTMLElement {
 public:
     explicit RVTextHTMLElement(std::string text);
+    // A new text element, made as elementWithName makes elements.
+    static std::shared_ptr<RVTextHTMLElement> textElementWithString(std::string text);
     std::string text() const override { return text_; }
-    std::optional<MutableAttributedString> attributedString() const override;
+    // The text without a copy.
+    const std::string& content() const { return text_; }
+    void appendRichText(MutableAttributedString& out) const override;
     std::string description() const override;
 
 protected:
@@ -285,7 +373,7 @@ private:
 class RVBreakHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
 
 protected:
     const char* className() const override { return "RVBreakHTMLElement"; }
@@ -295,7 +383,7 @@ protected:
 class RVHorizontalRuleHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
     bool isPageBreak() const;
 
 protected:
@@ -306,7 +394,7 @@ protected:
 class RVDivHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
 
 protected:
     const char* className() const override { return "RVDivHTMLElement"; }
@@ -317,9 +405,11 @@ class RVListItemHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
     void applyStyleDictionary(const RVCSSStyle& styles) override;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
     // The marker text with its attributes; empty when the item has none.
     MutableAttributedString listPrefix() const;
+    // The same as text and attributes; false when the item has no marker.
+    bool listMarker(std::string& marker, AttributeDictionary& attributes) const;
 
 protected:
     const char* className() const override { return "RVListItemHTMLElement"; }
@@ -329,7 +419,7 @@ protected:
 class RVStylesheetHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    std::optional<MutableAttributedString> attributedString() const override { return std::nullopt; }
+    bool hasRichText() const override { return false; }
 
 protected:
     const char* className() const override { return "RVStylesheetHTMLElement"; }
@@ -340,7 +430,7 @@ class RVAnchorHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
     void applyStyleDictionary(const RVCSSStyle& styles) override;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
     const std::optional<RVColor>& highlightedTextColor() const { return highlightedTextColor_; }
 
 protected:
@@ -355,7 +445,7 @@ class RVTextAttachmentHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
     void applyStyleDictionary(const RVCSSStyle& styles) override;
-    std::optional<MutableAttributedString> attributedString() const override;
+    void appendRichText(MutableAttributedString& out) const override;
 
 protected:
     const char* className() const override { return "RVTextAttachmentHTMLElement"; }

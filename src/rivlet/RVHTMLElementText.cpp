@@ -8,6 +8,8 @@
 #include "rivlet/RVHTMLElement.h"
 
 #include <algorithm>
+#include <bit>
+#include <unordered_map>
 
 namespace quill {
 
@@ -18,22 +20,30 @@ using fd::Range;
 
 namespace {
 
-// Appends `text` to `out`. The shorter of the two is copied into the longer, so that text
-// nested many elements deep is not copied again, run by run, at every level it passes.
-void appendJoining(MutableAttributedString& out, MutableAttributedString&& text)
+// Equal fonts, colours and paragraph styles made on one thread become one object: the
+// dictionaries of runs made apart then hold the same values (compared by pointer first), and a
+// long document keeps one copy of each. A pool that fills up starts again.
+template <class T>
+std::shared_ptr<const T> pooled(T value)
 {
-    if (text.length() > out.length()) {
-        text.insertAttributedString(out, 0);
-        out = std::move(text);
-    } else {
-        out.appendAttributedString(text);
+    static constexpr std::size_t MaximumPooled = 1024;
+    thread_local std::unordered_multimap<std::size_t, std::shared_ptr<const T>> pool;
+    const std::size_t hash = value.hash();
+    for (auto [at, end] = pool.equal_range(hash); at != end; ++at) {
+        if (*at->second == value)
+            return at->second;
     }
+    if (pool.size() >= MaximumPooled)
+        pool.clear();
+    auto shared = std::make_shared<const T>(std::move(value));
+    pool.emplace(hash, shared);
+    return shared;
 }
 
 // The paragraph style attribute made from a rich-text paragraph style.
 std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphStyle& style)
 {
-    return std::make_shared<const gr::NSParagraphStyle>(style.createCTParagraphStyle());
+    return pooled(style.createCTParagraphStyle());
 }
 
 template <class T>
@@ -43,21 +53,18 @@ std::shared_ptr<const fd::ObjectArray> objectArray(const std::vector<std::shared
     return std::make_shared<const fd::ObjectArray>(std::move(items));
 }
 
-AttributedString single(std::u16string_view text, AttributeDictionary attributes)
-{
-    return AttributedString(std::u16string(text), std::move(attributes));
-}
-
-// The range of the last paragraph of a text (after the last "\n" before its final character).
-Range lastParagraphRange(const AttributedString& text)
+// The range of the last paragraph of the text from `start` to the end of `text` (after the last
+// "\n" before its final character).
+Range lastParagraphRange(const AttributedString& text, std::size_t start)
 {
     const std::u16string& s = text.string();
-    if (s.size() < 2)
-        return {0, s.size()};
-    const std::size_t newline = s.rfind(u'\n', s.size() - 2);
-    const std::size_t start = newline == std::u16string::npos ? 0 : newline + 1;
     const std::size_t end = s.size();
-    return {start, end - start};
+    if (end - start < 2)
+        return {start, end - start};
+    std::size_t first = end - 1;
+    while (first > start && s[first - 1] != u'\n')
+        --first;
+    return {first, end - first};
 }
 
 // Raises the paragraph spacing of every paragraph style in `range` to at least `spacing`. Runs
@@ -88,9 +95,21 @@ void raiseParagraphSpacing(MutableAttributedString& text, Range range, double sp
         text.addAttribute(kCTParagraphStyleAttributeName, style, r);
 }
 
-bool endsWithNewline(const AttributedString& text)
+// Whether the text from `start` to the end of `text` is not empty and ends with "\n".
+bool endsWithNewline(const AttributedString& text, std::size_t start)
 {
-    return !text.string().empty() && text.string().back() == u'\n';
+    return text.length() > start && text.string().back() == u'\n';
+}
+
+void appendRun(MutableAttributedString& out, std::u16string_view text, AttributeDictionary attributes)
+{
+    out.appendCharacters(text, out.sharedAttributes(std::move(attributes)));
+}
+
+// Appends `text` with the element's run attributes.
+void appendRun(MutableAttributedString& out, std::u16string_view text, const RVHTMLElement& element)
+{
+    out.appendCharacters(text, element.sharedRunAttributes(out));
 }
 
 // Table and definition-list structure. A row, a term and a definition are paragraphs of their
@@ -109,7 +128,7 @@ bool isWhitespaceText(const RVHTMLElement& element)
     auto* text = dynamic_cast<const RVTextHTMLElement*>(&element);
     if (!text)
         return false;
-    const std::string content = text->text();
+    const std::string& content = text->content();
     return std::all_of(content.begin(), content.end(),
                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
 }
@@ -131,7 +150,7 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
         attributes.emplace(RVAttachmentParagraphSpacingAttribute, paragraphStyle_.paragraphSpacing());
     }
     if (font)
-        attributes.emplace(kCTFontAttributeName, std::make_shared<const gr::UIFont>(std::move(*font)));
+        attributes.emplace(kCTFontAttributeName, pooled(std::move(*font)));
     if (link_) {
         attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*link_));
         attributes.emplace(RVGUIDAttribute, linkGUID_);
@@ -143,9 +162,9 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     if (underlineStyle_ != 0)
         attributes.emplace(kCTUnderlineStyleAttributeName, underlineStyle_);
     if (textColor_)
-        attributes.emplace(kCTForegroundColorAttributeName, std::make_shared<const RVColor>(*textColor_));
+        attributes.emplace(kCTForegroundColorAttributeName, pooled(*textColor_));
     if (backgroundColor_)
-        attributes.emplace(NSBackgroundColorAttributeName, std::make_shared<const RVColor>(*backgroundColor_));
+        attributes.emplace(NSBackgroundColorAttributeName, pooled(*backgroundColor_));
     if (superscriptStyle_ != 0)
         attributes.emplace(kCTSuperscriptAttributeName, superscriptStyle_);
     attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(paragraphStyle_));
@@ -160,12 +179,130 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
         attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
     if (backgroundStrokeColor_)
-        attributes.emplace(RVBackgroundStrokeColorAttribute, std::make_shared<const RVColor>(*backgroundStrokeColor_));
+        attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*backgroundStrokeColor_));
     if (backgroundStrokeWidth_ != 0)
         attributes.emplace(RVBackgroundStrokeWidthAttribute, backgroundStrokeWidth_);
     if (backgroundCornerRadius_ != 0)
         attributes.emplace(RVBackgroundCornerRadiusAttribute, backgroundCornerRadius_);
     return attributes;
+}
+
+namespace {
+
+bool sameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+bool sameParagraphStyle(const RivletParagraphStyle& a, const RivletParagraphStyle& b)
+{
+    // Numbers bit for bit; lists and blocks by identity, as run attributes tell them apart.
+    return a.alignment() == b.alignment() && a.baseWritingDirection() == b.baseWritingDirection() &&
+           sameBits(a.firstLineHeadIndent(), b.firstLineHeadIndent()) && sameBits(a.headIndent(), b.headIndent()) &&
+           sameBits(a.tailIndent(), b.tailIndent()) && sameBits(a.defaultTabInterval(), b.defaultTabInterval()) &&
+           sameBits(a.paragraphSpacing(), b.paragraphSpacing()) &&
+           sameBits(a.paragraphSpacingBefore(), b.paragraphSpacingBefore()) &&
+           sameBits(a.paragraphLineSpacing(), b.paragraphLineSpacing()) &&
+           sameBits(a.lineHeightMultiple(), b.lineHeightMultiple()) &&
+           sameBits(a.minimumLineHeight(), b.minimumLineHeight()) &&
+           sameBits(a.maximumLineHeight(), b.maximumLineHeight()) && a.tabStops() == b.tabStops() &&
+           a.textLists() == b.textLists() && a.textBlocks() == b.textBlocks();
+}
+
+bool sameShadows(const std::vector<RVCSSShadow>& a, const std::vector<RVCSSShadow>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const RVCSSShadow& x, const RVCSSShadow& y) {
+        return sameBits(x.offsetWidth, y.offsetWidth) && sameBits(x.offsetHeight, y.offsetHeight) &&
+               sameBits(x.blur, y.blur) && x.color == y.color;
+    });
+}
+
+} // namespace
+
+// Everything attributesForAttributedStringRepresentation reads (but an attachment), copied.
+// Equal run styles make equal dictionaries; numbers compare bit for bit and lists, blocks and
+// links by identity, so that "equal" never joins what the dictionaries would tell apart.
+struct RVHTMLElement::RunStyle {
+    RivletFontDescriptor font;
+    RivletParagraphStyle paragraph;
+    std::optional<RVColor> textColor;
+    std::optional<RVColor> backgroundColor;
+    std::optional<RVColor> strokeColor;
+    std::optional<URL> link;
+    std::string linkGUID;
+    std::optional<std::string> anchorName;
+    std::int64_t underline = 0;
+    std::int64_t superscript = 0;
+    std::int64_t headerLevel = 0;
+    bool strikeOut = false;
+    double letterSpacing = 0;
+    double strokeWidth = 0;
+    double cornerRadius = 0;
+    std::vector<RVCSSShadow> shadows;
+
+    explicit RunStyle(const RVHTMLElement& e)
+        : font(e.fontDescriptor_), paragraph(e.paragraphStyle_), textColor(e.textColor_),
+          backgroundColor(e.backgroundColor_), strokeColor(e.backgroundStrokeColor_), link(e.link_),
+          linkGUID(e.linkGUID_), anchorName(e.anchorName_), underline(e.underlineStyle_),
+          superscript(e.superscriptStyle_), headerLevel(e.headerLevel_), strikeOut(e.strikeOut_),
+          letterSpacing(e.letterSpacing_), strokeWidth(e.backgroundStrokeWidth_), cornerRadius(e.backgroundCornerRadius_),
+          shadows(e.shadows_)
+    {
+    }
+
+    static std::size_t hashOf(const RVHTMLElement& e)
+    {
+        std::size_t h = static_cast<std::size_t>(e.fontDescriptor_.hash());
+        h = fd::hashCombine(h, std::hash<std::string>{}(e.linkGUID_));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.headIndent()));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.firstLineHeadIndent()));
+        h = fd::hashCombine(h, e.textColor_ ? e.textColor_->hash() : 0);
+        h = fd::hashCombine(h, static_cast<std::size_t>(e.underlineStyle_ + 3 * e.headerLevel_));
+        // The innermost list and block, so that the items of many lists do not share one hash.
+        const auto& lists = e.paragraphStyle_.textLists();
+        const auto& blocks = e.paragraphStyle_.textBlocks();
+        h = fd::hashCombine(h, std::hash<const void*>{}(lists && !lists->empty() ? lists->back().get() : nullptr));
+        h = fd::hashCombine(h, std::hash<const void*>{}(blocks && !blocks->empty() ? blocks->back().get() : nullptr));
+        return h;
+    }
+
+    bool matches(const RVHTMLElement& e) const
+    {
+        // The font descriptor as the font cache tells descriptors apart, and its small capitals.
+        return font == e.fontDescriptor_ && font.smallCapsFeature() == e.fontDescriptor_.smallCapsFeature() &&
+               sameParagraphStyle(paragraph, e.paragraphStyle_) && textColor == e.textColor_ &&
+               backgroundColor == e.backgroundColor_ && strokeColor == e.backgroundStrokeColor_ &&
+               linkGUID == e.linkGUID_ && link.has_value() == e.link_.has_value() &&
+               (!link || link->absoluteString() == e.link_->absoluteString()) && anchorName == e.anchorName_ &&
+               underline == e.underlineStyle_ && superscript == e.superscriptStyle_ && headerLevel == e.headerLevel_ &&
+               strikeOut == e.strikeOut_ && sameBits(letterSpacing, e.letterSpacing_) &&
+               sameBits(strokeWidth, e.backgroundStrokeWidth_) && sameBits(cornerRadius, e.backgroundCornerRadius_) &&
+               sameShadows(shadows, e.shadows_);
+    }
+};
+
+std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(MutableAttributedString& text) const
+{
+    // An attachment's attributes are its own, and making them adjusts the attachment.
+    if (textAttachment_)
+        return text.sharedAttributes(attributesForAttributedStringRepresentation());
+    if (!runAttributes_)
+        runAttributes_ = std::make_shared<RunAttributesCell>();
+    if (runAttributes_->attributes)
+        return runAttributes_->attributes;
+
+    // Elements apart often have equal styles (every bold run of a plain paragraph): the
+    // dictionary of an equal style made before on this thread is taken again. Bounded: a memo
+    // that fills up starts again.
+    static constexpr std::size_t MaximumRemembered = 512;
+    thread_local std::unordered_multimap<std::size_t, std::pair<RunStyle, std::shared_ptr<const AttributeDictionary>>> memo;
+    const std::size_t hash = RunStyle::hashOf(*this);
+    for (auto [at, end] = memo.equal_range(hash); at != end; ++at) {
+        if (at->second.first.matches(*this))
+            return runAttributes_->attributes = at->second.second;
+    }
+    runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
+    if (memo.size() >= MaximumRemembered)
+        memo.clear();
+    memo.emplace(hash, std::make_pair(RunStyle(*this), runAttributes_->attributes));
+    return runAttributes_->attributes;
 }
 
 namespace {
@@ -182,7 +319,7 @@ struct NestingGuard {
 
 } // namespace
 
-void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out) const
+void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::size_t ownStart) const
 {
     if (nestingDepth >= MaxNestingDepth) {
         std::vector<std::shared_ptr<RVHTMLParserNode>> pending = childNodes();
@@ -190,13 +327,13 @@ void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out
         while (!pending.empty()) {
             auto node = std::move(pending.back());
             pending.pop_back();
-            auto* element = dynamic_cast<const RVHTMLElement*>(node.get());
+            const RVHTMLElement* element = node->asElement();
             if (!element || element->displayStyle() == DisplayNone || element->didOutput())
                 continue;
             if (dynamic_cast<const RVTextHTMLElement*>(element) || dynamic_cast<const RVBreakHTMLElement*>(element) ||
                 element->textAttachment()) {
-                if (auto text = element->attributedString())
-                    out.appendAttributedString(*text);
+                if (element->hasRichText())
+                    element->appendRichText(out);
                 continue;
             }
             auto children = element->childNodes();
@@ -207,60 +344,71 @@ void RVHTMLElement::appendChildrenAttributedStrings(MutableAttributedString& out
     NestingGuard guard;
     const bool structure = isStructureContainer(name());
     bool afterCell = false;
-    for (const auto& child : childNodes()) {
-        auto* element = dynamic_cast<const RVHTMLElement*>(child.get());
+    forEachChildNode([&](const RVHTMLParserNode& child) {
+        const RVHTMLElement* element = child.asElement();
         if (!element || element->displayStyle() == DisplayNone || (structure && isWhitespaceText(*element)))
-            continue;
-        auto text = element->attributedString();
-        if (!text)
-            continue;
+            return;
+        if (!element->hasRichText())
+            return;
         const std::string_view tag = element->name();
         if (isTableCell(tag)) {
             // An empty cell still takes its tab, so that the columns stay in line.
             if (afterCell)
-                out.appendAttributedString(single(u"\t", element->attributesForAttributedStringRepresentation()));
+                appendRun(out, u"\t", *element);
             afterCell = true;
-        } else if (startsParagraph(tag) && out.length() > 0 && !endsWithNewline(out)) {
+        } else if (startsParagraph(tag) && out.length() > ownStart && !endsWithNewline(out, ownStart)) {
             appendEndOfParagraph(out);
         }
-        appendJoining(out, std::move(*text));
-    }
+        element->appendRichText(out);
+    });
 }
 
 std::optional<MutableAttributedString> RVHTMLElement::attributedString() const
 {
-    if (displayStyle() == DisplayNone || didOutput())
+    if (!hasRichText())
         return std::nullopt;
-    return generalAttributedString();
+    MutableAttributedString out;
+    appendRichText(out);
+    return out;
 }
 
-std::optional<MutableAttributedString> RVHTMLElement::generalAttributedString() const
+bool RVHTMLElement::hasRichText() const
 {
-    MutableAttributedString out;
+    return displayStyle() != DisplayNone && !didOutput();
+}
+
+void RVHTMLElement::appendRichText(MutableAttributedString& out) const
+{
+    if (hasRichText())
+        appendGeneralRichText(out);
+}
+
+void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
+{
+    const std::size_t start = out.length();
+    auto parent = parentElementNode();
     if (textAttachment_) {
-        out.appendAttributedString(single(u"\uFFFC", attributesForAttributedStringRepresentation()));
+        appendRun(out, u"\uFFFC", *this);
     } else {
-        auto parent = parentElementNode();
         if (isListElement() && parent && parent->name() == "li")
-            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
-        appendChildrenAttributedStrings(out);
+            appendRun(out, u"\n", *this);
+        appendChildrenRichText(out, start);
     }
 
-    auto parent = parentElementNode();
     const std::string_view tag = name();
-    if (displayStyle_ != DisplayInline && tag != "html" && tag != "body" && tag != "br" && !endsWithNewline(out)) {
-        if (out.length() == 0)
-            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+    if (displayStyle_ != DisplayInline && tag != "html" && tag != "body" && tag != "br" && !endsWithNewline(out, start)) {
+        if (out.length() == start)
+            appendRun(out, u"\n", *this);
         else if (parent && (parent->name() == "div" || parent->name() == "span"))
             appendEndOfParagraph(out);
     }
-    if (isParagraphItem(tag) && out.length() > 0 && !endsWithNewline(out))
+    if (isParagraphItem(tag) && out.length() > start && !endsWithNewline(out, start))
         appendEndOfParagraph(out);
 
-    if (displayStyle_ == DisplayBlock && out.length() > 0) {
+    if (displayStyle_ == DisplayBlock && out.length() > start) {
         const bool insideList =
             parent && (parent->name() == "li" || (parent->isListElement() && parent->displayStyle() == DisplayBlock));
-        const Range last = lastParagraphRange(out);
+        const Range last = lastParagraphRange(out, start);
         if (!insideList) {
             raiseParagraphSpacing(out, last, paragraphStyle_.paragraphSpacing());
             if (isListElement())
@@ -269,7 +417,6 @@ std::optional<MutableAttributedString> RVHTMLElement::generalAttributedString() 
             out.addAttribute(RVListSublevelEndAttribute, "1", last);
         }
     }
-    return out;
 }
 
 // ---- Special elements ------------------------------------------------------------------------
@@ -280,11 +427,10 @@ RVTextHTMLElement::RVTextHTMLElement(std::string text)
 {
 }
 
-std::optional<MutableAttributedString> RVTextHTMLElement::attributedString() const
+void RVTextHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
-    return MutableAttributedString(AttributedString(text_, attributesForAttributedStringRepresentation()));
+    if (hasRichText())
+        out.appendUTF8Characters(text_, sharedRunAttributes(out));
 }
 
 std::string RVTextHTMLElement::description() const
@@ -309,11 +455,10 @@ void RVTextHTMLElement::appendDebugDescription(std::string& out, int level) cons
     out += "\"\n";
 }
 
-std::optional<MutableAttributedString> RVBreakHTMLElement::attributedString() const
+void RVBreakHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
-    return MutableAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+    if (hasRichText())
+        appendRun(out, u"\n", *this);
 }
 
 bool RVHorizontalRuleHTMLElement::isPageBreak() const
@@ -321,24 +466,24 @@ bool RVHorizontalRuleHTMLElement::isPageBreak() const
     return attribute("class") == RVHTMLDialect::PageBreakClass;
 }
 
-std::optional<MutableAttributedString> RVHorizontalRuleHTMLElement::attributedString() const
+void RVHorizontalRuleHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
+    if (!hasRichText())
+        return;
     AttributeDictionary attributes = attributesForAttributedStringRepresentation();
     if (isPageBreak())
         attributes.insert_or_assign(std::string(RVPageBreakAttribute), true);
     else
         attributes.insert_or_assign(std::string(RVHorizontalRuleStyleAttribute), true);
-    return MutableAttributedString(single(u"\n", std::move(attributes)));
+    appendRun(out, u"\n", std::move(attributes));
 }
 
-std::optional<MutableAttributedString> RVDivHTMLElement::attributedString() const
+void RVDivHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    auto out = RVHTMLElement::attributedString();
-    if (out && out->length() > 0 && attribute("id") == RVHTMLDialect::FootnoteTableId)
-        out->addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out->length() - 1, 1});
-    return out;
+    const std::size_t start = out.length();
+    RVHTMLElement::appendRichText(out);
+    if (out.length() > start && attribute("id") == RVHTMLDialect::FootnoteTableId)
+        out.addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out.length() - 1, 1});
 }
 
 void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
@@ -349,15 +494,35 @@ void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             highlightedTextColor_ = *parsed;
 }
 
-std::optional<MutableAttributedString> RVAnchorHTMLElement::attributedString() const
+void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    auto out = RVHTMLElement::attributedString();
-    if (out && out->length() > 0 && highlightedTextColor_) {
-        const Range all{0, out->length()};
-        out->addAttribute(RVLinkHighlightColorAttribute, std::make_shared<const RVColor>(*highlightedTextColor_), all);
-        out->addAttribute(kCTForegroundColorFromContextAttributeName, true, all);
+    const std::size_t start = out.length();
+    RVHTMLElement::appendRichText(out);
+    if (out.length() <= start || !highlightedTextColor_)
+        return;
+    // Every run of the link's text takes the highlight attributes (as addAttributes would give
+    // them); runs that share a dictionary share the one made from it.
+    const AttributeValue color = pooled(*highlightedTextColor_);
+    std::vector<std::pair<Range, std::shared_ptr<const AttributeDictionary>>> changes;
+    std::shared_ptr<const AttributeDictionary> from;
+    std::shared_ptr<const AttributeDictionary> made;
+    for (std::size_t at = start; at < out.length();) {
+        Range run;
+        out.attributesAtIndex(at, &run);
+        const std::size_t end = run.end();
+        auto attributes = out.sharedAttributesAtIndex(at);
+        if (attributes != from) {
+            AttributeDictionary changed = *attributes;
+            changed.insert_or_assign(std::string(RVLinkHighlightColorAttribute), color);
+            changed.insert_or_assign(std::string(kCTForegroundColorFromContextAttributeName), true);
+            from = std::move(attributes);
+            made = std::make_shared<const AttributeDictionary>(std::move(changed));
+        }
+        changes.emplace_back(Range{at, end - at}, made);
+        at = end;
     }
-    return out;
+    for (const auto& [range, attributes] : changes)
+        out.setSharedAttributes(attributes, range);
 }
 
 void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
@@ -372,14 +537,13 @@ void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 }
 
-std::optional<MutableAttributedString> RVTextAttachmentHTMLElement::attributedString() const
+void RVTextAttachmentHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
-    MutableAttributedString out(single(u"\uFFFC", attributesForAttributedStringRepresentation()));
+    if (!hasRichText())
+        return;
+    appendRun(out, u"\uFFFC", *this);
     if (displayStyle_ != DisplayInline)
-        out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
-    return out;
+        appendRun(out, u"\n", *this);
 }
 
 // ---- List items ------------------------------------------------------------------------------
@@ -398,6 +562,7 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             break;
     }
     const double head = indent + padding_.left + margins_.left;
+    styleDidChange();
     paragraphStyle_.setHeadIndent(head);
     paragraphStyle_.setFirstLineHeadIndent(head);
     if (parent)
@@ -407,9 +572,18 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 MutableAttributedString RVListItemHTMLElement::listPrefix() const
 {
     MutableAttributedString out;
+    std::string marker;
+    AttributeDictionary attributes;
+    if (listMarker(marker, attributes))
+        out.appendAttributedString(AttributedString(std::string_view(marker), std::move(attributes)));
+    return out;
+}
+
+bool RVListItemHTMLElement::listMarker(std::string& marker, AttributeDictionary& attributes) const
+{
     const auto& lists = paragraphStyle_.textLists();
     if (!lists || lists->empty() || !lists->back())
-        return out;
+        return false;
     std::shared_ptr<RVCSSListStyle> list = lists->back();
     if (auto own = attribute("style"); own && !own->empty()) {
         list = list->copy();
@@ -429,50 +603,56 @@ MutableAttributedString RVListItemHTMLElement::listPrefix() const
     markerStyle.setTabStops(std::nullopt);
     if (list->type() != RVCSSListStyleTypeNone) {
         if (margins_.left <= 0)
-            return out;
+            return false;
         markerStyle.addTabStopAtPosition(head - 5, gr::TextAlignmentRight);
     }
     markerStyle.addTabStopAtPosition(head, gr::TextAlignmentLeft);
 
-    std::optional<std::string> marker = list->prefixWithCounter(counter);
-    if (!marker)
-        return out;
+    std::optional<std::string> prefix = list->prefixWithCounter(counter);
+    if (!prefix)
+        return false;
+    marker = std::move(*prefix);
 
-    AttributeDictionary attributes;
     RivletFontDescriptor font = fontDescriptor_;
     font.setBoldTrait(false);
     font.setItalicTrait(false);
     if (auto matched = font.newMatchingFont())
-        attributes.emplace(kCTFontAttributeName, std::make_shared<const gr::UIFont>(std::move(*matched)));
+        attributes.emplace(kCTFontAttributeName, pooled(std::move(*matched)));
     auto parent = parentElementNode();
     if (parent && parent->textColor())
-        attributes.emplace(kCTForegroundColorAttributeName, std::make_shared<const RVColor>(*parent->textColor()));
+        attributes.emplace(kCTForegroundColorAttributeName, pooled(*parent->textColor()));
     attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(markerStyle));
     if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
         attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
     attributes.emplace(RVTextListsAttribute, objectArray(*lists));
     attributes.emplace(RVFieldAttribute, std::string(RVFieldAttribute));
-    out.appendAttributedString(AttributedString(std::string_view(*marker), std::move(attributes)));
-    return out;
+    return true;
 }
 
-std::optional<MutableAttributedString> RVListItemHTMLElement::attributedString() const
+void RVListItemHTMLElement::appendRichText(MutableAttributedString& out) const
 {
-    if (displayStyle() == DisplayNone || didOutput())
-        return std::nullopt;
-    MutableAttributedString out = listPrefix();
-    MutableAttributedString content;
-    appendChildrenAttributedStrings(content);
-    if (content.length() > 0 && content.attribute(RVFieldAttribute, 0))
-        appendEndOfParagraph(out);
-    appendJoining(out, std::move(content));
-    if (!endsWithNewline(out)) {
-        if (out.length() == 0)
-            out.appendAttributedString(single(u"\n", attributesForAttributedStringRepresentation()));
+    if (!hasRichText())
+        return;
+    const std::size_t start = out.length();
+    std::string marker;
+    AttributeDictionary markerAttributes;
+    if (listMarker(marker, markerAttributes))
+        out.appendUTF8Characters(marker, out.sharedAttributes(std::move(markerAttributes)));
+    const std::size_t contentStart = out.length();
+    appendChildrenRichText(out, contentStart);
+    if (out.length() > contentStart && out.attribute(RVFieldAttribute, contentStart)) {
+        // Content that begins with a marker of its own (a nested list) starts a paragraph after
+        // this item's marker: the end of paragraph the marker alone would take goes between them.
+        MutableAttributedString marker(out.attributedSubstringFromRange(Range{start, contentStart - start}));
+        appendEndOfParagraph(marker);
+        out.insertAttributedString(marker.attributedSubstringFromRange(Range{marker.length() - 1, 1}), contentStart);
+    }
+    if (!endsWithNewline(out, start)) {
+        if (out.length() == start)
+            appendRun(out, u"\n", *this);
         else
             appendEndOfParagraph(out);
     }
-    return out;
 }
 
 } // namespace quill

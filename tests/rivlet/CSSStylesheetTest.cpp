@@ -392,3 +392,27 @@ TEST(CSSStylesheet, MergedSheetsCascadeWithEveryRule)
     // The sheet merged from is unchanged.
     EXPECT_EQ(cascade(other, tree.chain("div.a > p")), "{color = blue; margin-top = 2px; border-color = gray}");
 }
+
+TEST(CSSStylesheet, CascadesByTagAloneOnlyWithoutNamesOrChainsEndingAtTheTag)
+{
+    RVCSSStylesheet sheet("p { a: 1 }\nul li { b: 2 }\n.note { c: 3 }");
+    Tree tree;
+    const std::pair<const char*, bool> cases[] = {
+        {"div > p", true},
+        {"div > span", true},      // no rule at all
+        {"ul > li", false},        // a descendant rule ends at li
+        {"div > li", false},       // whether or not it matches here
+        {"div > p.note", false},   // a class
+        {"div > p#x", false},      // an id
+        {"div > p[style=x: 1]", false},
+    };
+    for (const auto& [path, expected] : cases) {
+        const auto& element = tree.chain(path);
+        EXPECT_EQ(sheet.cascadesByTagAlone(element, false), expected) << path;
+        // What it promises: the cascade is the tag's rule alone.
+        if (expected) {
+            EXPECT_EQ(cascade(sheet, element), cascade(sheet, tree.chain(std::string(element.name())))) << path;
+        }
+    }
+    EXPECT_TRUE(sheet.cascadesByTagAlone(tree.chain("div > p[style=x: 1]"), true));
+}

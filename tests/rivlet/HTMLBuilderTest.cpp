@@ -268,3 +268,18 @@ TEST_F(HTMLBuilder, TypedEntitiesAndCraftedCommentsSurviveCycles)
     }
     EXPECT_THAT(text(read(html)), HasSubstr("a typed &lt; and &amp;."));
 }
+
+TEST_F(HTMLBuilder, TakenTextEqualsTheBuiltText)
+{
+    // No links or lists: each build makes identifiers and list objects of its own.
+    const std::string html = "<style>.r{color:red}</style><p class=r>a <b>b</b></p><blockquote>q</blockquote>"
+                             "<table><tr><td>x</td><td>y</td></tr></table><div style=\"margin-bottom:6pt\">z</div>";
+    RVHTMLAttributedStringBuilder built(html);
+    const auto text = built.generatedAttributedString();
+    RVHTMLAttributedStringBuilder taken(html);
+    const auto handed = taken.takeGeneratedAttributedString();
+    ASSERT_TRUE(text && handed);
+    EXPECT_EQ(*handed, *text);
+    EXPECT_EQ(initWithHTMLData(html), text);
+    EXPECT_FALSE(RVHTMLAttributedStringBuilder("").takeGeneratedAttributedString());
+}

@@ -360,3 +360,57 @@ TEST(HTMLElementText, DeepNestingKeepsAllText)
     EXPECT_EQ(utf8(text->string()).substr(20000 - 1), "xend");
     EXPECT_TRUE(current->fontDescriptor().boldTrait());
 }
+
+TEST(HTMLElementText, RunAttributesFollowEveryStyleChange)
+{
+    // A text run shares its parent's run attributes while neither changes its style; a change
+    // made afterwards, to either, is that element's own.
+    Tree tree;
+    auto span = tree.add(tree.root, "span");
+    std::vector<std::shared_ptr<RVHTMLElement>> runs;
+    auto addText = [&](std::string text) {
+        tree.text(span, std::move(text));
+        runs.push_back(std::dynamic_pointer_cast<RVHTMLElement>(span->lastChildNode()));
+    };
+    addText("a");
+    span->setTextColor(RVColor::colorWithRed(1, 0, 0));
+    addText("b");
+    span->fontDescriptor().setBoldTrait(true);
+    addText("c");
+    runs.back()->setUnderlineStyle(1);
+
+    MutableAttributedString out;
+    for (const auto& run : runs)
+        run->appendRichText(out);
+    ASSERT_EQ(out.length(), 3u);
+    auto colorAt = [&](std::size_t i) { return *out.attributesAtIndex(i).at(std::string(kCTForegroundColorAttributeName)).as<RVColor>(); };
+    auto fontAt = [&](std::size_t i) { return out.attributesAtIndex(i).at(std::string(kCTFontAttributeName)).as<gr::UIFont>(); };
+    EXPECT_EQ(colorAt(0), RVColor::blackColor());
+    EXPECT_EQ(colorAt(1), RVColor::colorWithRed(1, 0, 0));
+    EXPECT_EQ(colorAt(2), RVColor::colorWithRed(1, 0, 0));
+    EXPECT_FALSE(fontAt(1)->symbolicTraits() & gr::FontTrait::Bold);
+    EXPECT_TRUE(fontAt(2)->symbolicTraits() & gr::FontTrait::Bold);
+    EXPECT_FALSE(out.attributesAtIndex(1).contains(kCTUnderlineStyleAttributeName));
+    EXPECT_TRUE(out.attributesAtIndex(2).contains(kCTUnderlineStyleAttributeName));
+}
+
+TEST(HTMLElementText, AppendedTextIsTheElementsTextWhateverComesBefore)
+{
+    Tree tree;
+    auto div = tree.add(tree.root, "div");
+    auto list = tree.add(div, "ul");
+    auto item = tree.add(list, "li");
+    auto inner = tree.add(item, "ul"); // the item's content starts with a marker of its own
+    tree.text(tree.add(inner, "li"), "deep");
+    tree.text(item, "after");
+    tree.text(tree.add(div, "p"), "para");
+
+    const auto alone = div->attributedString();
+    ASSERT_TRUE(alone);
+    for (const char* before : {"", "x", "line\n"}) {
+        MutableAttributedString out(AttributedString(std::string_view(before), {}));
+        const std::size_t start = out.length();
+        div->appendRichText(out);
+        EXPECT_EQ(out.attributedSubstringFromRange({start, out.length() - start}), *alone) << before;
+    }
+}

@@ -184,6 +184,11 @@ const AttributeDictionary& AttributedString::attributesAtIndex(std::size_t index
     return *runs_[run].attributes;
 }
 
+std::shared_ptr<const AttributeDictionary> AttributedString::sharedAttributesAtIndex(std::size_t index) const
+{
+    return index < length() ? runs_[runIndex(index)].attributes : nullptr;
+}
+
 const AttributeValue* AttributedString::attribute(std::string_view name, std::size_t index,
                                                   Range* effectiveRange) const
 {
@@ -391,6 +396,43 @@ void MutableAttributedString::setSharedAttributes(const std::shared_ptr<const At
     for (std::size_t run = first; run < last; ++run)
         runs_[run].attributes = replacement;
     coalesce(first > 0 ? first - 1 : 0, std::min(last + 1, runs_.size()));
+}
+
+void MutableAttributedString::appendCharacters(std::u16string_view string, const DictionaryPtr& attributes)
+{
+    if (string.empty())
+        return;
+    const DictionaryPtr& run = attributes && !attributes->empty() ? attributes : emptyDictionary();
+    // Runs stay coalesced: equal to the last run, the characters extend it.
+    if (runs_.empty() || !sameAttributes(runs_.back().attributes, run))
+        runs_.push_back(Run{length(), run});
+    string_.append(string);
+}
+
+void MutableAttributedString::appendUTF8Characters(std::string_view utf8, const DictionaryPtr& attributes)
+{
+    if (utf8.empty())
+        return;
+    const std::size_t start = length();
+    // Decoded straight into the string, as utf16() decodes: ASCII runs copied as they are.
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t ascii = i;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        string_.append(utf8.begin() + static_cast<std::ptrdiff_t>(i), utf8.begin() + static_cast<std::ptrdiff_t>(ascii));
+        i = ascii;
+        if (i < utf8.size())
+            appendUtf16(string_, decodeUtf8(utf8, i));
+    }
+    const DictionaryPtr& run = attributes && !attributes->empty() ? attributes : emptyDictionary();
+    if (runs_.empty() || !sameAttributes(runs_.back().attributes, run))
+        runs_.push_back(Run{start, run});
+}
+
+MutableAttributedString::DictionaryPtr MutableAttributedString::sharedAttributes(AttributeDictionary attributes)
+{
+    return intern(std::move(attributes));
 }
 
 void MutableAttributedString::removeAttribute(std::string_view name, Range range)

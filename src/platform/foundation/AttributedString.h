@@ -117,6 +117,9 @@ public:
 
     // The attributes of the character at `index`; `effectiveRange` receives the run around it.
     const AttributeDictionary& attributesAtIndex(std::size_t index, Range* effectiveRange = nullptr) const;
+    // The same dictionary as shared by the runs (nullptr at or past the end), for callers that
+    // remember what they made from a dictionary.
+    std::shared_ptr<const AttributeDictionary> sharedAttributesAtIndex(std::size_t index) const;
     const AttributeValue* attribute(std::string_view name, std::size_t index, Range* effectiveRange = nullptr) const;
     // The same, with `longestEffectiveRange` the longest range over which the attributes (or the
     // one attribute) are equal, clipped to `inRange`; `index` must lie inside `inRange`.
@@ -187,6 +190,14 @@ public:
     // build many runs from a few dictionaries).
     void setSharedAttributes(const std::shared_ptr<const AttributeDictionary>& attributes, Range range);
     void removeAttribute(std::string_view name, Range range);
+    // Appends characters that all take one dictionary, shared as it is (not interned): for
+    // builders that already share one dictionary among equal runs. The UTF-8 form turns
+    // ill-formed bytes into U+FFFD.
+    void appendCharacters(std::u16string_view string, const std::shared_ptr<const AttributeDictionary>& attributes);
+    void appendUTF8Characters(std::string_view utf8, const std::shared_ptr<const AttributeDictionary>& attributes);
+    // A shared dictionary equal to `attributes`: the one this string's runs already share when
+    // there is one (interned), so that equal runs made apart share one dictionary.
+    std::shared_ptr<const AttributeDictionary> sharedAttributes(AttributeDictionary attributes);
 
     // The new characters take the attributes of the first replaced character, or, when `range`
     // is empty, of the character before it (of the first character at index 0; none in an

@@ -604,3 +604,33 @@ TEST(AttributedString, MatchesAPerCharacterModel)
         ASSERT_EQ(covered, text.size()) << "step " << step;
     }
 }
+
+TEST(AttributedString, AppendingCharactersWithSharedDictionaries)
+{
+    MutableAttributedString string;
+    const auto bold = string.sharedAttributes({{"b", 1}});
+    // An equal dictionary made apart is the one already shared.
+    EXPECT_EQ(string.sharedAttributes({{"b", true}}), bold);
+    const auto red = std::make_shared<const AttributeDictionary>(AttributeDictionary{{"c", color("red")}});
+    const auto alsoRed = std::make_shared<const AttributeDictionary>(AttributeDictionary{{"c", color("red")}});
+    const auto empty = std::make_shared<const AttributeDictionary>();
+
+    string.appendCharacters(u"ab", bold);
+    string.appendCharacters(u"", red); // nothing
+    string.appendUTF8Characters("c\xFF", bold);
+    string.appendCharacters(u"d", red);
+    string.appendCharacters(u"e", alsoRed); // equal to the last run: it grows
+    string.appendCharacters(u"f", empty);
+    string.appendCharacters(u"g", nullptr);
+    EXPECT_EQ(runs(string), "abc\uFFFD{b=1}de{c=#red}fg{}");
+
+    EXPECT_EQ(string.sharedAttributesAtIndex(1), bold);
+    EXPECT_EQ(string.sharedAttributesAtIndex(5), red); // the run keeps the first of equal dictionaries
+    EXPECT_TRUE(string.sharedAttributesAtIndex(6)->empty());
+    EXPECT_EQ(string.sharedAttributesAtIndex(string.length()), nullptr);
+
+    // The same text as appended attributed strings.
+    MutableAttributedString expected =
+        build({{"abc\xFF", {{"b", 1}}}, {"de", {{"c", color("red")}}}, {"fg", {}}});
+    EXPECT_EQ(string, expected);
+}
