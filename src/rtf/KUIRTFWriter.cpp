@@ -12,6 +12,7 @@
 namespace quill {
 
 namespace fd = platform::foundation;
+namespace pg = platform::graphics;
 using namespace rtf;
 using namespace rtf::detail;
 
@@ -64,6 +65,7 @@ KUIRTFWriter::Data KUIRTFWriter::writeRTFData()
     buffer_.reserve(attributedString_.length() + attributedString_.length() / 4 + 1024);
 
     const AttributeDictionary& document = attributedString_.attributesAtIndex(0);
+    collectRunStyles();
     writeHeader(document);
     writeFontTable();
     writeColorTable();
@@ -148,27 +150,20 @@ void KUIRTFWriter::writeHeader(const AttributeDictionary& document)
 
 void KUIRTFWriter::writeFontTable()
 {
+    // Fonts get their indices in order of first use; styles_ is in order of first use too.
     buffer_ += "{\\fonttbl";
-    attributedString_.enumerateAttributesInRange(
-        {0, attributedString_.length()}, 0, [&](const AttributeDictionary& attributes, fd::Range, bool&) {
-            std::string name = runFont(attributes).name;
-            if (registeredFonts_.contains(name))
-                return;
-            auto index = static_cast<std::int32_t>(registeredFonts_.size());
-            registeredFonts_.emplace(name, index);
-            buffer_ += "\\f";
-            appendInteger(buffer_, index);
-            buffer_ += "\\fnil\\fcharset0 ";
-            writeEscapedName(buffer_, name);
-            buffer_ += ';';
-        });
+    for (RunStyle& style : styles_) {
+        auto [entry, added] = registeredFonts_.try_emplace(style.fontName, static_cast<std::int32_t>(registeredFonts_.size()));
+        style.fontIndex = entry->second;
+        if (!added)
+            continue;
+        buffer_ += "\\f";
+        appendInteger(buffer_, entry->second);
+        buffer_ += "\\fnil\\fcharset0 ";
+        writeEscapedName(buffer_, style.fontName);
+        buffer_ += ';';
+    }
     buffer_ += "}\n";
-}
-
-std::int32_t KUIRTFWriter::fontIndex(const AttributeDictionary& attributes) const
-{
-    auto it = registeredFonts_.find(runFont(attributes).name);
-    return it == registeredFonts_.end() ? 0 : it->second;
 }
 
 void KUIRTFWriter::writeColorTable()
@@ -178,20 +173,33 @@ void KUIRTFWriter::writeColorTable()
     KUIRTFColorTableEntry black;
     registeredColors_.emplace(black.hash(), 0);
     black.writeToDataBuffer(buffer_);
-    attributedString_.enumerateAttributesInRange(
-        {0, attributedString_.length()}, 0, [&](const AttributeDictionary& attributes, fd::Range, bool&) {
-            for (std::string_view name : {kCTForegroundColorAttributeName, NSBackgroundColorAttributeName}) {
-                const fd::AttributeValue* value = find(attributes, name);
-                if (!value)
-                    continue;
-                KUIRTFColorTableEntry entry = KUIRTFColorTableEntry::entryWithColor(value);
-                if (registeredColors_.contains(entry.hash()))
-                    continue;
-                registeredColors_.emplace(entry.hash(), static_cast<std::int32_t>(registeredColors_.size()));
-                entry.writeToDataBuffer(buffer_);
-            }
-        });
+    for (const RunStyle& style : styles_) {
+        for (const fd::AttributeValue* value : {style.foreground, style.background}) {
+            if (!value)
+                continue;
+            KUIRTFColorTableEntry entry = KUIRTFColorTableEntry::entryWithColor(value);
+            if (registeredColors_.contains(entry.hash()))
+                continue;
+            registeredColors_.emplace(entry.hash(), static_cast<std::int32_t>(registeredColors_.size()));
+            entry.writeToDataBuffer(buffer_);
+        }
+    }
     buffer_ += "}\n\\pard\n";
+
+    for (RunStyle& style : styles_) {
+        // "\cf0" is black or no colour; another colour is its registry number + 1.
+        const std::int32_t foreground = colorNumber(style.foreground);
+        style.cf = foreground < 1 ? 0 : foreground + 1;
+        // "\cb1" (white) is no background. A black background is table entry 0, so that it
+        // stays black; a fully transparent colour is no background.
+        style.cb = 1;
+        if (auto entry = KUIRTFColorTableEntry::entryForColor(style.background)) {
+            if (style.background->as<pg::UIColor>()->alpha() > 0) {
+                std::int32_t number = colorNumber(style.background);
+                style.cb = number < 1 ? 0 : number + 1;
+            }
+        }
+    }
 }
 
 std::int32_t KUIRTFWriter::colorNumber(const fd::AttributeValue* color) const
@@ -231,20 +239,18 @@ bool hasChildren(const fd::Object* list, const std::vector<ListValue>& values)
 
 void KUIRTFWriter::writeListTable()
 {
-    // The distinct list values in order of first use.
+    // The distinct list values in order of first use (styles_ is in that order).
     std::vector<ListValue> values;
-    fd::Range whole{0, attributedString_.length()};
-    attributedString_.enumerateAttribute(RVTextListsAttribute, whole, 0,
-                                         [&](const fd::AttributeValue* value, fd::Range, bool&) {
-                                             ListValue lists = listValue(value);
-                                             if (!lists)
-                                                 return;
-                                             for (const ListValue& known : values) {
-                                                 if (known->isEqual(*lists))
-                                                     return;
-                                             }
-                                             values.push_back(lists);
-                                         });
+    for (const RunStyle& style : styles_) {
+        ListValue lists = listValue(style.lists);
+        if (!lists)
+            continue;
+        bool known = false;
+        for (const ListValue& value : values)
+            known = known || value->isEqual(*lists);
+        if (!known)
+            values.push_back(lists);
+    }
     if (values.empty())
         return;
     listSublevels_.emplace();
@@ -253,34 +259,39 @@ void KUIRTFWriter::writeListTable()
     bool pendingHeader = false;
     buffer_ += "{\\*\\listtable\n";
     buffer_ += fd::format(ListHeaderFormat, listNumber);
-    attributedString_.enumerateAttribute(
-        RVTextListsAttribute, whole, 0, [&](const fd::AttributeValue* value, fd::Range, bool&) {
-            ListValue lists = listValue(value);
-            if (!lists)
-                return;
-            const fd::Object* innermost = lists->objects().back().get();
-            bool children = hasChildren(innermost, values);
-            if (!children && pendingHeader) {
-                buffer_ += '\n';
-                buffer_ += fd::format(ListHeaderFormat, listNumber);
-                pendingHeader = false;
-            }
-            auto style = dynamic_cast<const RVCSSListStyle*>(innermost);
-            std::int64_t kind = style ? style->type() : RVCSSListStyleTypeInherit;
-            buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
-                                  RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
-                                  templateNumber, level * 720, level * 720);
-            if (children) {
-                ++templateNumber;
-                ++level;
-            } else {
-                buffer_ += fd::format(ListCloseFormat, listNumber);
-                listSublevels_->push_back(static_cast<std::int64_t>(level) - 1);
-                pendingHeader = true;
-                ++listNumber;
-                level = 1;
-            }
-        });
+    // One entry per span of runs with an equal list value, as enumerating the attribute gives.
+    const fd::AttributeValue* spanValue = nullptr;
+    for (std::size_t run = 0; run < runStyles_.size(); ++run) {
+        const fd::AttributeValue* value = styles_[runStyles_[run]].lists;
+        if (run > 0 && (value == spanValue || (value && spanValue && *value == *spanValue)))
+            continue;
+        spanValue = value;
+        ListValue lists = listValue(value);
+        if (!lists)
+            continue;
+        const fd::Object* innermost = lists->objects().back().get();
+        bool children = hasChildren(innermost, values);
+        if (!children && pendingHeader) {
+            buffer_ += '\n';
+            buffer_ += fd::format(ListHeaderFormat, listNumber);
+            pendingHeader = false;
+        }
+        auto style = dynamic_cast<const RVCSSListStyle*>(innermost);
+        std::int64_t kind = style ? style->type() : RVCSSListStyleTypeInherit;
+        buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
+                              RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
+                              templateNumber, level * 720, level * 720);
+        if (children) {
+            ++templateNumber;
+            ++level;
+        } else {
+            buffer_ += fd::format(ListCloseFormat, listNumber);
+            listSublevels_->push_back(static_cast<std::int64_t>(level) - 1);
+            pendingHeader = true;
+            ++listNumber;
+            level = 1;
+        }
+    }
     buffer_ += "}\n{\\*\\listoverridetable";
     for (std::uint64_t j = 1; j < listNumber; ++j)
         buffer_ += fd::format(ListOverrideFormat, j, j);
@@ -294,31 +305,31 @@ void KUIRTFWriter::writeBody()
 {
     const std::u16string& text = attributedString_.string();
     bool paragraphStart = true;
-    attributedString_.enumerateAttributesInRange(
-        {0, text.size()}, 0, [&](const AttributeDictionary& attributes, fd::Range range, bool&) {
-            std::size_t i = range.location;
-            if (paragraphStart) {
-                writeParagraphAttributes(attributes);
-                // "\page" and the rule's group stand for the form feed that carries them, as
-                // the reader gives it; writing it as well would double it on every read.
-                if (text[i] == u'\f' && (find(attributes, RVPageBreakAttribute) ||
-                                         find(attributes, RVHorizontalRuleStyleAttribute)))
-                    ++i;
+    for (std::size_t run = 0; run < runStyles_.size(); ++run) {
+        const RunStyle& style = styles_[runStyles_[run]];
+        const fd::Range range = attributedString_.rangeOfRun(run);
+        std::size_t i = range.location;
+        if (paragraphStart) {
+            writeParagraphAttributes(style);
+            // "\page" and the rule's group stand for the form feed that carries them, as the
+            // reader gives it; writing it as well would double it on every read.
+            if (text[i] == u'\f' && (style.pageBreak || style.horizontalRule))
+                ++i;
+        }
+        writeFontAttributes(style, range);
+        const std::size_t end = range.location + range.length;
+        for (; i < end; ++i) {
+            i += writePlainCharacters(buffer_, std::u16string_view(text).substr(i, end - i));
+            if (i == end)
+                break;
+            writeCharacter(buffer_, text[i], false);
+            if (text[i] == u'\n' && state_.previousWasList) {
+                buffer_ += "\\pard\n";
+                state_.previousWasList = false;
             }
-            writeFontAttributes(attributes, range);
-            const std::size_t end = range.location + range.length;
-            for (; i < end; ++i) {
-                i += writePlainCharacters(buffer_, std::u16string_view(text).substr(i, end - i));
-                if (i == end)
-                    break;
-                writeCharacter(buffer_, text[i], false);
-                if (text[i] == u'\n' && state_.previousWasList) {
-                    buffer_ += "\\pard\n";
-                    state_.previousWasList = false;
-                }
-            }
-            paragraphStart = range.length > 0 && text[range.location + range.length - 1] == u'\n';
-        });
+        }
+        paragraphStart = range.length > 0 && text[range.location + range.length - 1] == u'\n';
+    }
 }
 
 } // namespace quill

@@ -105,16 +105,57 @@ private:
     // red + green × 256 + blue × 65536.
     static std::int64_t paperColorNumber(const std::string& hex);
 
+    // What the writer takes from one distinct attribute dictionary, read once. Runs share their
+    // dictionaries, so the body finds a run's values by the dictionary's address instead of
+    // looking up attribute names in every run.
+    struct RunStyle {
+        const AttributeDictionary* attributes = nullptr;
+        std::string fontName;
+        std::int32_t fontIndex = 0; // set by the font table
+        std::int32_t fontSize = 0;  // half points
+        bool bold = false;
+        bool italic = false;
+        bool strike = false;
+        bool hasLists = false;   // an RVTextLists value is present
+        bool marker = false;     // list marker text
+        bool listEnd = false;
+        bool sublevelEnd = false;
+        bool pageBreak = false;
+        bool horizontalRule = false;
+        bool hasAttachment = false;
+        std::int64_t footnoteTable = 0;
+        std::int64_t underline = 0;
+        std::int64_t superscript = 0; // clamped level
+        std::optional<std::string> link;
+        const platform::foundation::AttributeValue* lists = nullptr; // RVTextLists
+        std::int64_t listCount = 0;                                  // lists in an array value
+        const platform::foundation::AttributeValue* foreground = nullptr;
+        const platform::foundation::AttributeValue* background = nullptr;
+        std::int32_t cf = 0; // "\cf" and "\cb" numbers, set by the colour table
+        std::int32_t cb = 1;
+        // Paragraph words, in the units written.
+        std::int32_t leftIndent = 0;
+        std::int32_t firstLineIndent = 0; // without lists
+        std::int32_t paragraphSpacing = 0;
+        std::int32_t paragraphSpacingBefore = 0;
+        std::int32_t lineSpacing = 0;
+        std::int32_t direction = 0;
+        std::int32_t alignment = 0;
+    };
+    static RunStyle makeRunStyle(const AttributeDictionary& attributes);
+    // Fills styles_ and runStyles_.
+    void collectRunStyles();
+
     void writeHeader(const AttributeDictionary& document);
     void writeFontTable();
     void writeColorTable();
     void writeListTable();
     void writeBody();
 
-    void writeParagraphAttributes(const AttributeDictionary& attributes);
-    void writeListWords(const AttributeDictionary& attributes, std::int64_t listCount);
-    void writeFontAttributes(const AttributeDictionary& attributes, platform::foundation::Range range);
-    void writeColorAttributes(const AttributeDictionary& attributes);
+    void writeParagraphAttributes(const RunStyle& style);
+    void writeListWords(const RunStyle& style);
+    void writeFontAttributes(const RunStyle& style, platform::foundation::Range range);
+    void writeColorAttributes(const RunStyle& style);
     void writeAttachment(const AttributeDictionary& attributes);
     void writePicture(const RVTextAttachment& attachment);
     // The picture file of an attachment when it lies inside the picture folder (with ".data"
@@ -125,8 +166,6 @@ private:
 
     // The registry number of a colour attribute value (0 for black and for none).
     std::int32_t colorNumber(const platform::foundation::AttributeValue* color) const;
-    // The font-table index of a run's font.
-    std::int32_t fontIndex(const AttributeDictionary& attributes) const;
 
     const AttributedString& attributedString_;
     bool isRTFDDocument_ = false;
@@ -137,6 +176,8 @@ private:
     std::unordered_map<std::string, std::int32_t> registeredFonts_;    // font name -> index
     std::string buffer_;
     State state_;
+    std::vector<RunStyle> styles_;          // in order of first use
+    std::vector<std::uint32_t> runStyles_;  // per run, its index in styles_
 
     bool shouldWriteTerminatingLink_ = false;
     std::optional<std::string> previousLink_;

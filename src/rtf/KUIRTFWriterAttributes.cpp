@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace quill::rtf::detail {
 
@@ -94,10 +95,38 @@ std::optional<std::string> stringValue(const AttributeDictionary& attributes, st
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-RunFont runFont(const AttributeDictionary& attributes)
+RunValues runValues(const AttributeDictionary& attributes)
+{
+    using Member = const AttributeValue* RunValues::*;
+    static const std::unordered_map<std::string_view, Member> members = {
+        {kCTFontAttributeName, &RunValues::font},
+        {RVStrikeOutAttribute, &RunValues::strike},
+        {RVTextIsFootnoteTableAttribute, &RunValues::footnoteTable},
+        {RVLinkAttribute, &RunValues::link},
+        {RVTextListsAttribute, &RunValues::lists},
+        {RVFieldAttribute, &RunValues::field},
+        {RVListEndAttribute, &RunValues::listEnd},
+        {RVListSublevelEndAttribute, &RunValues::sublevelEnd},
+        {RVPageBreakAttribute, &RunValues::pageBreak},
+        {RVHorizontalRuleStyleAttribute, &RunValues::horizontalRule},
+        {NSAttachmentAttributeName, &RunValues::attachment},
+        {kCTUnderlineStyleAttributeName, &RunValues::underline},
+        {kCTSuperscriptAttributeName, &RunValues::superscript},
+        {kCTForegroundColorAttributeName, &RunValues::foreground},
+        {NSBackgroundColorAttributeName, &RunValues::background},
+        {kCTParagraphStyleAttributeName, &RunValues::paragraphStyle},
+    };
+    RunValues values;
+    for (const auto& [name, value] : attributes) {
+        if (auto member = members.find(name); member != members.end())
+            values.*(member->second) = &value;
+    }
+    return values;
+}
+
+RunFont runFont(const AttributeValue* value)
 {
     RunFont font{"Helvetica"};
-    const AttributeValue* value = find(attributes, kCTFontAttributeName);
     if (auto uiFont = value ? value->as<platform::graphics::UIFont>() : nullptr) {
         font.name = uiFont->fontName();
         font.size = uiFont->pointSize();
@@ -107,9 +136,8 @@ RunFont runFont(const AttributeDictionary& attributes)
     return font;
 }
 
-std::optional<std::string> linkAddress(const AttributeDictionary& attributes)
+std::optional<std::string> linkAddress(const AttributeValue* value)
 {
-    const AttributeValue* value = find(attributes, RVLinkAttribute);
     if (!value)
         return std::nullopt;
     if (auto url = value->as<platform::foundation::URL>())
@@ -119,9 +147,8 @@ std::optional<std::string> linkAddress(const AttributeDictionary& attributes)
     return std::nullopt;
 }
 
-bool isFieldMarker(const AttributeDictionary& attributes)
+bool isFieldMarker(const AttributeValue* value)
 {
-    const AttributeValue* value = find(attributes, RVFieldAttribute);
     const std::string* text = value ? value->string() : nullptr;
     return text && *text == RVFieldAttribute;
 }

@@ -47,95 +47,188 @@ bool isASCIIAlphanumeric(char16_t c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// Dictionary address -> style number, open addressing with linear probing: one flat array, so
+// that a lookup per run costs no node allocation and little pointer chasing.
+class StyleNumbers {
+public:
+    // The number of `key`, inserting `next` for a new key; `added` tells which.
+    std::uint32_t find(const void* key, std::uint32_t next, bool& added)
+    {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        std::size_t i = slot(key);
+        while (slots_[i].key && slots_[i].key != key)
+            i = (i + 1) & (slots_.size() - 1);
+        added = !slots_[i].key;
+        if (added) {
+            slots_[i] = {key, next};
+            ++count_;
+        }
+        return slots_[i].number;
+    }
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        std::uint32_t number = 0;
+    };
+
+    std::size_t slot(const void* key) const
+    {
+        // Fibonacci hashing spreads the aligned addresses over the table.
+        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(bits >> 32) & (slots_.size() - 1);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        for (const Slot& entry : old) {
+            if (!entry.key)
+                continue;
+            std::size_t i = slot(entry.key);
+            while (slots_[i].key)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = entry;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
 } // namespace
+
+// MARK: Run styles
+
+KUIRTFWriter::RunStyle KUIRTFWriter::makeRunStyle(const AttributeDictionary& attributes)
+{
+    RunStyle style;
+    style.attributes = &attributes;
+
+    const RunValues values = runValues(attributes);
+    RunFont font = runFont(values.font);
+    style.fontName = std::move(font.name);
+    style.fontSize = halfPoints(font.size);
+    style.bold = font.bold;
+    style.italic = font.italic;
+    style.strike = isTrue(values.strike);
+    style.footnoteTable = integerValue(values.footnoteTable, 0);
+    style.link = linkAddress(values.link);
+    style.lists = values.lists;
+    style.hasLists = style.lists != nullptr;
+    if (auto lists = style.lists ? style.lists->as<fd::ObjectArray>() : nullptr)
+        style.listCount = static_cast<std::int64_t>(lists->count());
+    style.marker = isFieldMarker(values.field);
+    style.listEnd = values.listEnd != nullptr;
+    style.sublevelEnd = values.sublevelEnd != nullptr;
+    style.pageBreak = values.pageBreak != nullptr;
+    style.horizontalRule = values.horizontalRule != nullptr;
+    style.hasAttachment = values.attachment && values.attachment->isObject();
+    style.underline = integerValue(values.underline, 0);
+    style.superscript =
+        std::clamp(integerValue(values.superscript, 0), -MaximumSuperscriptLevel, MaximumSuperscriptLevel);
+    style.foreground = values.foreground;
+    style.background = values.background;
+
+    // A setting missing from the paragraph style counts as natural alignment and direction,
+    // single line spacing and 0 for the rest.
+    auto paragraph = values.paragraphStyle ? values.paragraphStyle->as<pg::NSParagraphStyle>() : nullptr;
+    style.alignment = paragraph ? paragraph->alignment() : std::int32_t{pg::TextAlignmentNatural};
+    style.direction = paragraph ? paragraph->baseWritingDirection() : std::int32_t{pg::WritingDirectionNatural};
+    style.leftIndent = headIndentUnits(paragraph ? paragraph->headIndent() : 0);
+    double firstLineIndent = paragraph ? paragraph->firstLineHeadIndent() : 0;
+    if (static_cast<float>(firstLineIndent) == DefaultFirstLineIndent || firstLineIndent < 0 ||
+        firstLineIndent > MaximumFirstLineIndent)
+        firstLineIndent = 0;
+    style.firstLineIndent = firstLineIndentTwips(firstLineIndent);
+    style.paragraphSpacing = spacingTwips(paragraph ? paragraph->paragraphSpacing() : 0);
+    style.paragraphSpacingBefore = spacingTwips(paragraph ? paragraph->paragraphSpacingBefore() : 0);
+    style.lineSpacing = lineSpacingUnits(
+        paragraph && paragraph->hasSetting(pg::ParagraphStyleSetting::MinimumLineSpacing) ? paragraph->minimumLineSpacing()
+                                                                                          : 1.0);
+    return style;
+}
+
+void KUIRTFWriter::collectRunStyles()
+{
+    StyleNumbers known;
+    const std::size_t runCount = attributedString_.runCount();
+    runStyles_.reserve(runCount);
+    for (std::size_t run = 0; run < runCount; ++run) {
+        const AttributeDictionary& attributes = attributedString_.attributesOfRun(run);
+        bool added = false;
+        runStyles_.push_back(known.find(&attributes, static_cast<std::uint32_t>(styles_.size()), added));
+        if (added)
+            styles_.push_back(makeRunStyle(attributes));
+    }
+}
 
 // MARK: Paragraph words
 
-void KUIRTFWriter::writeParagraphAttributes(const AttributeDictionary& attributes)
+void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
 {
-    if (find(attributes, RVPageBreakAttribute)) {
+    if (style.pageBreak) {
         buffer_ += PageBreakWord;
         return;
     }
-    if (find(attributes, RVHorizontalRuleStyleAttribute)) {
+    if (style.horizontalRule) {
         buffer_ += HorizontalRuleGroup;
         return;
     }
 
-    // A setting missing from the style counts as natural alignment and direction, single line
-    // spacing and 0 for the rest.
-    const fd::AttributeValue* styleValue = find(attributes, kCTParagraphStyleAttributeName);
-    auto style = styleValue ? styleValue->as<pg::NSParagraphStyle>() : nullptr;
-    std::int32_t alignment = style ? style->alignment() : std::int32_t{pg::TextAlignmentNatural};
-    std::int32_t direction = style ? style->baseWritingDirection() : std::int32_t{pg::WritingDirectionNatural};
-    double headIndent = style ? style->headIndent() : 0;
-    double firstLineIndent = style ? style->firstLineHeadIndent() : 0;
-    double spacing = style ? style->paragraphSpacing() : 0;
-    double spacingBefore = style ? style->paragraphSpacingBefore() : 0;
-    double lineMultiple = style && style->hasSetting(pg::ParagraphStyleSetting::MinimumLineSpacing)
-                              ? style->minimumLineSpacing()
-                              : 1.0;
-
-    const fd::AttributeValue* listsValue = find(attributes, RVTextListsAttribute);
-    if (listsValue && isFieldMarker(attributes)) {
-        auto lists = listsValue->as<fd::ObjectArray>();
-        writeListWords(attributes, lists ? static_cast<std::int64_t>(lists->count()) : 0);
-    }
+    if (style.hasLists && style.marker)
+        writeListWords(style);
 
     bool wrote = false;
-    std::int32_t left = headIndentUnits(headIndent);
+    const std::int32_t left = style.leftIndent;
     if (left != state_.leftIndent) {
         appendWord(buffer_, "\\li", left);
         state_.leftIndent = left;
         wrote = true;
     }
-    if (listsValue) {
+    if (style.hasLists) {
         // List paragraphs always carry "\fi" with the "\li" number.
         appendWord(buffer_, "\\fi", left);
         state_.firstLineIndent = left;
         wrote = true;
-    } else {
-        if (static_cast<float>(firstLineIndent) == DefaultFirstLineIndent || firstLineIndent < 0 ||
-            firstLineIndent > MaximumFirstLineIndent)
-            firstLineIndent = 0;
-        std::int32_t first = firstLineIndentTwips(firstLineIndent);
-        if (first != state_.firstLineIndent) {
-            appendWord(buffer_, "\\fi", first);
-            state_.firstLineIndent = first;
-            wrote = true;
-        }
-    }
-    if (std::int32_t after = spacingTwips(spacing); after != state_.paragraphSpacing) {
-        appendWord(buffer_, "\\sa", after);
-        state_.paragraphSpacing = after;
+    } else if (style.firstLineIndent != state_.firstLineIndent) {
+        appendWord(buffer_, "\\fi", style.firstLineIndent);
+        state_.firstLineIndent = style.firstLineIndent;
         wrote = true;
     }
-    if (std::int32_t before = spacingTwips(spacingBefore); before != state_.paragraphSpacingBefore) {
-        appendWord(buffer_, "\\sb", before);
-        state_.paragraphSpacingBefore = before;
+    if (style.paragraphSpacing != state_.paragraphSpacing) {
+        appendWord(buffer_, "\\sa", style.paragraphSpacing);
+        state_.paragraphSpacing = style.paragraphSpacing;
         wrote = true;
     }
-    if (std::int32_t line = lineSpacingUnits(lineMultiple); line != state_.lineSpacing) {
+    if (style.paragraphSpacingBefore != state_.paragraphSpacingBefore) {
+        appendWord(buffer_, "\\sb", style.paragraphSpacingBefore);
+        state_.paragraphSpacingBefore = style.paragraphSpacingBefore;
+        wrote = true;
+    }
+    if (const std::int32_t line = style.lineSpacing; line != state_.lineSpacing) {
         std::int32_t written = line > LineSpacingCap ? LineSpacingCapped : line;
         appendWord(buffer_, "\\sl", written);
         buffer_ += "\\slmult1";
         state_.lineSpacing = written;
         wrote = true;
     }
-    if (direction != state_.direction) {
-        if (direction == pg::WritingDirectionRightToLeft)
+    if (style.direction != state_.direction) {
+        if (style.direction == pg::WritingDirectionRightToLeft)
             buffer_ += "\\rtlpar";
-        else if (direction == pg::WritingDirectionLeftToRight)
+        else if (style.direction == pg::WritingDirectionLeftToRight)
             buffer_ += "\\ltrpar";
-        state_.direction = direction;
+        state_.direction = style.direction;
         wrote = true;
     }
-    if (alignment != state_.alignment) {
-        buffer_ += alignment == pg::TextAlignmentRight       ? "\\qr"
-                   : alignment == pg::TextAlignmentCenter    ? "\\qc"
-                   : alignment == pg::TextAlignmentJustified ? "\\qj"
-                                                             : "\\ql";
-        state_.alignment = alignment;
+    if (style.alignment != state_.alignment) {
+        buffer_ += style.alignment == pg::TextAlignmentRight       ? "\\qr"
+                   : style.alignment == pg::TextAlignmentCenter    ? "\\qc"
+                   : style.alignment == pg::TextAlignmentJustified ? "\\qj"
+                                                                   : "\\ql";
+        state_.alignment = style.alignment;
         wrote = true;
     }
     // The line feed also delimits the last number, so the text may begin with a digit.
@@ -143,10 +236,11 @@ void KUIRTFWriter::writeParagraphAttributes(const AttributeDictionary& attribute
         buffer_ += '\n';
 }
 
-void KUIRTFWriter::writeListWords(const AttributeDictionary& attributes, std::int64_t listCount)
+void KUIRTFWriter::writeListWords(const RunStyle& style)
 {
     auto writeLevel = [&] { buffer_ += fd::format(ListWordsFormat, state_.listIndex, subLevelIndex_); };
-    const bool listEnd = find(attributes, RVListEndAttribute) != nullptr;
+    const std::int64_t listCount = style.listCount;
+    const bool listEnd = style.listEnd;
     const auto sublevelCount = static_cast<std::int64_t>(listSublevels_ ? listSublevels_->size() : 0);
 
     if (openedLists_ == 0) {
@@ -169,7 +263,7 @@ void KUIRTFWriter::writeListWords(const AttributeDictionary& attributes, std::in
         ++subLevelIndex_;
         previousListStyles_ = listCount;
         writeLevel();
-    } else if (find(attributes, RVListSublevelEndAttribute)) {
+    } else if (style.sublevelEnd) {
         writeLevel();
         previousListStyles_ = listCount;
         if (subLevelIndex_ > 0)
@@ -183,20 +277,19 @@ void KUIRTFWriter::writeListWords(const AttributeDictionary& attributes, std::in
 
 // MARK: Character words
 
-void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd::Range range)
+void KUIRTFWriter::writeFontAttributes(const RunStyle& style, fd::Range range)
 {
-    writeAttachment(attributes);
+    if (style.hasAttachment)
+        writeAttachment(*style.attributes);
 
-    const RunFont font = runFont(attributes);
-    auto fontEntry = registeredFonts_.find(font.name);
-    const std::int32_t index = fontEntry == registeredFonts_.end() ? 0 : fontEntry->second;
-    const std::int32_t size = halfPoints(font.size);
-    const bool strike = isTrue(find(attributes, RVStrikeOutAttribute));
+    const std::int32_t index = style.fontIndex;
+    const std::int32_t size = style.fontSize;
+    const bool strike = style.strike;
     const bool first = state_.fontIndex == -1;
     bool wrote = false;
 
     // Footnote table marks.
-    const std::int64_t footnoteTable = integerValue(find(attributes, RVTextIsFootnoteTableAttribute), 0);
+    const std::int64_t footnoteTable = style.footnoteTable;
     if (footnoteTable == 1 && !state_.isFootnoteTable) {
         buffer_ += "\\footnotetable";
         state_.isFootnoteTable = state_.previousWasFootnoteTable = true;
@@ -208,7 +301,7 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
     }
 
     // The end of an open link field.
-    const std::optional<std::string> link = linkAddress(attributes);
+    const std::optional<std::string>& link = style.link;
     const bool linkChanged = state_.link != link.has_value() || link != previousLink_;
     if (linkChanged && previousLink_ && link != previousLink_ && shouldWriteTerminatingLink_) {
         buffer_ += LinkClose;
@@ -216,9 +309,9 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
     }
 
     // The end of the list marker group: at the first run that is not marker text.
-    const bool hasLists = find(attributes, RVTextListsAttribute) != nullptr;
-    const bool marker = isFieldMarker(attributes);
-    const bool listEnd = find(attributes, RVListEndAttribute) != nullptr;
+    const bool hasLists = style.hasLists;
+    const bool marker = style.marker;
+    const bool listEnd = style.listEnd;
     if (!marker && state_.isPrefixIndex) {
         buffer_ += '}';
         state_.isPrefixIndex = false;
@@ -229,14 +322,14 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
         state_.fontIndex = index;
         wrote = true;
     }
-    if (font.bold != state_.bold) {
-        buffer_ += font.bold ? "\\b" : "\\b0";
-        state_.bold = font.bold;
+    if (style.bold != state_.bold) {
+        buffer_ += style.bold ? "\\b" : "\\b0";
+        state_.bold = style.bold;
         wrote = true;
     }
-    if (font.italic != state_.italic) {
-        buffer_ += font.italic ? "\\i" : "\\i0";
-        state_.italic = font.italic;
+    if (style.italic != state_.italic) {
+        buffer_ += style.italic ? "\\i" : "\\i0";
+        state_.italic = style.italic;
         wrote = true;
     }
     if (strike != state_.strike) {
@@ -250,15 +343,14 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
         wrote = true;
     }
 
-    const std::int64_t underline = integerValue(find(attributes, kCTUnderlineStyleAttributeName), 0);
+    const std::int64_t underline = style.underline;
     if (underline != state_.underline) {
         buffer_ += underlineWord(underline);
         state_.underline = underline;
         wrote = true;
     }
 
-    const std::int64_t level = std::clamp(integerValue(find(attributes, kCTSuperscriptAttributeName), 0),
-                                          -MaximumSuperscriptLevel, MaximumSuperscriptLevel);
+    const std::int64_t level = style.superscript;
     if (std::int64_t current = state_.superscript; level != current) {
         if ((level < current && current > 0) || (level > current && current < 0)) {
             buffer_ += "\\nosupersub";
@@ -274,7 +366,7 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
 
     if (wrote)
         buffer_ += ' ';
-    writeColorAttributes(attributes);
+    writeColorAttributes(style);
 
     // The start of the list marker group.
     if (hasLists && !state_.isPrefixIndex) {
@@ -308,32 +400,17 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
     }
 }
 
-void KUIRTFWriter::writeColorAttributes(const AttributeDictionary& attributes)
+void KUIRTFWriter::writeColorAttributes(const RunStyle& style)
 {
-    // "\cf0" is black or no colour; another colour is its registry number + 1.
-    const std::int32_t foreground = colorNumber(find(attributes, kCTForegroundColorAttributeName));
-    const std::int32_t cf = foreground < 1 ? 0 : foreground + 1;
-    if (cf != state_.foregroundColorIndex) {
-        appendWord(buffer_, "\\cf", cf);
+    if (style.cf != state_.foregroundColorIndex) {
+        appendWord(buffer_, "\\cf", style.cf);
         buffer_ += ' ';
-        state_.foregroundColorIndex = cf;
+        state_.foregroundColorIndex = style.cf;
     }
-
-    // "\cb1" (white) is no background. A black background is table entry 0, so that it stays
-    // black; a fully transparent colour is no background.
-    const fd::AttributeValue* background = find(attributes, NSBackgroundColorAttributeName);
-    std::int32_t cb = 1;
-    if (auto entry = KUIRTFColorTableEntry::entryForColor(background)) {
-        auto color = background->as<pg::UIColor>();
-        if (color->alpha() > 0) {
-            std::int32_t number = colorNumber(background);
-            cb = number < 1 ? 0 : number + 1;
-        }
-    }
-    if (cb != state_.backgroundColorIndex) {
-        appendWord(buffer_, "\\cb", cb);
+    if (style.cb != state_.backgroundColorIndex) {
+        appendWord(buffer_, "\\cb", style.cb);
         buffer_ += ' ';
-        state_.backgroundColorIndex = cb;
+        state_.backgroundColorIndex = style.cb;
     }
 }
 

@@ -3,7 +3,12 @@
 #include "platform/foundation/Unicode.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quill::rtf {
 
@@ -102,6 +107,25 @@ void writeCharacter(std::string& out, char16_t unit, bool dropControls)
 std::size_t writePlainCharacters(std::string& out, std::u16string_view text)
 {
     std::size_t count = 0;
+#if defined(__SSE2__)
+    // Eight units at a time. A unit is written as itself when 31 < unit < 127 as a signed
+    // 16-bit number (units from 0x8000 are negative) and it is none of "\", "{" and "}".
+    const __m128i below = _mm_set1_epi16(31), above = _mm_set1_epi16(127);
+    const __m128i backslash = _mm_set1_epi16('\\'), open = _mm_set1_epi16('{'), close = _mm_set1_epi16('}');
+    while (count + 8 <= text.size()) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + count));
+        const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(units, below), _mm_cmplt_epi16(units, above));
+        const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, backslash),
+                                             _mm_or_si128(_mm_cmpeq_epi16(units, open), _mm_cmpeq_epi16(units, close)));
+        // Two mask bits per unit; the first clear bit marks the first unit that is not plain.
+        const auto plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(special, inRange)));
+        if (plain != 0xFFFF) {
+            count += static_cast<std::size_t>(std::countr_one(plain)) / 2;
+            break;
+        }
+        count += 8;
+    }
+#endif
     while (count < text.size() && text[count] < 128 && Plain[text[count]])
         ++count;
     const std::size_t at = out.size();
