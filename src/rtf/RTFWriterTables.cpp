@@ -76,8 +76,10 @@ std::string_view underlineWord(std::int64_t style)
 void appendInteger(std::string& out, std::int64_t value)
 {
     char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    // Byte by byte: the numbers are short, and append() would call memcpy for each.
+    for (const char* digit = buffer; digit < end; ++digit)
+        out.push_back(*digit);
 }
 
 void writeCharacter(std::string& out, char16_t unit, bool dropControls)
@@ -130,8 +132,11 @@ std::size_t writePlainCharacters(std::string& out, std::u16string_view text)
         ++count;
     const std::size_t at = out.size();
     out.resize(at + count);
+    // Through a plain pointer: a store through out[] may change the string's own pointer as far
+    // as the compiler knows, which keeps the loop from being vectorised.
+    char* to = out.data() + at;
     for (std::size_t i = 0; i < count; ++i)
-        out[at + i] = static_cast<char>(text[i]);
+        to[i] = static_cast<char>(text[i]);
     return count;
 }
 
