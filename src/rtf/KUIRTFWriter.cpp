@@ -150,18 +150,22 @@ void KUIRTFWriter::writeHeader(const AttributeDictionary& document)
 
 void KUIRTFWriter::writeFontTable()
 {
-    // Fonts get their indices in order of first use; styles_ is in order of first use too.
+    // Fonts get their indices by name in order of first use; styles_ is in order of first use.
     buffer_ += "{\\fonttbl";
     for (RunStyle& style : styles_) {
-        auto [entry, added] = registeredFonts_.try_emplace(style.fontName, static_cast<std::int32_t>(registeredFonts_.size()));
-        style.fontIndex = entry->second;
-        if (!added)
-            continue;
-        buffer_ += "\\f";
-        appendInteger(buffer_, entry->second);
-        buffer_ += "\\fnil\\fcharset0 ";
-        writeEscapedName(buffer_, style.fontName);
-        buffer_ += ';';
+        FontWords& font = fonts_[style.font];
+        if (font.tableIndex < 0) {
+            auto [entry, added] = registeredFonts_.try_emplace(font.name, static_cast<std::int32_t>(registeredFonts_.size()));
+            font.tableIndex = entry->second;
+            if (added) {
+                buffer_ += "\\f";
+                appendInteger(buffer_, entry->second);
+                buffer_ += "\\fnil\\fcharset0 ";
+                writeEscapedName(buffer_, font.name);
+                buffer_ += ';';
+            }
+        }
+        style.fontIndex = font.tableIndex;
     }
     buffer_ += "}\n";
 }

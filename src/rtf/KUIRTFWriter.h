@@ -108,16 +108,34 @@ private:
     // What the writer takes from one distinct attribute dictionary, read once. Runs share their
     // dictionaries, so the body finds a run's values by the dictionary's address instead of
     // looking up attribute names in every run.
+    // A font as written: its name for the font table, its size in half points and its traits.
+    struct FontWords {
+        std::string name;
+        std::int32_t size = 0;
+        bool bold = false;
+        bool italic = false;
+        std::int32_t tableIndex = -1; // set by the font table
+    };
+    // The paragraph words of a paragraph style value, in the units written.
+    struct ParagraphWords {
+        std::int32_t leftIndent = 0;
+        std::int32_t firstLineIndent = 0; // for a paragraph outside lists
+        std::int32_t paragraphSpacing = 0;
+        std::int32_t paragraphSpacingBefore = 0;
+        std::int32_t lineSpacing = 0;
+        std::int32_t direction = 0;
+        std::int32_t alignment = 0;
+    };
     struct RunStyle {
         const AttributeDictionary* attributes = nullptr;
-        std::string fontName;
-        std::int32_t fontIndex = 0; // set by the font table
+        std::uint32_t font = 0;     // in fonts_
+        std::int32_t fontIndex = 0; // in the font table, set by the font table
         std::int32_t fontSize = 0;  // half points
         bool bold = false;
         bool italic = false;
         bool strike = false;
-        bool hasLists = false;   // an RVTextLists value is present
-        bool marker = false;     // list marker text
+        bool hasLists = false; // an RVTextLists value is present
+        bool marker = false;   // list marker text
         bool listEnd = false;
         bool sublevelEnd = false;
         bool pageBreak = false;
@@ -133,17 +151,11 @@ private:
         const platform::foundation::AttributeValue* background = nullptr;
         std::int32_t cf = 0; // "\cf" and "\cb" numbers, set by the colour table
         std::int32_t cb = 1;
-        // Paragraph words, in the units written.
-        std::int32_t leftIndent = 0;
-        std::int32_t firstLineIndent = 0; // without lists
-        std::int32_t paragraphSpacing = 0;
-        std::int32_t paragraphSpacingBefore = 0;
-        std::int32_t lineSpacing = 0;
-        std::int32_t direction = 0;
-        std::int32_t alignment = 0;
+        ParagraphWords paragraph;
     };
-    static RunStyle makeRunStyle(const AttributeDictionary& attributes);
-    // Fills styles_ and runStyles_.
+    // Reads run styles, reading each font and paragraph style object once.
+    class RunStyleReader;
+    // Fills styles_, runStyles_ and fonts_.
     void collectRunStyles();
 
     void writeHeader(const AttributeDictionary& document);
@@ -176,8 +188,9 @@ private:
     std::unordered_map<std::string, std::int32_t> registeredFonts_;    // font name -> index
     std::string buffer_;
     State state_;
-    std::vector<RunStyle> styles_;          // in order of first use
-    std::vector<std::uint32_t> runStyles_;  // per run, its index in styles_
+    std::vector<RunStyle> styles_;         // in order of first use
+    std::vector<std::uint32_t> runStyles_; // per run, its index in styles_
+    std::vector<FontWords> fonts_;         // the fonts of styles_
 
     bool shouldWriteTerminatingLink_ = false;
     std::optional<std::string> previousLink_;

@@ -6,8 +6,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <array>
+#include <utility>
 #include <limits>
-#include <unordered_map>
 
 namespace quill::rtf::detail {
 
@@ -95,31 +96,66 @@ std::optional<std::string> stringValue(const AttributeDictionary& attributes, st
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
+namespace {
+
+using Member = const AttributeValue* RunValues::*;
+
+constexpr std::pair<std::string_view, Member> RunValueNames[] = {
+    {kCTFontAttributeName, &RunValues::font},
+    {RVStrikeOutAttribute, &RunValues::strike},
+    {RVTextIsFootnoteTableAttribute, &RunValues::footnoteTable},
+    {RVLinkAttribute, &RunValues::link},
+    {RVTextListsAttribute, &RunValues::lists},
+    {RVFieldAttribute, &RunValues::field},
+    {RVListEndAttribute, &RunValues::listEnd},
+    {RVListSublevelEndAttribute, &RunValues::sublevelEnd},
+    {RVPageBreakAttribute, &RunValues::pageBreak},
+    {RVHorizontalRuleStyleAttribute, &RunValues::horizontalRule},
+    {NSAttachmentAttributeName, &RunValues::attachment},
+    {kCTUnderlineStyleAttributeName, &RunValues::underline},
+    {kCTSuperscriptAttributeName, &RunValues::superscript},
+    {kCTForegroundColorAttributeName, &RunValues::foreground},
+    {NSBackgroundColorAttributeName, &RunValues::background},
+    {kCTParagraphStyleAttributeName, &RunValues::paragraphStyle},
+};
+
+// The names above grouped by length, so that most dictionary names are told apart without
+// comparing characters. Built at compile time: a longer name or a fourth name of one length
+// stops the build rather than going unfound.
+struct NamesOfLength {
+    std::array<std::pair<std::string_view, Member>, 3> names{};
+    std::size_t count = 0;
+};
+constexpr std::array<NamesOfLength, 24> RunValueNamesByLength = [] {
+    std::array<NamesOfLength, 24> table{};
+    for (const auto& entry : RunValueNames) {
+        NamesOfLength& sameLength = table.at(entry.first.size());
+        sameLength.names.at(sameLength.count++) = entry;
+    }
+    return table;
+}();
+
+// The member of RunValues for an attribute name, or null.
+Member memberNamed(std::string_view name)
+{
+    if (name.size() >= RunValueNamesByLength.size())
+        return nullptr;
+    const NamesOfLength& candidates = RunValueNamesByLength[name.size()];
+    for (std::size_t i = 0; i < candidates.count; ++i) {
+        if (name == candidates.names[i].first)
+            return candidates.names[i].second;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 RunValues runValues(const AttributeDictionary& attributes)
 {
-    using Member = const AttributeValue* RunValues::*;
-    static const std::unordered_map<std::string_view, Member> members = {
-        {kCTFontAttributeName, &RunValues::font},
-        {RVStrikeOutAttribute, &RunValues::strike},
-        {RVTextIsFootnoteTableAttribute, &RunValues::footnoteTable},
-        {RVLinkAttribute, &RunValues::link},
-        {RVTextListsAttribute, &RunValues::lists},
-        {RVFieldAttribute, &RunValues::field},
-        {RVListEndAttribute, &RunValues::listEnd},
-        {RVListSublevelEndAttribute, &RunValues::sublevelEnd},
-        {RVPageBreakAttribute, &RunValues::pageBreak},
-        {RVHorizontalRuleStyleAttribute, &RunValues::horizontalRule},
-        {NSAttachmentAttributeName, &RunValues::attachment},
-        {kCTUnderlineStyleAttributeName, &RunValues::underline},
-        {kCTSuperscriptAttributeName, &RunValues::superscript},
-        {kCTForegroundColorAttributeName, &RunValues::foreground},
-        {NSBackgroundColorAttributeName, &RunValues::background},
-        {kCTParagraphStyleAttributeName, &RunValues::paragraphStyle},
-    };
     RunValues values;
     for (const auto& [name, value] : attributes) {
-        if (auto member = members.find(name); member != members.end())
-            values.*(member->second) = &value;
+        if (Member member = memberNamed(name))
+            values.*member = &value;
     }
     return values;
 }

@@ -47,9 +47,9 @@ bool isASCIIAlphanumeric(char16_t c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// Dictionary address -> style number, open addressing with linear probing: one flat array, so
-// that a lookup per run costs no node allocation and little pointer chasing.
-class StyleNumbers {
+// Address -> number, open addressing with linear probing: one flat array, so that a lookup per
+// run costs no node allocation and little pointer chasing.
+class AddressNumbers {
 public:
     // The number of `key`, inserting `next` for a new key; `added` tells which.
     std::uint32_t find(const void* key, std::uint32_t next, bool& added)
@@ -98,62 +98,125 @@ private:
     std::size_t count_ = 0;
 };
 
+// The address of the object an attribute value holds; null for no value or one that is no object.
+const void* objectAddress(const fd::AttributeValue* value)
+{
+    const fd::ObjectPtr* object = value ? std::get_if<fd::ObjectPtr>(&value->storage()) : nullptr;
+    return object ? object->get() : nullptr;
+}
+
 } // namespace
 
 // MARK: Run styles
 
-KUIRTFWriter::RunStyle KUIRTFWriter::makeRunStyle(const AttributeDictionary& attributes)
-{
-    RunStyle style;
-    style.attributes = &attributes;
+class KUIRTFWriter::RunStyleReader {
+public:
+    explicit RunStyleReader(std::vector<FontWords>& fonts) : fonts_(fonts) {}
 
-    const RunValues values = runValues(attributes);
-    RunFont font = runFont(values.font);
-    style.fontName = std::move(font.name);
-    style.fontSize = halfPoints(font.size);
-    style.bold = font.bold;
-    style.italic = font.italic;
-    style.strike = isTrue(values.strike);
-    style.footnoteTable = integerValue(values.footnoteTable, 0);
-    style.link = linkAddress(values.link);
-    style.lists = values.lists;
-    style.hasLists = style.lists != nullptr;
-    if (auto lists = style.lists ? style.lists->as<fd::ObjectArray>() : nullptr)
-        style.listCount = static_cast<std::int64_t>(lists->count());
-    style.marker = isFieldMarker(values.field);
-    style.listEnd = values.listEnd != nullptr;
-    style.sublevelEnd = values.sublevelEnd != nullptr;
-    style.pageBreak = values.pageBreak != nullptr;
-    style.horizontalRule = values.horizontalRule != nullptr;
-    style.hasAttachment = values.attachment && values.attachment->isObject();
-    style.underline = integerValue(values.underline, 0);
-    style.superscript =
-        std::clamp(integerValue(values.superscript, 0), -MaximumSuperscriptLevel, MaximumSuperscriptLevel);
-    style.foreground = values.foreground;
-    style.background = values.background;
+    RunStyle read(const AttributeDictionary& attributes)
+    {
+        RunStyle style;
+        style.attributes = &attributes;
+        const RunValues values = runValues(attributes);
+
+        style.font = fontNumber(values.font);
+        const FontWords& font = fonts_[style.font];
+        style.fontSize = font.size;
+        style.bold = font.bold;
+        style.italic = font.italic;
+        style.strike = isTrue(values.strike);
+        style.footnoteTable = integerValue(values.footnoteTable, 0);
+        style.link = linkAddress(values.link);
+        style.lists = values.lists;
+        style.hasLists = style.lists != nullptr;
+        if (auto lists = style.lists ? style.lists->as<fd::ObjectArray>() : nullptr)
+            style.listCount = static_cast<std::int64_t>(lists->count());
+        style.marker = isFieldMarker(values.field);
+        style.listEnd = values.listEnd != nullptr;
+        style.sublevelEnd = values.sublevelEnd != nullptr;
+        style.pageBreak = values.pageBreak != nullptr;
+        style.horizontalRule = values.horizontalRule != nullptr;
+        style.hasAttachment = values.attachment && values.attachment->isObject();
+        style.underline = integerValue(values.underline, 0);
+        style.superscript =
+            std::clamp(integerValue(values.superscript, 0), -MaximumSuperscriptLevel, MaximumSuperscriptLevel);
+        style.foreground = values.foreground;
+        style.background = values.background;
+        style.paragraph = paragraphWords(values.paragraphStyle);
+        return style;
+    }
+
+private:
+    // The entry in fonts_ of a font value, added on first sight of its object.
+    std::uint32_t fontNumber(const fd::AttributeValue* value)
+    {
+        const void* object = objectAddress(value);
+        if (!object) {
+            // No font object: the default font, whatever else the value is.
+            if (!defaultFont_)
+                defaultFont_ = addFont(value);
+            return *defaultFont_;
+        }
+        bool added = false;
+        const auto next = static_cast<std::uint32_t>(fonts_.size());
+        const std::uint32_t number = fontNumbers_.find(object, next, added);
+        if (added)
+            addFont(value);
+        return number;
+    }
+
+    std::uint32_t addFont(const fd::AttributeValue* value)
+    {
+        RunFont font = runFont(value);
+        fonts_.push_back(FontWords{std::move(font.name), halfPoints(font.size), font.bold, font.italic});
+        return static_cast<std::uint32_t>(fonts_.size() - 1);
+    }
+
+    ParagraphWords paragraphWords(const fd::AttributeValue* value)
+    {
+        const void* object = objectAddress(value);
+        if (!object)
+            return paragraphWordsOf(nullptr);
+        bool added = false;
+        const std::uint32_t number =
+            paragraphNumbers_.find(object, static_cast<std::uint32_t>(paragraphs_.size()), added);
+        if (added)
+            paragraphs_.push_back(paragraphWordsOf(value->as<pg::NSParagraphStyle>().get()));
+        return paragraphs_[number];
+    }
 
     // A setting missing from the paragraph style counts as natural alignment and direction,
     // single line spacing and 0 for the rest.
-    auto paragraph = values.paragraphStyle ? values.paragraphStyle->as<pg::NSParagraphStyle>() : nullptr;
-    style.alignment = paragraph ? paragraph->alignment() : std::int32_t{pg::TextAlignmentNatural};
-    style.direction = paragraph ? paragraph->baseWritingDirection() : std::int32_t{pg::WritingDirectionNatural};
-    style.leftIndent = headIndentUnits(paragraph ? paragraph->headIndent() : 0);
-    double firstLineIndent = paragraph ? paragraph->firstLineHeadIndent() : 0;
-    if (static_cast<float>(firstLineIndent) == DefaultFirstLineIndent || firstLineIndent < 0 ||
-        firstLineIndent > MaximumFirstLineIndent)
-        firstLineIndent = 0;
-    style.firstLineIndent = firstLineIndentTwips(firstLineIndent);
-    style.paragraphSpacing = spacingTwips(paragraph ? paragraph->paragraphSpacing() : 0);
-    style.paragraphSpacingBefore = spacingTwips(paragraph ? paragraph->paragraphSpacingBefore() : 0);
-    style.lineSpacing = lineSpacingUnits(
-        paragraph && paragraph->hasSetting(pg::ParagraphStyleSetting::MinimumLineSpacing) ? paragraph->minimumLineSpacing()
-                                                                                          : 1.0);
-    return style;
-}
+    static ParagraphWords paragraphWordsOf(const pg::NSParagraphStyle* paragraph)
+    {
+        ParagraphWords words;
+        words.alignment = paragraph ? paragraph->alignment() : std::int32_t{pg::TextAlignmentNatural};
+        words.direction = paragraph ? paragraph->baseWritingDirection() : std::int32_t{pg::WritingDirectionNatural};
+        words.leftIndent = headIndentUnits(paragraph ? paragraph->headIndent() : 0);
+        double firstLineIndent = paragraph ? paragraph->firstLineHeadIndent() : 0;
+        if (static_cast<float>(firstLineIndent) == DefaultFirstLineIndent || firstLineIndent < 0 ||
+            firstLineIndent > MaximumFirstLineIndent)
+            firstLineIndent = 0;
+        words.firstLineIndent = firstLineIndentTwips(firstLineIndent);
+        words.paragraphSpacing = spacingTwips(paragraph ? paragraph->paragraphSpacing() : 0);
+        words.paragraphSpacingBefore = spacingTwips(paragraph ? paragraph->paragraphSpacingBefore() : 0);
+        words.lineSpacing = lineSpacingUnits(paragraph && paragraph->hasSetting(pg::ParagraphStyleSetting::MinimumLineSpacing)
+                                                 ? paragraph->minimumLineSpacing()
+                                                 : 1.0);
+        return words;
+    }
+
+    std::vector<FontWords>& fonts_;
+    std::optional<std::uint32_t> defaultFont_;
+    AddressNumbers fontNumbers_;
+    AddressNumbers paragraphNumbers_;
+    std::vector<ParagraphWords> paragraphs_;
+};
 
 void KUIRTFWriter::collectRunStyles()
 {
-    StyleNumbers known;
+    RunStyleReader reader(fonts_);
+    AddressNumbers known;
     const std::size_t runCount = attributedString_.runCount();
     runStyles_.reserve(runCount);
     for (std::size_t run = 0; run < runCount; ++run) {
@@ -161,7 +224,7 @@ void KUIRTFWriter::collectRunStyles()
         bool added = false;
         runStyles_.push_back(known.find(&attributes, static_cast<std::uint32_t>(styles_.size()), added));
         if (added)
-            styles_.push_back(makeRunStyle(attributes));
+            styles_.push_back(reader.read(attributes));
     }
 }
 
@@ -181,8 +244,9 @@ void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
     if (style.hasLists && style.marker)
         writeListWords(style);
 
+    const ParagraphWords& words = style.paragraph;
     bool wrote = false;
-    const std::int32_t left = style.leftIndent;
+    const std::int32_t left = words.leftIndent;
     if (left != state_.leftIndent) {
         appendWord(buffer_, "\\li", left);
         state_.leftIndent = left;
@@ -193,42 +257,42 @@ void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
         appendWord(buffer_, "\\fi", left);
         state_.firstLineIndent = left;
         wrote = true;
-    } else if (style.firstLineIndent != state_.firstLineIndent) {
-        appendWord(buffer_, "\\fi", style.firstLineIndent);
-        state_.firstLineIndent = style.firstLineIndent;
+    } else if (words.firstLineIndent != state_.firstLineIndent) {
+        appendWord(buffer_, "\\fi", words.firstLineIndent);
+        state_.firstLineIndent = words.firstLineIndent;
         wrote = true;
     }
-    if (style.paragraphSpacing != state_.paragraphSpacing) {
-        appendWord(buffer_, "\\sa", style.paragraphSpacing);
-        state_.paragraphSpacing = style.paragraphSpacing;
+    if (words.paragraphSpacing != state_.paragraphSpacing) {
+        appendWord(buffer_, "\\sa", words.paragraphSpacing);
+        state_.paragraphSpacing = words.paragraphSpacing;
         wrote = true;
     }
-    if (style.paragraphSpacingBefore != state_.paragraphSpacingBefore) {
-        appendWord(buffer_, "\\sb", style.paragraphSpacingBefore);
-        state_.paragraphSpacingBefore = style.paragraphSpacingBefore;
+    if (words.paragraphSpacingBefore != state_.paragraphSpacingBefore) {
+        appendWord(buffer_, "\\sb", words.paragraphSpacingBefore);
+        state_.paragraphSpacingBefore = words.paragraphSpacingBefore;
         wrote = true;
     }
-    if (const std::int32_t line = style.lineSpacing; line != state_.lineSpacing) {
+    if (const std::int32_t line = words.lineSpacing; line != state_.lineSpacing) {
         std::int32_t written = line > LineSpacingCap ? LineSpacingCapped : line;
         appendWord(buffer_, "\\sl", written);
         buffer_ += "\\slmult1";
         state_.lineSpacing = written;
         wrote = true;
     }
-    if (style.direction != state_.direction) {
-        if (style.direction == pg::WritingDirectionRightToLeft)
+    if (words.direction != state_.direction) {
+        if (words.direction == pg::WritingDirectionRightToLeft)
             buffer_ += "\\rtlpar";
-        else if (style.direction == pg::WritingDirectionLeftToRight)
+        else if (words.direction == pg::WritingDirectionLeftToRight)
             buffer_ += "\\ltrpar";
-        state_.direction = style.direction;
+        state_.direction = words.direction;
         wrote = true;
     }
-    if (style.alignment != state_.alignment) {
-        buffer_ += style.alignment == pg::TextAlignmentRight       ? "\\qr"
-                   : style.alignment == pg::TextAlignmentCenter    ? "\\qc"
-                   : style.alignment == pg::TextAlignmentJustified ? "\\qj"
+    if (words.alignment != state_.alignment) {
+        buffer_ += words.alignment == pg::TextAlignmentRight       ? "\\qr"
+                   : words.alignment == pg::TextAlignmentCenter    ? "\\qc"
+                   : words.alignment == pg::TextAlignmentJustified ? "\\qj"
                                                                    : "\\ql";
-        state_.alignment = style.alignment;
+        state_.alignment = words.alignment;
         wrote = true;
     }
     // The line feed also delimits the last number, so the text may begin with a digit.
