@@ -62,7 +62,9 @@ KUIRTFWriter::Data KUIRTFWriter::rtfDataForAttributedString(const AttributedStri
 KUIRTFWriter::Data KUIRTFWriter::writeRTFData()
 {
     buffer_.clear();
-    buffer_.reserve(attributedString_.length() + attributedString_.length() / 4 + 1024);
+    // Two bytes per character and a few words per run cover styled text with some escapes, so
+    // that the buffer is rarely copied to grow; pages it never writes cost no memory.
+    buffer_.reserve(attributedString_.length() * 2 + attributedString_.runCount() * 16 + 1024);
 
     const AttributeDictionary& document = attributedString_.attributesAtIndex(0);
     collectRunStyles();

@@ -141,21 +141,21 @@ private:
         bool pageBreak = false;
         bool horizontalRule = false;
         bool hasAttachment = false;
-        std::int64_t footnoteTable = 0;
+        std::int8_t footnoteTable = 0; // 1 or -1 for the marks, 0 for any other value
+        std::int8_t superscript = 0;   // clamped level
         std::int64_t underline = 0;
-        std::int64_t superscript = 0; // clamped level
-        std::optional<std::string> link;
+        std::int32_t link = -1; // in links_, -1 for none
         const platform::foundation::AttributeValue* lists = nullptr; // RVTextLists
         std::int64_t listCount = 0;                                  // lists in an array value
         const platform::foundation::AttributeValue* foreground = nullptr;
         const platform::foundation::AttributeValue* background = nullptr;
         std::int32_t cf = 0; // "\cf" and "\cb" numbers, set by the colour table
         std::int32_t cb = 1;
-        ParagraphWords paragraph;
+        std::uint32_t paragraph = 0; // in paragraphs_
     };
     // Reads run styles, reading each font and paragraph style object once.
     class RunStyleReader;
-    // Fills styles_, runStyles_ and fonts_.
+    // Fills styles_, runStyles_, fonts_, paragraphs_ and links_.
     void collectRunStyles();
 
     void writeHeader(const AttributeDictionary& document);
@@ -191,6 +191,8 @@ private:
     std::vector<RunStyle> styles_;         // in order of first use
     std::vector<std::uint32_t> runStyles_; // per run, its index in styles_
     std::vector<FontWords> fonts_;         // the fonts of styles_
+    std::vector<ParagraphWords> paragraphs_; // the paragraph words of styles_
+    std::vector<std::string> links_;       // the link addresses of styles_
 
     bool shouldWriteTerminatingLink_ = false;
     std::optional<std::string> previousLink_;

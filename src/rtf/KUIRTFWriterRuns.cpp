@@ -111,7 +111,11 @@ const void* objectAddress(const fd::AttributeValue* value)
 
 class KUIRTFWriter::RunStyleReader {
 public:
-    explicit RunStyleReader(std::vector<FontWords>& fonts) : fonts_(fonts) {}
+    RunStyleReader(std::vector<FontWords>& fonts, std::vector<ParagraphWords>& paragraphs,
+                   std::vector<std::string>& links)
+        : fonts_(fonts), paragraphs_(paragraphs), links_(links)
+    {
+    }
 
     RunStyle read(const AttributeDictionary& attributes)
     {
@@ -125,8 +129,12 @@ public:
         style.bold = font.bold;
         style.italic = font.italic;
         style.strike = isTrue(values.strike);
-        style.footnoteTable = integerValue(values.footnoteTable, 0);
-        style.link = linkAddress(values.link);
+        const std::int64_t footnoteTable = integerValue(values.footnoteTable, 0);
+        style.footnoteTable = footnoteTable == 1 || footnoteTable == -1 ? static_cast<std::int8_t>(footnoteTable) : 0;
+        if (std::optional<std::string> link = linkAddress(values.link)) {
+            style.link = static_cast<std::int32_t>(links_.size());
+            links_.push_back(std::move(*link));
+        }
         style.lists = values.lists;
         style.hasLists = style.lists != nullptr;
         if (auto lists = style.lists ? style.lists->as<fd::ObjectArray>() : nullptr)
@@ -138,11 +146,11 @@ public:
         style.horizontalRule = values.horizontalRule != nullptr;
         style.hasAttachment = values.attachment && values.attachment->isObject();
         style.underline = integerValue(values.underline, 0);
-        style.superscript =
-            std::clamp(integerValue(values.superscript, 0), -MaximumSuperscriptLevel, MaximumSuperscriptLevel);
+        style.superscript = static_cast<std::int8_t>(
+            std::clamp(integerValue(values.superscript, 0), -MaximumSuperscriptLevel, MaximumSuperscriptLevel));
         style.foreground = values.foreground;
         style.background = values.background;
-        style.paragraph = paragraphWords(values.paragraphStyle);
+        style.paragraph = paragraphNumber(values.paragraphStyle);
         return style;
     }
 
@@ -172,17 +180,24 @@ private:
         return static_cast<std::uint32_t>(fonts_.size() - 1);
     }
 
-    ParagraphWords paragraphWords(const fd::AttributeValue* value)
+    // The entry in paragraphs_ of a paragraph style value, added on first sight of its object.
+    std::uint32_t paragraphNumber(const fd::AttributeValue* value)
     {
         const void* object = objectAddress(value);
-        if (!object)
-            return paragraphWordsOf(nullptr);
+        if (!object) {
+            // No paragraph style object: the defaults, whatever else the value is.
+            if (!defaultParagraph_) {
+                defaultParagraph_ = static_cast<std::uint32_t>(paragraphs_.size());
+                paragraphs_.push_back(paragraphWordsOf(nullptr));
+            }
+            return *defaultParagraph_;
+        }
         bool added = false;
         const std::uint32_t number =
             paragraphNumbers_.find(object, static_cast<std::uint32_t>(paragraphs_.size()), added);
         if (added)
             paragraphs_.push_back(paragraphWordsOf(value->as<pg::NSParagraphStyle>().get()));
-        return paragraphs_[number];
+        return number;
     }
 
     // A setting missing from the paragraph style counts as natural alignment and direction,
@@ -207,18 +222,23 @@ private:
     }
 
     std::vector<FontWords>& fonts_;
+    std::vector<ParagraphWords>& paragraphs_;
+    std::vector<std::string>& links_;
     std::optional<std::uint32_t> defaultFont_;
+    std::optional<std::uint32_t> defaultParagraph_;
     AddressNumbers fontNumbers_;
     AddressNumbers paragraphNumbers_;
-    std::vector<ParagraphWords> paragraphs_;
 };
 
 void KUIRTFWriter::collectRunStyles()
 {
-    RunStyleReader reader(fonts_);
+    RunStyleReader reader(fonts_, paragraphs_, links_);
     AddressNumbers known;
     const std::size_t runCount = attributedString_.runCount();
     runStyles_.reserve(runCount);
+    // At most one style per run; reserving the most saves copying the styles as they grow, and
+    // the pages of entries never written cost no memory.
+    styles_.reserve(runCount);
     for (std::size_t run = 0; run < runCount; ++run) {
         const AttributeDictionary& attributes = attributedString_.attributesOfRun(run);
         bool added = false;
@@ -244,7 +264,7 @@ void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
     if (style.hasLists && style.marker)
         writeListWords(style);
 
-    const ParagraphWords& words = style.paragraph;
+    const ParagraphWords& words = paragraphs_[style.paragraph];
     bool wrote = false;
     const std::int32_t left = words.leftIndent;
     if (left != state_.leftIndent) {
@@ -365,9 +385,10 @@ void KUIRTFWriter::writeFontAttributes(const RunStyle& style, fd::Range range)
     }
 
     // The end of an open link field.
-    const std::optional<std::string>& link = style.link;
-    const bool linkChanged = state_.link != link.has_value() || link != previousLink_;
-    if (linkChanged && previousLink_ && link != previousLink_ && shouldWriteTerminatingLink_) {
+    const std::string* link = style.link < 0 ? nullptr : &links_[static_cast<std::size_t>(style.link)];
+    const bool sameLink = link ? previousLink_ == *link : !previousLink_;
+    const bool linkChanged = state_.link != (link != nullptr) || !sameLink;
+    if (linkChanged && previousLink_ && !sameLink && shouldWriteTerminatingLink_) {
         buffer_ += LinkClose;
         shouldWriteTerminatingLink_ = false;
     }
@@ -460,7 +481,7 @@ void KUIRTFWriter::writeFontAttributes(const RunStyle& style, fd::Range range)
             shouldWriteTerminatingLink_ = false;
             state_.link = false;
         }
-        previousLink_ = link;
+        previousLink_ = link ? std::optional<std::string>(*link) : std::nullopt;
     }
 }
 
