@@ -323,17 +323,9 @@ void KUIRTFWriter::writeBody()
                 ++i;
         }
         writeFontAttributes(style, range);
-        const std::size_t end = range.location + range.length;
-        for (; i < end; ++i) {
-            i += writePlainCharacters(buffer_, std::u16string_view(text).substr(i, end - i));
-            if (i == end)
-                break;
-            writeCharacter(buffer_, text[i], false);
-            if (text[i] == u'\n' && state_.previousWasList) {
-                buffer_ += "\\pard\n";
-                state_.previousWasList = false;
-            }
-        }
+        // A list's last paragraph ends with "\pard" after its line feed.
+        writeBodyText(buffer_, std::u16string_view(text).substr(i, range.location + range.length - i),
+                      state_.previousWasList);
         paragraphStart = range.length > 0 && text[range.location + range.length - 1] == u'\n';
     }
 }

@@ -74,9 +74,9 @@ std::string_view underlineWord(std::int64_t style);
 // Appends one UTF-16 unit of text with the escapes of body text. With `dropControls` set, the
 // ASCII characters that would be written with a backslash ("\", "{", "}", controls) are left out.
 void writeCharacter(std::string& out, char16_t unit, bool dropControls);
-// Appends the leading characters of `text` that are written as themselves (printable ASCII
-// other than "\", "{", "}") and answers how many there were.
-std::size_t writePlainCharacters(std::string& out, std::u16string_view text);
+// Appends body text with the escapes of writeCharacter. With `pardAfterLineFeed` set, the first
+// line feed is followed by "\pard" and a line feed, and the flag is cleared.
+void writeBodyText(std::string& out, std::u16string_view text, bool& pardAfterLineFeed);
 // Appends text with the escapes of body text.
 void writeEscapedText(std::string& out, std::u16string_view text);
 void writeEscapedText(std::string& out, std::string_view utf8);

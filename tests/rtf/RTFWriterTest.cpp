@@ -174,6 +174,29 @@ TEST_F(RTFWriter, EscapesAnywhereInLongText)
     }
 }
 
+TEST_F(RTFWriter, LongTextIsWrittenWhole)
+{
+    // Text far longer than the writer's working chunk, with escapes falling on every boundary.
+    struct Row {
+        std::u16string piece;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {u"ab\u00E9{\u201C", "ab\\'e9\\{\\ldblquote "},
+        {u"plain words ", "plain words "},
+        {u"\u65E5\u672C", "\\u26085?\\u26412?"},
+    };
+    for (const Row& row : rows) {
+        std::u16string text;
+        std::string expected;
+        for (int i = 0; i < 3000; ++i) {
+            text += row.piece;
+            expected += row.expected;
+        }
+        EXPECT_EQ(bodyOf(writeRTF(makeText({{text, {}}}))), plainBody(expected)) << row.expected;
+    }
+}
+
 TEST(RTFWriterRunValues, EveryNameTheWriterReadsIsFound)
 {
     using rtf::detail::RunValues;
