@@ -232,20 +232,23 @@ private:
 
 void KUIRTFWriter::collectRunStyles()
 {
-    RunStyleReader reader(fonts_, paragraphs_, links_);
+    // First the distinct dictionaries in order of first use, then their styles: the style table
+    // is allocated once at its size rather than copied as it grows.
     AddressNumbers known;
+    std::vector<const AttributeDictionary*> distinct;
     const std::size_t runCount = attributedString_.runCount();
     runStyles_.reserve(runCount);
-    // At most one style per run; reserving the most saves copying the styles as they grow, and
-    // the pages of entries never written cost no memory.
-    styles_.reserve(runCount);
     for (std::size_t run = 0; run < runCount; ++run) {
         const AttributeDictionary& attributes = attributedString_.attributesOfRun(run);
         bool added = false;
-        runStyles_.push_back(known.find(&attributes, static_cast<std::uint32_t>(styles_.size()), added));
+        runStyles_.push_back(known.find(&attributes, static_cast<std::uint32_t>(distinct.size()), added));
         if (added)
-            styles_.push_back(reader.read(attributes));
+            distinct.push_back(&attributes);
     }
+    RunStyleReader reader(fonts_, paragraphs_, links_);
+    styles_.reserve(distinct.size());
+    for (const AttributeDictionary* attributes : distinct)
+        styles_.push_back(reader.read(*attributes));
 }
 
 // MARK: Paragraph words
