@@ -74,16 +74,8 @@ std::string_view underlineWord(std::int64_t style)
     }
 }
 
-void appendInteger(std::string& out, std::int64_t value)
+void appendAnyInteger(std::string& out, std::int64_t value)
 {
-    // Most numbers are one or two digits (font, colour and size numbers): those skip the general
-    // conversion and the copy.
-    if (value >= 0 && value < 100) {
-        if (value >= 10)
-            out += static_cast<char>('0' + value / 10);
-        out += static_cast<char>('0' + value % 10);
-        return;
-    }
     char buffer[24];
     const char* end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
     out.append(buffer, static_cast<std::size_t>(end - buffer));

@@ -92,7 +92,21 @@ void writeEscapedName(std::string& out, std::string_view utf8);
 // percent-encoded, so that an address can neither end its field nor hold a control word.
 void writeLinkAddress(std::string& out, std::string_view address);
 
+// appendInteger for any number.
+void appendAnyInteger(std::string& out, std::int64_t value);
+
 // Appends a signed decimal number.
-void appendInteger(std::string& out, std::int64_t value);
+inline void appendInteger(std::string& out, std::int64_t value)
+{
+    // Most numbers are one or two digits (font, colour and size numbers): those are written
+    // here, inline, without the general conversion.
+    if (value >= 0 && value < 100) {
+        if (value >= 10)
+            out += static_cast<char>('0' + value / 10);
+        out += static_cast<char>('0' + value % 10);
+        return;
+    }
+    appendAnyInteger(out, value);
+}
 
 } // namespace quill::rtf
