@@ -105,9 +105,6 @@ private:
     // red + green × 256 + blue × 65536.
     static std::int64_t paperColorNumber(const std::string& hex);
 
-    // What the writer takes from one distinct attribute dictionary, read once. Runs share their
-    // dictionaries, so the body finds a run's values by the dictionary's address instead of
-    // looking up attribute names in every run.
     // A font as written: its name for the font table, its size in half points and its traits.
     struct FontWords {
         std::string name;
@@ -126,6 +123,9 @@ private:
         std::int32_t direction = 0;
         std::int32_t alignment = 0;
     };
+    // What the writer takes from one distinct attribute dictionary, read once. Runs share their
+    // dictionaries, so the body finds a run's values by the dictionary's address instead of
+    // looking up attribute names in every run.
     struct RunStyle {
         const AttributeDictionary* attributes = nullptr;
         std::uint32_t font = 0;     // in fonts_
@@ -188,11 +188,11 @@ private:
     std::unordered_map<std::string, std::int32_t> registeredFonts_;    // font name -> index
     std::string buffer_;
     State state_;
-    std::vector<RunStyle> styles_;         // in order of first use
-    std::vector<std::uint32_t> runStyles_; // per run, its index in styles_
-    std::vector<FontWords> fonts_;         // the fonts of styles_
+    std::vector<RunStyle> styles_;           // in order of first use
+    std::vector<std::uint32_t> runStyles_;   // per run, its index in styles_
+    std::vector<FontWords> fonts_;           // the fonts of styles_
     std::vector<ParagraphWords> paragraphs_; // the paragraph words of styles_
-    std::vector<std::string> links_;       // the link addresses of styles_
+    std::vector<std::string> links_;         // the link addresses of styles_
 
     bool shouldWriteTerminatingLink_ = false;
     std::optional<std::string> previousLink_;
