@@ -9,9 +9,13 @@
 #include "rtf/RTFUnits.h"
 #include "rtf/RTFWriterTables.h"
 
+#include <set>
+#include <unordered_map>
+
 namespace quill {
 
 namespace fd = platform::foundation;
+namespace pg = platform::graphics;
 using namespace rtf;
 using namespace rtf::detail;
 
@@ -61,9 +65,12 @@ KUIRTFWriter::Data KUIRTFWriter::rtfDataForAttributedString(const AttributedStri
 KUIRTFWriter::Data KUIRTFWriter::writeRTFData()
 {
     buffer_.clear();
-    buffer_.reserve(attributedString_.length() + attributedString_.length() / 4 + 1024);
+    // Two bytes per character and a few words per run cover styled text with some escapes, so
+    // that the buffer is rarely copied to grow; pages it never writes cost no memory.
+    buffer_.reserve(attributedString_.length() * 2 + attributedString_.runCount() * 16 + 1024);
 
     const AttributeDictionary& document = attributedString_.attributesAtIndex(0);
+    collectRunStyles();
     writeHeader(document);
     writeFontTable();
     writeColorTable();
@@ -148,27 +155,24 @@ void KUIRTFWriter::writeHeader(const AttributeDictionary& document)
 
 void KUIRTFWriter::writeFontTable()
 {
+    // Fonts get their indices by name in order of first use; styles_ is in order of first use.
     buffer_ += "{\\fonttbl";
-    attributedString_.enumerateAttributesInRange(
-        {0, attributedString_.length()}, 0, [&](const AttributeDictionary& attributes, fd::Range, bool&) {
-            std::string name = runFont(attributes).name;
-            if (registeredFonts_.contains(name))
-                return;
-            auto index = static_cast<std::int32_t>(registeredFonts_.size());
-            registeredFonts_.emplace(name, index);
-            buffer_ += "\\f";
-            appendInteger(buffer_, index);
-            buffer_ += "\\fnil\\fcharset0 ";
-            writeEscapedName(buffer_, name);
-            buffer_ += ';';
-        });
+    for (RunStyle& style : styles_) {
+        FontWords& font = fonts_[style.font];
+        if (font.tableIndex < 0) {
+            auto [entry, added] = registeredFonts_.try_emplace(font.name, static_cast<std::int32_t>(registeredFonts_.size()));
+            font.tableIndex = entry->second;
+            if (added) {
+                buffer_ += "\\f";
+                appendInteger(buffer_, entry->second);
+                buffer_ += "\\fnil\\fcharset0 ";
+                writeEscapedName(buffer_, font.name);
+                buffer_ += ';';
+            }
+        }
+        style.fontIndex = font.tableIndex;
+    }
     buffer_ += "}\n";
-}
-
-std::int32_t KUIRTFWriter::fontIndex(const AttributeDictionary& attributes) const
-{
-    auto it = registeredFonts_.find(runFont(attributes).name);
-    return it == registeredFonts_.end() ? 0 : it->second;
 }
 
 void KUIRTFWriter::writeColorTable()
@@ -178,20 +182,33 @@ void KUIRTFWriter::writeColorTable()
     KUIRTFColorTableEntry black;
     registeredColors_.emplace(black.hash(), 0);
     black.writeToDataBuffer(buffer_);
-    attributedString_.enumerateAttributesInRange(
-        {0, attributedString_.length()}, 0, [&](const AttributeDictionary& attributes, fd::Range, bool&) {
-            for (std::string_view name : {kCTForegroundColorAttributeName, NSBackgroundColorAttributeName}) {
-                const fd::AttributeValue* value = find(attributes, name);
-                if (!value)
-                    continue;
-                KUIRTFColorTableEntry entry = KUIRTFColorTableEntry::entryWithColor(value);
-                if (registeredColors_.contains(entry.hash()))
-                    continue;
-                registeredColors_.emplace(entry.hash(), static_cast<std::int32_t>(registeredColors_.size()));
-                entry.writeToDataBuffer(buffer_);
-            }
-        });
+    for (const RunStyle& style : styles_) {
+        for (const fd::AttributeValue* value : {style.foreground, style.background}) {
+            if (!value)
+                continue;
+            KUIRTFColorTableEntry entry = KUIRTFColorTableEntry::entryWithColor(value);
+            if (registeredColors_.contains(entry.hash()))
+                continue;
+            registeredColors_.emplace(entry.hash(), static_cast<std::int32_t>(registeredColors_.size()));
+            entry.writeToDataBuffer(buffer_);
+        }
+    }
     buffer_ += "}\n\\pard\n";
+
+    for (RunStyle& style : styles_) {
+        // "\cf0" is black or no colour; another colour is its registry number + 1.
+        const std::int32_t foreground = colorNumber(style.foreground);
+        style.cf = foreground < 1 ? 0 : foreground + 1;
+        // "\cb1" (white) is no background. A black background is table entry 0, so that it
+        // stays black; a fully transparent colour is no background.
+        style.cb = 1;
+        if (auto entry = KUIRTFColorTableEntry::entryForColor(style.background)) {
+            if (style.background->as<pg::UIColor>()->alpha() > 0) {
+                std::int32_t number = colorNumber(style.background);
+                style.cb = number < 1 ? 0 : number + 1;
+            }
+        }
+    }
 }
 
 std::int32_t KUIRTFWriter::colorNumber(const fd::AttributeValue* color) const
@@ -213,40 +230,40 @@ ListValue listValue(const fd::AttributeValue* value)
     return lists && !lists->empty() ? lists : nullptr;
 }
 
-// Whether the list `list` has nested lists: from the first value whose innermost list is
-// `list`, some value is followed by one that starts with the same outermost list.
-bool hasChildren(const fd::Object* list, const std::vector<ListValue>& values)
+// For each value, whether its innermost list has nested lists: from the first value whose
+// innermost list is that list, some value is followed by one that starts with the same outermost
+// list. One pass from the end, so that many lists take linear time.
+std::vector<bool> listsWithChildren(const std::vector<ListValue>& values)
 {
-    std::size_t i = 0;
-    while (i < values.size() && values[i]->objects().back().get() != list)
-        ++i;
-    for (; i + 1 < values.size(); ++i) {
-        if (values[i + 1]->objects().front() == values[i]->objects().front())
-            return true;
-    }
-    return false;
+    const std::size_t count = values.size();
+    std::vector<bool> continuesFrom(count + 1, false); // some i >= index has values[i + 1] nested
+    for (std::size_t i = count; i-- > 0;)
+        continuesFrom[i] = continuesFrom[i + 1] ||
+                           (i + 1 < count && values[i + 1]->objects().front() == values[i]->objects().front());
+    std::unordered_map<const fd::Object*, std::size_t> firstWithInnermost;
+    for (std::size_t i = 0; i < count; ++i)
+        firstWithInnermost.emplace(values[i]->objects().back().get(), i);
+    std::vector<bool> children(count);
+    for (std::size_t i = 0; i < count; ++i)
+        children[i] = continuesFrom[firstWithInnermost.at(values[i]->objects().back().get())];
+    return children;
 }
 
 } // namespace
 
 void KUIRTFWriter::writeListTable()
 {
-    // The distinct list values in order of first use.
+    // The distinct list values in order of first use (styles_ is in that order).
     std::vector<ListValue> values;
-    fd::Range whole{0, attributedString_.length()};
-    attributedString_.enumerateAttribute(RVTextListsAttribute, whole, 0,
-                                         [&](const fd::AttributeValue* value, fd::Range, bool&) {
-                                             ListValue lists = listValue(value);
-                                             if (!lists)
-                                                 return;
-                                             for (const ListValue& known : values) {
-                                                 if (known->isEqual(*lists))
-                                                     return;
-                                             }
-                                             values.push_back(lists);
-                                         });
+    std::set<ListKey> known;
+    for (const RunStyle& style : styles_) {
+        ListValue lists = listValue(style.lists);
+        if (lists && known.insert(listKey(*lists)).second)
+            values.push_back(lists);
+    }
     if (values.empty())
         return;
+    const std::vector<bool> children = listsWithChildren(values);
 
     std::uint64_t listNumber = 1, templateNumber = 1, level = 1;
     bool pendingHeader = false;
@@ -254,10 +271,10 @@ void KUIRTFWriter::writeListTable()
     buffer_ += fd::format(ListHeaderFormat, listNumber);
     // Each distinct value once: an outer list that carries on after a nested one must not add
     // a stray level (outside any list) for its later items.
-    for (const ListValue& lists : values) {
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const ListValue& lists = values[i];
         const fd::Object* innermost = lists->objects().back().get();
-        bool children = hasChildren(innermost, values);
-        if (!children && pendingHeader) {
+        if (!children[i] && pendingHeader) {
             buffer_ += '\n';
             buffer_ += fd::format(ListHeaderFormat, listNumber);
             pendingHeader = false;
@@ -267,8 +284,8 @@ void KUIRTFWriter::writeListTable()
         buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
                               RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
                               templateNumber, level * 720, level * 720);
-        listPlaces_.push_back({lists, static_cast<std::int64_t>(listNumber), static_cast<std::int64_t>(level) - 1});
-        if (children) {
+        listPlaces_.emplace(listKey(*lists), std::pair{static_cast<std::int64_t>(listNumber), static_cast<std::int64_t>(level) - 1});
+        if (children[i]) {
             ++templateNumber;
             ++level;
         } else {
@@ -291,31 +308,23 @@ void KUIRTFWriter::writeBody()
 {
     const std::u16string& text = attributedString_.string();
     bool paragraphStart = true;
-    attributedString_.enumerateAttributesInRange(
-        {0, text.size()}, 0, [&](const AttributeDictionary& attributes, fd::Range range, bool&) {
-            std::size_t i = range.location;
-            if (paragraphStart) {
-                writeParagraphAttributes(attributes);
-                // "\page" and the rule's group stand for the form feed that carries them, as
-                // the reader gives it; writing it as well would double it on every read.
-                if (text[i] == u'\f' && (find(attributes, RVPageBreakAttribute) ||
-                                         find(attributes, RVHorizontalRuleStyleAttribute)))
-                    ++i;
-            }
-            writeFontAttributes(attributes, range);
-            const std::size_t end = range.location + range.length;
-            for (; i < end; ++i) {
-                i += writePlainCharacters(buffer_, std::u16string_view(text).substr(i, end - i));
-                if (i == end)
-                    break;
-                writeCharacter(buffer_, text[i], false);
-                if (text[i] == u'\n' && state_.previousWasList) {
-                    buffer_ += "\\pard\n";
-                    state_.previousWasList = false;
-                }
-            }
-            paragraphStart = range.length > 0 && text[range.location + range.length - 1] == u'\n';
-        });
+    for (std::size_t run = 0; run < runStyles_.size(); ++run) {
+        const RunStyle& style = styles_[runStyles_[run]];
+        const fd::Range range = attributedString_.rangeOfRun(run);
+        std::size_t i = range.location;
+        if (paragraphStart) {
+            writeParagraphAttributes(style);
+            // "\page" and the rule's group stand for the form feed that carries them, as the
+            // reader gives it; writing it as well would double it on every read.
+            if (text[i] == u'\f' && (style.pageBreak || style.horizontalRule))
+                ++i;
+        }
+        writeFontAttributes(style, range);
+        // A list's last paragraph ends with "\pard" after its line feed.
+        writeBodyText(buffer_, std::u16string_view(text).substr(i, range.location + range.length - i),
+                      state_.previousWasList);
+        paragraphStart = range.length > 0 && text[range.location + range.length - 1] == u'\n';
+    }
 }
 
 } // namespace quill

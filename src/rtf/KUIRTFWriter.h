@@ -104,16 +104,70 @@ private:
     // red + green × 256 + blue × 65536.
     static std::int64_t paperColorNumber(const std::string& hex);
 
+    // A font as written: its name for the font table, its size in half points and its traits.
+    struct FontWords {
+        std::string name;
+        std::int32_t size = 0;
+        bool bold = false;
+        bool italic = false;
+        std::int32_t tableIndex = -1; // set by the font table
+    };
+    // The paragraph words of a paragraph style value, in the units written.
+    struct ParagraphWords {
+        std::int32_t leftIndent = 0;
+        std::int32_t firstLineIndent = 0; // for a paragraph outside lists
+        std::int32_t paragraphSpacing = 0;
+        std::int32_t paragraphSpacingBefore = 0;
+        std::int32_t lineSpacing = 0;
+        std::int32_t direction = 0;
+        std::int32_t alignment = 0;
+    };
+    // What the writer takes from one distinct attribute dictionary, read once. Runs share their
+    // dictionaries, so the body finds a run's values by the dictionary's address instead of
+    // looking up attribute names in every run.
+    struct RunStyle {
+        const AttributeDictionary* attributes = nullptr;
+        std::uint32_t font = 0;     // in fonts_
+        std::int32_t fontIndex = 0; // in the font table, set by the font table
+        std::int32_t fontSize = 0;  // half points
+        bool bold = false;
+        bool italic = false;
+        bool strike = false;
+        bool hasLists = false; // an RVTextLists value is present
+        bool marker = false;   // list marker text
+        bool listEnd = false;
+        bool sublevelEnd = false;
+        bool pageBreak = false;
+        bool horizontalRule = false;
+        bool hasAttachment = false;
+        std::int8_t footnoteTable = 0; // 1 or -1 for the marks, 0 for any other value
+        std::int8_t superscript = 0;   // clamped level
+        std::int64_t underline = 0;
+        std::int32_t link = -1; // in links_, -1 for none
+        const platform::foundation::AttributeValue* lists = nullptr; // RVTextLists
+        const platform::foundation::AttributeValue* itemLists = nullptr; // RVIsList
+        std::int64_t listCount = 0;                                  // lists in an array value
+        const platform::foundation::AttributeValue* foreground = nullptr;
+        const platform::foundation::AttributeValue* background = nullptr;
+        std::int32_t cf = 0; // "\cf" and "\cb" numbers, set by the colour table
+        std::int32_t cb = 1;
+        std::uint32_t paragraph = 0; // in paragraphs_
+    };
+    // Reads run styles, reading each font and paragraph style object once.
+    class RunStyleReader;
+    // Fills styles_, runStyles_, fonts_, paragraphs_ and links_.
+    void collectRunStyles();
+
     void writeHeader(const AttributeDictionary& document);
     void writeFontTable();
     void writeColorTable();
     void writeListTable();
     void writeBody();
 
-    void writeParagraphAttributes(const AttributeDictionary& attributes);
+    void writeParagraphAttributes(const RunStyle& style);
     void writeListWords(const platform::foundation::ObjectArray& lists);
-    void writeFontAttributes(const AttributeDictionary& attributes, platform::foundation::Range range);
-    void writeColorAttributes(const AttributeDictionary& attributes);
+    void writeFontAttributes(const RunStyle& style, platform::foundation::Range range);
+    void writeColorAttributes(const RunStyle& style);
     void writeAttachment(const AttributeDictionary& attributes);
     void writePicture(const RVTextAttachment& attachment);
     // The picture file of an attachment when it lies inside the picture folder (with ".data"
@@ -124,8 +178,6 @@ private:
 
     // The registry number of a colour attribute value (0 for black and for none).
     std::int32_t colorNumber(const platform::foundation::AttributeValue* color) const;
-    // The font-table index of a run's font.
-    std::int32_t fontIndex(const AttributeDictionary& attributes) const;
 
     const AttributedString& attributedString_;
     bool isRTFDDocument_ = false;
@@ -136,18 +188,21 @@ private:
     std::unordered_map<std::string, std::int32_t> registeredFonts_;    // font name -> index
     std::string buffer_;
     State state_;
+    std::vector<RunStyle> styles_;           // in order of first use
+    std::vector<std::uint32_t> runStyles_;   // per run, its index in styles_
+    std::vector<FontWords> fonts_;           // the fonts of styles_
+    std::vector<ParagraphWords> paragraphs_; // the paragraph words of styles_
+    std::vector<std::string> links_;         // the link addresses of styles_
 
     bool shouldWriteTerminatingLink_ = false;
     std::optional<std::string> previousLink_;
     // Where each distinct list value of the text sits in the list table: its list number and
-    // level index. The list words of a paragraph are written when its place differs from the
-    // last one written; a paragraph outside every list forgets the last one.
-    struct ListPlace {
-        std::shared_ptr<const platform::foundation::ObjectArray> lists;
-        std::int64_t number = 0;
-        std::int64_t level = 0;
-    };
-    std::vector<ListPlace> listPlaces_;
+    // level index, by the list objects of the value (lists are equal only to themselves). The
+    // list words of a paragraph are written when its place differs from the last one written;
+    // a paragraph outside every list forgets the last one.
+    using ListKey = std::vector<const platform::foundation::Object*>;
+    static ListKey listKey(const platform::foundation::ObjectArray& lists);
+    std::map<ListKey, std::pair<std::int64_t, std::int64_t>> listPlaces_;
     std::optional<std::pair<std::int64_t, std::int64_t>> writtenListPlace_;
 };
 

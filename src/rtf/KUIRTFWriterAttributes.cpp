@@ -6,6 +6,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <array>
+#include <utility>
 #include <limits>
 
 namespace quill::rtf::detail {
@@ -94,10 +96,74 @@ std::optional<std::string> stringValue(const AttributeDictionary& attributes, st
     return text ? std::optional<std::string>(*text) : std::nullopt;
 }
 
-RunFont runFont(const AttributeDictionary& attributes)
+namespace {
+
+using Member = const AttributeValue* RunValues::*;
+
+constexpr std::pair<std::string_view, Member> RunValueNames[] = {
+    {kCTFontAttributeName, &RunValues::font},
+    {RVStrikeOutAttribute, &RunValues::strike},
+    {RVTextIsFootnoteTableAttribute, &RunValues::footnoteTable},
+    {RVLinkAttribute, &RunValues::link},
+    {RVTextListsAttribute, &RunValues::lists},
+    {RVTextIsListAttribute, &RunValues::itemLists},
+    {RVFieldAttribute, &RunValues::field},
+    {RVListEndAttribute, &RunValues::listEnd},
+    {RVListSublevelEndAttribute, &RunValues::sublevelEnd},
+    {RVPageBreakAttribute, &RunValues::pageBreak},
+    {RVHorizontalRuleStyleAttribute, &RunValues::horizontalRule},
+    {NSAttachmentAttributeName, &RunValues::attachment},
+    {kCTUnderlineStyleAttributeName, &RunValues::underline},
+    {kCTSuperscriptAttributeName, &RunValues::superscript},
+    {kCTForegroundColorAttributeName, &RunValues::foreground},
+    {NSBackgroundColorAttributeName, &RunValues::background},
+    {kCTParagraphStyleAttributeName, &RunValues::paragraphStyle},
+};
+
+// The names above grouped by length, so that most dictionary names are told apart without
+// comparing characters. Built at compile time: a longer name or a fourth name of one length
+// stops the build rather than going unfound.
+struct NamesOfLength {
+    std::array<std::pair<std::string_view, Member>, 3> names{};
+    std::size_t count = 0;
+};
+constexpr std::array<NamesOfLength, 24> RunValueNamesByLength = [] {
+    std::array<NamesOfLength, 24> table{};
+    for (const auto& entry : RunValueNames) {
+        NamesOfLength& sameLength = table.at(entry.first.size());
+        sameLength.names.at(sameLength.count++) = entry;
+    }
+    return table;
+}();
+
+// The member of RunValues for an attribute name, or null.
+Member memberNamed(std::string_view name)
+{
+    if (name.size() >= RunValueNamesByLength.size())
+        return nullptr;
+    const NamesOfLength& candidates = RunValueNamesByLength[name.size()];
+    for (std::size_t i = 0; i < candidates.count; ++i) {
+        if (name == candidates.names[i].first)
+            return candidates.names[i].second;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+RunValues runValues(const AttributeDictionary& attributes)
+{
+    RunValues values;
+    for (const auto& [name, value] : attributes) {
+        if (Member member = memberNamed(name))
+            values.*member = &value;
+    }
+    return values;
+}
+
+RunFont runFont(const AttributeValue* value)
 {
     RunFont font{"Helvetica"};
-    const AttributeValue* value = find(attributes, kCTFontAttributeName);
     if (auto uiFont = value ? value->as<platform::graphics::UIFont>() : nullptr) {
         font.name = uiFont->fontName();
         font.size = uiFont->pointSize();
@@ -107,9 +173,8 @@ RunFont runFont(const AttributeDictionary& attributes)
     return font;
 }
 
-std::optional<std::string> linkAddress(const AttributeDictionary& attributes)
+std::optional<std::string> linkAddress(const AttributeValue* value)
 {
-    const AttributeValue* value = find(attributes, RVLinkAttribute);
     if (!value)
         return std::nullopt;
     if (auto url = value->as<platform::foundation::URL>())
@@ -119,9 +184,8 @@ std::optional<std::string> linkAddress(const AttributeDictionary& attributes)
     return std::nullopt;
 }
 
-bool isFieldMarker(const AttributeDictionary& attributes)
+bool isFieldMarker(const AttributeValue* value)
 {
-    const AttributeValue* value = find(attributes, RVFieldAttribute);
     const std::string* text = value ? value->string() : nullptr;
     return text && *text == RVFieldAttribute;
 }

@@ -33,6 +33,29 @@ std::uint32_t hexValueOfString(std::string_view text);
 // The text of a string attribute; nullopt when absent or not a string.
 std::optional<std::string> stringValue(const AttributeDictionary& attributes, std::string_view name);
 
+// The values of a run's dictionary that the writer reads, found in one walk over it rather than
+// one lookup per name; null where absent.
+struct RunValues {
+    const AttributeValue* font = nullptr;
+    const AttributeValue* strike = nullptr;
+    const AttributeValue* footnoteTable = nullptr;
+    const AttributeValue* link = nullptr;
+    const AttributeValue* lists = nullptr;
+    const AttributeValue* itemLists = nullptr;
+    const AttributeValue* field = nullptr;
+    const AttributeValue* listEnd = nullptr;
+    const AttributeValue* sublevelEnd = nullptr;
+    const AttributeValue* pageBreak = nullptr;
+    const AttributeValue* horizontalRule = nullptr;
+    const AttributeValue* attachment = nullptr;
+    const AttributeValue* underline = nullptr;
+    const AttributeValue* superscript = nullptr;
+    const AttributeValue* foreground = nullptr;
+    const AttributeValue* background = nullptr;
+    const AttributeValue* paragraphStyle = nullptr;
+};
+RunValues runValues(const AttributeDictionary& attributes);
+
 // The font of a run: its PostScript name, size in points and bold and italic traits; Helvetica
 // 12 without traits for a run without a font.
 struct RunFont {
@@ -41,12 +64,12 @@ struct RunFont {
     bool bold = false;
     bool italic = false;
 };
-RunFont runFont(const AttributeDictionary& attributes);
+RunFont runFont(const AttributeValue* font);
 
-// The address of a run's link (a URL object or a string), or nullopt.
-std::optional<std::string> linkAddress(const AttributeDictionary& attributes);
+// The address of a run's link value (a URL object or a string), or nullopt.
+std::optional<std::string> linkAddress(const AttributeValue* link);
 
-// The run is list marker text: "RVField" holds the string "RVField".
-bool isFieldMarker(const AttributeDictionary& attributes);
+// The run is list marker text: its "RVField" value is the string "RVField".
+bool isFieldMarker(const AttributeValue* field);
 
 } // namespace quill::rtf::detail

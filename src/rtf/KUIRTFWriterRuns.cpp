@@ -47,100 +47,282 @@ bool isASCIIAlphanumeric(char16_t c)
     return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
+// Address -> number, open addressing with linear probing: one flat array, so that a lookup per
+// run costs no node allocation and little pointer chasing.
+class AddressNumbers {
+public:
+    // The number of `key`, inserting `next` for a new key; `added` tells which.
+    std::uint32_t find(const void* key, std::uint32_t next, bool& added)
+    {
+        if ((count_ + 1) * 2 > slots_.size())
+            grow();
+        std::size_t i = slot(key);
+        while (slots_[i].key && slots_[i].key != key)
+            i = (i + 1) & (slots_.size() - 1);
+        added = !slots_[i].key;
+        if (added) {
+            slots_[i] = {key, next};
+            ++count_;
+        }
+        return slots_[i].number;
+    }
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        std::uint32_t number = 0;
+    };
+
+    std::size_t slot(const void* key) const
+    {
+        // Fibonacci hashing spreads the aligned addresses over the table.
+        auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key)) * 0x9E3779B97F4A7C15ull;
+        return static_cast<std::size_t>(bits >> 32) & (slots_.size() - 1);
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old = std::move(slots_);
+        slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+        for (const Slot& entry : old) {
+            if (!entry.key)
+                continue;
+            std::size_t i = slot(entry.key);
+            while (slots_[i].key)
+                i = (i + 1) & (slots_.size() - 1);
+            slots_[i] = entry;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
+};
+
+// The address of the object an attribute value holds; null for no value or one that is no object.
+const void* objectAddress(const fd::AttributeValue* value)
+{
+    const fd::ObjectPtr* object = value ? std::get_if<fd::ObjectPtr>(&value->storage()) : nullptr;
+    return object ? object->get() : nullptr;
+}
+
 } // namespace
+
+// MARK: Run styles
+
+class KUIRTFWriter::RunStyleReader {
+public:
+    RunStyleReader(std::vector<FontWords>& fonts, std::vector<ParagraphWords>& paragraphs,
+                   std::vector<std::string>& links)
+        : fonts_(fonts), paragraphs_(paragraphs), links_(links)
+    {
+    }
+
+    RunStyle read(const AttributeDictionary& attributes)
+    {
+        RunStyle style;
+        style.attributes = &attributes;
+        const RunValues values = runValues(attributes);
+
+        style.font = fontNumber(values.font);
+        const FontWords& font = fonts_[style.font];
+        style.fontSize = font.size;
+        style.bold = font.bold;
+        style.italic = font.italic;
+        style.strike = isTrue(values.strike);
+        const std::int64_t footnoteTable = integerValue(values.footnoteTable, 0);
+        style.footnoteTable = footnoteTable == 1 || footnoteTable == -1 ? static_cast<std::int8_t>(footnoteTable) : 0;
+        if (std::optional<std::string> link = linkAddress(values.link)) {
+            style.link = static_cast<std::int32_t>(links_.size());
+            links_.push_back(std::move(*link));
+        }
+        style.lists = values.lists;
+        style.itemLists = values.itemLists;
+        style.hasLists = style.lists != nullptr;
+        if (auto lists = style.lists ? style.lists->as<fd::ObjectArray>() : nullptr)
+            style.listCount = static_cast<std::int64_t>(lists->count());
+        style.marker = isFieldMarker(values.field);
+        style.listEnd = values.listEnd != nullptr;
+        style.sublevelEnd = values.sublevelEnd != nullptr;
+        style.pageBreak = values.pageBreak != nullptr;
+        style.horizontalRule = values.horizontalRule != nullptr;
+        style.hasAttachment = values.attachment && values.attachment->isObject();
+        style.underline = integerValue(values.underline, 0);
+        style.superscript = static_cast<std::int8_t>(
+            std::clamp(integerValue(values.superscript, 0), -MaximumSuperscriptLevel, MaximumSuperscriptLevel));
+        style.foreground = values.foreground;
+        style.background = values.background;
+        style.paragraph = paragraphNumber(values.paragraphStyle);
+        return style;
+    }
+
+private:
+    // The entry in fonts_ of a font value, added on first sight of its object.
+    std::uint32_t fontNumber(const fd::AttributeValue* value)
+    {
+        const void* object = objectAddress(value);
+        if (!object) {
+            // No font object: the default font, whatever else the value is.
+            if (!defaultFont_)
+                defaultFont_ = addFont(value);
+            return *defaultFont_;
+        }
+        bool added = false;
+        const auto next = static_cast<std::uint32_t>(fonts_.size());
+        const std::uint32_t number = fontNumbers_.find(object, next, added);
+        if (added)
+            addFont(value);
+        return number;
+    }
+
+    std::uint32_t addFont(const fd::AttributeValue* value)
+    {
+        RunFont font = runFont(value);
+        fonts_.push_back(FontWords{std::move(font.name), halfPoints(font.size), font.bold, font.italic});
+        return static_cast<std::uint32_t>(fonts_.size() - 1);
+    }
+
+    // The entry in paragraphs_ of a paragraph style value, added on first sight of its object.
+    std::uint32_t paragraphNumber(const fd::AttributeValue* value)
+    {
+        const void* object = objectAddress(value);
+        if (!object) {
+            // No paragraph style object: the defaults, whatever else the value is.
+            if (!defaultParagraph_) {
+                defaultParagraph_ = static_cast<std::uint32_t>(paragraphs_.size());
+                paragraphs_.push_back(paragraphWordsOf(nullptr));
+            }
+            return *defaultParagraph_;
+        }
+        bool added = false;
+        const std::uint32_t number =
+            paragraphNumbers_.find(object, static_cast<std::uint32_t>(paragraphs_.size()), added);
+        if (added)
+            paragraphs_.push_back(paragraphWordsOf(value->as<pg::NSParagraphStyle>().get()));
+        return number;
+    }
+
+    // A setting missing from the paragraph style counts as natural alignment and direction,
+    // single line spacing and 0 for the rest.
+    static ParagraphWords paragraphWordsOf(const pg::NSParagraphStyle* paragraph)
+    {
+        ParagraphWords words;
+        words.alignment = paragraph ? paragraph->alignment() : std::int32_t{pg::TextAlignmentNatural};
+        words.direction = paragraph ? paragraph->baseWritingDirection() : std::int32_t{pg::WritingDirectionNatural};
+        words.leftIndent = headIndentUnits(paragraph ? paragraph->headIndent() : 0);
+        double firstLineIndent = paragraph ? paragraph->firstLineHeadIndent() : 0;
+        if (static_cast<float>(firstLineIndent) == DefaultFirstLineIndent || firstLineIndent < 0 ||
+            firstLineIndent > MaximumFirstLineIndent)
+            firstLineIndent = 0;
+        words.firstLineIndent = firstLineIndentTwips(firstLineIndent);
+        words.paragraphSpacing = spacingTwips(paragraph ? paragraph->paragraphSpacing() : 0);
+        words.paragraphSpacingBefore = spacingTwips(paragraph ? paragraph->paragraphSpacingBefore() : 0);
+        words.lineSpacing = lineSpacingUnits(paragraph && paragraph->hasSetting(pg::ParagraphStyleSetting::MinimumLineSpacing)
+                                                 ? paragraph->minimumLineSpacing()
+                                                 : 1.0);
+        return words;
+    }
+
+    std::vector<FontWords>& fonts_;
+    std::vector<ParagraphWords>& paragraphs_;
+    std::vector<std::string>& links_;
+    std::optional<std::uint32_t> defaultFont_;
+    std::optional<std::uint32_t> defaultParagraph_;
+    AddressNumbers fontNumbers_;
+    AddressNumbers paragraphNumbers_;
+};
+
+void KUIRTFWriter::collectRunStyles()
+{
+    // First the distinct dictionaries in order of first use, then their styles: the style table
+    // is allocated once at its size rather than copied as it grows.
+    AddressNumbers known;
+    std::vector<const AttributeDictionary*> distinct;
+    const std::size_t runCount = attributedString_.runCount();
+    runStyles_.reserve(runCount);
+    for (std::size_t run = 0; run < runCount; ++run) {
+        const AttributeDictionary& attributes = attributedString_.attributesOfRun(run);
+        bool added = false;
+        runStyles_.push_back(known.find(&attributes, static_cast<std::uint32_t>(distinct.size()), added));
+        if (added)
+            distinct.push_back(&attributes);
+    }
+    RunStyleReader reader(fonts_, paragraphs_, links_);
+    styles_.reserve(distinct.size());
+    for (const AttributeDictionary* attributes : distinct)
+        styles_.push_back(reader.read(*attributes));
+}
 
 // MARK: Paragraph words
 
-void KUIRTFWriter::writeParagraphAttributes(const AttributeDictionary& attributes)
+void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
 {
-    if (find(attributes, RVPageBreakAttribute)) {
+    if (style.pageBreak) {
         buffer_ += PageBreakWord;
         return;
     }
-    if (find(attributes, RVHorizontalRuleStyleAttribute)) {
+    if (style.horizontalRule) {
         buffer_ += HorizontalRuleGroup;
         return;
     }
 
-    // A setting missing from the style counts as natural alignment and direction, single line
-    // spacing and 0 for the rest.
-    const fd::AttributeValue* styleValue = find(attributes, kCTParagraphStyleAttributeName);
-    auto style = styleValue ? styleValue->as<pg::NSParagraphStyle>() : nullptr;
-    std::int32_t alignment = style ? style->alignment() : std::int32_t{pg::TextAlignmentNatural};
-    std::int32_t direction = style ? style->baseWritingDirection() : std::int32_t{pg::WritingDirectionNatural};
-    double headIndent = style ? style->headIndent() : 0;
-    double firstLineIndent = style ? style->firstLineHeadIndent() : 0;
-    double spacing = style ? style->paragraphSpacing() : 0;
-    double spacingBefore = style ? style->paragraphSpacingBefore() : 0;
-    double lineMultiple = style && style->hasSetting(pg::ParagraphStyleSetting::MinimumLineSpacing)
-                              ? style->minimumLineSpacing()
-                              : 1.0;
-
     // The lists of a marker: those it starts or, for a later item of text read from RTF, those
     // it is an item of.
-    const fd::AttributeValue* listsValue = find(attributes, RVTextListsAttribute);
-    if (!listsValue)
-        listsValue = find(attributes, RVTextIsListAttribute);
+    const fd::AttributeValue* listsValue = style.lists ? style.lists : style.itemLists;
     auto lists = listsValue ? listsValue->as<fd::ObjectArray>() : nullptr;
-    if (lists && isFieldMarker(attributes))
+    if (lists && style.marker)
         writeListWords(*lists);
     else if (!listsValue)
         writtenListPlace_.reset();
 
+    const ParagraphWords& words = paragraphs_[style.paragraph];
     bool wrote = false;
-    std::int32_t left = headIndentUnits(headIndent);
+    const std::int32_t left = words.leftIndent;
     if (left != state_.leftIndent) {
         appendWord(buffer_, "\\li", left);
         state_.leftIndent = left;
         wrote = true;
     }
-    if (listsValue) {
+    if (style.hasLists) {
         // List paragraphs always carry "\fi" with the "\li" number.
         appendWord(buffer_, "\\fi", left);
         state_.firstLineIndent = left;
         wrote = true;
-    } else {
-        if (static_cast<float>(firstLineIndent) == DefaultFirstLineIndent || firstLineIndent < 0 ||
-            firstLineIndent > MaximumFirstLineIndent)
-            firstLineIndent = 0;
-        std::int32_t first = firstLineIndentTwips(firstLineIndent);
-        if (first != state_.firstLineIndent) {
-            appendWord(buffer_, "\\fi", first);
-            state_.firstLineIndent = first;
-            wrote = true;
-        }
-    }
-    if (std::int32_t after = spacingTwips(spacing); after != state_.paragraphSpacing) {
-        appendWord(buffer_, "\\sa", after);
-        state_.paragraphSpacing = after;
+    } else if (words.firstLineIndent != state_.firstLineIndent) {
+        appendWord(buffer_, "\\fi", words.firstLineIndent);
+        state_.firstLineIndent = words.firstLineIndent;
         wrote = true;
     }
-    if (std::int32_t before = spacingTwips(spacingBefore); before != state_.paragraphSpacingBefore) {
-        appendWord(buffer_, "\\sb", before);
-        state_.paragraphSpacingBefore = before;
+    if (words.paragraphSpacing != state_.paragraphSpacing) {
+        appendWord(buffer_, "\\sa", words.paragraphSpacing);
+        state_.paragraphSpacing = words.paragraphSpacing;
         wrote = true;
     }
-    if (std::int32_t line = lineSpacingUnits(lineMultiple); line != state_.lineSpacing) {
+    if (words.paragraphSpacingBefore != state_.paragraphSpacingBefore) {
+        appendWord(buffer_, "\\sb", words.paragraphSpacingBefore);
+        state_.paragraphSpacingBefore = words.paragraphSpacingBefore;
+        wrote = true;
+    }
+    if (const std::int32_t line = words.lineSpacing; line != state_.lineSpacing) {
         std::int32_t written = line > LineSpacingCap ? LineSpacingCapped : line;
         appendWord(buffer_, "\\sl", written);
         buffer_ += "\\slmult1";
         state_.lineSpacing = written;
         wrote = true;
     }
-    if (direction != state_.direction) {
-        if (direction == pg::WritingDirectionRightToLeft)
+    if (words.direction != state_.direction) {
+        if (words.direction == pg::WritingDirectionRightToLeft)
             buffer_ += "\\rtlpar";
-        else if (direction == pg::WritingDirectionLeftToRight)
+        else if (words.direction == pg::WritingDirectionLeftToRight)
             buffer_ += "\\ltrpar";
-        state_.direction = direction;
+        state_.direction = words.direction;
         wrote = true;
     }
-    if (alignment != state_.alignment) {
-        buffer_ += alignment == pg::TextAlignmentRight       ? "\\qr"
-                   : alignment == pg::TextAlignmentCenter    ? "\\qc"
-                   : alignment == pg::TextAlignmentJustified ? "\\qj"
-                                                             : "\\ql";
-        state_.alignment = alignment;
+    if (words.alignment != state_.alignment) {
+        buffer_ += words.alignment == pg::TextAlignmentRight       ? "\\qr"
+                   : words.alignment == pg::TextAlignmentCenter    ? "\\qc"
+                   : words.alignment == pg::TextAlignmentJustified ? "\\qj"
+                                                                   : "\\ql";
+        state_.alignment = words.alignment;
         wrote = true;
     }
     // The line feed also delimits the last number, so the text may begin with a digit.
@@ -148,36 +330,39 @@ void KUIRTFWriter::writeParagraphAttributes(const AttributeDictionary& attribute
         buffer_ += '\n';
 }
 
+KUIRTFWriter::ListKey KUIRTFWriter::listKey(const fd::ObjectArray& lists)
+{
+    ListKey key;
+    key.reserve(lists.objects().size());
+    for (const fd::ObjectPtr& list : lists.objects())
+        key.push_back(list.get());
+    return key;
+}
+
 void KUIRTFWriter::writeListWords(const fd::ObjectArray& lists)
 {
-    for (const ListPlace& place : listPlaces_) {
-        if (!place.lists->isEqual(lists))
-            continue;
-        const std::pair<std::int64_t, std::int64_t> at{place.number, place.level};
-        if (writtenListPlace_ != at) {
-            buffer_ += fd::format(ListWordsFormat, place.number, place.level);
-            writtenListPlace_ = at;
-        }
+    auto place = listPlaces_.find(listKey(lists));
+    if (place == listPlaces_.end() || writtenListPlace_ == place->second)
         return;
-    }
+    buffer_ += fd::format(ListWordsFormat, place->second.first, place->second.second);
+    writtenListPlace_ = place->second;
 }
 
 // MARK: Character words
 
-void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd::Range range)
+void KUIRTFWriter::writeFontAttributes(const RunStyle& style, fd::Range range)
 {
-    writeAttachment(attributes);
+    if (style.hasAttachment)
+        writeAttachment(*style.attributes);
 
-    const RunFont font = runFont(attributes);
-    auto fontEntry = registeredFonts_.find(font.name);
-    const std::int32_t index = fontEntry == registeredFonts_.end() ? 0 : fontEntry->second;
-    const std::int32_t size = halfPoints(font.size);
-    const bool strike = isTrue(find(attributes, RVStrikeOutAttribute));
+    const std::int32_t index = style.fontIndex;
+    const std::int32_t size = style.fontSize;
+    const bool strike = style.strike;
     const bool first = state_.fontIndex == -1;
     bool wrote = false;
 
     // Footnote table marks.
-    const std::int64_t footnoteTable = integerValue(find(attributes, RVTextIsFootnoteTableAttribute), 0);
+    const std::int64_t footnoteTable = style.footnoteTable;
     if (footnoteTable == 1 && !state_.isFootnoteTable) {
         buffer_ += "\\footnotetable";
         state_.isFootnoteTable = state_.previousWasFootnoteTable = true;
@@ -189,17 +374,18 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
     }
 
     // The end of an open link field.
-    const std::optional<std::string> link = linkAddress(attributes);
-    const bool linkChanged = state_.link != link.has_value() || link != previousLink_;
-    if (linkChanged && previousLink_ && link != previousLink_ && shouldWriteTerminatingLink_) {
+    const std::string* link = style.link < 0 ? nullptr : &links_[static_cast<std::size_t>(style.link)];
+    const bool sameLink = link ? previousLink_ == *link : !previousLink_;
+    const bool linkChanged = state_.link != (link != nullptr) || !sameLink;
+    if (linkChanged && previousLink_ && !sameLink && shouldWriteTerminatingLink_) {
         buffer_ += LinkClose;
         shouldWriteTerminatingLink_ = false;
     }
 
     // The end of the list marker group: at the first run that is not marker text.
-    const bool hasLists = find(attributes, RVTextListsAttribute) != nullptr;
-    const bool marker = isFieldMarker(attributes);
-    const bool listEnd = find(attributes, RVListEndAttribute) != nullptr;
+    const bool hasLists = style.hasLists;
+    const bool marker = style.marker;
+    const bool listEnd = style.listEnd;
     if (!marker && state_.isPrefixIndex) {
         buffer_ += '}';
         state_.isPrefixIndex = false;
@@ -210,14 +396,14 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
         state_.fontIndex = index;
         wrote = true;
     }
-    if (font.bold != state_.bold) {
-        buffer_ += font.bold ? "\\b" : "\\b0";
-        state_.bold = font.bold;
+    if (style.bold != state_.bold) {
+        buffer_ += style.bold ? "\\b" : "\\b0";
+        state_.bold = style.bold;
         wrote = true;
     }
-    if (font.italic != state_.italic) {
-        buffer_ += font.italic ? "\\i" : "\\i0";
-        state_.italic = font.italic;
+    if (style.italic != state_.italic) {
+        buffer_ += style.italic ? "\\i" : "\\i0";
+        state_.italic = style.italic;
         wrote = true;
     }
     if (strike != state_.strike) {
@@ -231,15 +417,14 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
         wrote = true;
     }
 
-    const std::int64_t underline = integerValue(find(attributes, kCTUnderlineStyleAttributeName), 0);
+    const std::int64_t underline = style.underline;
     if (underline != state_.underline) {
         buffer_ += underlineWord(underline);
         state_.underline = underline;
         wrote = true;
     }
 
-    const std::int64_t level = std::clamp(integerValue(find(attributes, kCTSuperscriptAttributeName), 0),
-                                          -MaximumSuperscriptLevel, MaximumSuperscriptLevel);
+    const std::int64_t level = style.superscript;
     if (std::int64_t current = state_.superscript; level != current) {
         if ((level < current && current > 0) || (level > current && current < 0)) {
             buffer_ += "\\nosupersub";
@@ -255,7 +440,7 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
 
     if (wrote)
         buffer_ += ' ';
-    writeColorAttributes(attributes);
+    writeColorAttributes(style);
 
     // The start of the list marker group.
     if (hasLists && !state_.isPrefixIndex) {
@@ -285,36 +470,21 @@ void KUIRTFWriter::writeFontAttributes(const AttributeDictionary& attributes, fd
             shouldWriteTerminatingLink_ = false;
             state_.link = false;
         }
-        previousLink_ = link;
+        previousLink_ = link ? std::optional<std::string>(*link) : std::nullopt;
     }
 }
 
-void KUIRTFWriter::writeColorAttributes(const AttributeDictionary& attributes)
+void KUIRTFWriter::writeColorAttributes(const RunStyle& style)
 {
-    // "\cf0" is black or no colour; another colour is its registry number + 1.
-    const std::int32_t foreground = colorNumber(find(attributes, kCTForegroundColorAttributeName));
-    const std::int32_t cf = foreground < 1 ? 0 : foreground + 1;
-    if (cf != state_.foregroundColorIndex) {
-        appendWord(buffer_, "\\cf", cf);
+    if (style.cf != state_.foregroundColorIndex) {
+        appendWord(buffer_, "\\cf", style.cf);
         buffer_ += ' ';
-        state_.foregroundColorIndex = cf;
+        state_.foregroundColorIndex = style.cf;
     }
-
-    // "\cb1" (white) is no background. A black background is table entry 0, so that it stays
-    // black; a fully transparent colour is no background.
-    const fd::AttributeValue* background = find(attributes, NSBackgroundColorAttributeName);
-    std::int32_t cb = 1;
-    if (auto entry = KUIRTFColorTableEntry::entryForColor(background)) {
-        auto color = background->as<pg::UIColor>();
-        if (color->alpha() > 0) {
-            std::int32_t number = colorNumber(background);
-            cb = number < 1 ? 0 : number + 1;
-        }
-    }
-    if (cb != state_.backgroundColorIndex) {
-        appendWord(buffer_, "\\cb", cb);
+    if (style.cb != state_.backgroundColorIndex) {
+        appendWord(buffer_, "\\cb", style.cb);
         buffer_ += ' ';
-        state_.backgroundColorIndex = cb;
+        state_.backgroundColorIndex = style.cb;
     }
 }
 

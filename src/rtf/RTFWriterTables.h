@@ -74,9 +74,9 @@ std::string_view underlineWord(std::int64_t style);
 // Appends one UTF-16 unit of text with the escapes of body text. With `dropControls` set, the
 // ASCII characters that would be written with a backslash ("\", "{", "}", controls) are left out.
 void writeCharacter(std::string& out, char16_t unit, bool dropControls);
-// Appends the leading characters of `text` that are written as themselves (printable ASCII
-// other than "\", "{", "}") and answers how many there were.
-std::size_t writePlainCharacters(std::string& out, std::u16string_view text);
+// Appends body text with the escapes of writeCharacter. With `pardAfterLineFeed` set, the first
+// line feed is followed by "\pard" and a line feed, and the flag is cleared.
+void writeBodyText(std::string& out, std::u16string_view text, bool& pardAfterLineFeed);
 // Appends text with the escapes of body text.
 void writeEscapedText(std::string& out, std::u16string_view text);
 void writeEscapedText(std::string& out, std::string_view utf8);
@@ -92,7 +92,21 @@ void writeEscapedName(std::string& out, std::string_view utf8);
 // percent-encoded, so that an address can neither end its field nor hold a control word.
 void writeLinkAddress(std::string& out, std::string_view address);
 
+// appendInteger for any number.
+void appendAnyInteger(std::string& out, std::int64_t value);
+
 // Appends a signed decimal number.
-void appendInteger(std::string& out, std::int64_t value);
+inline void appendInteger(std::string& out, std::int64_t value)
+{
+    // Most numbers are one or two digits (font, colour and size numbers): those are written
+    // here, inline, without the general conversion.
+    if (value >= 0 && value < 100) {
+        if (value >= 10)
+            out += static_cast<char>('0' + value / 10);
+        out += static_cast<char>('0' + value % 10);
+        return;
+    }
+    appendAnyInteger(out, value);
+}
 
 } // namespace quill::rtf

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/TextAttributes.h"
 #include "rivlet/RVAttributeNames.h"
+#include "rtf/KUIRTFWriterAttributes.h"
 
 #include <cmath>
 #include <functional>
@@ -147,6 +148,87 @@ TEST_F(RTFWriter, CharacterEscapes)
     };
     for (const Row& row : rows)
         EXPECT_EQ(bodyOf(writeRTF(makeText({{row.text, {}}}))), plainBody(row.expected)) << row.expected;
+}
+
+TEST_F(RTFWriter, EscapesAnywhereInLongText)
+{
+    // Long plain text is scanned in blocks; each escape must be found at every place in a block.
+    struct Row {
+        char16_t unit;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {u'\\', "\\\\"},   {u'{', "\\{"},           {u'}', "\\}"},         {u'\x1f', "\\\x1f"},
+        {u'\x7f', "\\\x7f"}, {u'\u00E9', "\\'e9"},   {u'\u8000', "\\u32768?"}, {u'\uFFFF', "\\u65535?"},
+        {u'\u2014', "\\emdash "}, {u' ', " "},        {u'~', "~"},
+    };
+    for (const Row& row : rows) {
+        for (std::size_t at = 0; at < 40; ++at) {
+            std::u16string text = u"abcdefghijklmnopqrstuvwxyz0123456789ABCDEFG";
+            text[at] = row.unit;
+            std::string expected(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at));
+            expected += row.expected;
+            expected.append(text.begin() + static_cast<std::ptrdiff_t>(at) + 1, text.end());
+            EXPECT_EQ(bodyOf(writeRTF(makeText({{text, {}}}))), plainBody(expected)) << row.expected << " at " << at;
+        }
+    }
+}
+
+TEST_F(RTFWriter, LongTextIsWrittenWhole)
+{
+    // Text far longer than the writer's working chunk, with escapes falling on every boundary.
+    struct Row {
+        std::u16string piece;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {u"ab\u00E9{\u201C", "ab\\'e9\\{\\ldblquote "},
+        {u"plain words ", "plain words "},
+        {u"\u65E5\u672C", "\\u26085?\\u26412?"},
+    };
+    for (const Row& row : rows) {
+        std::u16string text;
+        std::string expected;
+        for (int i = 0; i < 3000; ++i) {
+            text += row.piece;
+            expected += row.expected;
+        }
+        EXPECT_EQ(bodyOf(writeRTF(makeText({{text, {}}}))), plainBody(expected)) << row.expected;
+    }
+}
+
+TEST(RTFWriterRunValues, EveryNameTheWriterReadsIsFound)
+{
+    using rtf::detail::RunValues;
+    const std::pair<std::string_view, const fd::AttributeValue* RunValues::*> rows[] = {
+        {kCTFontAttributeName, &RunValues::font},
+        {RVStrikeOutAttribute, &RunValues::strike},
+        {RVTextIsFootnoteTableAttribute, &RunValues::footnoteTable},
+        {RVLinkAttribute, &RunValues::link},
+        {RVTextListsAttribute, &RunValues::lists},
+        {RVFieldAttribute, &RunValues::field},
+        {RVListEndAttribute, &RunValues::listEnd},
+        {RVListSublevelEndAttribute, &RunValues::sublevelEnd},
+        {RVPageBreakAttribute, &RunValues::pageBreak},
+        {RVHorizontalRuleStyleAttribute, &RunValues::horizontalRule},
+        {platform::graphics::NSAttachmentAttributeName, &RunValues::attachment},
+        {kCTUnderlineStyleAttributeName, &RunValues::underline},
+        {kCTSuperscriptAttributeName, &RunValues::superscript},
+        {kCTForegroundColorAttributeName, &RunValues::foreground},
+        {NSBackgroundColorAttributeName, &RunValues::background},
+        {kCTParagraphStyleAttributeName, &RunValues::paragraphStyle},
+    };
+    // Each name with its own value, among names of the same lengths that the writer ignores.
+    fd::AttributeDictionary attributes{{"NSFonX", 1}, {"XVTextLists", 2}, {"A", 3}, {std::string(40, 'N'), 4}};
+    for (std::size_t i = 0; i < std::size(rows); ++i)
+        attributes.emplace(std::string(rows[i].first), static_cast<std::int64_t>(100 + i));
+    const RunValues values = rtf::detail::runValues(attributes);
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const fd::AttributeValue* value = values.*(rows[i].second);
+        ASSERT_NE(value, nullptr) << rows[i].first;
+        EXPECT_EQ(value->integerValue(), static_cast<std::int64_t>(100 + i)) << rows[i].first;
+    }
+    EXPECT_EQ(rtf::detail::runValues({{"NSFonX", 1}}).font, nullptr);
 }
 
 TEST_F(RTFWriter, ParagraphWords)

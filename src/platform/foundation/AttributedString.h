@@ -141,6 +141,13 @@ public:
         enumerateAttributesInRange(inRange, options, block);
     }
 
+    // The runs front to back, for writers that visit every run without a block call per run:
+    // their count, and one run's range and dictionary (`run` < runCount()). An empty string has
+    // no runs; each run is its own longest effective range.
+    std::size_t runCount() const { return runs_.size(); }
+    Range rangeOfRun(std::size_t run) const { return runRange(run); }
+    const AttributeDictionary& attributesOfRun(std::size_t run) const { return *runs_[run].attributes; }
+
     AttributedString attributedSubstringFromRange(Range range) const;
 
     // The same characters and equal attributes at every index.
