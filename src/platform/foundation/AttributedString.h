@@ -138,6 +138,14 @@ public:
         enumerateAttributesInRange(inRange, options, block);
     }
 
+    // The runs themselves, front to back, for writers that walk every run once without a block:
+    // run `run` (< runCount()) covers runRangeAt(run) with runAttributesAt(run); the run holding
+    // the character at `index` (< length()) is runIndexAt(index).
+    std::size_t runCount() const { return runs_.size(); }
+    std::size_t runIndexAt(std::size_t index) const { return runIndex(index); }
+    Range runRangeAt(std::size_t run) const { return runRange(run); }
+    const AttributeDictionary& runAttributesAt(std::size_t run) const { return *runs_[run].attributes; }
+
     AttributedString attributedSubstringFromRange(Range range) const;
 
     // The same characters and equal attributes at every index.
