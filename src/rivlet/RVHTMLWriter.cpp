@@ -69,11 +69,11 @@ bool isSafeAttributeName(std::string_view name)
     });
 }
 
-std::vector<ListPtr> listsOf(const AttributeDictionary& attributes)
+// The list styles of a list attribute's value.
+std::vector<ListPtr> listsOf(const AttributeValue& value)
 {
     std::vector<ListPtr> lists;
-    const AttributeValue* value = find(attributes, RVTextIsListAttribute);
-    if (auto array = value ? value->as<ObjectArray>() : nullptr) {
+    if (auto array = value.as<ObjectArray>()) {
         for (std::size_t i = 0; i < array->count(); ++i) {
             if (auto list = array->objectAtIndex<RVCSSListStyle>(i))
                 lists.push_back(std::move(list));
@@ -119,8 +119,9 @@ const Object* objectOf(const AttributeValue* value)
     return object ? object->get() : nullptr;
 }
 
-// Text derived from attribute objects, computed once per value: the same object is found by its
-// pointer, an equal object held elsewhere by value.
+// Text derived from attribute objects, computed once per value. Objects are found by value
+// alone: readers often give every run an object of its own, so a map by address would mostly
+// grow. The object looked up last is found again without hashing.
 template <class Entry>
 class ObjectCache {
 public:
@@ -130,31 +131,27 @@ public:
         if (last_ && object == lastObject_)
             return *last_;
         lastObject_ = object;
-        if (auto found = byPointer_.find(object); found != byPointer_.end())
-            return *(last_ = found->second);
-        const Entry* entry = nullptr;
-        std::size_t hash = object ? object->hash() : 0;
-        if (object) {
-            auto [first, last] = byValue_.equal_range(hash);
-            for (auto it = first; it != last && !entry; ++it) {
-                if (it->second.first->isEqual(*object))
-                    entry = it->second.second;
-            }
+        if (!object) {
+            if (!none_)
+                none_ = &entries_.emplace_back(compute());
+            return *(last_ = none_);
         }
-        if (!entry) {
-            entry = &entries_.emplace_back(compute());
-            if (object)
-                byValue_.emplace(hash, std::pair(object, entry));
-            byPointer_.emplace(object, entry);
+        const std::size_t hash = object->hash();
+        auto [first, last] = byValue_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second.first == object || it->second.first->isEqual(*object))
+                return *(last_ = it->second.second);
         }
+        const Entry* entry = &entries_.emplace_back(compute());
+        byValue_.emplace(hash, std::pair(object, entry));
         return *(last_ = entry);
     }
 
 private:
-    std::deque<Entry> entries_;
+    std::deque<Entry> entries_; // stable addresses
     const Object* lastObject_ = nullptr;
     const Entry* last_ = nullptr;
-    std::unordered_map<const Object*, const Entry*> byPointer_;
+    const Entry* none_ = nullptr; // for no object
     std::unordered_multimap<std::size_t, std::pair<const Object*, const Entry*>> byValue_;
 };
 
@@ -258,9 +255,11 @@ public:
 
     DictionaryInfo& add(const AttributeDictionary* key)
     {
-        if (2 * (infos_.size() + 1) > slots_.size())
+        if (2 * (count_ + 1) > slots_.size())
             grow();
-        DictionaryInfo& info = infos_.emplace_back();
+        if (count_ % ChunkSize == 0)
+            chunks_.push_back(std::make_unique<DictionaryInfo[]>(ChunkSize));
+        DictionaryInfo& info = chunks_.back()[count_++ % ChunkSize];
         place(key, &info);
         return info;
     }
@@ -290,10 +289,84 @@ private:
         }
     }
 
-    std::deque<DictionaryInfo> infos_; // stable addresses
+    // The infos in blocks, so that their addresses stay put and they are allocated a block at a time.
+    static constexpr std::size_t ChunkSize = 1024;
+    std::vector<std::unique_ptr<DictionaryInfo[]>> chunks_;
+    std::size_t count_ = 0;
     std::vector<std::pair<const AttributeDictionary*, DictionaryInfo*>> slots_ =
         std::vector<std::pair<const AttributeDictionary*, DictionaryInfo*>>(64);
     int shift_ = 64 - 6; // slots_.size() == 1 << (64 - shift_)
+};
+
+// What a paragraph element's opening tag is made of, when the paragraph has no custom
+// attributes: equal keys make the same tag. The pointers are to kept (interned or cached) text.
+struct ElementKey {
+    const std::string* name = nullptr;
+    const ParagraphStyleInfo* style = nullptr;
+    const std::string* font = nullptr; // when the paragraph has one font
+    bool inList = false;               // the list, not the paragraph, carries the paragraph CSS
+    bool operator==(const ElementKey&) const = default;
+};
+
+// What a run's style is made of: equal keys make the same style and span tag.
+struct SpanKey {
+    const std::string* font = nullptr; // unless the paragraph has one font
+    double kern = 0;                   // 0 when not written
+    const std::string* foreground = nullptr;
+    const std::string* background = nullptr;
+    int decoration = 0; // none, underline, line-through
+    int vertical = 0;   // none, super, sub, baseline
+    bool operator==(const SpanKey&) const = default;
+};
+
+// The settings of a paragraph style that its CSS and direction are made of: those that
+// RivletParagraphStyle::cssStyleRepresentation reads. Styles that differ only in lists, tab stops
+// or blocks (readers give each list paragraph a style of its own) share one ParagraphStyleInfo.
+struct ParagraphSettings {
+    explicit ParagraphSettings(const platform::graphics::NSParagraphStyle& style)
+        : alignment(style.alignment()), direction(style.baseWritingDirection()),
+          firstLineHeadIndent(style.firstLineHeadIndent()), headIndent(style.headIndent()),
+          tailIndent(style.tailIndent()), spacing(style.paragraphSpacing()),
+          spacingBefore(style.paragraphSpacingBefore()), lineSpacing(style.minimumLineSpacing()),
+          lineHeightMultiple(style.lineHeightMultiple())
+    {
+    }
+    std::int8_t alignment;
+    std::int8_t direction;
+    double firstLineHeadIndent;
+    double headIndent;
+    double tailIndent;
+    double spacing;
+    double spacingBefore;
+    double lineSpacing;
+    double lineHeightMultiple;
+    bool operator==(const ParagraphSettings&) const = default;
+};
+
+struct KeyHash {
+    std::size_t operator()(const ParagraphSettings& key) const
+    {
+        std::size_t h = std::size_t(key.alignment) * 8 + std::size_t(key.direction + 1);
+        for (double value : {key.firstLineHeadIndent, key.headIndent, key.tailIndent, key.spacing, key.spacingBefore,
+                             key.lineSpacing, key.lineHeightMultiple})
+            h = platform::foundation::hashCombine(h, std::hash<double>{}(value));
+        return h;
+    }
+    std::size_t operator()(const ElementKey& key) const
+    {
+        std::size_t h = std::hash<const void*>{}(key.name);
+        h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.style));
+        h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.font));
+        return platform::foundation::hashCombine(h, key.inList);
+    }
+    std::size_t operator()(const SpanKey& key) const
+    {
+        std::size_t h = std::hash<const void*>{}(key.font);
+        h = platform::foundation::hashCombine(h, std::hash<double>{}(key.kern));
+        h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.foreground));
+        h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.background));
+        return platform::foundation::hashCombine(h, std::size_t(key.decoration * 4 + key.vertical));
+    }
 };
 
 // One run of the writer: the state that lives only while the output is built.
@@ -318,8 +391,8 @@ private:
     void closeLists(const ListPtr& current, bool endOfAll);
     void openLists(const std::vector<ListPtr>& lists, std::size_t start);
     std::string listOpeningTag(const RVCSSListStyle& list, std::size_t start);
-    std::string elementOpeningTag(const DictionaryInfo& info, const AttributeDictionary& attributes,
-                                  bool singleFont, std::vector<Attribute> elementAttributes);
+    ElementKey elementKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont);
+    std::string elementOpeningTag(const ElementKey& key, std::vector<Attribute> elementAttributes);
     std::string spanOpeningTag(std::string style, const std::vector<Attribute>& custom) const;
     void writeEmptyLine(std::size_t index);
 
@@ -328,8 +401,10 @@ private:
     std::size_t runAt(std::size_t index);
     bool hasOneFont(std::size_t run, Range range);
     const std::string& fontCSS(const DictionaryInfo& info, const AttributeDictionary& attributes);
-    const ParagraphStyleInfo& paragraphStyleInfo(const DictionaryInfo& info, const AttributeDictionary& attributes);
-    std::string runStyle(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont);
+    const ParagraphStyleInfo& paragraphStyleInfo(const DictionaryInfo& info);
+    SpanKey spanKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont);
+    std::string runStyle(const SpanKey& key);
+    const std::string* headerName(std::int64_t level);
     const AttributeDictionary& attributesAt(std::size_t index) { return string_.runAttributesAt(runAt(index)); }
     std::string classFor(std::string_view tag, const std::string& css);
     std::string styleTag(std::string_view tag, const std::string& css);
@@ -353,11 +428,20 @@ private:
     ObjectCache<std::string> fontCSS_;
     ObjectCache<std::string> foregroundCSS_;
     ObjectCache<std::string> backgroundCSS_;
-    ObjectCache<ParagraphStyleInfo> paragraphStyles_;
+    std::unordered_map<ParagraphSettings, ParagraphStyleInfo, KeyHash> paragraphStyles_;
+    const ParagraphStyleInfo noParagraphStyle_;
+    const Object* lastParagraphStyle_ = nullptr;
+    const ParagraphStyleInfo* lastParagraphStyleInfo_ = &noParagraphStyle_;
     DictionaryTable dictionaries_;
     const AttributeDictionary* lastDictionary_ = nullptr;
     DictionaryInfo* lastInfo_ = nullptr;
     std::unordered_set<std::string> markup_;
+    std::unordered_map<ElementKey, const std::string*, KeyHash> elementTags_;
+    std::unordered_map<SpanKey, const std::string*, KeyHash> spanTags_;
+    std::unordered_map<const std::string*, const std::string*> emptyLines_; // by font CSS
+    const std::string* paragraphName_ = intern(writer_.paragraphTagName());
+    const std::string* itemName_ = intern("li");
+    const std::string* headerNames_[6] = {};
     std::vector<DictionaryInfo*> paragraphRuns_; // of the paragraph being written, from hasOneFont
     std::size_t runCursor_ = 0;
     bool wroteTab_ = false;
@@ -372,6 +456,7 @@ std::string Build::run()
     out_.reserve(text_.size() + text_.size() / 2);
 
     // Paragraphs end at every "\n" and every "\r"; a last empty paragraph is not written.
+    paragraphs_.reserve(1 + std::count_if(text_.begin(), text_.end(), [](char16_t c) { return c == u'\n' || c == u'\r'; }));
     std::size_t start = 0;
     for (std::size_t i = 0; i < text_.size(); ++i) {
         if (text_[i] == u'\n' || text_[i] == u'\r') {
@@ -425,15 +510,22 @@ DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
             if (info->html && info->html->attributes().empty())
                 info->html.reset();
         }
-        info->listStyles = listsOf(attributes);
+        if (info->lists)
+            info->listStyles = listsOf(*info->lists);
         const bool listItem = !info->listStyles.empty() && info->field;
         const std::int64_t level = info->headerLevel ? info->headerLevel->integerValue() : 0;
-        info->elementName = intern(level >= 1 && level <= 6 ? format("h%d", level)
-                                   : listItem              ? std::string("li")
-                                                           : writer_.paragraphTagName());
+        info->elementName = level >= 1 && level <= 6 ? headerName(level) : listItem ? itemName_ : paragraphName_;
     }
     lastDictionary_ = &attributes;
     return *(lastInfo_ = info);
+}
+
+const std::string* Build::headerName(std::int64_t level)
+{
+    const std::string*& name = headerNames_[level - 1];
+    if (!name)
+        name = intern(format("h%d", level));
+    return name;
 }
 
 // The run holding `index`: paragraphs and their runs are read front to back, so it is usually
@@ -506,7 +598,7 @@ void Build::writeParagraph(std::size_t index)
             writeEmptyLine(*next);
             return;
         }
-        std::string css = lists.empty() ? paragraphStyleInfo(info, attributes).css : std::string();
+        std::string css = lists.empty() ? paragraphStyleInfo(info).css : std::string();
         if (singleFont)
             css += fontCSS(info, attributes);
         writeStyle("div", css);
@@ -542,11 +634,16 @@ void Build::writeParagraph(std::size_t index)
                 elementAttributes.emplace_back(name, value);
             }
         }
-        out_ += elementOpeningTag(info, attributes, singleFont, std::move(elementAttributes));
+        out_ += elementOpeningTag(elementKey(info, attributes, singleFont), std::move(elementAttributes));
     } else {
         const std::string*& tag = info.elementTag[singleFont];
-        if (!tag)
-            tag = intern(elementOpeningTag(info, attributes, singleFont, {}));
+        if (!tag) {
+            const ElementKey key = elementKey(info, attributes, singleFont);
+            auto [kept, added] = elementTags_.try_emplace(key);
+            if (added)
+                kept->second = intern(elementOpeningTag(key, {}));
+            tag = kept->second;
+        }
         out_ += *tag;
     }
 
@@ -568,17 +665,22 @@ void Build::writeParagraph(std::size_t index)
     previousHadLists_ = !lists.empty();
 }
 
+ElementKey Build::elementKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont)
+{
+    return ElementKey{info.elementName, &paragraphStyleInfo(info),
+                      singleFont ? &fontCSS(info, attributes) : nullptr, !info.listStyles.empty()};
+}
+
 // "<p dir=... class=...>": a paragraph's element with its custom attributes, direction and
 // paragraph CSS (with the font when the paragraph has one).
-std::string Build::elementOpeningTag(const DictionaryInfo& info, const AttributeDictionary& attributes,
-                                     bool singleFont, std::vector<Attribute> elementAttributes)
+std::string Build::elementOpeningTag(const ElementKey& key, std::vector<Attribute> elementAttributes)
 {
-    const ParagraphStyleInfo& style = paragraphStyleInfo(info, attributes);
+    const ParagraphStyleInfo& style = *key.style;
     std::string css;
-    if (info.listStyles.empty())
+    if (!key.inList)
         css = style.css;
-    if (singleFont)
-        css += fontCSS(info, attributes);
+    if (key.font)
+        css += *key.font;
     if (style.present) {
         if (style.baseWritingDirection == -1)
             elementAttributes.emplace_back("dir", "auto");
@@ -589,9 +691,9 @@ std::string Build::elementOpeningTag(const DictionaryInfo& info, const Attribute
         if (!css.empty())
             elementAttributes.emplace_back("style", css);
     } else if (!css.empty()) {
-        elementAttributes.emplace_back("class", classFor(*info.elementName, css));
+        elementAttributes.emplace_back("class", classFor(*key.name, css));
     }
-    std::string tag = "<" + *info.elementName;
+    std::string tag = "<" + *key.name;
     appendAttributes(tag, elementAttributes);
     tag += ">";
     return tag;
@@ -602,8 +704,13 @@ void Build::writeEmptyLine(std::size_t index)
 {
     const AttributeDictionary& attributes = attributesAt(index);
     DictionaryInfo& info = infoFor(attributes);
-    if (!info.emptyLine)
-        info.emptyLine = intern(styleTag("div", fontCSS(info, attributes)) + "<br/></div>");
+    if (!info.emptyLine) {
+        const std::string& font = fontCSS(info, attributes);
+        auto [kept, added] = emptyLines_.try_emplace(&font);
+        if (added)
+            kept->second = intern(styleTag("div", font) + "<br/></div>");
+        info.emptyLine = kept->second;
+    }
     out_ += *info.emptyLine;
 }
 
@@ -753,11 +860,16 @@ void Build::writeTextRun(DictionaryInfo& info, const AttributeDictionary& attrib
             }
             custom.emplace_back(name, value);
         }
-        tag = intern(spanOpeningTag(runStyle(info, attributes, singleFont), custom));
+        tag = intern(spanOpeningTag(runStyle(spanKey(info, attributes, singleFont)), custom));
     } else {
         const std::string*& kept = info.spanTag[singleFont];
-        if (!kept)
-            kept = intern(spanOpeningTag(runStyle(info, attributes, singleFont), {}));
+        if (!kept) {
+            const SpanKey key = spanKey(info, attributes, singleFont);
+            auto [found, added] = spanTags_.try_emplace(key);
+            if (added)
+                found->second = intern(spanOpeningTag(runStyle(key), {}));
+            kept = found->second;
+        }
         tag = kept;
     }
     // Neighbouring runs that look alike share one span (a list marker and its item text differ
@@ -806,47 +918,73 @@ const std::string& Build::fontCSS(const DictionaryInfo& info, const AttributeDic
     });
 }
 
-const ParagraphStyleInfo& Build::paragraphStyleInfo(const DictionaryInfo& info, const AttributeDictionary& attributes)
+const ParagraphStyleInfo& Build::paragraphStyleInfo(const DictionaryInfo& info)
 {
-    return paragraphStyles_.get(objectOf(info.paragraphStyle), [&] {
-        ParagraphStyleInfo style;
-        if (auto paragraph = paragraphStyle(attributes)) {
-            style.present = true;
-            style.css = paragraph->cssStyleRepresentation().value_or("");
-            style.baseWritingDirection = paragraph->baseWritingDirection();
-        }
-        return style;
-    });
+    const Object* object = objectOf(info.paragraphStyle);
+    if (object == lastParagraphStyle_)
+        return *lastParagraphStyleInfo_;
+    lastParagraphStyle_ = object;
+    const auto* style = dynamic_cast<const platform::graphics::NSParagraphStyle*>(object);
+    if (!style)
+        return *(lastParagraphStyleInfo_ = &noParagraphStyle_);
+    auto [found, added] = paragraphStyles_.try_emplace(ParagraphSettings(*style));
+    if (added) {
+        const RivletParagraphStyle paragraph(*style);
+        found->second.present = true;
+        found->second.css = paragraph.cssStyleRepresentation().value_or("");
+        found->second.baseWritingDirection = paragraph.baseWritingDirection();
+    }
+    return *(lastParagraphStyleInfo_ = &found->second);
 }
 
-// The style (fragments) or class of a run's span, from its font (unless the paragraph has one
-// font), spacing, colours, decoration and vertical alignment; empty when there is none.
-std::string Build::runStyle(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont)
+// What a run's span style is made of: its font (unless the paragraph has one font), spacing,
+// colours, decoration and vertical alignment.
+SpanKey Build::spanKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont)
 {
-    std::string css;
+    SpanKey key;
     if (!singleFont)
-        css += fontCSS(info, attributes);
+        key.font = &fontCSS(info, attributes);
     if (double kern = info.kern ? info.kern->doubleValue() : 0; kern != 0 && std::isfinite(kern))
-        css += format("letter-spacing:%.0fpx;", kern);
+        key.kern = kern;
     if (info.foreground) {
-        css += foregroundCSS_.get(objectOf(info.foreground), [&] {
+        key.foreground = &foregroundCSS_.get(objectOf(info.foreground), [&] {
             auto hex = RVHexStringFromRVColor(foregroundColor(attributes));
             return hex ? format("color:#%@;", *hex) : std::string();
         });
     }
-    css += backgroundCSS_.get(objectOf(info.background), [&] {
+    key.background = &backgroundCSS_.get(objectOf(info.background), [&] {
         auto background = backgroundColor(attributes);
         auto hex = background ? RVHexStringFromRVColor(*background) : std::nullopt;
         return hex && *hex != "ffffff" ? format("background-color:#%@;", *hex) : std::string();
     });
     if (info.underline)
-        css += "text-decoration:underline;";
+        key.decoration = 1;
     else if (info.strikeOut && info.strikeOut->boolValue())
-        css += "text-decoration:line-through;";
+        key.decoration = 2;
     if (info.superscript) {
         const std::int64_t value = info.superscript->isNumber() ? info.superscript->integerValue() : 0;
-        css += value == 1 ? "vertical-align:super;" : value == -1 ? "vertical-align:sub;" : "vertical-align:baseline;";
+        key.vertical = value == 1 ? 1 : value == -1 ? 2 : 3;
     }
+    return key;
+}
+
+// The style (fragments) or class of a run's span; empty when there is none.
+std::string Build::runStyle(const SpanKey& key)
+{
+    std::string css;
+    if (key.font)
+        css += *key.font;
+    if (key.kern != 0)
+        css += format("letter-spacing:%.0fpx;", key.kern);
+    if (key.foreground)
+        css += *key.foreground;
+    css += *key.background;
+    if (key.decoration == 1)
+        css += "text-decoration:underline;";
+    else if (key.decoration == 2)
+        css += "text-decoration:line-through;";
+    if (key.vertical)
+        css += key.vertical == 1 ? "vertical-align:super;" : key.vertical == 2 ? "vertical-align:sub;" : "vertical-align:baseline;";
     if (css.empty() || fragment_)
         return css;
     return classFor("span", css);
