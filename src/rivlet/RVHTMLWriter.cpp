@@ -50,12 +50,6 @@ constexpr std::array<bool, 128> PlainASCII = [] {
     return plain;
 }();
 
-const AttributeValue* find(const AttributeDictionary& attributes, std::string_view name)
-{
-    auto found = attributes.find(name);
-    return found == attributes.end() ? nullptr : &found->second;
-}
-
 bool isTrue(const AttributeValue* value) { return value && (value->isNumber() ? value->boolValue() : true); }
 
 // Whether `name` can stand as an attribute name as written: a name read from elsewhere that
@@ -380,12 +374,13 @@ public:
     std::string run();
 
 private:
-    void writeParagraph(std::size_t index);
+    // `next`: where the next paragraph starts, if one follows.
+    void writeParagraph(const Paragraph& paragraph, std::optional<std::size_t> next);
     void writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLAttributes::Map& paragraphAttributes,
                    bool listItem, bool singleFont);
     void writeTextRun(DictionaryInfo& info, const AttributeDictionary& attributes, Range range, bool singleFont,
                       const RVHTMLAttributes::Map& paragraphAttributes);
-    void openLink(const AttributeDictionary& attributes, std::size_t index, const Paragraph& paragraph);
+    void openLink(const DictionaryInfo& info, std::size_t index, const Paragraph& paragraph);
     void closeLink();
     void closeSpan();
     void closeLists(const ListPtr& current, bool endOfAll);
@@ -417,7 +412,6 @@ private:
     const AttributedString& string_;
     const std::u16string& text_;
     const bool fragment_;
-    std::vector<Paragraph> paragraphs_;
     std::string out_;
     std::vector<ListPtr> openLists_;
     bool previousHadLists_ = false; // whether the paragraph before was in a list
@@ -456,19 +450,14 @@ std::string Build::run()
     out_.reserve(text_.size() + text_.size() / 2);
 
     // Paragraphs end at every "\n" and every "\r"; a last empty paragraph is not written.
-    paragraphs_.reserve(1 + std::count_if(text_.begin(), text_.end(), [](char16_t c) { return c == u'\n' || c == u'\r'; }));
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        if (text_[i] == u'\n' || text_[i] == u'\r') {
-            paragraphs_.push_back({start, i - start});
-            start = i + 1;
-        }
+    for (std::size_t start = 0; start < text_.size();) {
+        std::size_t end = start;
+        while (end < text_.size() && text_[end] != u'\n' && text_[end] != u'\r')
+            ++end;
+        const bool last = end + 1 >= text_.size();
+        writeParagraph({start, end - start}, last ? std::nullopt : std::optional(end + 1));
+        start = end + 1;
     }
-    if (start < text_.size())
-        paragraphs_.push_back({start, text_.size() - start});
-
-    for (std::size_t i = 0; i < paragraphs_.size(); ++i)
-        writeParagraph(i);
 
     // Close what is still open, innermost first.
     while (!openLists_.empty()) {
@@ -497,13 +486,16 @@ DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
     if (!info) {
         info = &dictionaries_.add(&attributes);
         auto entry = attributes.begin();
-        for (const InfoField& field : InfoFields) {
-            while (entry != attributes.end() && std::string_view(entry->first) < field.name)
+        auto field = InfoFields.begin();
+        while (entry != attributes.end() && field != InfoFields.end()) {
+            const int order = std::string_view(entry->first).compare(field->name);
+            if (order <= 0) {
+                if (order == 0)
+                    info->*field->field = &entry->second;
                 ++entry;
-            if (entry == attributes.end())
-                break;
-            if (entry->first == field.name)
-                info->*field.field = &entry->second;
+            }
+            if (order >= 0)
+                ++field;
         }
         if (info->custom) {
             info->html = info->custom->as<RVHTMLAttributes>();
@@ -556,11 +548,8 @@ bool Build::hasOneFont(std::size_t run, Range range)
     return true;
 }
 
-void Build::writeParagraph(std::size_t index)
+void Build::writeParagraph(const Paragraph& paragraph, std::optional<std::size_t> next)
 {
-    const Paragraph& paragraph = paragraphs_[index];
-    const bool last = index + 1 == paragraphs_.size();
-    const std::optional<std::size_t> next = last ? std::nullopt : std::optional(paragraphs_[index + 1].start);
     // An empty paragraph is read at its newline, which carries the paragraph's attributes.
     const Range whole{paragraph.start, std::max<std::size_t>(paragraph.length, 1)};
     const std::size_t firstRun = runAt(paragraph.start);
@@ -580,8 +569,7 @@ void Build::writeParagraph(std::size_t index)
         // RTF gives a break as one form feed that the paragraph's own text follows; that text
         // is written as a paragraph of its own, not lost.
         if (paragraph.length > 1 && text_[paragraph.start] == u'\f') {
-            paragraphs_[index] = {paragraph.start + 1, paragraph.length - 1};
-            writeParagraph(index);
+            writeParagraph({paragraph.start + 1, paragraph.length - 1}, next);
         }
         return;
     }
@@ -793,7 +781,7 @@ void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLA
         }
         if (!openLink_ && (info.link || info.anchor)) {
             closeSpan();
-            openLink(attributes, range.location, paragraph);
+            openLink(info, range.location, paragraph);
         }
         writeTextRun(info, attributes, range, singleFont, paragraphAttributes);
         if (openLink_ && range.location + range.length >= openLink_->location + openLink_->length)
@@ -803,14 +791,14 @@ void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLA
     closeLink();
 }
 
-void Build::openLink(const AttributeDictionary& attributes, std::size_t index, const Paragraph& paragraph)
+void Build::openLink(const DictionaryInfo& info, std::size_t index, const Paragraph& paragraph)
 {
     std::vector<Attribute> linkAttributes;
     Range range{Range::NotFound, 0};
     std::shared_ptr<const URL> url;
-    if (find(attributes, RVLinkAttribute))
+    if (info.link)
         range = rangeOfLinkAtIndex(string_, index, &url);
-    const AttributeValue* anchor = find(attributes, RVAnchorAttribute);
+    const AttributeValue* anchor = info.anchor;
     if (range.location == Range::NotFound && anchor && anchor->string()) {
         // The anchor's own runs around this index: another anchor of the same name elsewhere
         // must not decide where this one ends.
@@ -822,8 +810,8 @@ void Build::openLink(const AttributeDictionary& attributes, std::size_t index, c
         linkAttributes.emplace_back("href", url->absoluteString());
     if (anchor && anchor->string())
         linkAttributes.emplace_back("name", *anchor->string());
-    if (auto custom = HTMLAttributesAtIndex(string_, index)) {
-        for (const auto& [name, value] : custom->attributes()) {
+    if (info.html) {
+        for (const auto& [name, value] : info.html->attributes()) {
             Range own = rangeOfHTMLAttribute(string_, name, index);
             if (own.location == range.location && own.length == range.length && name != "href" && name != "name")
                 linkAttributes.emplace_back(name, value);
