@@ -422,6 +422,7 @@ private:
     ObjectCache<std::string> fontCSS_;
     ObjectCache<std::string> foregroundCSS_;
     ObjectCache<std::string> backgroundCSS_;
+    ObjectCache<std::string> hrefs_; // ' href="..."' by link address
     std::unordered_map<ParagraphSettings, ParagraphStyleInfo, KeyHash> paragraphStyles_;
     const ParagraphStyleInfo noParagraphStyle_;
     const Object* lastParagraphStyle_ = nullptr;
@@ -446,8 +447,9 @@ std::string Build::run()
     attachments_.fileName = writer_.fileName();
     attachments_.forPrint = writer_.forPrint();
     attachments_.forEPub = writer_.forEPub();
-    // The markup is usually somewhat longer than the UTF-8 text.
-    out_.reserve(text_.size() + text_.size() / 2);
+    // The markup is usually a few times longer than the text; pages of the reserve that are
+    // not written to take no memory, and a string that has to grow copies itself.
+    out_.reserve(4 * text_.size());
 
     // Paragraphs end at every "\n" and every "\r"; a last empty paragraph is not written.
     for (std::size_t start = 0; start < text_.size();) {
@@ -806,8 +808,6 @@ void Build::openLink(const DictionaryInfo& info, std::size_t index, const Paragr
     }
     if (range.location == Range::NotFound)
         return;
-    if (url)
-        linkAttributes.emplace_back("href", url->absoluteString());
     if (anchor && anchor->string())
         linkAttributes.emplace_back("name", *anchor->string());
     if (info.html) {
@@ -818,6 +818,10 @@ void Build::openLink(const DictionaryInfo& info, std::size_t index, const Paragr
         }
     }
     out_ += "<a";
+    if (url) {
+        // Documents link to few addresses many times: each address is escaped once.
+        out_ += hrefs_.get(url.get(), [&] { return " href=\"" + escapeHTMLAttribute(url->absoluteString()) + "\""; });
+    }
     appendAttributes(out_, linkAttributes);
     out_ += ">";
     openLink_ = range;
