@@ -39,15 +39,15 @@ using ListPtr = std::shared_ptr<const RVCSSListStyle>;
 
 constexpr std::string_view NoBreakSpace = "\xC2\xA0";
 
-// ASCII that text content carries as it is; the rest is escaped or rewritten by writeText.
-// Spaces are decided there: two in a row are written differently.
-constexpr std::array<bool, 128> PlainASCII = [] {
-    std::array<bool, 128> plain{};
-    for (std::size_t c = 0; c < plain.size(); ++c)
-        plain[c] = true;
-    for (char c : {'&', '<', '>', '\r', '\0', '\t', ' '})
-        plain[static_cast<unsigned char>(c)] = false;
-    return plain;
+// How text content carries ASCII: as it is, escaped or rewritten by writeText, or, for a space,
+// as it is unless another space follows.
+enum class TextASCII : std::uint8_t { Plain, Special, Space };
+constexpr std::array<TextASCII, 128> TextASCIIClasses = [] {
+    std::array<TextASCII, 128> classes{};
+    for (char c : {'&', '<', '>', '\r', '\0', '\t'})
+        classes[static_cast<unsigned char>(c)] = TextASCII::Special;
+    classes[' '] = TextASCII::Space;
+    return classes;
 }();
 
 bool isTrue(const AttributeValue* value) { return value && (value->isNumber() ? value->boolValue() : true); }
@@ -452,11 +452,14 @@ std::string Build::run()
     out_.reserve(4 * text_.size());
 
     // Paragraphs end at every "\n" and every "\r"; a last empty paragraph is not written.
-    for (std::size_t start = 0; start < text_.size();) {
+    const char16_t* const text = text_.data();
+    const std::size_t size = text_.size();
+    for (std::size_t start = 0; start < size;) {
         std::size_t end = start;
-        while (end < text_.size() && text_[end] != u'\n' && text_[end] != u'\r')
+        // Most characters are above "\r": one compare each.
+        while (end < size && (text[end] > u'\r' || (text[end] != u'\n' && text[end] != u'\r')))
             ++end;
-        const bool last = end + 1 >= text_.size();
+        const bool last = end + 1 >= size;
         writeParagraph({start, end - start}, last ? std::nullopt : std::optional(end + 1));
         start = end + 1;
     }
@@ -1024,9 +1027,11 @@ void Build::writeText(std::u16string_view text)
     const std::size_t size = text.size();
     auto plain = [&](std::size_t i) {
         const char16_t c = text[i];
-        if (c == u' ')
-            return !convertSpaces || i + 1 >= size || text[i + 1] != u' ';
-        return c < 0x80 && PlainASCII[c];
+        if (c >= 0x80)
+            return false;
+        const TextASCII kind = TextASCIIClasses[c];
+        return kind == TextASCII::Plain ||
+               (kind == TextASCII::Space && (!convertSpaces || i + 1 >= size || text[i + 1] != u' '));
     };
     std::size_t i = 0;
     while (i < size) {
