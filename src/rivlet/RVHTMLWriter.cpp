@@ -237,6 +237,8 @@ const auto InfoFields = [] {
 // usual case, where a node-based map would chase a pointer per lookup.
 class DictionaryTable {
 public:
+    void prefetch(const AttributeDictionary* key) const { __builtin_prefetch(&slots_[slotOf(key)]); }
+
     DictionaryInfo* find(const AttributeDictionary* key) const
     {
         for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask()) {
@@ -394,6 +396,15 @@ private:
     DictionaryInfo& infoFor(const AttributeDictionary& attributes);
     const std::string* intern(std::string markup) { return &*markup_.insert(std::move(markup)).first; }
     std::size_t runAt(std::size_t index);
+    // Reading dictionaries waits on memory: the ones a few runs ahead are asked for early.
+    void prefetchRun(std::size_t run) const
+    {
+        if (run < string_.runCount()) {
+            const AttributeDictionary* attributes = &string_.runAttributesAt(run);
+            __builtin_prefetch(attributes);
+            dictionaries_.prefetch(attributes);
+        }
+    }
     bool hasOneFont(std::size_t run, Range range);
     const std::string& fontCSS(const DictionaryInfo& info, const AttributeDictionary& attributes);
     const ParagraphStyleInfo& paragraphStyleInfo(const DictionaryInfo& info);
@@ -545,6 +556,7 @@ bool Build::hasOneFont(std::size_t run, Range range)
     paragraphRuns_.push_back(&infoFor(string_.runAttributesAt(run)));
     const AttributeValue* font = paragraphRuns_.front()->font;
     for (; string_.runRangeAt(run).end() < range.end(); ++run) {
+        prefetchRun(run + 4);
         DictionaryInfo& next = infoFor(string_.runAttributesAt(run + 1));
         paragraphRuns_.push_back(&next);
         if (next.font != font && !(next.font && font && *next.font == *font))
@@ -766,6 +778,7 @@ void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLA
     const std::size_t end = paragraph.start + paragraph.length;
     const std::size_t firstRun = run;
     for (std::size_t position = paragraph.start; position < end; ++run) {
+        prefetchRun(run + 4);
         const Range range{position, std::min(string_.runRangeAt(run).end(), end) - position};
         position = range.end();
         const AttributeDictionary& attributes = string_.runAttributesAt(run);
