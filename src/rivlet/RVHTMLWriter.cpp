@@ -382,7 +382,8 @@ private:
                    bool listItem, bool singleFont);
     void writeTextRun(DictionaryInfo& info, const AttributeDictionary& attributes, Range range, bool singleFont,
                       const RVHTMLAttributes::Map& paragraphAttributes);
-    void openLink(const DictionaryInfo& info, std::size_t index, const Paragraph& paragraph);
+    void openLink(const DictionaryInfo& info, std::size_t run, std::size_t index, const Paragraph& paragraph);
+    Range linkRange(std::size_t run, const URL** url);
     void closeLink();
     void closeSpan();
     void closeLists(const ListPtr& current, bool endOfAll);
@@ -799,7 +800,7 @@ void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLA
         }
         if (!openLink_ && (info.link || info.anchor)) {
             closeSpan();
-            openLink(info, range.location, paragraph);
+            openLink(info, run, range.location, paragraph);
         }
         writeTextRun(info, attributes, range, singleFont, paragraphAttributes);
         if (openLink_ && range.location + range.length >= openLink_->location + openLink_->length)
@@ -809,13 +810,38 @@ void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLA
     closeLink();
 }
 
-void Build::openLink(const DictionaryInfo& info, std::size_t index, const Paragraph& paragraph)
+// The address a link value holds, if it holds one.
+const URL* linkURL(const AttributeValue* value) { return dynamic_cast<const URL*>(objectOf(value)); }
+
+// What rangeOfLinkAtIndex answers for a character of `run`, found from the runs next to it: the
+// runs around it whose links are an equal address.
+Range Build::linkRange(std::size_t run, const URL** url)
+{
+    const URL* target = linkURL(infoFor(string_.runAttributesAt(run)).link);
+    if (!target)
+        return Range{Range::NotFound, 0};
+    auto sameLink = [&](std::size_t other) {
+        const URL* address = linkURL(infoFor(string_.runAttributesAt(other)).link);
+        return address && (address == target || *address == *target);
+    };
+    std::size_t first = run;
+    while (first > 0 && sameLink(first - 1))
+        --first;
+    std::size_t last = run;
+    while (last + 1 < string_.runCount() && sameLink(last + 1))
+        ++last;
+    *url = target;
+    const std::size_t start = string_.runRangeAt(first).location;
+    return Range{start, string_.runRangeAt(last).end() - start};
+}
+
+void Build::openLink(const DictionaryInfo& info, std::size_t run, std::size_t index, const Paragraph& paragraph)
 {
     std::vector<Attribute> linkAttributes;
     Range range{Range::NotFound, 0};
-    std::shared_ptr<const URL> url;
+    const URL* url = nullptr;
     if (info.link)
-        range = rangeOfLinkAtIndex(string_, index, &url);
+        range = linkRange(run, &url);
     const AttributeValue* anchor = info.anchor;
     if (range.location == Range::NotFound && anchor && anchor->string()) {
         // The anchor's own runs around this index: another anchor of the same name elsewhere
@@ -836,7 +862,7 @@ void Build::openLink(const DictionaryInfo& info, std::size_t index, const Paragr
     out_ += "<a";
     if (url) {
         // Documents link to few addresses many times: each address is escaped once.
-        out_ += hrefs_.get(url.get(), [&] { return " href=\"" + escapeHTMLAttribute(url->absoluteString()) + "\""; });
+        out_ += hrefs_.get(url, [&] { return " href=\"" + escapeHTMLAttribute(url->absoluteString()) + "\""; });
     }
     appendAttributes(out_, linkAttributes);
     out_ += ">";
