@@ -233,6 +233,18 @@ const auto InfoFields = [] {
     return fields;
 }();
 
+// The order of std::string's compare (bytes as unsigned), inline: attribute names are short and
+// mostly differ in their first few bytes.
+int compareNames(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
 // Dictionary address -> its DictionaryInfo, by open addressing: one probe of a flat array in the
 // usual case, where a node-based map would chase a pointer per lookup.
 class DictionaryTable {
@@ -505,7 +517,7 @@ DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
         auto entry = attributes.begin();
         auto field = InfoFields.begin();
         while (entry != attributes.end() && field != InfoFields.end()) {
-            const int order = std::string_view(entry->first).compare(field->name);
+            const int order = compareNames(entry->first, field->name);
             if (order <= 0) {
                 if (order == 0)
                     info->*field->field = &entry->second;
