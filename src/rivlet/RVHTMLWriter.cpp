@@ -818,6 +818,9 @@ void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLA
         if (openLink_ && range.location + range.length >= openLink_->location + openLink_->length)
             closeLink();
     }
+    // The next paragraph starts in the last run written or the one after it.
+    if (run > firstRun)
+        runCursor_ = run - 1;
     // A link never reaches past its paragraph's element.
     closeLink();
 }
