@@ -550,10 +550,10 @@ const std::string* Build::headerName(std::int64_t level)
 }
 
 // The run holding `index`: paragraphs and their runs are read front to back, so it is usually
-// the run looked at last or the one after it.
+// the run looked at last or one of the next few (a newline may have a run of its own).
 std::size_t Build::runAt(std::size_t index)
 {
-    for (std::size_t run = runCursor_; run < string_.runCount() && run <= runCursor_ + 1; ++run) {
+    for (std::size_t run = runCursor_; run < string_.runCount() && run <= runCursor_ + 3; ++run) {
         if (string_.runRangeAt(run).contains(index))
             return runCursor_ = run;
     }
