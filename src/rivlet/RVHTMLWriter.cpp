@@ -12,9 +12,11 @@
 #include "rivlet/UIColorHTML.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace quill {
 
@@ -36,13 +38,17 @@ using Attribute = std::pair<std::string, std::string>;
 using ListPtr = std::shared_ptr<const RVCSSListStyle>;
 
 constexpr std::string_view NoBreakSpace = "\xC2\xA0";
-constexpr std::string_view LineSeparator = "\xE2\x80\xA8";
 
-const AttributeValue* find(const AttributeDictionary& attributes, std::string_view name)
-{
-    auto found = attributes.find(name);
-    return found == attributes.end() ? nullptr : &found->second;
-}
+// How text content carries ASCII: as it is, escaped or rewritten by writeText, or, for a space,
+// as it is unless another space follows.
+enum class TextASCII : std::uint8_t { Plain, Special, Space };
+constexpr std::array<TextASCII, 128> TextASCIIClasses = [] {
+    std::array<TextASCII, 128> classes{};
+    for (char c : {'&', '<', '>', '\r', '\0', '\t'})
+        classes[static_cast<unsigned char>(c)] = TextASCII::Special;
+    classes[' '] = TextASCII::Space;
+    return classes;
+}();
 
 bool isTrue(const AttributeValue* value) { return value && (value->isNumber() ? value->boolValue() : true); }
 
@@ -57,11 +63,11 @@ bool isSafeAttributeName(std::string_view name)
     });
 }
 
-std::vector<ListPtr> listsOf(const AttributeDictionary& attributes)
+// The list styles of a list attribute's value.
+std::vector<ListPtr> listsOf(const AttributeValue& value)
 {
     std::vector<ListPtr> lists;
-    const AttributeValue* value = find(attributes, RVTextIsListAttribute);
-    if (auto array = value ? value->as<ObjectArray>() : nullptr) {
+    if (auto array = value.as<ObjectArray>()) {
         for (std::size_t i = 0; i < array->count(); ++i) {
             if (auto list = array->objectAtIndex<RVCSSListStyle>(i))
                 lists.push_back(std::move(list));
@@ -100,20 +106,6 @@ struct Paragraph {
     std::size_t length = 0;
 };
 
-// Appends the UTF-8 form of UTF-16 text, lone surrogates as U+FFFD.
-void appendUTF8(std::string& out, std::u16string_view text)
-{
-    out.reserve(out.size() + text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] < 0x80) {
-            out += static_cast<char>(text[i++]);
-            continue;
-        }
-        platform::foundation::appendUtf8(out, platform::foundation::decodeUtf16(text, i));
-    }
-}
-
 // The object an attribute holds, without taking a reference to it; null for other values.
 const Object* objectOf(const AttributeValue* value)
 {
@@ -121,8 +113,9 @@ const Object* objectOf(const AttributeValue* value)
     return object ? object->get() : nullptr;
 }
 
-// Text derived from attribute objects, computed once per value: the same object is found by its
-// pointer, an equal object held elsewhere by value.
+// Text derived from attribute objects, computed once per value. Objects are found by value
+// alone: readers often give every run an object of its own, so a map by address would mostly
+// grow. The object looked up last is found again without hashing.
 template <class Entry>
 class ObjectCache {
 public:
@@ -132,31 +125,27 @@ public:
         if (last_ && object == lastObject_)
             return *last_;
         lastObject_ = object;
-        if (auto found = byPointer_.find(object); found != byPointer_.end())
-            return *(last_ = found->second);
-        const Entry* entry = nullptr;
-        std::size_t hash = object ? object->hash() : 0;
-        if (object) {
-            auto [first, last] = byValue_.equal_range(hash);
-            for (auto it = first; it != last && !entry; ++it) {
-                if (it->second.first->isEqual(*object))
-                    entry = it->second.second;
-            }
+        if (!object) {
+            if (!none_)
+                none_ = &entries_.emplace_back(compute());
+            return *(last_ = none_);
         }
-        if (!entry) {
-            entry = &entries_.emplace_back(compute());
-            if (object)
-                byValue_.emplace(hash, std::pair(object, entry));
-            byPointer_.emplace(object, entry);
+        const std::size_t hash = object->hash();
+        auto [first, last] = byValue_.equal_range(hash);
+        for (auto it = first; it != last; ++it) {
+            if (it->second.first == object || it->second.first->isEqual(*object))
+                return *(last_ = it->second.second);
         }
+        const Entry* entry = &entries_.emplace_back(compute());
+        byValue_.emplace(hash, std::pair(object, entry));
         return *(last_ = entry);
     }
 
 private:
-    std::deque<Entry> entries_;
+    std::deque<Entry> entries_; // stable addresses
     const Object* lastObject_ = nullptr;
     const Entry* last_ = nullptr;
-    std::unordered_map<const Object*, const Entry*> byPointer_;
+    const Entry* none_ = nullptr; // for no object
     std::unordered_multimap<std::size_t, std::pair<const Object*, const Entry*>> byValue_;
 };
 
@@ -173,6 +162,221 @@ struct StyleList {
     std::unordered_map<std::string, std::size_t> positions;
 };
 
+// What the writer reads of one attribute dictionary, found once per distinct dictionary: runs
+// share their dictionaries, so a document has fewer dictionaries than runs. The markup kept here
+// is made on first use, where the writer would first have made it (class numbers go by first
+// use), and is the same each later time; it is interned, so equal markup has one address.
+struct DictionaryInfo {
+    // The values the writer reads, null where absent.
+    const AttributeValue* font = nullptr;
+    const AttributeValue* paragraphStyle = nullptr;
+    const AttributeValue* foreground = nullptr;
+    const AttributeValue* background = nullptr;
+    const AttributeValue* kern = nullptr;
+    const AttributeValue* underline = nullptr;
+    const AttributeValue* strikeOut = nullptr;
+    const AttributeValue* superscript = nullptr;
+    const AttributeValue* attachment = nullptr;
+    const AttributeValue* link = nullptr;
+    const AttributeValue* anchor = nullptr;
+    const AttributeValue* field = nullptr;
+    const AttributeValue* pageBreak = nullptr;
+    const AttributeValue* rule = nullptr;
+    const AttributeValue* endOfList = nullptr;
+    const AttributeValue* endOfAll = nullptr;
+    const AttributeValue* headerLevel = nullptr;
+    const AttributeValue* lists = nullptr;
+    const AttributeValue* custom = nullptr;
+
+    // Custom HTML attributes, when there are any: their markup depends on where they reach, so
+    // runs and paragraphs that have them are written without the kept markup below.
+    std::shared_ptr<const RVHTMLAttributes> html;
+    std::vector<ListPtr> listStyles;
+    const std::string* elementName = nullptr; // of a paragraph that starts with these attributes
+    // Indexed by whether the paragraph has one font: the span opening tag ("" for bare text) and
+    // the paragraph's opening tag.
+    const std::string* spanTag[2] = {};
+    const std::string* elementTag[2] = {};
+    const std::string* emptyLine = nullptr; // an empty line in this font
+};
+
+// The attributes DictionaryInfo receives, in name order like the dictionaries themselves, so
+// that one pass over a dictionary finds them all.
+struct InfoField {
+    std::string_view name;
+    const AttributeValue* DictionaryInfo::*field;
+};
+
+const auto InfoFields = [] {
+    std::array<InfoField, 19> fields{{
+        {kCTFontAttributeName, &DictionaryInfo::font},
+        {kCTParagraphStyleAttributeName, &DictionaryInfo::paragraphStyle},
+        {kCTForegroundColorAttributeName, &DictionaryInfo::foreground},
+        {NSBackgroundColorAttributeName, &DictionaryInfo::background},
+        {kCTKernAttributeName, &DictionaryInfo::kern},
+        {kCTUnderlineStyleAttributeName, &DictionaryInfo::underline},
+        {RVStrikeOutAttribute, &DictionaryInfo::strikeOut},
+        {kCTSuperscriptAttributeName, &DictionaryInfo::superscript},
+        {NSAttachmentAttributeName, &DictionaryInfo::attachment},
+        {RVLinkAttribute, &DictionaryInfo::link},
+        {RVAnchorAttribute, &DictionaryInfo::anchor},
+        {RVFieldAttribute, &DictionaryInfo::field},
+        {RVPageBreakAttribute, &DictionaryInfo::pageBreak},
+        {RVHorizontalRuleStyleAttribute, &DictionaryInfo::rule},
+        {RVTextEndOfListAttribute, &DictionaryInfo::endOfList},
+        {RVTextEndOfAllOpenedLists, &DictionaryInfo::endOfAll},
+        {RVHeaderLevelAttribute, &DictionaryInfo::headerLevel},
+        {RVTextIsListAttribute, &DictionaryInfo::lists},
+        {RVCustomAttributesAttribute, &DictionaryInfo::custom},
+    }};
+    std::sort(fields.begin(), fields.end(), [](const InfoField& a, const InfoField& b) { return a.name < b.name; });
+    return fields;
+}();
+
+// The order of std::string's compare (bytes as unsigned), inline: attribute names are short and
+// mostly differ in their first few bytes.
+int compareNames(std::string_view a, std::string_view b)
+{
+    const std::size_t common = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (a[i] != b[i])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+// Dictionary address -> its DictionaryInfo, by open addressing: one probe of a flat array in the
+// usual case, where a node-based map would chase a pointer per lookup.
+class DictionaryTable {
+public:
+    void prefetch(const AttributeDictionary* key) const { __builtin_prefetch(&slots_[slotOf(key)]); }
+
+    DictionaryInfo* find(const AttributeDictionary* key) const
+    {
+        for (std::size_t slot = slotOf(key);; slot = (slot + 1) & mask()) {
+            if (slots_[slot].first == key)
+                return slots_[slot].second;
+            if (!slots_[slot].first)
+                return nullptr;
+        }
+    }
+
+    DictionaryInfo& add(const AttributeDictionary* key)
+    {
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        if (count_ % ChunkSize == 0)
+            chunks_.push_back(std::make_unique<DictionaryInfo[]>(ChunkSize));
+        DictionaryInfo& info = chunks_.back()[count_++ % ChunkSize];
+        place(key, &info);
+        return info;
+    }
+
+private:
+    std::size_t mask() const { return slots_.size() - 1; }
+    std::size_t slotOf(const AttributeDictionary* key) const
+    {
+        // Fibonacci hashing: the high bits of the product mix all bits of the address.
+        return (reinterpret_cast<std::uintptr_t>(key) * 0x9E3779B97F4A7C15ull) >> shift_;
+    }
+    void place(const AttributeDictionary* key, DictionaryInfo* info)
+    {
+        std::size_t slot = slotOf(key);
+        while (slots_[slot].first)
+            slot = (slot + 1) & mask();
+        slots_[slot] = {key, info};
+    }
+    void grow()
+    {
+        std::vector<std::pair<const AttributeDictionary*, DictionaryInfo*>> old(slots_.size() * 2);
+        old.swap(slots_);
+        --shift_;
+        for (const auto& [key, info] : old) {
+            if (key)
+                place(key, info);
+        }
+    }
+
+    // The infos in blocks, so that their addresses stay put and they are allocated a block at a time.
+    static constexpr std::size_t ChunkSize = 1024;
+    std::vector<std::unique_ptr<DictionaryInfo[]>> chunks_;
+    std::size_t count_ = 0;
+    std::vector<std::pair<const AttributeDictionary*, DictionaryInfo*>> slots_ =
+        std::vector<std::pair<const AttributeDictionary*, DictionaryInfo*>>(64);
+    int shift_ = 64 - 6; // slots_.size() == 1 << (64 - shift_)
+};
+
+// What a paragraph element's opening tag is made of, when the paragraph has no custom
+// attributes: equal keys make the same tag. The pointers are to kept (interned or cached) text.
+struct ElementKey {
+    const std::string* name = nullptr;
+    const ParagraphStyleInfo* style = nullptr;
+    const std::string* font = nullptr; // when the paragraph has one font
+    bool inList = false;               // the list, not the paragraph, carries the paragraph CSS
+    bool operator==(const ElementKey&) const = default;
+};
+
+// What a run's style is made of: equal keys make the same style and span tag.
+struct SpanKey {
+    const std::string* font = nullptr; // unless the paragraph has one font
+    double kern = 0;                   // 0 when not written
+    const std::string* foreground = nullptr;
+    const std::string* background = nullptr;
+    int decoration = 0; // none, underline, line-through
+    int vertical = 0;   // none, super, sub, baseline
+    bool operator==(const SpanKey&) const = default;
+};
+
+// The settings of a paragraph style that its CSS and direction are made of: those that
+// RivletParagraphStyle::cssStyleRepresentation reads. Styles that differ only in lists, tab stops
+// or blocks (readers give each list paragraph a style of its own) share one ParagraphStyleInfo.
+struct ParagraphSettings {
+    explicit ParagraphSettings(const platform::graphics::NSParagraphStyle& style)
+        : alignment(style.alignment()), direction(style.baseWritingDirection()),
+          firstLineHeadIndent(style.firstLineHeadIndent()), headIndent(style.headIndent()),
+          tailIndent(style.tailIndent()), spacing(style.paragraphSpacing()),
+          spacingBefore(style.paragraphSpacingBefore()), lineSpacing(style.minimumLineSpacing()),
+          lineHeightMultiple(style.lineHeightMultiple())
+    {
+    }
+    std::int8_t alignment;
+    std::int8_t direction;
+    double firstLineHeadIndent;
+    double headIndent;
+    double tailIndent;
+    double spacing;
+    double spacingBefore;
+    double lineSpacing;
+    double lineHeightMultiple;
+    bool operator==(const ParagraphSettings&) const = default;
+};
+
+struct KeyHash {
+    std::size_t operator()(const ParagraphSettings& key) const
+    {
+        std::size_t h = std::size_t(key.alignment) * 8 + std::size_t(key.direction + 1);
+        for (double value : {key.firstLineHeadIndent, key.headIndent, key.tailIndent, key.spacing, key.spacingBefore,
+                             key.lineSpacing, key.lineHeightMultiple})
+            h = platform::foundation::hashCombine(h, std::hash<double>{}(value));
+        return h;
+    }
+    std::size_t operator()(const ElementKey& key) const
+    {
+        std::size_t h = std::hash<const void*>{}(key.name);
+        h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.style));
+        h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.font));
+        return platform::foundation::hashCombine(h, key.inList);
+    }
+    std::size_t operator()(const SpanKey& key) const
+    {
+        std::size_t h = std::hash<const void*>{}(key.font);
+        h = platform::foundation::hashCombine(h, std::hash<double>{}(key.kern));
+        h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.foreground));
+        h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.background));
+        return platform::foundation::hashCombine(h, std::size_t(key.decoration * 4 + key.vertical));
+    }
+};
+
 // One run of the writer: the state that lives only while the output is built.
 class Build {
 public:
@@ -184,26 +388,47 @@ public:
     std::string run();
 
 private:
-    void writeParagraph(std::size_t index);
-    void writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes, bool listItem,
-                   bool singleFont);
-    void writeTextRun(const AttributeDictionary& attributes, Range range, bool singleFont,
+    // `next`: where the next paragraph starts, if one follows.
+    void writeParagraph(const Paragraph& paragraph, std::optional<std::size_t> next);
+    void writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLAttributes::Map& paragraphAttributes,
+                   bool listItem, bool singleFont);
+    void writeTextRun(DictionaryInfo& info, const AttributeDictionary& attributes, Range range, bool singleFont,
                       const RVHTMLAttributes::Map& paragraphAttributes);
-    void openLink(const AttributeDictionary& attributes, std::size_t index, const Paragraph& paragraph);
+    void openLink(const DictionaryInfo& info, std::size_t run, std::size_t index, const Paragraph& paragraph);
+    Range linkRange(std::size_t run, const URL** url);
     void closeLink();
     void closeSpan();
     void closeLists(const ListPtr& current, bool endOfAll);
     void openLists(const std::vector<ListPtr>& lists, std::size_t start);
     std::string listOpeningTag(const RVCSSListStyle& list, std::size_t start);
+    ElementKey elementKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont);
+    std::string elementOpeningTag(const ElementKey& key, std::vector<Attribute> elementAttributes);
+    std::string spanOpeningTag(std::string style, const std::vector<Attribute>& custom) const;
+    void writeEmptyLine(std::size_t index);
 
-    const std::string& fontCSS(const AttributeDictionary& attributes);
-    std::string fontCSSAt(std::size_t index);
-    const ParagraphStyleInfo& paragraphStyleInfo(const AttributeDictionary& attributes);
-    std::string runStyle(const AttributeDictionary& attributes, bool singleFont);
-    const AttributeDictionary& attributesAt(std::size_t index) const { return string_.attributesAtIndex(index); }
+    DictionaryInfo& infoFor(const AttributeDictionary& attributes);
+    const std::string* intern(std::string markup) { return &*markup_.insert(std::move(markup)).first; }
+    std::size_t runAt(std::size_t index);
+    // Reading dictionaries waits on memory: the ones a few runs ahead are asked for early.
+    void prefetchRun(std::size_t run) const
+    {
+        if (run < string_.runCount()) {
+            const AttributeDictionary* attributes = &string_.runAttributesAt(run);
+            __builtin_prefetch(attributes);
+            dictionaries_.prefetch(attributes);
+        }
+    }
+    bool hasOneFont(std::size_t run, Range range);
+    const std::string& fontCSS(const DictionaryInfo& info, const AttributeDictionary& attributes);
+    const ParagraphStyleInfo& paragraphStyleInfo(const DictionaryInfo& info);
+    SpanKey spanKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont);
+    std::string runStyle(const SpanKey& key);
+    const std::string* headerName(std::int64_t level);
+    const AttributeDictionary& attributesAt(std::size_t index) { return string_.runAttributesAt(runAt(index)); }
     std::string classFor(std::string_view tag, const std::string& css);
-    void writeStyle(std::string_view tag, const std::string& css);
-    void writeAttributes(const std::vector<Attribute>& attributes);
+    std::string styleTag(std::string_view tag, const std::string& css);
+    void writeStyle(std::string_view tag, const std::string& css) { out_ += styleTag(tag, css); }
+    void appendAttributes(std::string& to, const std::vector<Attribute>& attributes) const;
     void writeText(std::u16string_view text);
     std::string documentHead() const;
 
@@ -211,19 +436,33 @@ private:
     const AttributedString& string_;
     const std::u16string& text_;
     const bool fragment_;
-    std::vector<Paragraph> paragraphs_;
     std::string out_;
     std::vector<ListPtr> openLists_;
-    std::vector<ListPtr> previousLists_;
+    bool previousHadLists_ = false; // whether the paragraph before was in a list
     std::optional<Range> openLink_;
-    std::optional<std::string> openSpan_; // the opening tag of the open span ("" for bare text)
+    const std::string* openSpan_ = nullptr; // the open span's interned opening tag ("" for bare text)
     HTMLAttachmentContext attachments_;
     std::map<std::string, StyleList, std::less<>> styleLookup_;
     ObjectCache<std::string> fontCSS_;
     ObjectCache<std::string> foregroundCSS_;
     ObjectCache<std::string> backgroundCSS_;
-    ObjectCache<ParagraphStyleInfo> paragraphStyles_;
-    std::string utf8_; // scratch for writeText
+    ObjectCache<std::string> hrefs_; // ' href="..."' by link address
+    std::unordered_map<ParagraphSettings, ParagraphStyleInfo, KeyHash> paragraphStyles_;
+    const ParagraphStyleInfo noParagraphStyle_;
+    const Object* lastParagraphStyle_ = nullptr;
+    const ParagraphStyleInfo* lastParagraphStyleInfo_ = &noParagraphStyle_;
+    DictionaryTable dictionaries_;
+    const AttributeDictionary* lastDictionary_ = nullptr;
+    DictionaryInfo* lastInfo_ = nullptr;
+    std::unordered_set<std::string> markup_;
+    std::unordered_map<ElementKey, const std::string*, KeyHash> elementTags_;
+    std::unordered_map<SpanKey, const std::string*, KeyHash> spanTags_;
+    std::unordered_map<const std::string*, const std::string*> emptyLines_; // by font CSS
+    const std::string* paragraphName_ = intern(writer_.paragraphTagName());
+    const std::string* itemName_ = intern("li");
+    const std::string* headerNames_[6] = {};
+    std::vector<DictionaryInfo*> paragraphRuns_; // of the paragraph being written, from hasOneFont
+    std::size_t runCursor_ = 0;
     bool wroteTab_ = false;
 };
 
@@ -232,22 +471,22 @@ std::string Build::run()
     attachments_.fileName = writer_.fileName();
     attachments_.forPrint = writer_.forPrint();
     attachments_.forEPub = writer_.forEPub();
-    // The markup is usually somewhat longer than the UTF-8 text.
-    out_.reserve(text_.size() + text_.size() / 2);
+    // The markup is usually a few times longer than the text; pages of the reserve that are
+    // not written to take no memory, and a string that has to grow copies itself.
+    out_.reserve(4 * text_.size());
 
     // Paragraphs end at every "\n" and every "\r"; a last empty paragraph is not written.
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        if (text_[i] == u'\n' || text_[i] == u'\r') {
-            paragraphs_.push_back({start, i - start});
-            start = i + 1;
-        }
+    const char16_t* const text = text_.data();
+    const std::size_t size = text_.size();
+    for (std::size_t start = 0; start < size;) {
+        std::size_t end = start;
+        // Most characters are above "\r": one compare each.
+        while (end < size && (text[end] > u'\r' || (text[end] != u'\n' && text[end] != u'\r')))
+            ++end;
+        const bool last = end + 1 >= size;
+        writeParagraph({start, end - start}, last ? std::nullopt : std::optional(end + 1));
+        start = end + 1;
     }
-    if (start < text_.size())
-        paragraphs_.push_back({start, text_.size() - start});
-
-    for (std::size_t i = 0; i < paragraphs_.size(); ++i)
-        writeParagraph(i);
 
     // Close what is still open, innermost first.
     while (!openLists_.empty()) {
@@ -258,91 +497,154 @@ std::string Build::run()
     }
     if (fragment_)
         return std::move(out_);
-    std::string document = documentHead();
+    // The head lists the classes the body used, so it is made last and put in front of the
+    // body in place rather than into a copy of it.
     constexpr std::string_view end = "</body>\n</html>\n";
-    document.reserve(document.size() + out_.size() + end.size());
-    document += out_;
-    document += end;
-    return document;
+    const std::string head = documentHead();
+    out_.reserve(head.size() + out_.size() + end.size());
+    out_.insert(0, head);
+    out_ += end;
+    return std::move(out_);
 }
 
-void Build::writeParagraph(std::size_t index)
+DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
 {
-    const Paragraph& paragraph = paragraphs_[index];
-    const bool last = index + 1 == paragraphs_.size();
-    const std::optional<std::size_t> next = last ? std::nullopt : std::optional(paragraphs_[index + 1].start);
+    if (&attributes == lastDictionary_)
+        return *lastInfo_;
+    DictionaryInfo* info = dictionaries_.find(&attributes);
+    if (!info) {
+        info = &dictionaries_.add(&attributes);
+        auto entry = attributes.begin();
+        auto field = InfoFields.begin();
+        while (entry != attributes.end() && field != InfoFields.end()) {
+            const int order = compareNames(entry->first, field->name);
+            if (order <= 0) {
+                if (order == 0)
+                    info->*field->field = &entry->second;
+                ++entry;
+            }
+            if (order >= 0)
+                ++field;
+        }
+        if (info->custom) {
+            info->html = info->custom->as<RVHTMLAttributes>();
+            if (info->html && info->html->attributes().empty())
+                info->html.reset();
+        }
+        if (info->lists)
+            info->listStyles = listsOf(*info->lists);
+        const bool listItem = !info->listStyles.empty() && info->field;
+        const std::int64_t level = info->headerLevel ? info->headerLevel->integerValue() : 0;
+        info->elementName = level >= 1 && level <= 6 ? headerName(level) : listItem ? itemName_ : paragraphName_;
+    }
+    lastDictionary_ = &attributes;
+    return *(lastInfo_ = info);
+}
+
+const std::string* Build::headerName(std::int64_t level)
+{
+    const std::string*& name = headerNames_[level - 1];
+    if (!name)
+        name = intern(format("h%d", level));
+    return name;
+}
+
+// The run holding `index`: paragraphs and their runs are read front to back, so it is usually
+// the run looked at last or one of the next few (a newline may have a run of its own).
+std::size_t Build::runAt(std::size_t index)
+{
+    for (std::size_t run = runCursor_; run < string_.runCount() && run <= runCursor_ + 3; ++run) {
+        if (string_.runRangeAt(run).contains(index))
+            return runCursor_ = run;
+    }
+    return runCursor_ = string_.runIndexAt(index);
+}
+
+// Whether every run over `range`, from `run` (the one holding its start) on, has an equal font
+// value (or none, like the first). The runs' infos are kept in paragraphRuns_, up to the first
+// with another font.
+bool Build::hasOneFont(std::size_t run, Range range)
+{
+    paragraphRuns_.clear();
+    paragraphRuns_.push_back(&infoFor(string_.runAttributesAt(run)));
+    const AttributeValue* font = paragraphRuns_.front()->font;
+    for (; string_.runRangeAt(run).end() < range.end(); ++run) {
+        prefetchRun(run + 4);
+        DictionaryInfo& next = infoFor(string_.runAttributesAt(run + 1));
+        paragraphRuns_.push_back(&next);
+        if (next.font != font && !(next.font && font && *next.font == *font))
+            return false;
+    }
+    return true;
+}
+
+void Build::writeParagraph(const Paragraph& paragraph, std::optional<std::size_t> next)
+{
     // An empty paragraph is read at its newline, which carries the paragraph's attributes.
     const Range whole{paragraph.start, std::max<std::size_t>(paragraph.length, 1)};
-    const AttributeDictionary& attributes = attributesAt(paragraph.start);
+    const std::size_t firstRun = runAt(paragraph.start);
+    const AttributeDictionary& attributes = string_.runAttributesAt(firstRun);
+    DictionaryInfo& info = infoFor(attributes);
+    const bool singleFont = hasOneFont(firstRun, whole);
 
-    Range fontRange{paragraph.start, 0};
-    string_.attribute(kCTFontAttributeName, paragraph.start, &fontRange, whole);
-    const bool singleFont = fontRange.location == whole.location && fontRange.length >= whole.length;
-
-    const bool pageBreak = isTrue(find(attributes, RVPageBreakAttribute));
-    if (pageBreak || isTrue(find(attributes, RVHorizontalRuleStyleAttribute))) {
+    const bool pageBreak = isTrue(info.pageBreak);
+    if (pageBreak || isTrue(info.rule)) {
         if (pageBreak)
             out_ += writer_.forPrint() ? R"(<div style="page-break-before:always;"></div>)"
                                        : R"(<hr class="vellumix-pagebreak" style='page-break-before:always;'/>)";
         else // The documented form ends in a lone double quote, which made every rule a parse
              // error when read back; the element is written without it.
             out_ += writer_.forEPub() ? "<hr/>" : R"(<hr id="horizontalLine" noshade color="#000000" size="0.5">)";
-        previousLists_.clear();
+        previousHadLists_ = false;
         // RTF gives a break as one form feed that the paragraph's own text follows; that text
         // is written as a paragraph of its own, not lost.
         if (paragraph.length > 1 && text_[paragraph.start] == u'\f') {
-            paragraphs_[index] = {paragraph.start + 1, paragraph.length - 1};
-            writeParagraph(index);
+            writeParagraph({paragraph.start + 1, paragraph.length - 1}, next);
         }
         return;
     }
 
-    const std::vector<ListPtr> lists = listsOf(attributes);
-    const ListPtr current = lists.empty() ? nullptr : lists.back();
-    const bool field = find(attributes, RVFieldAttribute) != nullptr;
-    const bool endOfList = find(attributes, RVTextEndOfListAttribute) != nullptr;
-    const bool endOfAll = find(attributes, RVTextEndOfAllOpenedLists) != nullptr;
+    const std::vector<ListPtr>& lists = info.listStyles;
+    static const ListPtr noList;
+    const ListPtr& current = lists.empty() ? noList : lists.back();
+    const bool field = info.field != nullptr;
     const bool empty = paragraph.length == 0;
     const bool listItem = current && field;
 
-    const ParagraphStyleInfo& style = paragraphStyleInfo(attributes);
-    std::string css;
-    if (lists.empty())
-        css = style.css;
-    if (singleFont)
-        css += fontCSS(attributes);
-
     auto writeEmptyParagraph = [&] {
-        writeStyle("div", next ? fontCSSAt(*next) : css);
+        if (next) {
+            writeEmptyLine(*next);
+            return;
+        }
+        std::string css = lists.empty() ? paragraphStyleInfo(info).css : std::string();
+        if (singleFont)
+            css += fontCSS(info, attributes);
+        writeStyle("div", css);
         out_ += "<br/></div>";
     };
 
     if (!lists.empty() && !field && empty) {
         // A list paragraph without marker or text: an empty line that keeps the lists open.
         writeEmptyParagraph();
-        previousLists_ = lists;
+        previousHadLists_ = true;
         return;
     }
-    if (openLists_.size() > lists.size() || endOfList || (!lists.empty() && !field))
-        closeLists(current, endOfAll);
+    if (openLists_.size() > lists.size() || info.endOfList || (!lists.empty() && !field))
+        closeLists(current, info.endOfAll != nullptr);
     if (listItem)
         openLists(lists, paragraph.start);
 
     if (empty && !listItem) {
         writeEmptyParagraph();
-        previousLists_ = lists;
+        previousHadLists_ = !lists.empty();
         return;
     }
 
-    std::string tag = listItem ? "li" : writer_.paragraphTagName();
-    if (std::int64_t level = headerLevel(attributes); level >= 1 && level <= 6)
-        tag = format("h%d", level);
-
     // Custom HTML attributes that span the whole paragraph belong to its element.
     RVHTMLAttributes::Map paragraphAttributes;
-    std::vector<Attribute> elementAttributes;
-    if (auto custom = HTMLAttributesAtIndex(string_, paragraph.start)) {
-        for (const auto& [name, value] : custom->attributes()) {
+    if (info.html) {
+        std::vector<Attribute> elementAttributes;
+        for (const auto& [name, value] : info.html->attributes()) {
             Range range = rangeOfHTMLAttribute(string_, name, paragraph.start);
             if (range.location <= paragraph.start && range.location + range.length >= paragraph.start + paragraph.length &&
                 name != "style" && name != "class" && name != "dir") {
@@ -350,7 +652,53 @@ void Build::writeParagraph(std::size_t index)
                 elementAttributes.emplace_back(name, value);
             }
         }
+        out_ += elementOpeningTag(elementKey(info, attributes, singleFont), std::move(elementAttributes));
+    } else {
+        const std::string*& tag = info.elementTag[singleFont];
+        if (!tag) {
+            const ElementKey key = elementKey(info, attributes, singleFont);
+            auto [kept, added] = elementTags_.try_emplace(key);
+            if (added)
+                kept->second = intern(elementOpeningTag(key, {}));
+            tag = kept->second;
+        }
+        out_ += *tag;
     }
+
+    writeRuns(paragraph, firstRun, paragraphAttributes, listItem, singleFont);
+
+    if (*info.elementName != "li") {
+        out_ += "</";
+        out_ += *info.elementName;
+        out_ += '>';
+    } else if (!next || infoFor(attributesAt(*next)).listStyles.empty()) {
+        out_ += "</li>";
+    }
+    if (listItem && empty) {
+        if (next)
+            writeEmptyLine(*next);
+        else
+            out_ += "<br/>";
+    }
+    previousHadLists_ = !lists.empty();
+}
+
+ElementKey Build::elementKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont)
+{
+    return ElementKey{info.elementName, &paragraphStyleInfo(info),
+                      singleFont ? &fontCSS(info, attributes) : nullptr, !info.listStyles.empty()};
+}
+
+// "<p dir=... class=...>": a paragraph's element with its custom attributes, direction and
+// paragraph CSS (with the font when the paragraph has one).
+std::string Build::elementOpeningTag(const ElementKey& key, std::vector<Attribute> elementAttributes)
+{
+    const ParagraphStyleInfo& style = *key.style;
+    std::string css;
+    if (!key.inList)
+        css = style.css;
+    if (key.font)
+        css += *key.font;
     if (style.present) {
         if (style.baseWritingDirection == -1)
             elementAttributes.emplace_back("dir", "auto");
@@ -361,27 +709,27 @@ void Build::writeParagraph(std::size_t index)
         if (!css.empty())
             elementAttributes.emplace_back("style", css);
     } else if (!css.empty()) {
-        elementAttributes.emplace_back("class", classFor(tag, css));
+        elementAttributes.emplace_back("class", classFor(*key.name, css));
     }
-    out_ += "<" + tag;
-    writeAttributes(elementAttributes);
-    out_ += ">";
+    std::string tag = "<" + *key.name;
+    appendAttributes(tag, elementAttributes);
+    tag += ">";
+    return tag;
+}
 
-    writeRuns(paragraph, paragraphAttributes, listItem, singleFont);
-
-    if (tag != "li")
-        out_ += "</" + tag + ">";
-    else if (!next || listsOf(attributesAt(*next)).empty())
-        out_ += "</li>";
-    if (listItem && empty) {
-        if (next) {
-            writeStyle("div", fontCSSAt(*next));
-            out_ += "<br/></div>";
-        } else {
-            out_ += "<br/>";
-        }
+// An empty line before the paragraph at `index`, in that paragraph's font.
+void Build::writeEmptyLine(std::size_t index)
+{
+    const AttributeDictionary& attributes = attributesAt(index);
+    DictionaryInfo& info = infoFor(attributes);
+    if (!info.emptyLine) {
+        const std::string& font = fontCSS(info, attributes);
+        auto [kept, added] = emptyLines_.try_emplace(&font);
+        if (added)
+            kept->second = intern(styleTag("div", font) + "<br/></div>");
+        info.emptyLine = kept->second;
     }
-    previousLists_ = lists;
+    out_ += *info.emptyLine;
 }
 
 // Closes open lists from the innermost outwards, stopping at the current list; one list per
@@ -398,7 +746,7 @@ void Build::closeLists(const ListPtr& current, bool endOfAll)
 
 void Build::openLists(const std::vector<ListPtr>& lists, std::size_t start)
 {
-    const bool all = previousLists_.empty();
+    const bool all = !previousHadLists_;
     for (const ListPtr& list : lists) {
         if (!all && std::find(openLists_.begin(), openLists_.end(), list) != openLists_.end())
             continue;
@@ -435,47 +783,81 @@ std::string Build::listOpeningTag(const RVCSSListStyle& list, std::size_t start)
     return tag;
 }
 
-// `singleFont`: the paragraph's text has one font, which its element's style carries.
-void Build::writeRuns(const Paragraph& paragraph, const RVHTMLAttributes::Map& paragraphAttributes, bool listItem,
-                      bool singleFont)
+// `singleFont`: the paragraph's text has one font, which its element's style carries. `run`
+// holds the paragraph's first character.
+void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLAttributes::Map& paragraphAttributes,
+                      bool listItem, bool singleFont)
 {
-    if (paragraph.length == 0)
-        return;
-    const Range whole{paragraph.start, paragraph.length};
-
-    string_.enumerateAttributesInRange(whole, 0, [&](const AttributeDictionary& attributes, Range range, bool&) {
+    const std::size_t end = paragraph.start + paragraph.length;
+    const std::size_t firstRun = run;
+    for (std::size_t position = paragraph.start; position < end; ++run) {
+        prefetchRun(run + 4);
+        const Range range{position, std::min(string_.runRangeAt(run).end(), end) - position};
+        position = range.end();
+        const AttributeDictionary& attributes = string_.runAttributesAt(run);
+        // hasOneFont found the first runs' infos already.
+        const std::size_t inParagraph = run - firstRun;
+        DictionaryInfo& info = inParagraph < paragraphRuns_.size() ? *paragraphRuns_[inParagraph] : infoFor(attributes);
         // The item element shows its own marker; the U+FEFF that stands for an RTF list text,
         // written as well, would come back as text on every read.
-        if (listItem && find(attributes, RVFieldAttribute) &&
+        if (listItem && info.field &&
             std::u16string_view(text_).substr(range.location, range.length).find_first_not_of(u'\uFEFF') ==
                 std::u16string_view::npos)
-            return;
-        if (const AttributeValue* attachment = find(attributes, NSAttachmentAttributeName)) {
+            continue;
+        if (info.attachment) {
             // Attachments stand outside link markup; the link opens again at the next text run.
             closeLink();
-            out_ += attachmentHTML(*attachment, attributes, attachments_);
-            return;
+            out_ += attachmentHTML(*info.attachment, attributes, attachments_);
+            continue;
         }
-        if (!openLink_ && (find(attributes, RVLinkAttribute) || find(attributes, RVAnchorAttribute))) {
+        if (!openLink_ && (info.link || info.anchor)) {
             closeSpan();
-            openLink(attributes, range.location, paragraph);
+            openLink(info, run, range.location, paragraph);
         }
-        writeTextRun(attributes, range, singleFont, paragraphAttributes);
+        writeTextRun(info, attributes, range, singleFont, paragraphAttributes);
         if (openLink_ && range.location + range.length >= openLink_->location + openLink_->length)
             closeLink();
-    });
+    }
+    // The next paragraph starts in the last run written or the one after it.
+    if (run > firstRun)
+        runCursor_ = run - 1;
     // A link never reaches past its paragraph's element.
     closeLink();
 }
 
-void Build::openLink(const AttributeDictionary& attributes, std::size_t index, const Paragraph& paragraph)
+// The address a link value holds, if it holds one.
+const URL* linkURL(const AttributeValue* value) { return dynamic_cast<const URL*>(objectOf(value)); }
+
+// What rangeOfLinkAtIndex answers for a character of `run`, found from the runs next to it: the
+// runs around it whose links are an equal address.
+Range Build::linkRange(std::size_t run, const URL** url)
+{
+    const URL* target = linkURL(infoFor(string_.runAttributesAt(run)).link);
+    if (!target)
+        return Range{Range::NotFound, 0};
+    auto sameLink = [&](std::size_t other) {
+        const URL* address = linkURL(infoFor(string_.runAttributesAt(other)).link);
+        return address && (address == target || *address == *target);
+    };
+    std::size_t first = run;
+    while (first > 0 && sameLink(first - 1))
+        --first;
+    std::size_t last = run;
+    while (last + 1 < string_.runCount() && sameLink(last + 1))
+        ++last;
+    *url = target;
+    const std::size_t start = string_.runRangeAt(first).location;
+    return Range{start, string_.runRangeAt(last).end() - start};
+}
+
+void Build::openLink(const DictionaryInfo& info, std::size_t run, std::size_t index, const Paragraph& paragraph)
 {
     std::vector<Attribute> linkAttributes;
     Range range{Range::NotFound, 0};
-    std::shared_ptr<const URL> url;
-    if (find(attributes, RVLinkAttribute))
-        range = rangeOfLinkAtIndex(string_, index, &url);
-    const AttributeValue* anchor = find(attributes, RVAnchorAttribute);
+    const URL* url = nullptr;
+    if (info.link)
+        range = linkRange(run, &url);
+    const AttributeValue* anchor = info.anchor;
     if (range.location == Range::NotFound && anchor && anchor->string()) {
         // The anchor's own runs around this index: another anchor of the same name elsewhere
         // must not decide where this one ends.
@@ -483,19 +865,21 @@ void Build::openLink(const AttributeDictionary& attributes, std::size_t index, c
     }
     if (range.location == Range::NotFound)
         return;
-    if (url)
-        linkAttributes.emplace_back("href", url->absoluteString());
     if (anchor && anchor->string())
         linkAttributes.emplace_back("name", *anchor->string());
-    if (auto custom = HTMLAttributesAtIndex(string_, index)) {
-        for (const auto& [name, value] : custom->attributes()) {
+    if (info.html) {
+        for (const auto& [name, value] : info.html->attributes()) {
             Range own = rangeOfHTMLAttribute(string_, name, index);
             if (own.location == range.location && own.length == range.length && name != "href" && name != "name")
                 linkAttributes.emplace_back(name, value);
         }
     }
     out_ += "<a";
-    writeAttributes(linkAttributes);
+    if (url) {
+        // Documents link to few addresses many times: each address is escaped once.
+        out_ += hrefs_.get(url, [&] { return " href=\"" + escapeHTMLAttribute(url->absoluteString()) + "\""; });
+    }
+    appendAttributes(out_, linkAttributes);
     out_ += ">";
     openLink_ = range;
 }
@@ -509,54 +893,71 @@ void Build::closeLink()
     openLink_.reset();
 }
 
-void Build::writeTextRun(const AttributeDictionary& attributes, Range range, bool singleFont,
+void Build::writeTextRun(DictionaryInfo& info, const AttributeDictionary& attributes, Range range, bool singleFont,
                          const RVHTMLAttributes::Map& paragraphAttributes)
 {
-    std::vector<Attribute> spanAttributes;
-    if (std::string style = runStyle(attributes, singleFont); !style.empty())
-        spanAttributes.emplace_back(fragment_ ? "style" : "class", std::move(style));
-    if (auto custom = find(attributes, RVCustomAttributesAttribute)) {
-        if (auto html = custom->as<RVHTMLAttributes>()) {
-            for (const auto& [name, value] : html->attributes()) {
-                if (name == "style" || name == "class" || paragraphAttributes.count(name))
+    const std::string* tag = nullptr;
+    if (info.html) {
+        std::vector<Attribute> custom;
+        for (const auto& [name, value] : info.html->attributes()) {
+            if (name == "style" || name == "class" || paragraphAttributes.count(name))
+                continue;
+            if (openLink_) {
+                Range own = rangeOfHTMLAttribute(string_, name, range.location);
+                if (own.location == openLink_->location && own.length == openLink_->length)
                     continue;
-                if (openLink_) {
-                    Range own = rangeOfHTMLAttribute(string_, name, range.location);
-                    if (own.location == openLink_->location && own.length == openLink_->length)
-                        continue;
-                }
-                spanAttributes.emplace_back(name, value);
             }
+            custom.emplace_back(name, value);
         }
+        tag = intern(spanOpeningTag(runStyle(spanKey(info, attributes, singleFont)), custom));
+    } else {
+        const std::string*& kept = info.spanTag[singleFont];
+        if (!kept) {
+            const SpanKey key = spanKey(info, attributes, singleFont);
+            auto [found, added] = spanTags_.try_emplace(key);
+            if (added)
+                found->second = intern(spanOpeningTag(runStyle(key), {}));
+            kept = found->second;
+        }
+        tag = kept;
     }
     // Neighbouring runs that look alike share one span (a list marker and its item text differ
     // only in attributes HTML does not carry), so that a second cycle writes the same markup.
-    std::string tag;
-    if (!spanAttributes.empty()) {
-        std::swap(tag, out_);
-        out_ += "<span";
-        writeAttributes(spanAttributes);
-        out_ += ">";
-        std::swap(tag, out_);
-    }
-    if (!openSpan_ || *openSpan_ != tag) {
+    // Tags are interned: equal tags are the same string.
+    if (tag != openSpan_) {
         closeSpan();
-        out_ += tag;
-        openSpan_ = std::move(tag);
+        out_ += *tag;
+        openSpan_ = tag;
     }
     writeText(std::u16string_view(text_).substr(range.location, range.length));
+}
+
+// A run's "<span ...>" with its style or class and its custom attributes; "" when it has neither.
+std::string Build::spanOpeningTag(std::string style, const std::vector<Attribute>& custom) const
+{
+    std::vector<Attribute> attributes;
+    if (!style.empty())
+        attributes.emplace_back(fragment_ ? "style" : "class", std::move(style));
+    attributes.insert(attributes.end(), custom.begin(), custom.end());
+    std::string tag;
+    if (!attributes.empty()) {
+        tag = "<span";
+        appendAttributes(tag, attributes);
+        tag += ">";
+    }
+    return tag;
 }
 
 void Build::closeSpan()
 {
     if (openSpan_ && !openSpan_->empty())
         out_ += "</span>";
-    openSpan_.reset();
+    openSpan_ = nullptr;
 }
 
-const std::string& Build::fontCSS(const AttributeDictionary& attributes)
+const std::string& Build::fontCSS(const DictionaryInfo& info, const AttributeDictionary& attributes)
 {
-    return fontCSS_.get(objectOf(find(attributes, kCTFontAttributeName)), [&] {
+    return fontCSS_.get(objectOf(info.font), [&] {
         auto descriptor = fontDescriptor(attributes);
         if (!descriptor)
             return std::string();
@@ -566,52 +967,73 @@ const std::string& Build::fontCSS(const AttributeDictionary& attributes)
     });
 }
 
-std::string Build::fontCSSAt(std::size_t index)
+const ParagraphStyleInfo& Build::paragraphStyleInfo(const DictionaryInfo& info)
 {
-    return index < text_.size() ? fontCSS(attributesAt(index)) : std::string();
+    const Object* object = objectOf(info.paragraphStyle);
+    if (object == lastParagraphStyle_)
+        return *lastParagraphStyleInfo_;
+    lastParagraphStyle_ = object;
+    const auto* style = dynamic_cast<const platform::graphics::NSParagraphStyle*>(object);
+    if (!style)
+        return *(lastParagraphStyleInfo_ = &noParagraphStyle_);
+    auto [found, added] = paragraphStyles_.try_emplace(ParagraphSettings(*style));
+    if (added) {
+        const RivletParagraphStyle paragraph(*style);
+        found->second.present = true;
+        found->second.css = paragraph.cssStyleRepresentation().value_or("");
+        found->second.baseWritingDirection = paragraph.baseWritingDirection();
+    }
+    return *(lastParagraphStyleInfo_ = &found->second);
 }
 
-const ParagraphStyleInfo& Build::paragraphStyleInfo(const AttributeDictionary& attributes)
+// What a run's span style is made of: its font (unless the paragraph has one font), spacing,
+// colours, decoration and vertical alignment.
+SpanKey Build::spanKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont)
 {
-    return paragraphStyles_.get(objectOf(find(attributes, kCTParagraphStyleAttributeName)), [&] {
-        ParagraphStyleInfo info;
-        if (auto style = paragraphStyle(attributes)) {
-            info.present = true;
-            info.css = style->cssStyleRepresentation().value_or("");
-            info.baseWritingDirection = style->baseWritingDirection();
-        }
-        return info;
-    });
-}
-
-// The style (fragments) or class of a run's span, from its font (unless the paragraph has one
-// font), spacing, colours, decoration and vertical alignment; empty when there is none.
-std::string Build::runStyle(const AttributeDictionary& attributes, bool singleFont)
-{
-    std::string css;
+    SpanKey key;
     if (!singleFont)
-        css += fontCSS(attributes);
-    if (double kern = kerning(attributes); kern != 0 && std::isfinite(kern))
-        css += format("letter-spacing:%.0fpx;", kern);
-    if (const AttributeValue* color = find(attributes, kCTForegroundColorAttributeName)) {
-        css += foregroundCSS_.get(objectOf(color), [&] {
+        key.font = &fontCSS(info, attributes);
+    if (double kern = info.kern ? info.kern->doubleValue() : 0; kern != 0 && std::isfinite(kern))
+        key.kern = kern;
+    if (info.foreground) {
+        key.foreground = &foregroundCSS_.get(objectOf(info.foreground), [&] {
             auto hex = RVHexStringFromRVColor(foregroundColor(attributes));
             return hex ? format("color:#%@;", *hex) : std::string();
         });
     }
-    css += backgroundCSS_.get(objectOf(find(attributes, NSBackgroundColorAttributeName)), [&] {
+    key.background = &backgroundCSS_.get(objectOf(info.background), [&] {
         auto background = backgroundColor(attributes);
         auto hex = background ? RVHexStringFromRVColor(*background) : std::nullopt;
         return hex && *hex != "ffffff" ? format("background-color:#%@;", *hex) : std::string();
     });
-    if (find(attributes, kCTUnderlineStyleAttributeName))
-        css += "text-decoration:underline;";
-    else if (isStrikethrough(attributes))
-        css += "text-decoration:line-through;";
-    if (const AttributeValue* superscript = find(attributes, kCTSuperscriptAttributeName)) {
-        const std::int64_t value = superscript->isNumber() ? superscript->integerValue() : 0;
-        css += value == 1 ? "vertical-align:super;" : value == -1 ? "vertical-align:sub;" : "vertical-align:baseline;";
+    if (info.underline)
+        key.decoration = 1;
+    else if (info.strikeOut && info.strikeOut->boolValue())
+        key.decoration = 2;
+    if (info.superscript) {
+        const std::int64_t value = info.superscript->isNumber() ? info.superscript->integerValue() : 0;
+        key.vertical = value == 1 ? 1 : value == -1 ? 2 : 3;
     }
+    return key;
+}
+
+// The style (fragments) or class of a run's span; empty when there is none.
+std::string Build::runStyle(const SpanKey& key)
+{
+    std::string css;
+    if (key.font)
+        css += *key.font;
+    if (key.kern != 0)
+        css += format("letter-spacing:%.0fpx;", key.kern);
+    if (key.foreground)
+        css += *key.foreground;
+    css += *key.background;
+    if (key.decoration == 1)
+        css += "text-decoration:underline;";
+    else if (key.decoration == 2)
+        css += "text-decoration:line-through;";
+    if (key.vertical)
+        css += key.vertical == 1 ? "vertical-align:super;" : key.vertical == 2 ? "vertical-align:sub;" : "vertical-align:baseline;";
     if (css.empty() || fragment_)
         return css;
     return classFor("span", css);
@@ -631,70 +1053,94 @@ std::string Build::classFor(std::string_view tag, const std::string& css)
 }
 
 // "<div" with the paragraph CSS as a style or class, and ">".
-void Build::writeStyle(std::string_view tag, const std::string& css)
+std::string Build::styleTag(std::string_view tag, const std::string& css)
 {
-    out_ += "<" + std::string(tag);
+    std::string element = "<" + std::string(tag);
     if (fragment_)
-        out_ += " style=\"" + escapeHTMLAttribute(css) + "\">";
+        element += " style=\"" + escapeHTMLAttribute(css) + "\">";
     else
-        out_ += " class=\"" + escapeHTMLAttribute(classFor(tag, css)) + "\">";
+        element += " class=\"" + escapeHTMLAttribute(classFor(tag, css)) + "\">";
+    return element;
 }
 
-void Build::writeAttributes(const std::vector<Attribute>& attributes)
+void Build::appendAttributes(std::string& to, const std::vector<Attribute>& attributes) const
 {
     for (const auto& [name, value] : attributes) {
         if (!isSafeAttributeName(name))
             continue;
-        out_ += " " + name + "=\"" + escapeHTMLAttribute(value) + "\"";
+        to += " " + name + "=\"" + escapeHTMLAttribute(value) + "\"";
     }
 }
 
-// Text content: escaped as HTML text; tabs in white-space spans, two spaces in a row as a space
-// and a no-break space, line separators as line breaks.
+// Text content, converted to UTF-8 as it is written (lone surrogates become U+FFFD): escaped as
+// HTML text; tabs in white-space spans, two spaces in a row as a space and a no-break space, line
+// separators as line breaks.
 void Build::writeText(std::u16string_view text)
 {
-    // The UTF-8 form is well formed (lone surrogates become U+FFFD), so escaping only has to
-    // look at single bytes.
-    utf8_.clear();
-    appendUTF8(utf8_, text);
-    const std::string_view utf8 = utf8_;
     const bool convertSpaces = writer_.useAppleConvertedSpace();
-    out_.reserve(out_.size() + utf8.size() + utf8.size() / 8);
-    std::size_t piece = 0;
-    auto flush = [&](std::size_t end, std::string_view replacement) {
-        out_.append(utf8.data() + piece, end - piece);
-        out_ += replacement;
+    const std::size_t size = text.size();
+    auto plain = [&](std::size_t i) {
+        const char16_t c = text[i];
+        if (c >= 0x80)
+            return false;
+        const TextASCII kind = TextASCIIClasses[c];
+        return kind == TextASCII::Plain ||
+               (kind == TextASCII::Space && (!convertSpaces || i + 1 >= size || text[i + 1] != u' '));
     };
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        switch (utf8[i]) {
-        case '&': flush(i, "&amp;"); break;
-        case '<': flush(i, "&lt;"); break;
-        case '>': flush(i, "&gt;"); break;
-        case '\r': flush(i, "&#13;"); break;
-        case '\0': flush(i, "\xEF\xBF\xBD"); break;
-        case '\t':
-            flush(i, fragment_ ? "<span style=\"white-space:pre;\">\t</span>" : "<span class=\"Apple-tab-span\">\t</span>");
-            wroteTab_ = true;
-            break;
-        case ' ':
-            if (!convertSpaces || i + 1 >= utf8.size() || utf8[i + 1] != ' ')
-                continue;
-            flush(i, " ");
-            out_ += NoBreakSpace;
-            piece = ++i + 1;
-            continue;
-        case '\xE2':
-            if (utf8.compare(i, LineSeparator.size(), LineSeparator) != 0)
-                continue;
-            flush(i, "<br/>");
-            i += LineSeparator.size() - 1;
-            piece = i + 1;
-            continue;
-        default: continue;
+    std::size_t i = 0;
+    while (i < size) {
+        // A stretch of plain ASCII goes over in one piece.
+        std::size_t stretch = i;
+        while (stretch < size && plain(stretch))
+            ++stretch;
+        if (stretch > i) {
+            const std::size_t at = out_.size();
+            out_.resize(at + (stretch - i));
+            std::transform(text.begin() + i, text.begin() + stretch, out_.begin() + at,
+                           [](char16_t c) { return static_cast<char>(c); });
+            i = stretch;
+            if (i == size)
+                break;
         }
-        piece = i + 1;
+        const char16_t c = text[i++];
+        switch (c) {
+        case u'&': out_ += "&amp;"; continue;
+        case u'<': out_ += "&lt;"; continue;
+        case u'>': out_ += "&gt;"; continue;
+        case u'\r': out_ += "&#13;"; continue;
+        case u'\0': out_ += "\xEF\xBF\xBD"; continue;
+        case u'\t':
+            out_ += fragment_ ? "<span style=\"white-space:pre;\">\t</span>" : "<span class=\"Apple-tab-span\">\t</span>";
+            wroteTab_ = true;
+            continue;
+        case u' ': // the first of two spaces
+            out_ += ' ';
+            out_ += NoBreakSpace;
+            ++i;
+            continue;
+        case u'\u2028': out_ += "<br/>"; continue;
+        default: break;
+        }
+        char32_t scalar = c;
+        if (platform::foundation::isHighSurrogate(c) && i < size && platform::foundation::isLowSurrogate(text[i]))
+            scalar = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i++]) - 0xDC00);
+        else if (platform::foundation::isSurrogate(c))
+            scalar = platform::foundation::ReplacementCharacter;
+        char bytes[4];
+        std::size_t length = 0;
+        if (scalar < 0x800) {
+            bytes[length++] = static_cast<char>(0xC0 | (scalar >> 6));
+        } else if (scalar < 0x10000) {
+            bytes[length++] = static_cast<char>(0xE0 | (scalar >> 12));
+            bytes[length++] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        } else {
+            bytes[length++] = static_cast<char>(0xF0 | (scalar >> 18));
+            bytes[length++] = static_cast<char>(0x80 | ((scalar >> 12) & 0x3F));
+            bytes[length++] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
+        }
+        bytes[length++] = static_cast<char>(0x80 | (scalar & 0x3F));
+        out_.append(bytes, length);
     }
-    flush(utf8.size(), {});
 }
 
 std::string Build::documentHead() const
@@ -714,6 +1160,15 @@ std::string Build::documentHead() const
         head += "span.Apple-tab-span {white-space:pre;}\n";
     head += "</style>\n</head>\n<body>\n";
     return head;
+}
+
+// The document (or, with `fragment`, the body alone) for `string`, written with the settings
+// of `settings`; an empty string has an empty fragment.
+std::string buildHTML(const RVHTMLWriter& settings, const AttributedString& string, bool fragment)
+{
+    if (string.length() == 0)
+        return fragment ? std::string() : Build(settings, string, false).run();
+    return Build(settings, string, fragment).run();
 }
 
 } // namespace
@@ -748,22 +1203,27 @@ const std::string& RVHTMLWriter::HTMLString()
     return *document_;
 }
 
-std::string RVHTMLWriter::build(bool fragment)
-{
-    if (attributedString_.length() == 0)
-        return fragment ? std::string() : Build(*this, attributedString_, false).run();
-    return Build(*this, attributedString_, fragment).run();
-}
+std::string RVHTMLWriter::build(bool fragment) { return buildHTML(*this, attributedString_, fragment); }
 
+// The entries below give the writer only the settings and hand it the string to read in place:
+// neither the text nor the result is copied.
 std::string htmlString(const AttributedString& string, bool forPrint, bool applyPageMargins, bool imagesEmbeded,
                        std::string_view fileName, bool forEpub)
 {
-    return RVHTMLWriter(string, forPrint, applyPageMargins, imagesEmbeded, std::string(fileName), forEpub).HTMLFragment();
+    const RVHTMLWriter settings(AttributedString(), forPrint, applyPageMargins, imagesEmbeded, std::string(fileName),
+                                forEpub);
+    return buildHTML(settings, string, true);
 }
 
-std::string htmlString(const AttributedString& string) { return RVHTMLWriter(string).HTMLString(); }
+std::string htmlString(const AttributedString& string)
+{
+    return buildHTML(RVHTMLWriter(AttributedString()), string, false);
+}
 
-std::string htmlFragment(const AttributedString& string) { return RVHTMLWriter(string).HTMLFragment(); }
+std::string htmlFragment(const AttributedString& string)
+{
+    return buildHTML(RVHTMLWriter(AttributedString()), string, true);
+}
 
 std::u16string plainTextString(const AttributedString& string)
 {

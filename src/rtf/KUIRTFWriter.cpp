@@ -310,7 +310,7 @@ void KUIRTFWriter::writeBody()
     bool paragraphStart = true;
     for (std::size_t run = 0; run < runStyles_.size(); ++run) {
         const RunStyle& style = styles_[runStyles_[run]];
-        const fd::Range range = attributedString_.rangeOfRun(run);
+        const fd::Range range = attributedString_.runRangeAt(run);
         std::size_t i = range.location;
         if (paragraphStart) {
             writeParagraphAttributes(style);

@@ -240,7 +240,7 @@ void KUIRTFWriter::collectRunStyles()
     const std::size_t runCount = attributedString_.runCount();
     runStyles_.reserve(runCount);
     for (std::size_t run = 0; run < runCount; ++run) {
-        const AttributeDictionary& attributes = attributedString_.attributesOfRun(run);
+        const AttributeDictionary& attributes = attributedString_.runAttributesAt(run);
         bool added = false;
         runStyles_.push_back(known.find(&attributes, static_cast<std::uint32_t>(distinct.size()), added));
         if (added)

@@ -141,12 +141,13 @@ public:
         enumerateAttributesInRange(inRange, options, block);
     }
 
-    // The runs front to back, for writers that visit every run without a block call per run:
-    // their count, and one run's range and dictionary (`run` < runCount()). An empty string has
-    // no runs; each run is its own longest effective range.
+    // The runs themselves, front to back, for writers that walk every run once without a block:
+    // run `run` (< runCount()) covers runRangeAt(run) with runAttributesAt(run); the run holding
+    // the character at `index` (< length()) is runIndexAt(index).
     std::size_t runCount() const { return runs_.size(); }
-    Range rangeOfRun(std::size_t run) const { return runRange(run); }
-    const AttributeDictionary& attributesOfRun(std::size_t run) const { return *runs_[run].attributes; }
+    std::size_t runIndexAt(std::size_t index) const { return runIndex(index); }
+    Range runRangeAt(std::size_t run) const { return runRange(run); }
+    const AttributeDictionary& runAttributesAt(std::size_t run) const { return *runs_[run].attributes; }
 
     AttributedString attributedSubstringFromRange(Range range) const;
 

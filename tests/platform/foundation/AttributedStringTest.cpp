@@ -401,6 +401,36 @@ TEST(AttributedString, EnumeratesForwardAndBackward)
     EXPECT_EQ(backward, "{c=#red}8 {}6 {c=#red}4 {b=1,c=#red}2 ");
 }
 
+TEST(AttributedString, RunsAreReadDirectly)
+{
+    // Five runs; the first and third hold equal attributes but stay separate runs.
+    AttributedString s = build({{"aa", {{"c", color("red")}}},
+                                {"bbb", {{"c", color("red")}, {"b", 1}}},
+                                {"c", {{"c", color("red")}}},
+                                {"dd", {}},
+                                {"ee", {{"c", color("red")}}}});
+    ASSERT_EQ(s.runCount(), 5u);
+    struct Case {
+        std::size_t index;
+        std::size_t run;
+        Range range;
+        std::string attributes;
+    } cases[] = {
+        {0, 0, {0, 2}, "{c=#red}"},   {1, 0, {0, 2}, "{c=#red}"}, {2, 1, {2, 3}, "{b=1,c=#red}"},
+        {4, 1, {2, 3}, "{b=1,c=#red}"}, {5, 2, {5, 1}, "{c=#red}"}, {6, 3, {6, 2}, "{}"},
+        {9, 4, {8, 2}, "{c=#red}"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t run = s.runIndexAt(c.index);
+        EXPECT_EQ(run, c.run) << "index " << c.index;
+        EXPECT_EQ(s.runRangeAt(run), c.range) << "index " << c.index;
+        EXPECT_EQ(describe(s.runAttributesAt(run)), c.attributes) << "index " << c.index;
+        // The same dictionary the per-index query answers, not a copy.
+        EXPECT_EQ(&s.runAttributesAt(run), &s.attributesAtIndex(c.index)) << "index " << c.index;
+    }
+    EXPECT_EQ(AttributedString().runCount(), 0u);
+}
+
 TEST(AttributedString, BlockMayChangeTheRangeItWasGiven)
 {
     for (bool reverse : {false, true}) {
