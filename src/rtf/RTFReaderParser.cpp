@@ -52,12 +52,7 @@ AttributedString RTFReaderParser::parse()
     if (written_)
         defaults->synchronize();
 
-    MutableAttributedString result(std::move(text_));
-    for (std::size_t i = 0; i < runs_.size(); ++i) {
-        const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].start : result.length();
-        result.setSharedAttributes(runs_[i].attributes, Range{runs_[i].start, end - runs_[i].start});
-    }
-    return result;
+    return AttributedString::withRuns(std::move(text_), std::move(runs_));
 }
 
 // ---- Tokens ------------------------------------------------------------------------------------
@@ -387,6 +382,7 @@ void RTFReaderParser::flushSurrogate()
 void RTFReaderParser::appendBody(std::u16string_view text)
 {
     DictionaryPtr attributes = current_.stringAttributes(*this);
+    Sharing sharing = current_.attributesHaveListMarks() ? Sharing::Own : Sharing::Keyed;
     const bool linked = current_.link() && linkURL_;
     if (pendingAttachment_ || footnoteTable_ != 0 || linked) {
         // The values of the parse are added to each run, never to the state's cached
@@ -406,7 +402,7 @@ void RTFReaderParser::appendBody(std::u16string_view text)
                 appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(withAttachment)));
             } else if (kind == PendingKind::Note) {
                 // The note's character continues the text before it.
-                Dictionary before = runs_.empty() ? Dictionary{} : *runs_.back().attributes;
+                Dictionary before = lastAttributes_ ? *lastAttributes_ : Dictionary{};
                 before.erase(std::string(NSAttachmentAttributeName));
                 before.erase(std::string(kCTRunDelegateAttributeName));
                 before.erase(std::string(RVFieldAttribute));
@@ -417,17 +413,46 @@ void RTFReaderParser::appendBody(std::u16string_view text)
             }
         }
         attributes = std::make_shared<const Dictionary>(std::move(dictionary));
+        sharing = Sharing::Fresh;
     }
-    appendRun(text, std::move(attributes));
+    appendRun(text, std::move(attributes), sharing);
 }
 
-void RTFReaderParser::appendRun(std::u16string_view text, DictionaryPtr attributes)
+void RTFReaderParser::appendRun(std::u16string_view text, DictionaryPtr attributes, Sharing sharing)
 {
     if (text.empty())
         return;
-    if (runs_.empty() || runs_.back().attributes != attributes)
-        runs_.push_back(Run{text_.size(), std::move(attributes)});
+    if (attributes != lastAttributes_) {
+        DictionaryPtr shared = sharedDictionary(attributes, sharing);
+        if (runs_.empty() || runs_.back().attributes != shared)
+            runs_.push_back(Run{text_.size(), std::move(shared)});
+        lastAttributes_ = std::move(attributes);
+    }
     text_.append(text);
+}
+
+RTFReaderParser::DictionaryPtr RTFReaderParser::sharedDictionary(const DictionaryPtr& attributes, Sharing sharing)
+{
+    if (sharing != Sharing::Fresh)
+        return attributes;
+    std::size_t hash = attributes->size();
+    for (const auto& [name, value] : *attributes)
+        hash = foundation::hashCombine(hash, foundation::hashCombine(std::hash<std::string>{}(name), value.hash()));
+    // Only the first few dictionaries of one hash are kept: list objects hash by value but are
+    // equal only to themselves, so every list item's attributes would otherwise join one chain.
+    const DictionaryPtr* found = nullptr;
+    std::size_t seen = 0;
+    for (auto at = sharedByContent_.find(hash);
+         at != sharedByContent_.end() && at->first == hash && seen < MaximumSameHash; ++at, ++seen) {
+        if (*at->second == *attributes) {
+            found = &at->second;
+            break;
+        }
+    }
+    const DictionaryPtr shared = found ? *found : attributes;
+    if (!found && seen < MaximumSameHash)
+        sharedByContent_.emplace(hash, attributes);
+    return shared;
 }
 
 void RTFReaderParser::appendFormFeed(std::string_view attribute)
