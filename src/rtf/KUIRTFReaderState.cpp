@@ -175,7 +175,12 @@ std::size_t RTFRunKeyHash::operator()(const RTFRunKey& key) const
           std::int64_t{p.baseWritingDirection}})
         h = hashCombine(h, std::hash<std::int64_t>{}(value));
     h = hashCombine(h, std::hash<const void*>{}(key.foregroundColor.get()));
-    return hashCombine(h, std::hash<const void*>{}(key.backgroundColor.get()));
+    h = hashCombine(h, std::hash<const void*>{}(key.backgroundColor.get()));
+    // Mixed, so that the low bits alone index a table well.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
 }
 
 AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) const

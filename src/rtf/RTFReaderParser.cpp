@@ -290,21 +290,23 @@ void RTFReaderParser::flushBytes()
 
 // ---- Output ------------------------------------------------------------------------------------
 
-std::u16string RTFReaderParser::decodeRaw(std::string_view raw)
+std::u16string_view RTFReaderParser::decodeRaw(std::string_view raw)
 {
-    bool ascii = true;
-    for (const char c : raw) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
+    // Most text is ASCII: widened into one buffer that every piece of text reuses.
+    decoded_.resize(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c >= 0x80) {
+            // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
+            if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
+                decoded_ = std::move(*text);
+            else
+                decoded_ = decodeBytes(raw, current_.codePage());
+            return decoded_;
         }
+        decoded_[i] = c;
     }
-    if (ascii)
-        return std::u16string(raw.begin(), raw.end());
-    // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
-    if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
-        return std::move(*text);
-    return decodeBytes(raw, current_.codePage());
+    return decoded_;
 }
 
 std::u16string RTFReaderParser::decodeBytes(std::string_view bytes, int codePage)
@@ -465,6 +467,32 @@ void RTFReaderParser::placePendingAttachment()
 {
     if (pendingAttachment_)
         appendBody(u"");
+}
+
+RTFReaderParser::DictionaryPtr& RTFReaderParser::sharedAttributes(const RTFRunKey& key)
+{
+    // Kept at most half full, so that probes stay short.
+    if (2 * (keyCount_ + 1) > keySlots_.size()) {
+        const std::size_t size = std::max<std::size_t>(256, 2 * keySlots_.size());
+        std::vector<KeySlot> old = std::exchange(keySlots_, std::vector<KeySlot>(size));
+        keyCount_ = 0;
+        for (KeySlot& slot : old) { // never grows again: the count stays below a quarter
+            if (slot.used)
+                sharedAttributes(slot.key) = std::move(slot.attributes);
+        }
+    }
+    const std::size_t mask = keySlots_.size() - 1;
+    for (std::size_t i = RTFRunKeyHash{}(key) & mask;; i = (i + 1) & mask) {
+        KeySlot& slot = keySlots_[i];
+        if (!slot.used) {
+            slot.used = true;
+            slot.key = key;
+            ++keyCount_;
+            return slot.attributes;
+        }
+        if (slot.key == key)
+            return slot.attributes;
+    }
 }
 
 FontPtr RTFReaderParser::fontFor(std::int32_t fontNumber, double size, bool bold, bool italic)

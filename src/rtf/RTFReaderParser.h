@@ -47,7 +47,7 @@ public:
     FontPtr fontFor(std::int32_t fontNumber, double size, bool bold, bool italic) override;
     std::size_t listCount() const override { return listTypes_.size(); }
     bool& allListsFinished() override { return allListsFinished_; }
-    DictionaryPtr& sharedAttributes(const RTFRunKey& key) override { return sharedAttributes_[key]; }
+    DictionaryPtr& sharedAttributes(const RTFRunKey& key) override;
     DictionaryPtr shareEqualAttributes(DictionaryPtr attributes) override
     {
         return sharedDictionary(attributes, Sharing::Fresh);
@@ -100,7 +100,8 @@ private:
     DictionaryPtr sharedDictionary(const DictionaryPtr& attributes, Sharing sharing);
     void appendFormFeed(std::string_view attribute);
     void placePendingAttachment();
-    std::u16string decodeRaw(std::string_view raw);
+    // The text of a piece of raw text, valid until the next call.
+    std::u16string_view decodeRaw(std::string_view raw);
     std::u16string decodeBytes(std::string_view bytes, int codePage);
 
     // Control words by kind (RTFReaderActions.cpp)
@@ -154,6 +155,7 @@ private:
     char16_t pendingHighSurrogate_ = 0;
     std::int32_t fallbackToSkip_ = 0;
     std::map<int, platform::foundation::CodePageDecoder> decoders_;
+    std::u16string decoded_; // decodeRaw's result
 
     // Tables
     std::map<std::int32_t, FontEntry> fontTable_;
@@ -162,7 +164,16 @@ private:
     std::vector<std::vector<ListLevel>> listTable_;
     std::vector<std::vector<std::int64_t>> listTypes_;
     std::map<std::tuple<std::int32_t, double, bool, bool>, FontPtr> fonts_;
-    std::unordered_map<RTFRunKey, DictionaryPtr, RTFRunKeyHash> sharedAttributes_;
+    // The attributes of each format key, in an open-addressed table of a power-of-two size
+    // with the keys inline: a key is looked up for nearly every run, and the nodes of a map
+    // would cost a chain of cache misses each time.
+    struct KeySlot {
+        bool used = false;
+        RTFRunKey key{};
+        DictionaryPtr attributes;
+    };
+    std::vector<KeySlot> keySlots_;
+    std::size_t keyCount_ = 0;
 
     // What the body's runs take besides the state's attributes.
     platform::foundation::ObjectPtr pendingAttachment_;
