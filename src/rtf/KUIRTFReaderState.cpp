@@ -204,7 +204,7 @@ AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) c
     return attributes;
 }
 
-std::shared_ptr<const AttributeDictionary> KUIRTFReaderState::stringAttributes(RTFRunContext& context)
+const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttributes(RTFRunContext& context)
 {
     if (cache_)
         return cache_;

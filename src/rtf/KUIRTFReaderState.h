@@ -164,7 +164,7 @@ public:
     // The run attributes of text in this state, built once and reused until a setter changes
     // the state. List marking advances this state's memory of the last list start as it
     // builds, so runs that share the cached attributes share their list marks.
-    std::shared_ptr<const platform::foundation::AttributeDictionary> stringAttributes(RTFRunContext& context);
+    const std::shared_ptr<const platform::foundation::AttributeDictionary>& stringAttributes(RTFRunContext& context);
     // Whether the attributes stringAttributes answered last hold list marks: their list objects
     // are made for them, so they equal no other attributes.
     bool attributesHaveListMarks() const { return cacheHasListMarks_; }

@@ -383,44 +383,44 @@ void RTFReaderParser::flushSurrogate()
 
 void RTFReaderParser::appendBody(std::u16string_view text)
 {
-    DictionaryPtr attributes = current_.stringAttributes(*this);
-    Sharing sharing = current_.attributesHaveListMarks() ? Sharing::Own : Sharing::Keyed;
+    const DictionaryPtr& cached = current_.stringAttributes(*this);
+    const Sharing sharing = current_.attributesHaveListMarks() ? Sharing::Own : Sharing::Keyed;
     const bool linked = current_.link() && linkURL_;
-    if (pendingAttachment_ || footnoteTable_ != 0 || linked) {
-        // The values of the parse are added to each run, never to the state's cached
-        // attributes, so that a run built from the cache still takes a pending attachment.
-        Dictionary dictionary = *attributes;
-        if (linked)
-            dictionary[std::string(RVLinkAttribute)] = linkURL_;
-        if (footnoteTable_ != 0)
-            dictionary[std::string(RVTextIsFootnoteTableAttribute)] = footnoteTable_ == 1 ? "1" : "-1";
-        if (pendingAttachment_) {
-            foundation::ObjectPtr attachment = std::move(pendingAttachment_);
-            pendingAttachment_.reset();
-            const PendingKind kind = text.empty() && pendingKind_ == PendingKind::File ? PendingKind::Image : pendingKind_;
-            if (kind == PendingKind::Image) {
-                Dictionary withAttachment = dictionary;
-                withAttachment[std::string(NSAttachmentAttributeName)] = attachment;
-                appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(withAttachment)));
-            } else if (kind == PendingKind::Note) {
-                // The note's character continues the text before it.
-                Dictionary before = lastAttributes_ ? *lastAttributes_ : Dictionary{};
-                before.erase(std::string(NSAttachmentAttributeName));
-                before.erase(std::string(kCTRunDelegateAttributeName));
-                before.erase(std::string(RVFieldAttribute));
-                before[std::string(NSAttachmentAttributeName)] = attachment;
-                appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(before)));
-            } else {
-                dictionary[std::string(NSAttachmentAttributeName)] = attachment;
-            }
-        }
-        attributes = std::make_shared<const Dictionary>(std::move(dictionary));
-        sharing = Sharing::Fresh;
+    if (!pendingAttachment_ && footnoteTable_ == 0 && !linked) {
+        appendRun(text, cached, sharing);
+        return;
     }
-    appendRun(text, std::move(attributes), sharing);
+    // The values of the parse are added to each run, never to the state's cached attributes, so
+    // that a run built from the cache still takes a pending attachment.
+    Dictionary dictionary = *cached;
+    if (linked)
+        dictionary[std::string(RVLinkAttribute)] = linkURL_;
+    if (footnoteTable_ != 0)
+        dictionary[std::string(RVTextIsFootnoteTableAttribute)] = footnoteTable_ == 1 ? "1" : "-1";
+    if (pendingAttachment_) {
+        foundation::ObjectPtr attachment = std::move(pendingAttachment_);
+        pendingAttachment_.reset();
+        const PendingKind kind = text.empty() && pendingKind_ == PendingKind::File ? PendingKind::Image : pendingKind_;
+        if (kind == PendingKind::Image) {
+            Dictionary withAttachment = dictionary;
+            withAttachment[std::string(NSAttachmentAttributeName)] = attachment;
+            appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(withAttachment)));
+        } else if (kind == PendingKind::Note) {
+            // The note's character continues the text before it.
+            Dictionary before = lastAttributes_ ? *lastAttributes_ : Dictionary{};
+            before.erase(std::string(NSAttachmentAttributeName));
+            before.erase(std::string(kCTRunDelegateAttributeName));
+            before.erase(std::string(RVFieldAttribute));
+            before[std::string(NSAttachmentAttributeName)] = attachment;
+            appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(before)));
+        } else {
+            dictionary[std::string(NSAttachmentAttributeName)] = attachment;
+        }
+    }
+    appendRun(text, std::make_shared<const Dictionary>(std::move(dictionary)), Sharing::Fresh);
 }
 
-void RTFReaderParser::appendRun(std::u16string_view text, DictionaryPtr attributes, Sharing sharing)
+void RTFReaderParser::appendRun(std::u16string_view text, const DictionaryPtr& attributes, Sharing sharing)
 {
     if (text.empty())
         return;
@@ -428,7 +428,7 @@ void RTFReaderParser::appendRun(std::u16string_view text, DictionaryPtr attribut
         DictionaryPtr shared = sharedDictionary(attributes, sharing);
         if (runs_.empty() || runs_.back().attributes != shared)
             runs_.push_back(Run{text_.size(), std::move(shared)});
-        lastAttributes_ = std::move(attributes);
+        lastAttributes_ = attributes;
     }
     text_.append(text);
 }

@@ -96,7 +96,7 @@ private:
     void appendUnicodeUnit(char16_t unit);
     void flushSurrogate();
     void appendBody(std::u16string_view text);
-    void appendRun(std::u16string_view text, DictionaryPtr attributes, Sharing sharing = Sharing::Fresh);
+    void appendRun(std::u16string_view text, const DictionaryPtr& attributes, Sharing sharing = Sharing::Fresh);
     DictionaryPtr sharedDictionary(const DictionaryPtr& attributes, Sharing sharing);
     void appendFormFeed(std::string_view attribute);
     void placePendingAttachment();
