@@ -142,8 +142,8 @@ private:
     bool spaceAfterPicture_ = false;
     std::size_t ruleDepth_ = 0;
 
-    // Output text and runs, made into an attributed string at the end. Runs hold one shared
-    // dictionary per distinct set of attributes, the first one a run used.
+    // Output text and runs, made into an attributed string at the end. Runs share equal
+    // dictionaries (see Sharing); equal neighbours merge when the string is made.
     std::u16string text_;
     std::vector<Run> runs_;
     DictionaryPtr lastAttributes_; // the last run's dictionary as it was given
