@@ -85,7 +85,8 @@ KUIRTFReaderState& KUIRTFReaderState::operator=(const KUIRTFReaderState& other)
     previousLevelList_ = other.previousLevelList_;
     listIsFirstPrefix_ = other.listIsFirstPrefix_;
     closedListsCount_ = other.closedListsCount_;
-    cache_.reset(); // a copy builds its own attributes
+    cache_.reset(); // a copy builds its own attributes, with list marks of its own
+    keyed_ = other.keyed_;
     return *this;
 }
 
@@ -99,6 +100,7 @@ void KUIRTFReaderState::resetCharacterAttributes()
     foregroundColor_.reset();
     backgroundColor_.reset();
     cache_.reset();
+    keyed_.reset();
 }
 
 void KUIRTFReaderState::resetParagraphAttributes()
@@ -108,6 +110,7 @@ void KUIRTFReaderState::resetParagraphAttributes()
     levelList_ = 0;
     listType_ = 0;
     cache_.reset();
+    keyed_.reset();
 }
 
 void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunContext& context)
@@ -195,6 +198,27 @@ RTFRunKey KUIRTFReaderState::runKey() const
                      foregroundColor_, backgroundColor_, paragraph_};
 }
 
+std::size_t RTFRunKeyHash::operator()(const RTFRunKey& key) const
+{
+    using platform::foundation::hashCombine;
+    const RTFParagraphValues& p = key.paragraph;
+    std::size_t h = std::hash<double>{}(key.fontSize);
+    for (const std::int64_t value :
+         {std::int64_t{key.fontNumber}, std::int64_t{key.bold} | key.italic << 1 | key.strike << 2,
+          std::int64_t{key.underline}, std::int64_t{key.superscriptCount}, std::int64_t{p.alignment},
+          std::int64_t{p.firstLineIndent}, std::int64_t{p.leftIndent}, std::int64_t{p.rightIndent},
+          std::int64_t{p.lineSpacing}, std::int64_t{p.paragraphSpacing}, std::int64_t{p.paragraphSpacingBefore},
+          std::int64_t{p.baseWritingDirection}})
+        h = hashCombine(h, std::hash<std::int64_t>{}(value));
+    h = hashCombine(h, std::hash<const void*>{}(key.foregroundColor.get()));
+    h = hashCombine(h, std::hash<const void*>{}(key.backgroundColor.get()));
+    // Mixed, so that the low bits alone index a table well.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    return h;
+}
+
 AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) const
 {
     AttributeDictionary attributes;
@@ -216,7 +240,7 @@ AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) c
     return attributes;
 }
 
-std::shared_ptr<const AttributeDictionary> KUIRTFReaderState::stringAttributes(RTFRunContext& context)
+const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttributes(RTFRunContext& context)
 {
     if (cache_)
         return cache_;
@@ -226,13 +250,17 @@ std::shared_ptr<const AttributeDictionary> KUIRTFReaderState::stringAttributes(R
     AttributeDictionary marks;
     if (!context.allListsFinished())
         addListMarks(marks, context);
-    std::shared_ptr<const AttributeDictionary>& shared = context.sharedAttributes(runKey());
-    if (!shared)
-        shared = std::make_shared<const AttributeDictionary>(buildAttributes(context));
+    if (!keyed_) {
+        std::shared_ptr<const AttributeDictionary>& shared = context.sharedAttributes(runKey());
+        if (!shared)
+            shared = context.shareEqualAttributes(std::make_shared<const AttributeDictionary>(buildAttributes(context)));
+        keyed_ = shared;
+    }
+    cacheHasListMarks_ = !marks.empty();
     if (marks.empty()) {
-        cache_ = shared;
+        cache_ = keyed_;
     } else {
-        AttributeDictionary attributes = *shared;
+        AttributeDictionary attributes = *keyed_;
         attributes.merge(marks);
         cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));
     }

@@ -69,6 +69,10 @@ struct RTFRunKey {
     auto operator<=>(const RTFRunKey&) const = default;
 };
 
+struct RTFRunKeyHash {
+    std::size_t operator()(const RTFRunKey& key) const;
+};
+
 // What a state needs of its parse to build run attributes.
 class RTFRunContext {
 public:
@@ -86,11 +90,15 @@ public:
     virtual std::optional<std::int64_t> listLevelKind(std::uint32_t list, std::int32_t level) const = 0;
     // The parse's slot for the attributes of a key, empty until the first state with it fills it.
     virtual std::shared_ptr<const platform::foundation::AttributeDictionary>& sharedAttributes(const RTFRunKey& key) = 0;
+    // Attributes just built for a key, or equal ones built before for another key.
+    virtual std::shared_ptr<const platform::foundation::AttributeDictionary>
+    shareEqualAttributes(std::shared_ptr<const platform::foundation::AttributeDictionary> attributes) = 0;
 };
 
-// The state of one group. "{" copies it (the copy starts without cached attributes), "}"
-// returns to the enclosing group's. Every setter of a value that reaches the run attributes
-// empties the cache.
+// The state of one group. "{" copies it (the copy starts without cached attributes, but keeps
+// the parse's attributes for its key), "}" returns to the enclosing group's. Every setter of a
+// value that reaches the run attributes empties the cache; those of the key's values also
+// forget the key's attributes.
 class KUIRTFReaderState {
 public:
     KUIRTFReaderState() = default;
@@ -133,7 +141,7 @@ public:
     const ColorPtr& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(ColorPtr color) { set(backgroundColor_, std::move(color)); }
     bool link() const { return link_; }
-    void setLink(bool on) { set(link_, on); }
+    void setLink(bool on) { setUnkeyed(link_, on); }
 
     // "\plain": font 0 of 12 points, no traits, underline, script level or colours.
     void resetCharacterAttributes();
@@ -143,6 +151,7 @@ public:
     RTFParagraphValues& editParagraph()
     {
         cache_.reset();
+        keyed_.reset();
         return paragraph_;
     }
     // "\pard": the paragraph values back to their defaults; also ends list membership, so
@@ -152,20 +161,32 @@ public:
     std::uint32_t listID() const { return listID_; }
     void setListID(std::uint32_t id) { listID_ = id; }
     std::int32_t levelList() const { return levelList_; }
-    void setLevelList(std::int32_t level) { set(levelList_, level); }
+    void setLevelList(std::int32_t level) { setUnkeyed(levelList_, level); }
     bool listPrefix() const { return listPrefix_; }
-    void setListPrefix(bool on) { set(listPrefix_, on); }
+    void setListPrefix(bool on) { setUnkeyed(listPrefix_, on); }
     std::int64_t listType() const { return listType_; }
-    void setListType(std::int64_t type) { set(listType_, type); }
+    void setListType(std::int64_t type) { setUnkeyed(listType_, type); }
 
     // The run attributes of text in this state, built once and reused until a setter changes
     // the state. List marking advances this state's memory of the last list start as it
     // builds, so runs that share the cached attributes share their list marks.
-    std::shared_ptr<const platform::foundation::AttributeDictionary> stringAttributes(RTFRunContext& context);
+    const std::shared_ptr<const platform::foundation::AttributeDictionary>& stringAttributes(RTFRunContext& context);
+    // Whether the attributes stringAttributes answered last hold list marks: their list objects
+    // are made for them, so they equal no other attributes.
+    bool attributesHaveListMarks() const { return cacheHasListMarks_; }
 
 private:
+    // A value of the run key.
     template <class T, class U>
     void set(T& field, U&& value)
+    {
+        field = std::forward<U>(value);
+        cache_.reset();
+        keyed_.reset();
+    }
+    // A value that reaches the attributes besides the key (the list marks).
+    template <class T, class U>
+    void setUnkeyed(T& field, U&& value)
     {
         field = std::forward<U>(value);
         cache_.reset();
@@ -203,6 +224,10 @@ private:
     std::uint32_t closedListsCount_ = 0;
 
     std::shared_ptr<const platform::foundation::AttributeDictionary> cache_;
+    bool cacheHasListMarks_ = false;
+    // The parse's attributes for this state's key; a copy keeps them, so that a group opened
+    // without a change of format does not look its key up again.
+    std::shared_ptr<const platform::foundation::AttributeDictionary> keyed_;
 };
 
 } // namespace quill

@@ -52,12 +52,7 @@ AttributedString RTFReaderParser::parse()
     if (written_)
         defaults->synchronize();
 
-    MutableAttributedString result(std::move(text_));
-    for (std::size_t i = 0; i < runs_.size(); ++i) {
-        const std::size_t end = i + 1 < runs_.size() ? runs_[i + 1].start : result.length();
-        result.setSharedAttributes(runs_[i].attributes, Range{runs_[i].start, end - runs_[i].start});
-    }
-    return result;
+    return AttributedString::withRuns(std::move(text_), std::move(runs_));
 }
 
 // ---- Tokens ------------------------------------------------------------------------------------
@@ -295,21 +290,23 @@ void RTFReaderParser::flushBytes()
 
 // ---- Output ------------------------------------------------------------------------------------
 
-std::u16string RTFReaderParser::decodeRaw(std::string_view raw)
+std::u16string_view RTFReaderParser::decodeRaw(std::string_view raw)
 {
-    bool ascii = true;
-    for (const char c : raw) {
-        if (static_cast<unsigned char>(c) >= 0x80) {
-            ascii = false;
-            break;
+    // Most text is ASCII: widened into one buffer that every piece of text reuses.
+    decoded_.resize(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c >= 0x80) {
+            // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
+            if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
+                decoded_ = std::move(*text);
+            else
+                decoded_ = decodeBytes(raw, current_.codePage());
+            return decoded_;
         }
+        decoded_[i] = c;
     }
-    if (ascii)
-        return std::u16string(raw.begin(), raw.end());
-    // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
-    if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
-        return std::move(*text);
-    return decodeBytes(raw, current_.codePage());
+    return decoded_;
 }
 
 std::u16string RTFReaderParser::decodeBytes(std::string_view bytes, int codePage)
@@ -386,48 +383,78 @@ void RTFReaderParser::flushSurrogate()
 
 void RTFReaderParser::appendBody(std::u16string_view text)
 {
-    DictionaryPtr attributes = current_.stringAttributes(*this);
+    const DictionaryPtr& cached = current_.stringAttributes(*this);
+    const Sharing sharing = current_.attributesHaveListMarks() ? Sharing::Own : Sharing::Keyed;
     const bool linked = current_.link() && linkURL_;
-    if (pendingAttachment_ || footnoteTable_ != 0 || linked) {
-        // The values of the parse are added to each run, never to the state's cached
-        // attributes, so that a run built from the cache still takes a pending attachment.
-        Dictionary dictionary = *attributes;
-        if (linked)
-            dictionary[std::string(RVLinkAttribute)] = linkURL_;
-        if (footnoteTable_ != 0)
-            dictionary[std::string(RVTextIsFootnoteTableAttribute)] = footnoteTable_ == 1 ? "1" : "-1";
-        if (pendingAttachment_) {
-            foundation::ObjectPtr attachment = std::move(pendingAttachment_);
-            pendingAttachment_.reset();
-            const PendingKind kind = text.empty() && pendingKind_ == PendingKind::File ? PendingKind::Image : pendingKind_;
-            if (kind == PendingKind::Image) {
-                Dictionary withAttachment = dictionary;
-                withAttachment[std::string(NSAttachmentAttributeName)] = attachment;
-                appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(withAttachment)));
-            } else if (kind == PendingKind::Note) {
-                // The note's character continues the text before it.
-                Dictionary before = runs_.empty() ? Dictionary{} : *runs_.back().attributes;
-                before.erase(std::string(NSAttachmentAttributeName));
-                before.erase(std::string(kCTRunDelegateAttributeName));
-                before.erase(std::string(RVFieldAttribute));
-                before[std::string(NSAttachmentAttributeName)] = attachment;
-                appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(before)));
-            } else {
-                dictionary[std::string(NSAttachmentAttributeName)] = attachment;
-            }
-        }
-        attributes = std::make_shared<const Dictionary>(std::move(dictionary));
+    if (!pendingAttachment_ && footnoteTable_ == 0 && !linked) {
+        appendRun(text, cached, sharing);
+        return;
     }
-    appendRun(text, std::move(attributes));
+    // The values of the parse are added to each run, never to the state's cached attributes, so
+    // that a run built from the cache still takes a pending attachment.
+    Dictionary dictionary = *cached;
+    if (linked)
+        dictionary[std::string(RVLinkAttribute)] = linkURL_;
+    if (footnoteTable_ != 0)
+        dictionary[std::string(RVTextIsFootnoteTableAttribute)] = footnoteTable_ == 1 ? "1" : "-1";
+    if (pendingAttachment_) {
+        foundation::ObjectPtr attachment = std::move(pendingAttachment_);
+        pendingAttachment_.reset();
+        const PendingKind kind = text.empty() && pendingKind_ == PendingKind::File ? PendingKind::Image : pendingKind_;
+        if (kind == PendingKind::Image) {
+            Dictionary withAttachment = dictionary;
+            withAttachment[std::string(NSAttachmentAttributeName)] = attachment;
+            appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(withAttachment)));
+        } else if (kind == PendingKind::Note) {
+            // The note's character continues the text before it.
+            Dictionary before = lastAttributes_ ? *lastAttributes_ : Dictionary{};
+            before.erase(std::string(NSAttachmentAttributeName));
+            before.erase(std::string(kCTRunDelegateAttributeName));
+            before.erase(std::string(RVFieldAttribute));
+            before[std::string(NSAttachmentAttributeName)] = attachment;
+            appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(before)));
+        } else {
+            dictionary[std::string(NSAttachmentAttributeName)] = attachment;
+        }
+    }
+    appendRun(text, std::make_shared<const Dictionary>(std::move(dictionary)), Sharing::Fresh);
 }
 
-void RTFReaderParser::appendRun(std::u16string_view text, DictionaryPtr attributes)
+void RTFReaderParser::appendRun(std::u16string_view text, const DictionaryPtr& attributes, Sharing sharing)
 {
     if (text.empty())
         return;
-    if (runs_.empty() || runs_.back().attributes != attributes)
-        runs_.push_back(Run{text_.size(), std::move(attributes)});
+    if (attributes != lastAttributes_) {
+        DictionaryPtr shared = sharedDictionary(attributes, sharing);
+        if (runs_.empty() || runs_.back().attributes != shared)
+            runs_.push_back(Run{text_.size(), std::move(shared)});
+        lastAttributes_ = attributes;
+    }
     text_.append(text);
+}
+
+RTFReaderParser::DictionaryPtr RTFReaderParser::sharedDictionary(const DictionaryPtr& attributes, Sharing sharing)
+{
+    if (sharing != Sharing::Fresh)
+        return attributes;
+    std::size_t hash = attributes->size();
+    for (const auto& [name, value] : *attributes)
+        hash = foundation::hashCombine(hash, foundation::hashCombine(std::hash<std::string>{}(name), value.hash()));
+    // Only the first few dictionaries of one hash are kept: list objects hash by value but are
+    // equal only to themselves, so every list item's attributes would otherwise join one chain.
+    const DictionaryPtr* found = nullptr;
+    std::size_t seen = 0;
+    for (auto at = sharedByContent_.find(hash);
+         at != sharedByContent_.end() && at->first == hash && seen < MaximumSameHash; ++at, ++seen) {
+        if (*at->second == *attributes) {
+            found = &at->second;
+            break;
+        }
+    }
+    const DictionaryPtr shared = found ? *found : attributes;
+    if (!found && seen < MaximumSameHash)
+        sharedByContent_.emplace(hash, attributes);
+    return shared;
 }
 
 void RTFReaderParser::appendFormFeed(std::string_view attribute)
@@ -440,6 +467,32 @@ void RTFReaderParser::placePendingAttachment()
 {
     if (pendingAttachment_)
         appendBody(u"");
+}
+
+RTFReaderParser::DictionaryPtr& RTFReaderParser::sharedAttributes(const RTFRunKey& key)
+{
+    // Kept at most half full, so that probes stay short.
+    if (2 * (keyCount_ + 1) > keySlots_.size()) {
+        const std::size_t size = std::max<std::size_t>(256, 2 * keySlots_.size());
+        std::vector<KeySlot> old = std::exchange(keySlots_, std::vector<KeySlot>(size));
+        keyCount_ = 0;
+        for (KeySlot& slot : old) { // never grows again: the count stays below a quarter
+            if (slot.used)
+                sharedAttributes(slot.key) = std::move(slot.attributes);
+        }
+    }
+    const std::size_t mask = keySlots_.size() - 1;
+    for (std::size_t i = RTFRunKeyHash{}(key) & mask;; i = (i + 1) & mask) {
+        KeySlot& slot = keySlots_[i];
+        if (!slot.used) {
+            slot.used = true;
+            slot.key = key;
+            ++keyCount_;
+            return slot.attributes;
+        }
+        if (slot.key == key)
+            return slot.attributes;
+    }
 }
 
 FontPtr RTFReaderParser::fontFor(std::int32_t fontNumber, double size, bool bold, bool italic)

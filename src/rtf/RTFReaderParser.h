@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 // One parse of RTF text into an attributed string. Everything a parse learns (the tables, the
@@ -35,6 +36,8 @@ public:
     static constexpr std::int32_t MaximumFontNumber = 32767;
     // "\uc" beyond this counts as this.
     static constexpr std::int32_t MaximumUnicodeSkipCount = 16;
+    // Dictionaries of one hash kept for sharing.
+    static constexpr std::size_t MaximumSameHash = 8;
 
     RTFReaderParser(std::string_view rtf, std::optional<std::string> documentName);
 
@@ -46,7 +49,11 @@ public:
     bool& allListsFinished() override { return allListsFinished_; }
     std::vector<platform::foundation::ObjectPtr>& openListStyles() override { return openListStyles_; }
     std::optional<std::int64_t> listLevelKind(std::uint32_t list, std::int32_t level) const override;
-    DictionaryPtr& sharedAttributes(const RTFRunKey& key) override { return sharedAttributes_[key]; }
+    DictionaryPtr& sharedAttributes(const RTFRunKey& key) override;
+    DictionaryPtr shareEqualAttributes(DictionaryPtr attributes) override
+    {
+        return sharedDictionary(attributes, Sharing::Fresh);
+    }
 
 private:
     enum class PendingKind : std::uint8_t { Image, Note, File };
@@ -69,10 +76,11 @@ private:
     struct Graphic {
         std::int32_t width = 0, height = 0;
     };
-    struct Run {
-        std::size_t start;
-        DictionaryPtr attributes;
-    };
+    using Run = platform::foundation::AttributedString::Run;
+    // How a run's dictionary is shared with equal ones: the parse's attributes for a key,
+    // shared when they were made (`Keyed`); made for this run (`Fresh`); or holding list objects
+    // made for it, which makes it equal to no other dictionary (`Own`).
+    enum class Sharing : std::uint8_t { Keyed, Fresh, Own };
 
     // Tokens (RTFReaderParser.cpp)
     void handleToken(const RTFToken& token);
@@ -90,10 +98,12 @@ private:
     void appendUnicodeUnit(char16_t unit);
     void flushSurrogate();
     void appendBody(std::u16string_view text);
-    void appendRun(std::u16string_view text, DictionaryPtr attributes);
+    void appendRun(std::u16string_view text, const DictionaryPtr& attributes, Sharing sharing = Sharing::Fresh);
+    DictionaryPtr sharedDictionary(const DictionaryPtr& attributes, Sharing sharing);
     void appendFormFeed(std::string_view attribute);
     void placePendingAttachment();
-    std::u16string decodeRaw(std::string_view raw);
+    // The text of a piece of raw text, valid until the next call.
+    std::u16string_view decodeRaw(std::string_view raw);
     std::u16string decodeBytes(std::string_view bytes, int codePage);
 
     // Control words by kind (RTFReaderActions.cpp)
@@ -134,9 +144,12 @@ private:
     bool spaceAfterPicture_ = false;
     std::size_t ruleDepth_ = 0;
 
-    // Output text and runs, made into an attributed string at the end.
+    // Output text and runs, made into an attributed string at the end. Runs share equal
+    // dictionaries (see Sharing); equal neighbours merge when the string is made.
     std::u16string text_;
     std::vector<Run> runs_;
+    DictionaryPtr lastAttributes_; // the last run's dictionary as it was given
+    std::unordered_multimap<std::size_t, DictionaryPtr> sharedByContent_;
 
     // Decoding
     int ansiCodePage_ = 1252;
@@ -144,6 +157,7 @@ private:
     char16_t pendingHighSurrogate_ = 0;
     std::int32_t fallbackToSkip_ = 0;
     std::map<int, platform::foundation::CodePageDecoder> decoders_;
+    std::u16string decoded_; // decodeRaw's result
 
     // Tables
     std::map<std::int32_t, FontEntry> fontTable_;
@@ -152,7 +166,16 @@ private:
     std::vector<std::vector<ListLevel>> listTable_;
     std::vector<std::vector<std::int64_t>> listTypes_;
     std::map<std::tuple<std::int32_t, double, bool, bool>, FontPtr> fonts_;
-    std::map<RTFRunKey, DictionaryPtr> sharedAttributes_;
+    // The attributes of each format key, in an open-addressed table of a power-of-two size
+    // with the keys inline: a key is looked up for nearly every run, and the nodes of a map
+    // would cost a chain of cache misses each time.
+    struct KeySlot {
+        bool used = false;
+        RTFRunKey key{};
+        DictionaryPtr attributes;
+    };
+    std::vector<KeySlot> keySlots_;
+    std::size_t keyCount_ = 0;
 
     // What the body's runs take besides the state's attributes.
     platform::foundation::ObjectPtr pendingAttachment_;

@@ -59,10 +59,13 @@ RTFToken RTFTokenizer::next()
             continue;
         }
         if (characterClass == PlainText) {
+            // Scanned with a local index: stores to the member would make every byte reload.
             const std::size_t start = position_;
-            while (position_ < input_.size() && Classes[static_cast<unsigned char>(input_[position_])] == PlainText)
-                ++position_;
-            return makeToken(RTFTokenKind::Text, input_.substr(start, position_ - start));
+            std::size_t end = start + 1;
+            while (end < input_.size() && Classes[static_cast<unsigned char>(input_[end])] == PlainText)
+                ++end;
+            position_ = end;
+            return makeToken(RTFTokenKind::Text, input_.substr(start, end - start));
         }
         ++position_;
         if (c == '{')
@@ -111,22 +114,26 @@ std::int32_t RTFTokenizer::parameterDigits(bool negative)
     // Accumulates in 64 bits and saturates, so that no count of digits overflows.
     std::int64_t value = 0;
     const std::int64_t limit = negative ? -static_cast<std::int64_t>(MinimumParameter) : MaximumParameter;
-    while (position_ < input_.size() && isDigit(input_[position_])) {
+    std::size_t at = position_;
+    while (at < input_.size() && isDigit(input_[at])) {
         if (value < limit) {
-            value = value * 10 + (input_[position_] - '0');
+            value = value * 10 + (input_[at] - '0');
             if (value > limit)
                 value = limit;
         }
-        ++position_;
+        ++at;
     }
+    position_ = at;
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
 RTFToken RTFTokenizer::controlWord()
 {
     const std::size_t start = position_;
-    while (position_ < input_.size() && isLetter(input_[position_]))
-        ++position_;
+    std::size_t end = start;
+    while (end < input_.size() && isLetter(input_[end]))
+        ++end;
+    position_ = end;
     RTFToken token = makeToken(RTFTokenKind::ControlWord, input_.substr(start, position_ - start));
     if (position_ < input_.size()) {
         const char c = input_[position_];

@@ -342,6 +342,38 @@ AttributedString AttributedString::attributedSubstringFromRange(Range range) con
     return substring;
 }
 
+AttributedString AttributedString::withRuns(std::u16string string, std::vector<Run> runs)
+{
+    AttributedString result;
+    result.string_ = std::move(string);
+    if (result.string_.empty())
+        return result;
+    // Compacts in place: `kept` is the last run kept.
+    std::size_t kept = 0;
+    bool any = false;
+    for (Run& run : runs) {
+        if (!run.attributes || run.attributes->empty())
+            run.attributes = emptyDictionary();
+        if (!any) {
+            runs[0] = Run{0, std::move(run.attributes)};
+            any = true;
+            continue;
+        }
+        if (run.start <= runs[kept].start || run.start >= result.string_.size())
+            continue;
+        if (sameAttributes(runs[kept].attributes, run.attributes))
+            continue;
+        ++kept;
+        if (&runs[kept] != &run)
+            runs[kept] = std::move(run);
+    }
+    if (!any)
+        runs.push_back(Run{0, emptyDictionary()});
+    runs.resize(kept + 1);
+    result.runs_ = std::move(runs);
+    return result;
+}
+
 bool AttributedString::isEqualToAttributedString(const AttributedString& other) const
 {
     if (string_ != other.string_ || runs_.size() != other.runs_.size())

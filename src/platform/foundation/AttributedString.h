@@ -107,6 +107,12 @@ public:
     using AttributeBlock = std::function<void(const AttributeValue* value, Range range, bool& stop)>;
     using AttributesBlock = std::function<void(const AttributeDictionary& attributes, Range range, bool& stop)>;
 
+    // One run: from `start` (in UTF-16 units) to the start of the next run or the end.
+    struct Run {
+        std::size_t start;
+        std::shared_ptr<const AttributeDictionary> attributes;
+    };
+
     AttributedString() = default;
     explicit AttributedString(std::u16string string, AttributeDictionary attributes = {});
     // From UTF-8 text; ill-formed bytes become U+FFFD.
@@ -151,6 +157,12 @@ public:
 
     AttributedString attributedSubstringFromRange(Range range) const;
 
+    // A string of runs already built (readers that make them as they go), taken without
+    // interning: the caller shares equal dictionaries if it wants them shared. The first run
+    // starts at 0 whatever its `start`; a run that does not start after the one before it and
+    // before the end is dropped, a null dictionary counts as empty, and equal neighbours merge.
+    static AttributedString withRuns(std::u16string string, std::vector<Run> runs);
+
     // The same characters and equal attributes at every index.
     bool isEqualToAttributedString(const AttributedString& other) const;
     friend bool operator==(const AttributedString& a, const AttributedString& b)
@@ -161,11 +173,6 @@ public:
 private:
     friend class MutableAttributedString;
     using DictionaryPtr = std::shared_ptr<const AttributeDictionary>;
-
-    struct Run {
-        std::size_t start; // in UTF-16 units; a run ends where the next begins
-        DictionaryPtr attributes;
-    };
 
     // The run containing `index` (< length()).
     std::size_t runIndex(std::size_t index) const;

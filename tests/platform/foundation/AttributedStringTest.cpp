@@ -230,6 +230,37 @@ TEST(AttributedString, AttributeChangesSplitAndCoalesceRuns)
     }
 }
 
+TEST(AttributedString, MadeFromRunsAlreadyBuilt)
+{
+    using Runs = std::vector<AttributedString::Run>;
+    auto dictionary = [](AttributeDictionary attributes) {
+        return std::make_shared<const AttributeDictionary>(std::move(attributes));
+    };
+    const auto bold = dictionary({{"b", 1}});
+    const auto list = dictionary({{"l", AttributeValue(std::make_shared<TestList>("A"))}});
+    struct Case {
+        const char* what;
+        std::string text;
+        Runs runs;
+        const char* expected;
+    } cases[] = {
+        {"runs as given", "abcdef", Runs{{0, bold}, {2, nullptr}, {4, list}}, "ab{b=1}cd{}ef{l=list:A}"},
+        {"equal neighbours merge, shared or not", "abcdef", Runs{{0, bold}, {2, dictionary({{"b", true}})}, {4, bold}},
+         "abcdef{b=1}"},
+        {"empty and null dictionaries merge", "abcd", Runs{{0, nullptr}, {2, dictionary({})}}, "abcd{}"},
+        {"the first run starts at 0", "abcd", Runs{{3, bold}}, "abcd{b=1}"},
+        {"no runs: no attributes", "abc", Runs{}, "abc{}"},
+        {"runs out of order or past the end are dropped", "abcdef",
+         Runs{{0, bold}, {3, list}, {2, nullptr}, {3, nullptr}, {6, nullptr}, {9, nullptr}}, "abc{b=1}def{l=list:A}"},
+        {"an empty text has no runs", "", Runs{{0, bold}}, ""},
+    };
+    for (Case& c : cases) {
+        const AttributedString string = AttributedString::withRuns(utf16(c.text), std::move(c.runs));
+        EXPECT_EQ(utf8(string.string()), c.text) << c.what;
+        EXPECT_EQ(runs(string), c.expected) << c.what;
+    }
+}
+
 TEST(AttributedString, ReplacedCharactersInheritAttributes)
 {
     struct Case {
