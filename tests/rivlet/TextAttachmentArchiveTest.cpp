@@ -198,3 +198,23 @@ TEST(TextAttachmentArchive, MalformedValuesGiveDefaults)
     EXPECT_EQ(typeid(unknownRef), typeid(RVTextAttachment));
     EXPECT_EQ(unknown->displaySize(), (Size{0, 0}));
 }
+
+TEST(TextAttachmentArchive, DeepChildNodesAreArchivedToTheDepthCap)
+{
+    auto top = std::make_shared<RVHTMLParserNode>("span", RVHTMLAttributeMap{});
+    auto bottom = top;
+    for (int level = 1; level < 300; ++level) {
+        auto child = std::make_shared<RVHTMLParserNode>("span", RVHTMLAttributeMap{});
+        bottom->addChildNode(child);
+        bottom = child;
+    }
+    auto note = RVObjectTextAttachment::footnote("deep");
+    note->setChildNodes({top});
+
+    const fd::Dictionary archive = note->archive();
+    int depth = 0;
+    for (const fd::Array* nodes = archive.at("childNodes").array(); !nodes->empty();
+         nodes = nodes->front().dictionary()->at("childNodes").array())
+        ++depth;
+    EXPECT_EQ(depth, RVObjectTextAttachment::MaxArchivedNodeDepth);
+}
