@@ -216,8 +216,7 @@ public:
     double backgroundStrokeWidth() const { return backgroundStrokeWidth_; }
     double backgroundCornerRadius() const { return backgroundCornerRadius_; }
 
-    // The value at a key path (a getter's name, "fontDescriptor.<getter>", "paragraphStyle.<getter>"
-    // or "attributes.<HTML attribute>"), the nearest ancestor's when it is nil, 0 or "inherit".
+    // A style value by key path (RVHTMLElementInheritance.cpp); an ancestor's when nil, 0 or "inherit".
     std::optional<platform::foundation::AttributeValue> valueForKeyPathWithInheritance(std::string_view keyPath) const;
 
     // Whether this element is a ul or ol.

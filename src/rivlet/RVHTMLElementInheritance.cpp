@@ -116,7 +116,8 @@ auto findProperty(const Table& table, std::string_view name)
     return std::find_if(std::begin(table), std::end(table), [&](const auto& p) { return p.name == name; });
 }
 
-// The element's own value at the key path; nil for an unknown key.
+// The element's own value at the key path: a getter's name, "fontDescriptor.<getter>",
+// "paragraphStyle.<getter>" or "attributes.<HTML attribute name>"; nil for an unknown key.
 Value ownValue(const RVHTMLElement& element, std::string_view keyPath)
 {
     const std::size_t dot = keyPath.find('.');
