@@ -84,7 +84,8 @@ TEST(TextAttachmentArchive, EveryKindRoundTrips)
         {"plain", [] { auto a = std::make_shared<RVTextAttachment>(); fillCommonFields(*a); return a; }},
         {"image", [] { return std::shared_ptr<RVTextAttachment>(imageAttachment()); }},
         {"footnote", [] { return std::shared_ptr<RVTextAttachment>(footnoteAttachment()); }},
-        {"annotation", [] { return std::shared_ptr<RVTextAttachment>(RVObjectTextAttachment::annotation("Check this", "Ann")); }},
+        {"annotation",
+         [] { return std::shared_ptr<RVTextAttachment>(RVObjectTextAttachment::annotation("Check this", "Ann")); }},
         {"video", [] { auto a = std::make_shared<RVVideoTextAttachment>(); fillCommonFields(*a); return a; }},
         {"iframe", [] { auto a = std::make_shared<RVIframeTextAttachment>(); fillCommonFields(*a); return a; }},
     };
@@ -190,7 +191,8 @@ TEST(TextAttachmentArchive, MalformedValuesGiveDefaults)
     EXPECT_EQ(depth, RVObjectTextAttachment::MaxArchivedNodeDepth);
 
     // An image that does not decode and an unknown class.
-    auto image = RVTextAttachment::fromArchive({{"class", "RVImageTextAttachment"}, {"image", fd::Data("\x89PNG junk")}});
+    auto image =
+        RVTextAttachment::fromArchive({{"class", "RVImageTextAttachment"}, {"image", fd::Data("\x89PNG junk")}});
     ASSERT_NE(std::dynamic_pointer_cast<RVImageTextAttachment>(image), nullptr);
     EXPECT_EQ(std::static_pointer_cast<RVImageTextAttachment>(image)->image(), nullptr);
     auto unknown = RVTextAttachment::fromArchive({{"class", "NoSuchClass"}});
