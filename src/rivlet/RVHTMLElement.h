@@ -284,6 +284,9 @@ public:
     double backgroundStrokeWidth() const { return backgroundStrokeWidth_; }
     double backgroundCornerRadius() const { return backgroundCornerRadius_; }
 
+    // A style value by key path (RVHTMLElementInheritance.cpp); an ancestor's when nil, 0 or "inherit".
+    std::optional<platform::foundation::AttributeValue> valueForKeyPathWithInheritance(std::string_view keyPath) const;
+
     // Whether this element is a ul or ol.
     bool isListElement() const { return name() == "ul" || name() == "ol"; }
     std::shared_ptr<RVHTMLElement> parentElementNode() const;

@@ -3,6 +3,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/graphics/UIImage.h"
 #include "rivlet/RVHTMLAttributes.h"
@@ -120,6 +121,16 @@ public:
     const std::string& hyperLinkGUID() const { return hyperLinkGUID_; }
     void setHyperLinkGUID(std::string guid) { hyperLinkGUID_ = std::move(guid); }
 
+    // The archived form: "displaySize", "originalSize" and "maxImageSize" as the text
+    // "{width, height}", "contentURL" (its absolute string) and "contents" (data) when set,
+    // "attributes" (a dictionary of strings), "verticalAlignment", "fileType" and "fileInfo".
+    // Subclasses add their own keys and "class", the subclass to restore (video and iframe
+    // attachments have no keys of their own to tell them by).
+    virtual platform::foundation::Dictionary archive() const;
+    // The attachment of the archive's class ("class" missing or unknown: a plain attachment).
+    // Missing or malformed values leave the defaults.
+    static std::shared_ptr<RVTextAttachment> fromArchive(const platform::foundation::Dictionary& archive);
+
     // Keeps the metrics of the font at the attachment for the layout metrics below.
     void adjustVerticalAlignmentForFont(double ascent, double descent, double leading);
     double fontAscent() const { return fontAscent_; }
@@ -180,6 +191,10 @@ public:
     // Images are written only through stringByEncodingAsHTMLWithFileName: nullopt.
     std::optional<std::string> stringByEncodingAsHTML() const { return std::nullopt; }
 
+    // Adds "image": the image as PNG data (a GIF kept as bytes: its own bytes). Restored at
+    // scale 1.
+    platform::foundation::Dictionary archive() const override;
+
     // The CSS size read from the element's style (width, height), 0 when absent.
     Size cssSize() const { return cssSize_; }
 
@@ -216,6 +231,12 @@ public:
     // false: the print form "<sup>N</sup>"; true: stringByEncodingAsHTML.
     std::string stringByEncodingAsHTMLAndIncludeObjects(bool includeObjects, std::int64_t footnoteNumber) const;
 
+    // Adds "childNodes": each node as a dictionary of "name", "attributes", "characters" (text
+    // nodes) and "childNodes", at most MaxArchivedNodeDepth levels deep. Restored nodes are
+    // plain parser nodes and text nodes.
+    platform::foundation::Dictionary archive() const override;
+    static constexpr int MaxArchivedNodeDepth = 128;
+
     // The parser nodes inside the source element.
     const std::vector<std::shared_ptr<RVHTMLParserNode>>& childNodes() const { return childNodes_; }
     void setChildNodes(std::vector<std::shared_ptr<RVHTMLParserNode>> nodes) { childNodes_ = std::move(nodes); }
@@ -229,6 +250,7 @@ class RVVideoTextAttachment : public RVTextAttachment {
 public:
     RVVideoTextAttachment() = default;
     RVVideoTextAttachment(const RVHTMLElement& element, const RVHTMLBuilderOptions& options);
+    platform::foundation::Dictionary archive() const override;
     std::optional<std::string> stringByEncodingAsHTML() const;
 };
 
@@ -237,6 +259,7 @@ class RVIframeTextAttachment : public RVTextAttachment {
 public:
     RVIframeTextAttachment() = default;
     RVIframeTextAttachment(const RVHTMLElement& element, const RVHTMLBuilderOptions& options);
+    platform::foundation::Dictionary archive() const override;
     std::optional<std::string> stringByEncodingAsHTML() const;
 };
 
