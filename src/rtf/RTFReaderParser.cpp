@@ -329,9 +329,13 @@ void RTFReaderParser::appendText(std::u16string_view text)
         appendBody(text);
         break;
     case RTFDestination::ListText:
-        // The marker text of a list item is replaced by one U+FEFF that carries its marks.
+        // The marker text of a list item is replaced by one U+FEFF that carries its marks. A
+        // marker read before its paragraph names the list (as word processors write it:
+        // "{\listtext 1.\tab}\pard\ls1 Item") waits for the paragraph's text, which knows it.
         if (listTypes_.empty())
             appendBody(text);
+        else if (current_.listID() == 0)
+            markerAwaitsList_ = true;
         else if (text_.empty() || text_.back() != u'\uFEFF')
             appendBody(u"\uFEFF");
         break;
@@ -381,8 +385,26 @@ void RTFReaderParser::flushSurrogate()
     appendText(u"\uFFFD"); // a lone high surrogate
 }
 
+// The marker of a list item whose list words came after it: it is written now, as a marker of
+// the list the paragraph is in (or as a plain marker when the paragraph is in none).
+void RTFReaderParser::appendAwaitedMarker()
+{
+    markerAwaitsList_ = false;
+    if (current_.listID() == 0 || (!text_.empty() && text_.back() == u'\uFEFF')) {
+        if (text_.empty() || text_.back() != u'\uFEFF')
+            appendBody(u"\uFEFF");
+        return;
+    }
+    KUIRTFReaderState paragraph = current_;
+    current_.setListPrefix(true);
+    appendBody(u"\uFEFF");
+    current_ = std::move(paragraph);
+}
+
 void RTFReaderParser::appendBody(std::u16string_view text)
 {
+    if (markerAwaitsList_)
+        appendAwaitedMarker();
     const DictionaryPtr& cached = current_.stringAttributes(*this);
     const Sharing sharing = current_.attributesHaveListMarks() ? Sharing::Own : Sharing::Keyed;
     const bool linked = current_.link() && linkURL_;

@@ -98,6 +98,7 @@ private:
     void appendUnicodeUnit(char16_t unit);
     void flushSurrogate();
     void appendBody(std::u16string_view text);
+    void appendAwaitedMarker();
     void appendRun(std::u16string_view text, const DictionaryPtr& attributes, Sharing sharing = Sharing::Fresh);
     DictionaryPtr sharedDictionary(const DictionaryPtr& attributes, Sharing sharing);
     void appendFormFeed(std::string_view attribute);
@@ -183,6 +184,7 @@ private:
     std::shared_ptr<const platform::foundation::URL> linkURL_;
     int footnoteTable_ = 0;
     bool allListsFinished_ = false;
+    bool markerAwaitsList_ = false; // a list marker was read before its paragraph's list words
     std::vector<platform::foundation::ObjectPtr> openListStyles_;
     std::string author_;
 

@@ -313,6 +313,28 @@ TEST_F(RTFRoundTripTest, NestedAndConsecutiveListsKeepTheirStructure)
     }
 }
 
+// Word processors write a list item's marker group before the paragraph's list words; the items
+// are still list items, nested by their levels, and come back in our own form.
+TEST_F(RTFRoundTripTest, ListsInTheFormWordProcessorsWrite)
+{
+    const std::string rtf =
+        "{\\rtf1\\ansi{\\fonttbl\\f0 Arial;}{\\*\\listtable{\\list\\listtemplateid1"
+        "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}"
+        "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid1}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n"
+        "{\\listtext\\pard\\plain \\u8226 ?\\tab}\\pard\\plain\\ls1\\ilvl0 one\\par\r\n"
+        "{\\listtext\\pard\\plain 1.\\tab}\\pard\\plain\\ls1\\ilvl1 sub a\\par\r\n"
+        "{\\listtext\\pard\\plain 2.\\tab}\\pard\\plain\\ls1\\ilvl1 sub b\\par\r\n"
+        "{\\listtext\\pard\\plain \\u8226 ?\\tab}\\pard\\plain\\ls1\\ilvl0 two\\par\r\n"
+        "\\pard\\plain after\\par}";
+    const std::string shape = "<ul><li>one<ol><li>sub a<li>sub b</ol><li>two</li></ul><div>after</div>";
+    const std::string page = toHTML(rtf);
+    EXPECT_EQ(outline(page).substr(0, shape.size()), shape) << page;
+    const std::string saved = fromHTML(page, rtf);
+    EXPECT_NE(saved.find("\\ls1\\ilvl1\n"), std::string::npos) << saved;
+    EXPECT_EQ(outline(toHTML(saved)).substr(0, shape.size()), shape);
+}
+
 // The annotation sidecar: its bytes go to "<document name>.annotations" in "Doc_temp" of the
 // documents folder, only for a named document, and never outside that folder.
 TEST_F(RTFRoundTripTest, AnnotationsSidecar)
