@@ -395,7 +395,10 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
     // nothing to output, as when it still held them.
     if (droppedBodyChildren_ && &element == bodyElement_.get() && element.childCount() == 0)
         return;
-    if (!element.needsOutput())
+    // Only the body can hold output already. A block of the body whose children are all hidden
+    // is written where it stands (an empty paragraph); left for the body's end, it came out after
+    // the text that followed it.
+    if (&element == bodyElement_.get() && !element.needsOutput())
         return;
     if (willFlushCallback_)
         willFlushCallback_(element);

@@ -80,6 +80,8 @@ TEST_F(HTMLBuilder, BlocksDirectlyInTheBodyAreParagraphs)
         {"<body>pre<ul><li>x</li></ul>post<div>d</div>tail</body>", "pre\n\t\u2022\tx\npost\nd\ntail"},
         {"<body><div>a</div>\n<div>b</div>\n</body>", "a\nb\n"},
         {"<b>x</b><i>y</i>", "xy"},
+        // A block whose content is all hidden is an empty paragraph where it stands.
+        {"<body><div><span style=\"display:none\">x</span></div><p>after</p></body>", "\nafter"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(text(initWithHTMLData(c.html)), c.text) << c.html;
