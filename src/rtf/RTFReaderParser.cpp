@@ -395,10 +395,16 @@ void RTFReaderParser::appendAwaitedMarker()
             appendBody(u"\uFEFF");
         return;
     }
+    // The marker takes the paragraph's formatting and list, but not a link or a picture that
+    // begins the paragraph's text.
     KUIRTFReaderState paragraph = current_;
+    foundation::ObjectPtr pending = std::move(pendingAttachment_);
+    pendingAttachment_.reset();
     current_.setListPrefix(true);
+    current_.setLink(false);
     appendBody(u"\uFEFF");
     current_ = std::move(paragraph);
+    pendingAttachment_ = std::move(pending);
 }
 
 void RTFReaderParser::appendBody(std::u16string_view text)
