@@ -9,7 +9,8 @@
 #include "rtf/RTFUnits.h"
 #include "rtf/RTFWriterTables.h"
 
-#include <set>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 
 namespace quill {
@@ -253,12 +254,20 @@ std::vector<bool> listsWithChildren(const std::vector<ListValue>& values)
 
 void KUIRTFWriter::writeListTable()
 {
-    // The distinct list values in order of first use (styles_ is in that order).
+    // The distinct list values in order of first use (styles_ is in that order), each with its
+    // place in the table. Lists are equal only to themselves, so a value is its list objects.
+    using ListKey = std::vector<const fd::Object*>;
+    auto keyOf = [](const fd::ObjectArray& lists) {
+        ListKey key;
+        for (const fd::ObjectPtr& list : lists.objects())
+            key.push_back(list.get());
+        return key;
+    };
     std::vector<ListValue> values;
-    std::set<ListKey> known;
+    std::map<ListKey, std::pair<std::int64_t, std::int64_t>> places;
     for (const RunStyle& style : styles_) {
         ListValue lists = listValue(style.lists);
-        if (lists && known.insert(listKey(*lists)).second)
+        if (lists && places.try_emplace(keyOf(*lists)).second)
             values.push_back(lists);
     }
     if (values.empty())
@@ -284,7 +293,7 @@ void KUIRTFWriter::writeListTable()
         buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
                               RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
                               templateNumber, level * 720, level * 720);
-        listPlaces_.emplace(listKey(*lists), std::pair{static_cast<std::int64_t>(listNumber), static_cast<std::int64_t>(level) - 1});
+        places[keyOf(*lists)] = {static_cast<std::int64_t>(listNumber), static_cast<std::int64_t>(level) - 1};
         if (children[i]) {
             ++templateNumber;
             ++level;
@@ -294,6 +303,16 @@ void KUIRTFWriter::writeListTable()
             ++listNumber;
             level = 1;
         }
+    }
+    // A marker names the lists it starts or, in text read from RTF, the lists it is an item of.
+    for (RunStyle& style : styles_) {
+        auto lists = style.lists ? style.lists->as<fd::ObjectArray>() : nullptr;
+        if (!lists && style.itemLists)
+            lists = style.itemLists->as<fd::ObjectArray>();
+        if (!lists || !style.marker)
+            continue;
+        if (auto place = places.find(keyOf(*lists)); place != places.end())
+            std::tie(style.listNumber, style.listLevel) = place->second;
     }
     buffer_ += "}\n{\\*\\listoverridetable";
     for (std::uint64_t j = 1; j < listNumber; ++j)

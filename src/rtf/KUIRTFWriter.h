@@ -146,6 +146,10 @@ private:
         std::int32_t link = -1; // in links_, -1 for none
         const platform::foundation::AttributeValue* lists = nullptr; // RVTextLists
         const platform::foundation::AttributeValue* itemLists = nullptr; // RVIsList
+        // Where a marker's lists sit in the list table ("\ls" number from 1, "\ilvl" level), set
+        // by the list table; 0 when they are not in it.
+        std::int64_t listNumber = 0;
+        std::int64_t listLevel = 0;
         std::int64_t listCount = 0;                                  // lists in an array value
         const platform::foundation::AttributeValue* foreground = nullptr;
         const platform::foundation::AttributeValue* background = nullptr;
@@ -165,7 +169,7 @@ private:
     void writeBody();
 
     void writeParagraphAttributes(const RunStyle& style);
-    void writeListWords(const platform::foundation::ObjectArray& lists);
+    void writeListWords(const RunStyle& style);
     void writeFontAttributes(const RunStyle& style, platform::foundation::Range range);
     void writeColorAttributes(const RunStyle& style);
     void writeAttachment(const AttributeDictionary& attributes);
@@ -196,13 +200,8 @@ private:
 
     bool shouldWriteTerminatingLink_ = false;
     std::optional<std::string> previousLink_;
-    // Where each distinct list value of the text sits in the list table: its list number and
-    // level index, by the list objects of the value (lists are equal only to themselves). The
-    // list words of a paragraph are written when its place differs from the last one written;
-    // a paragraph outside every list forgets the last one.
-    using ListKey = std::vector<const platform::foundation::Object*>;
-    static ListKey listKey(const platform::foundation::ObjectArray& lists);
-    std::map<ListKey, std::pair<std::int64_t, std::int64_t>> listPlaces_;
+    // The list words last written ("\ls" and "\ilvl" numbers); a paragraph outside every list
+    // forgets them, so that the next list paragraph writes its own.
     std::optional<std::pair<std::int64_t, std::int64_t>> writtenListPlace_;
 };
 

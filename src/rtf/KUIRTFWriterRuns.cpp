@@ -265,13 +265,9 @@ void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
         return;
     }
 
-    // The lists of a marker: those it starts or, for a later item of text read from RTF, those
-    // it is an item of.
-    const fd::AttributeValue* listsValue = style.lists ? style.lists : style.itemLists;
-    auto lists = listsValue ? listsValue->as<fd::ObjectArray>() : nullptr;
-    if (lists && style.marker)
-        writeListWords(*lists);
-    else if (!listsValue)
+    if (style.listNumber > 0)
+        writeListWords(style);
+    else if (!style.lists && !style.itemLists)
         writtenListPlace_.reset();
 
     const ParagraphWords& words = paragraphs_[style.paragraph];
@@ -330,22 +326,13 @@ void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
         buffer_ += '\n';
 }
 
-KUIRTFWriter::ListKey KUIRTFWriter::listKey(const fd::ObjectArray& lists)
+void KUIRTFWriter::writeListWords(const RunStyle& style)
 {
-    ListKey key;
-    key.reserve(lists.objects().size());
-    for (const fd::ObjectPtr& list : lists.objects())
-        key.push_back(list.get());
-    return key;
-}
-
-void KUIRTFWriter::writeListWords(const fd::ObjectArray& lists)
-{
-    auto place = listPlaces_.find(listKey(lists));
-    if (place == listPlaces_.end() || writtenListPlace_ == place->second)
+    const std::pair place{style.listNumber, style.listLevel};
+    if (writtenListPlace_ == place)
         return;
-    buffer_ += fd::format(ListWordsFormat, place->second.first, place->second.second);
-    writtenListPlace_ = place->second;
+    buffer_ += fd::format(ListWordsFormat, place.first, place.second);
+    writtenListPlace_ = place;
 }
 
 // MARK: Character words

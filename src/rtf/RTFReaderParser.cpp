@@ -336,8 +336,8 @@ void RTFReaderParser::appendText(std::u16string_view text)
             appendBody(text);
         else if (current_.listID() == 0)
             markerAwaitsList_ = true;
-        else if (text_.empty() || text_.back() != u'\uFEFF')
-            appendBody(u"\uFEFF");
+        else
+            appendMarkerCharacter();
         break;
     case RTFDestination::FontTable:
     case RTFDestination::LevelMarker:
@@ -385,14 +385,25 @@ void RTFReaderParser::flushSurrogate()
     appendText(u"\uFFFD"); // a lone high surrogate
 }
 
+bool RTFReaderParser::endsWithMarker() const
+{
+    return !text_.empty() && text_.back() == u'\uFEFF';
+}
+
+// One U+FEFF for a list marker's text, however many pieces that text comes in.
+void RTFReaderParser::appendMarkerCharacter()
+{
+    if (!endsWithMarker())
+        appendBody(u"\uFEFF");
+}
+
 // The marker of a list item whose list words came after it: it is written now, as a marker of
 // the list the paragraph is in (or as a plain marker when the paragraph is in none).
 void RTFReaderParser::appendAwaitedMarker()
 {
     markerAwaitsList_ = false;
-    if (current_.listID() == 0 || (!text_.empty() && text_.back() == u'\uFEFF')) {
-        if (text_.empty() || text_.back() != u'\uFEFF')
-            appendBody(u"\uFEFF");
+    if (current_.listID() == 0 || endsWithMarker()) {
+        appendMarkerCharacter();
         return;
     }
     // The marker takes the paragraph's formatting and list, but not a link or a picture that

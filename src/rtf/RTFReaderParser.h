@@ -99,6 +99,8 @@ private:
     void flushSurrogate();
     void appendBody(std::u16string_view text);
     void appendAwaitedMarker();
+    bool endsWithMarker() const;
+    void appendMarkerCharacter();
     void appendRun(std::u16string_view text, const DictionaryPtr& attributes, Sharing sharing = Sharing::Fresh);
     DictionaryPtr sharedDictionary(const DictionaryPtr& attributes, Sharing sharing);
     void appendFormFeed(std::string_view attribute);
