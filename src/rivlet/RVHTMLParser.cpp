@@ -146,6 +146,12 @@ bool RVHTMLParser::parse()
     do {
         const std::size_t length = std::min(ChunkSize, data_.size() - offset);
         const bool last = offset + length == data_.size();
+        // libxml2 2.9 resumes its search for the end of a start tag with the wrong quote state
+        // when a piece ended inside a quoted attribute value; it then finds no end before the
+        // last piece, stops parsing and keeps every byte pushed until then. Started afresh
+        // from the parser's position, the search is exact (it only costs a rescan of the
+        // unfinished tag).
+        context->checkIndex = 0;
         htmlParseChunk(context.get(), data_.data() + offset, static_cast<int>(length), last ? 1 : 0);
         offset += length;
     } while (offset < data_.size());
