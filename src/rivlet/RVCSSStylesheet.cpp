@@ -520,6 +520,13 @@ bool RVCSSStylesheet::cascadesByTagAlone(const RVCSSElement& element, bool ignor
     return !complexRuleEndsAt(PartKind::Tag, element.name());
 }
 
+bool RVCSSStylesheet::cascadesByTagAndInlineStyle(const RVCSSElement& element) const
+{
+    if (element.attribute("id") || element.attribute("class"))
+        return false;
+    return !complexRuleEndsAt(PartKind::Tag, element.name());
+}
+
 bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,
                                              std::optional<std::string_view> classes,
                                              std::vector<std::uint32_t>& matched) const

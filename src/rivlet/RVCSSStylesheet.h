@@ -50,6 +50,9 @@ public:
     // that tag: it has no id, no class and (unless ignored) no style attribute, and no
     // descendant rule ends at its tag.
     bool cascadesByTagAlone(const RVCSSElement& element, bool ignoreInlineStyle) const;
+    // Whether it is its tag's and its style attribute's alone, the same for every element of that
+    // tag and inline style: it has no id and no class, and no descendant rule ends at its tag.
+    bool cascadesByTagAndInlineStyle(const RVCSSElement& element) const;
 
     // The descendant selectors ("div p", ".note em") that match the element, in sheet order.
     std::vector<std::string> matchingComplexCascadingSelectorsForElement(const RVCSSElement& element) const;

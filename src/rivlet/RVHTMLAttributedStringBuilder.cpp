@@ -138,6 +138,7 @@ void RVHTMLAttributedStringBuilder::prepareDefaults()
     }
 
     tagStyles_.clear();
+    inlineStyles_.clear();
 
     defaultParagraphStyle_ = RivletParagraphStyle::defaultParagraphStyle();
     if (options_.defaultLineHeightMultiplier)
@@ -222,6 +223,25 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
 void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
 {
     if (!globalStyleSheet_.cascadesByTagAlone(element, ignoreInlineStyles_)) {
+        // Runs styled inline ("<span style=...>") repeat a few styles many times over: the
+        // cascade of a tag and inline style is worked out once.
+        const auto inlineStyle = ignoreInlineStyles_ ? std::nullopt : element.attribute("style");
+        if (inlineStyle && globalStyleSheet_.cascadesByTagAndInlineStyle(element)) {
+            static constexpr std::size_t MaximumInlineStyles = 256;
+            inlineStyleKey_.assign(element.name());
+            inlineStyleKey_ += '\0'; // no tag name holds a NUL
+            inlineStyleKey_ += *inlineStyle;
+            auto known = inlineStyles_.find(inlineStyleKey_);
+            if (known == inlineStyles_.end()) {
+                if (inlineStyles_.size() >= MaximumInlineStyles)
+                    inlineStyles_.clear();
+                auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_);
+                known = inlineStyles_.emplace(inlineStyleKey_, std::move(style)).first;
+            }
+            if (known->second)
+                element.applyStyleDictionary(*known->second);
+            return;
+        }
         if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
             element.applyStyleDictionary(*style);
         return;
@@ -311,6 +331,7 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
     } else if (name == "style") {
         globalStyleSheet_.parseStyleBlock(element.text());
         tagStyles_.clear();
+        inlineStyles_.clear();
     } else if (name == "link") {
         auto type = attributeOf(element, "type");
         auto href = attributeOf(element, "href");
@@ -330,6 +351,7 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
         if (auto data = platform::foundation::readFile(*allowed, nullptr)) {
             globalStyleSheet_.parseStyleBlock(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
             tagStyles_.clear();
+            inlineStyles_.clear();
         }
     }
 }

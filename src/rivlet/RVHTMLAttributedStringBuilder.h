@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Turns HTML bytes into rich text: parses them, keeps a tree of styled elements (the style
@@ -89,6 +90,10 @@ private:
     // The cascaded style of each tag whose elements cascade by tag alone; emptied whenever the
     // sheet changes.
     std::map<std::string, std::optional<RVCSSStyle>, std::less<>> tagStyles_;
+    // The same for elements whose style follows from their tag and style attribute, keyed by
+    // both ("tag\0style"); bounded, and emptied with tagStyles_.
+    std::unordered_map<std::string, std::optional<RVCSSStyle>> inlineStyles_;
+    std::string inlineStyleKey_; // reused for lookups
     RivletFontDescriptor defaultFontDescriptor_;
     RivletParagraphStyle defaultParagraphStyle_;
     std::shared_ptr<RVHTMLElement> defaultTag_;

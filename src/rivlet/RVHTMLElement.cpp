@@ -630,8 +630,15 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     // The lengths of the property names present, one bit each: most of the properties asked
     // for below are absent, and a length no name has needs no lookup.
     std::uint64_t nameLengths = 0;
-    for (const auto& entry : styles)
-        nameLengths |= std::uint64_t{1} << (entry.first.size() & 63);
+    // Whether any margin or padding property is present (readEdgeInsets reads nothing else).
+    bool anyMargin = false;
+    bool anyPadding = false;
+    for (const auto& entry : styles) {
+        const std::string_view name = entry.first;
+        nameLengths |= std::uint64_t{1} << (name.size() & 63);
+        anyMargin = anyMargin || name.starts_with("margin") || name.starts_with("-webkit-margin");
+        anyPadding = anyPadding || name.starts_with("padding") || name.starts_with("-webkit-padding");
+    }
     auto text = [&](std::string_view key) -> std::optional<std::string> {
         if (!((nameLengths >> (key.size() & 63)) & 1))
             return std::nullopt;
@@ -930,8 +937,10 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     const bool rightToLeft = paragraphStyle_.baseWritingDirection() == 1;
     bool foundMargins = false;
     bool foundPadding = false;
-    readEdgeInsets(styles, "margin", margins_, pointSize, textScale_, rightToLeft, foundMargins);
-    readEdgeInsets(styles, "padding", padding_, pointSize, textScale_, rightToLeft, foundPadding);
+    if (anyMargin)
+        readEdgeInsets(styles, "margin", margins_, pointSize, textScale_, rightToLeft, foundMargins);
+    if (anyPadding)
+        readEdgeInsets(styles, "padding", padding_, pointSize, textScale_, rightToLeft, foundPadding);
     bool needsTextBlock = backgroundColor_ || backgroundStrokeColor_ || backgroundCornerRadius_ > 0 || backgroundStrokeWidth_ > 0;
     if (foundPadding) {
         if (isListElement()) {
