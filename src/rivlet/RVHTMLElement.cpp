@@ -618,6 +618,20 @@ void readEdgeInsets(const RVCSSStyle& styles, std::string_view plain, EdgeInsets
     }
 }
 
+// A property's value as text; nullopt when absent.
+[[gnu::noinline]] std::optional<std::string> cssText(const RVCSSStyle& styles, std::string_view key)
+{
+    const RVCSSValue* value = styles.find(key);
+    return value ? std::optional<std::string>(stringFromCSSValue(*value)) : std::nullopt;
+}
+
+// The same trimmed and lower-cased.
+[[gnu::noinline]] std::optional<std::string> lowercasedCSSText(const RVCSSStyle& styles, std::string_view key)
+{
+    auto value = cssText(styles, key);
+    return value ? std::optional<std::string>(lowercased(trimmed(*value))) : std::nullopt;
+}
+
 } // namespace
 
 void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
@@ -629,25 +643,32 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     styles_ = styles;
     // The lengths of the property names present, one bit each: most of the properties asked
     // for below are absent, and a length no name has needs no lookup.
-    std::uint64_t nameLengths = 0;
+    // A bit for each property name present, by its length and first letter: most of the
+    // properties asked for below are absent, and a bit no name has needs no lookup. The test is
+    // inlined; only names that may be present are looked up (out of line).
+    const auto nameBit = [](std::string_view key) {
+        const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
+        return std::uint64_t{1} << ((key.size() + 7u * first) & 63u);
+    };
+    std::uint64_t nameBits = 0;
     // Whether any margin or padding property is present (readEdgeInsets reads nothing else).
     bool anyMargin = false;
     bool anyPadding = false;
     for (const auto& entry : styles) {
         const std::string_view name = entry.first;
-        nameLengths |= std::uint64_t{1} << (name.size() & 63);
+        nameBits |= nameBit(name);
         anyMargin = anyMargin || name.starts_with("margin") || name.starts_with("-webkit-margin");
         anyPadding = anyPadding || name.starts_with("padding") || name.starts_with("-webkit-padding");
     }
     auto text = [&](std::string_view key) -> std::optional<std::string> {
-        if (!((nameLengths >> (key.size() & 63)) & 1))
+        if (!(nameBits & nameBit(key)))
             return std::nullopt;
-        const RVCSSValue* value = styles.find(key);
-        return value ? std::optional<std::string>(stringFromCSSValue(*value)) : std::nullopt;
+        return cssText(styles, key);
     };
     auto lower = [&](std::string_view key) -> std::optional<std::string> {
-        auto value = text(key);
-        return value ? std::optional<std::string>(lowercased(trimmed(*value))) : std::nullopt;
+        if (!(nameBits & nameBit(key)))
+            return std::nullopt;
+        return lowercasedCSSText(styles, key);
     };
 
     // 1. Direction and generated content.
