@@ -25,6 +25,36 @@ struct ContextDeleter {
     void operator()(htmlParserCtxtPtr context) const { htmlFreeParserCtxt(context); }
 };
 
+// libxml2 2.9's push parser looks for the end of a start tag before parsing it, skipping quoted
+// attribute values. When a piece ends inside a value, the search is resumed with the next piece
+// knowing that it was inside a value but not which quote opened it: it never leaves the value,
+// finds no end before the last piece, and the parser stops there, holding every byte pushed
+// until the end of the document. Such a search is started again from the tag's beginning
+// (the parser's position), where it is exact. Only when the unfinished tag has doubled since it
+// was last searched from there, so that a huge tag (an embedded image) costs linear time.
+struct StartTagRescan {
+    unsigned long tagStart = 0; // the tag's offset in the input
+    std::size_t searched = 0;   // its length when last searched from its beginning
+};
+
+void resumeStartTagSearch(htmlParserCtxtPtr context, StartTagRescan& rescan)
+{
+    xmlParserInputPtr input = context->input;
+    // hasPErefs bit 0 is where libxml2 keeps "inside a quoted value" between pieces.
+    if (context->instate != XML_PARSER_START_TAG || !(context->hasPErefs & 1) || context->checkIndex <= 0 ||
+        !input || !input->cur || !input->end || input->cur < input->base)
+        return;
+    const unsigned long tagStart = input->consumed + static_cast<unsigned long>(input->cur - input->base);
+    const std::size_t pending = static_cast<std::size_t>(input->end - input->cur);
+    if (tagStart != rescan.tagStart)
+        rescan = {tagStart, 0};
+    if (pending < 2 * rescan.searched)
+        return;
+    rescan.searched = pending;
+    context->checkIndex = 0;
+    context->hasPErefs &= ~1;
+}
+
 } // namespace
 
 // The SAX callbacks; libxml2 hands each the parser as its user data.
@@ -143,15 +173,11 @@ bool RVHTMLParser::parse()
     couldRead_ = true;
 
     std::size_t offset = 0;
+    StartTagRescan rescannedTag;
     do {
         const std::size_t length = std::min(ChunkSize, data_.size() - offset);
         const bool last = offset + length == data_.size();
-        // libxml2 2.9 resumes its search for the end of a start tag with the wrong quote state
-        // when a piece ended inside a quoted attribute value; it then finds no end before the
-        // last piece, stops parsing and keeps every byte pushed until then. Started afresh
-        // from the parser's position, the search is exact (it only costs a rescan of the
-        // unfinished tag).
-        context->checkIndex = 0;
+        resumeStartTagSearch(context.get(), rescannedTag);
         htmlParseChunk(context.get(), data_.data() + offset, static_cast<int>(length), last ? 1 : 0);
         offset += length;
     } while (offset < data_.size());
