@@ -285,3 +285,27 @@ TEST_F(HTMLBuilder, TakenTextEqualsTheBuiltText)
     EXPECT_EQ(initWithHTMLData(html), text);
     EXPECT_FALSE(RVHTMLAttributedStringBuilder("").takeGeneratedAttributedString());
 }
+
+// Runs styled inline alike take the style sheet as it stands when they are read: a style block
+// between them applies to the later ones only; an id, a class or a descendant rule still count.
+TEST_F(HTMLBuilder, InlineStyledRunsFollowTheStyleSheetAsItChanges)
+{
+    auto string = initWithHTMLData("<html><head><style>p span { text-decoration: underline }</style></head><body>"
+                                   "<div><span style=\"color:red\">a</span><p><span style=\"color:red\">b</span></p>"
+                                   "<style>span { text-decoration: underline } .plain { text-decoration: none }</style>"
+                                   "<span style=\"color:red\">c</span><span class=\"plain\" style=\"color:red\">d</span>"
+                                   "</div></body></html>");
+    ASSERT_TRUE(string);
+    const std::string characters = text(string);
+    struct Case {
+        char letter;
+        bool underlined;
+    } cases[] = {{'a', false}, {'b', true}, {'c', true}, {'d', false}};
+    for (const Case& c : cases) {
+        const std::size_t index = characters.find(c.letter);
+        ASSERT_NE(index, std::string::npos) << characters;
+        const auto* underline = string->attribute(kCTUnderlineStyleAttributeName, index);
+        EXPECT_EQ(underline && underline->integerValue() != 0, c.underlined) << c.letter;
+        EXPECT_NE(string->attribute(kCTForegroundColorAttributeName, index), nullptr) << c.letter;
+    }
+}

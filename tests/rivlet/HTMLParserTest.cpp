@@ -110,3 +110,28 @@ TEST(HTMLParser, EncodingsAndHostileInput)
     EXPECT_NE(binary.events.find("after"), std::string::npos) << binary.events;
     EXPECT_TRUE(binary.damaged);
 }
+
+// The input reaches the parser in pieces; start tags whose quoted values (holding ">" and the
+// other quote) run across the pieces' ends, one of them over several pieces, read as written.
+TEST(HTMLParser, QuotedValuesAcrossPieces)
+{
+    std::string html = "<div>";
+    std::string expected = "<html><body><div>";
+    for (int i = 0; i < 3000; ++i) {
+        const std::string filler(static_cast<std::size_t>(i % 97), 'x');
+        const std::string value = i % 2 ? "a\"b>" + filler : "c'd>" + filler;
+        const char quote = i % 2 ? '\'' : '"';
+        html += "<span title=" + std::string(1, quote) + value + std::string(1, quote) + ">" + std::to_string(i) + "</span>";
+        expected += "<span title=" + value + ">'" + std::to_string(i) + "'</span>";
+        if (i == 1500) {
+            const std::string huge(300000, 'h');
+            html += "<span title=\"" + huge + "'>\">big</span>";
+            expected += "<span title=" + huge + "'>>'big'</span>";
+        }
+    }
+    html += "</div>";
+    expected += "</div></body></html>$";
+    Parsed parsed = parse(html);
+    EXPECT_EQ(parsed.events, expected);
+    EXPECT_FALSE(parsed.damaged);
+}
