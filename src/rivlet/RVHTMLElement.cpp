@@ -641,8 +641,6 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     // Only what changes the run attributes stops the sharing of the parent's (styleDidChange):
     // a block that only says how it is displayed keeps its parent's dictionary.
     styles_ = styles;
-    // The lengths of the property names present, one bit each: most of the properties asked
-    // for below are absent, and a length no name has needs no lookup.
     // A bit for each property name present, by its length and first letter: most of the
     // properties asked for below are absent, and a bit no name has needs no lookup. The test is
     // inlined; only names that may be present are looked up (out of line).
