@@ -5,6 +5,7 @@
 #include "rivlet/RVCSSListStyle.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace quill {
 
@@ -200,23 +201,29 @@ RTFRunKey KUIRTFReaderState::runKey() const
 
 std::size_t RTFRunKeyHash::operator()(const RTFRunKey& key) const
 {
-    using platform::foundation::hashCombine;
+    // Looked up for nearly every group that changes the format: a multiply-xor mix of the raw
+    // fields, without the library hash of a double (a call that hashes its bytes).
+    std::uint64_t h = std::bit_cast<std::uint64_t>(key.fontSize + 0.0); // -0.0 equals 0.0: one hash
+    const auto mix = [&h](std::uint64_t value) {
+        h = (h ^ value) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    };
     const RTFParagraphValues& p = key.paragraph;
-    std::size_t h = std::hash<double>{}(key.fontSize);
-    for (const std::int64_t value :
-         {std::int64_t{key.fontNumber}, std::int64_t{key.bold} | key.italic << 1 | key.strike << 2,
-          std::int64_t{key.underline}, std::int64_t{key.superscriptCount}, std::int64_t{p.alignment},
-          std::int64_t{p.firstLineIndent}, std::int64_t{p.leftIndent}, std::int64_t{p.rightIndent},
-          std::int64_t{p.lineSpacing}, std::int64_t{p.paragraphSpacing}, std::int64_t{p.paragraphSpacingBefore},
-          std::int64_t{p.baseWritingDirection}})
-        h = hashCombine(h, std::hash<std::int64_t>{}(value));
-    h = hashCombine(h, std::hash<const void*>{}(key.foregroundColor.get()));
-    h = hashCombine(h, std::hash<const void*>{}(key.backgroundColor.get()));
+    mix(static_cast<std::uint32_t>(key.fontNumber) |
+        std::uint64_t{key.bold} << 32 | std::uint64_t{key.italic} << 33 | std::uint64_t{key.strike} << 34 |
+        std::uint64_t{p.alignment} << 40 | std::uint64_t{static_cast<std::uint8_t>(p.baseWritingDirection)} << 48);
+    mix(key.underline | std::uint64_t{static_cast<std::uint32_t>(key.superscriptCount)} << 32);
+    mix(static_cast<std::uint32_t>(p.firstLineIndent) | std::uint64_t{static_cast<std::uint32_t>(p.leftIndent)} << 32);
+    mix(static_cast<std::uint32_t>(p.rightIndent) | std::uint64_t{static_cast<std::uint32_t>(p.lineSpacing)} << 32);
+    mix(static_cast<std::uint32_t>(p.paragraphSpacing) |
+        std::uint64_t{static_cast<std::uint32_t>(p.paragraphSpacingBefore)} << 32);
+    mix(reinterpret_cast<std::uintptr_t>(key.foregroundColor.get()));
+    mix(reinterpret_cast<std::uintptr_t>(key.backgroundColor.get()));
     // Mixed, so that the low bits alone index a table well.
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
-    return h;
+    return static_cast<std::size_t>(h);
 }
 
 AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) const

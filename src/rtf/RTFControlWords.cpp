@@ -201,8 +201,16 @@ const RTFControlWord* findControlWord(std::string_view name)
     }();
     for (std::size_t slot = hash(name);; slot = (slot + 1) & (Slots - 1)) {
         const RTFControlWord* word = table[slot];
-        if (!word || word->name == name)
-            return word;
+        if (!word)
+            return nullptr;
+        // Compared by hand: the names are a few letters, shorter than the set-up of a memcmp call.
+        if (word->name.size() == name.size()) {
+            std::size_t i = 0;
+            while (i < name.size() && word->name[i] == name[i])
+                ++i;
+            if (i == name.size())
+                return word;
+        }
     }
 }
 

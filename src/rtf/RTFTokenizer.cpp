@@ -1,6 +1,11 @@
 #include "rtf/RTFTokenizer.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quill {
 
@@ -39,6 +44,33 @@ int hexValue(char c)
     return -1;
 }
 
+// The end of the plain text that starts at `at`: the first backslash, brace, CR or LF, or `size`.
+std::size_t plainTextEnd(const char* data, std::size_t at, std::size_t size)
+{
+#if defined(__SSE2__)
+    // Text is most of a document: sixteen bytes are tested at a time for the five that end it.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (at + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, open)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, close), _mm_cmpeq_epi8(bytes, cr))),
+            _mm_cmpeq_epi8(bytes, lf));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        at += 16;
+    }
+#endif
+    while (at < size && Classes[static_cast<unsigned char>(data[at])] == PlainText)
+        ++at;
+    return at;
+}
+
 RTFToken makeToken(RTFTokenKind kind, std::string_view text = {})
 {
     RTFToken token;
@@ -61,9 +93,7 @@ RTFToken RTFTokenizer::next()
         if (characterClass == PlainText) {
             // Scanned with a local index: stores to the member would make every byte reload.
             const std::size_t start = position_;
-            std::size_t end = start + 1;
-            while (end < input_.size() && Classes[static_cast<unsigned char>(input_[end])] == PlainText)
-                ++end;
+            const std::size_t end = plainTextEnd(input_.data(), start + 1, input_.size());
             position_ = end;
             return makeToken(RTFTokenKind::Text, input_.substr(start, end - start));
         }
@@ -146,7 +176,7 @@ RTFToken RTFTokenizer::controlWord()
     }
     if (position_ < input_.size() && input_[position_] == ' ')
         ++position_;
-    if (token.text == "bin") {
+    if (token.text.size() == 3 && std::memcmp(token.text.data(), "bin", 3) == 0) {
         // The data is skipped by its byte count, never read as RTF; a count beyond the end of
         // the input takes what is left.
         const std::size_t available = input_.size() - position_;
