@@ -6,6 +6,10 @@
 
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quill {
 
 using platform::foundation::AttributedString;
@@ -294,7 +298,19 @@ std::u16string_view RTFReaderParser::decodeRaw(std::string_view raw)
 {
     // Most text is ASCII: widened into one buffer that every piece of text reuses.
     decoded_.resize(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none has its high bit set.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= raw.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded_.data() + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded_.data() + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < raw.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(raw[i]);
         if (c >= 0x80) {
             // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
