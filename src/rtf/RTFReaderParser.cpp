@@ -527,26 +527,30 @@ void RTFReaderParser::placePendingAttachment()
 RTFReaderParser::DictionaryPtr& RTFReaderParser::sharedAttributes(const RTFRunKey& key)
 {
     // Kept at most half full, so that probes stay short.
-    if (2 * (keyCount_ + 1) > keySlots_.size()) {
-        const std::size_t size = std::max<std::size_t>(256, 2 * keySlots_.size());
-        std::vector<KeySlot> old = std::exchange(keySlots_, std::vector<KeySlot>(size));
-        keyCount_ = 0;
-        for (KeySlot& slot : old) { // never grows again: the count stays below a quarter
-            if (slot.used)
-                sharedAttributes(slot.key) = std::move(slot.attributes);
+    if (2 * (keys_.size() + 1) > keyIndex_.size()) {
+        keyIndex_.assign(std::max<std::size_t>(1024, 2 * keyIndex_.size()), 0);
+        const std::size_t mask = keyIndex_.size() - 1;
+        for (std::size_t entry = 0; entry < keys_.size(); ++entry) {
+            std::size_t i = keys_[entry].hash & mask;
+            while (keyIndex_[i] != 0)
+                i = (i + 1) & mask;
+            keyIndex_[i] = std::uint64_t{keys_[entry].hash} << 32 | (entry + 1);
         }
     }
-    const std::size_t mask = keySlots_.size() - 1;
-    for (std::size_t i = RTFRunKeyHash{}(key) & mask;; i = (i + 1) & mask) {
-        KeySlot& slot = keySlots_[i];
-        if (!slot.used) {
-            slot.used = true;
-            slot.key = key;
-            ++keyCount_;
-            return slot.attributes;
+    const auto hash = static_cast<std::uint32_t>(RTFRunKeyHash{}(key));
+    const std::size_t mask = keyIndex_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = keyIndex_[i];
+        if (slot == 0) {
+            keys_.push_back(KeyEntry{key, hash, nullptr});
+            keyIndex_[i] = std::uint64_t{hash} << 32 | keys_.size();
+            return keys_.back().attributes;
         }
-        if (slot.key == key)
-            return slot.attributes;
+        if (static_cast<std::uint32_t>(slot >> 32) == hash) {
+            KeyEntry& entry = keys_[static_cast<std::uint32_t>(slot) - 1];
+            if (entry.key == key)
+                return entry.attributes;
+        }
     }
 }
 

@@ -159,12 +159,16 @@ std::int32_t RTFTokenizer::parameterDigits(bool negative)
 
 RTFToken RTFTokenizer::controlWord()
 {
+    // One token object, filled in place and returned by name: a token assembled elsewhere and
+    // copied out would be read back before its stores have landed.
+    RTFToken token;
+    token.kind = RTFTokenKind::ControlWord;
     const std::size_t start = position_;
     std::size_t end = start;
     while (end < input_.size() && isLetter(input_[end]))
         ++end;
     position_ = end;
-    RTFToken token = makeToken(RTFTokenKind::ControlWord, input_.substr(start, position_ - start));
+    token.text = input_.substr(start, end - start);
     if (position_ < input_.size()) {
         const char c = input_[position_];
         if (isDigit(c)) {
@@ -183,9 +187,10 @@ RTFToken RTFTokenizer::controlWord()
         const std::size_t count =
             token.parameter && *token.parameter > 0 ? static_cast<std::size_t>(*token.parameter) : 0;
         const std::size_t length = count < available ? count : available;
-        RTFToken data = makeToken(RTFTokenKind::Binary, input_.substr(position_, length));
+        token.kind = RTFTokenKind::Binary;
+        token.text = input_.substr(position_, length);
+        token.parameter.reset();
         position_ += length;
-        return data;
     }
     return token;
 }
