@@ -177,6 +177,9 @@ public:
     // Whether the attributes stringAttributes answered last hold list marks: their list objects
     // are made for them, so they equal no other attributes.
     bool attributesHaveListMarks() const { return cacheHasListMarks_; }
+    // The attributes stringAttributes would answer without building, or nullptr when it would
+    // build them (and move the list memory on).
+    const platform::foundation::AttributeDictionary* cachedAttributes() const { return cache_.get(); }
 
 private:
     // A value of the run key.

@@ -19,7 +19,7 @@ namespace foundation = platform::foundation;
 namespace graphics = platform::graphics;
 
 RTFReaderParser::RTFReaderParser(std::string_view rtf, std::optional<std::string> documentName)
-    : tokenizer_(rtf), documentName_(std::move(documentName))
+    : tokenizer_(rtf), documentName_(std::move(documentName)), inputSize_(rtf.size())
 {
 }
 
@@ -31,6 +31,9 @@ AttributedString RTFReaderParser::parse()
     defaults->removeObjectForKey("currentDocumentHeaderControl");
     defaults->removeObjectForKey("currentDocumentFooterControl");
     written_ = true;
+    // The text is at most about one character per byte of RTF, and usually half that: reserved
+    // once, so that it is not copied to ever larger buffers as it grows.
+    text_.reserve(inputSize_);
 
     for (;;) {
         RTFToken token = tokenizer_.next();
@@ -38,7 +41,7 @@ AttributedString RTFReaderParser::parse()
             break;
         if (fallbackToSkip_ > 0 && consumeFallback(token))
             continue;
-        if (token.kind != RTFTokenKind::HexByte)
+        if (token.kind != RTFTokenKind::HexByte && !pendingBytes_.empty())
             flushBytes();
         handleToken(token);
     }
@@ -55,6 +58,9 @@ AttributedString RTFReaderParser::parse()
     placePendingAttachment();
     if (written_)
         defaults->synchronize();
+    // A document that is mostly pictures or tables leaves most of the reservation unused.
+    if (text_.capacity() / 2 > text_.size() + 4096)
+        text_.shrink_to_fit();
 
     return AttributedString::withRuns(std::move(text_), std::move(runs_));
 }
@@ -275,7 +281,8 @@ void RTFReaderParser::text(std::string_view raw)
     case RTFDestination::ShapePicture:
         break;
     default:
-        appendText(decodeRaw(raw));
+        if (!appendToLastRun(raw))
+            appendText(decodeRaw(raw));
         break;
     }
 }
@@ -294,10 +301,12 @@ void RTFReaderParser::flushBytes()
 
 // ---- Output ------------------------------------------------------------------------------------
 
-std::u16string_view RTFReaderParser::decodeRaw(std::string_view raw)
+namespace {
+
+// Widens ASCII text into `out` (room for raw.size() units); false, with `out` partly written,
+// at the first byte that is not ASCII.
+bool widenASCII(std::string_view raw, char16_t* out)
 {
-    // Most text is ASCII: widened into one buffer that every piece of text reuses.
-    decoded_.resize(raw.size());
     std::size_t i = 0;
 #if defined(__SSE2__)
     // Sixteen bytes at a time while none has its high bit set.
@@ -305,24 +314,51 @@ std::u16string_view RTFReaderParser::decodeRaw(std::string_view raw)
     for (; i + 16 <= raw.size(); i += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
         if (_mm_movemask_epi8(bytes) != 0)
-            break;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded_.data() + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(decoded_.data() + i + 8), _mm_unpackhi_epi8(bytes, zero));
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
     }
 #endif
     for (; i < raw.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(raw[i]);
-        if (c >= 0x80) {
-            // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
-            if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
-                decoded_ = std::move(*text);
-            else
-                decoded_ = decodeBytes(raw, current_.codePage());
-            return decoded_;
-        }
-        decoded_[i] = c;
+        if (c >= 0x80)
+            return false;
+        out[i] = c;
     }
+    return true;
+}
+
+} // namespace
+
+std::u16string_view RTFReaderParser::decodeRaw(std::string_view raw)
+{
+    // Most text is ASCII: widened into one buffer that every piece of text reuses.
+    decoded_.resize(raw.size());
+    if (widenASCII(raw, decoded_.data()))
+        return decoded_;
+    // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
+    if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
+        decoded_ = std::move(*text);
+    else
+        decoded_ = decodeBytes(raw, current_.codePage());
     return decoded_;
+}
+
+bool RTFReaderParser::appendToLastRun(std::string_view raw)
+{
+    // Everything appendText and appendBody would do besides appending: a pending surrogate or
+    // list marker, an attachment, a footnote table or a link, or attributes not yet built or
+    // not those of the last run.
+    if (current_.destination() != RTFDestination::Body || pendingHighSurrogate_ != 0 || markerAwaitsList_ ||
+        pendingAttachment_ || footnoteTable_ != 0 || (current_.link() && linkURL_) || !lastAttributes_ ||
+        current_.cachedAttributes() != lastAttributes_.get())
+        return false;
+    const std::size_t start = text_.size();
+    text_.resize(start + raw.size());
+    if (widenASCII(raw, text_.data() + start))
+        return true;
+    text_.resize(start);
+    return false;
 }
 
 std::u16string RTFReaderParser::decodeBytes(std::string_view bytes, int codePage)

@@ -108,6 +108,9 @@ private:
     void placePendingAttachment();
     // The text of a piece of raw text, valid until the next call.
     std::u16string_view decodeRaw(std::string_view raw);
+    // Appends ASCII body text straight to the text when it only extends the last run; false,
+    // having appended nothing, when it needs the full path.
+    bool appendToLastRun(std::string_view raw);
     std::u16string decodeBytes(std::string_view bytes, int codePage);
 
     // Control words by kind (RTFReaderActions.cpp)
@@ -133,6 +136,7 @@ private:
 
     RTFTokenizer tokenizer_;
     std::optional<std::string> documentName_;
+    std::size_t inputSize_;
     bool written_ = false; // user defaults changed by this parse
 
     KUIRTFReaderState current_;
