@@ -166,10 +166,14 @@ void RTFReaderParser::closeGroup()
     }
     if (stack_.empty())
         return; // a surplus "}" at the outermost level keeps the formatting in force
-    KUIRTFReaderState finished = std::move(current_);
-    current_ = std::move(stack_.back());
-    stack_.pop_back();
-    if (finished.destination() != current_.destination()) {
+    if (current_.destination() == stack_.back().destination()) {
+        // Most groups: only the enclosing state comes back.
+        current_ = std::move(stack_.back());
+        stack_.pop_back();
+    } else {
+        KUIRTFReaderState finished = std::move(current_);
+        current_ = std::move(stack_.back());
+        stack_.pop_back();
         finishDestination(finished);
         if (finished.destination() == RTFDestination::Picture)
             closedObject_ = ClosedObject::Picture;
