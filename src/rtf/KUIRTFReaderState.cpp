@@ -182,8 +182,8 @@ void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& conte
             started = listsAtLevel(true);
             attributes.set(RVTextListsAttribute, started);
             previousLevelList_ = level;
-        } else if (list == previousListID_ && level == previousLevelList_ && listIsFirstPrefix_ >= 1) {
-            // A further item.
+        } else if (list == previousListID_ && level == previousLevelList_ && listIsFirstPrefix_ >= 1 && !listPrefix_) {
+            // The text of a further item (a further item's marker takes its lists below).
             attributes.set(RVTextIsListAttribute, listsAtLevel(false));
         }
         if (listPrefix_) {
