@@ -71,18 +71,14 @@ std::size_t plainTextEnd(const char* data, std::size_t at, std::size_t size)
     return at;
 }
 
-RTFToken makeToken(RTFTokenKind kind, std::string_view text = {})
-{
-    RTFToken token;
-    token.kind = kind;
-    token.text = text;
-    return token;
-}
 
 } // namespace
 
 RTFToken RTFTokenizer::next()
 {
+    // One token object, filled in place and returned by name on every path: a token assembled
+    // elsewhere and copied out is read back before its byte-sized stores have landed.
+    RTFToken token;
     while (position_ < input_.size()) {
         const char c = input_[position_];
         const std::uint8_t characterClass = Classes[static_cast<unsigned char>(c)];
@@ -95,19 +91,27 @@ RTFToken RTFTokenizer::next()
             const std::size_t start = position_;
             const std::size_t end = plainTextEnd(input_.data(), start + 1, input_.size());
             position_ = end;
-            return makeToken(RTFTokenKind::Text, input_.substr(start, end - start));
+            token.kind = RTFTokenKind::Text;
+            token.text = input_.substr(start, end - start);
+            return token;
         }
         ++position_;
-        if (c == '{')
-            return makeToken(RTFTokenKind::GroupStart);
-        if (c == '}')
-            return makeToken(RTFTokenKind::GroupEnd);
+        if (c == '{') {
+            token.kind = RTFTokenKind::GroupStart;
+            return token;
+        }
+        if (c == '}') {
+            token.kind = RTFTokenKind::GroupEnd;
+            return token;
+        }
         // A backslash.
         if (position_ >= input_.size())
-            return makeToken(RTFTokenKind::End);
+            return token; // the end
         const char after = input_[position_];
-        if (isLetter(after))
-            return controlWord();
+        if (isLetter(after)) {
+            controlWord(token);
+            return token;
+        }
         ++position_;
         if (after == '\'') {
             int value = 0;
@@ -122,21 +126,20 @@ RTFToken RTFTokenizer::next()
             }
             if (digits == 0)
                 continue; // "\'" without digits: nothing to read
-            RTFToken token = makeToken(RTFTokenKind::HexByte);
+            token.kind = RTFTokenKind::HexByte;
             token.byte = static_cast<unsigned char>(value);
             return token;
         }
+        token.kind = RTFTokenKind::ControlSymbol;
         if (after == '\r' && position_ < input_.size() && input_[position_] == '\n') {
             ++position_; // "\" CR LF, a Windows line end after a backslash: one paragraph break
-            RTFToken token = makeToken(RTFTokenKind::ControlSymbol);
             token.symbol = '\n';
             return token;
         }
-        RTFToken token = makeToken(RTFTokenKind::ControlSymbol);
         token.symbol = after;
         return token;
     }
-    return makeToken(RTFTokenKind::End);
+    return token; // the end
 }
 
 std::int32_t RTFTokenizer::parameterDigits(bool negative)
@@ -157,11 +160,8 @@ std::int32_t RTFTokenizer::parameterDigits(bool negative)
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-RTFToken RTFTokenizer::controlWord()
+void RTFTokenizer::controlWord(RTFToken& token)
 {
-    // One token object, filled in place and returned by name: a token assembled elsewhere and
-    // copied out would be read back before its stores have landed.
-    RTFToken token;
     token.kind = RTFTokenKind::ControlWord;
     const std::size_t start = position_;
     std::size_t end = start;
@@ -192,7 +192,6 @@ RTFToken RTFTokenizer::controlWord()
         token.parameter.reset();
         position_ += length;
     }
-    return token;
 }
 
 bool RTFTokenizer::skipGroup()

@@ -48,7 +48,8 @@ public:
     bool atEnd() const { return position_ >= input_.size(); }
 
 private:
-    RTFToken controlWord();
+    // Reads a control word, or the data after "\bin", into `token` (still of kind End).
+    void controlWord(RTFToken& token);
     std::int32_t parameterDigits(bool negative);
 
     std::string_view input_;
