@@ -197,7 +197,7 @@ private:
         field = std::forward<U>(value);
         cache_.reset();
     }
-    // The list attributes of a run: a handful at most, gathered before they join the key's.
+    // The list attributes of a run (five names at most), gathered before they join the key's.
     struct ListMarks {
         std::array<std::pair<std::string_view, platform::foundation::AttributeValue>, 5> entries;
         std::size_t count = 0;
