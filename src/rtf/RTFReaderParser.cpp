@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "rivlet/RVAttributeNames.h"
 
+#include <algorithm>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -32,8 +33,9 @@ AttributedString RTFReaderParser::parse()
     defaults->removeObjectForKey("currentDocumentFooterControl");
     written_ = true;
     // The text is at most about one character per byte of RTF, and usually half that: reserved
-    // once, so that it is not copied to ever larger buffers as it grows.
-    text_.reserve(inputSize_);
+    // once, so that it is not copied to ever larger buffers as it grows. Capped, so that a huge
+    // file of pictures does not ask for memory its text never needs.
+    text_.reserve(std::min<std::size_t>(inputSize_, MaximumTextReservation));
 
     for (;;) {
         RTFToken token = tokenizer_.next();

@@ -37,6 +37,8 @@ public:
     static constexpr std::int32_t MaximumFontNumber = 32767;
     // "\uc" beyond this counts as this.
     static constexpr std::int32_t MaximumUnicodeSkipCount = 16;
+    // Characters of text reserved before a parse, at most.
+    static constexpr std::size_t MaximumTextReservation = std::size_t{1} << 26;
     // Dictionaries of one hash kept for sharing.
     static constexpr std::size_t MaximumSameHash = 8;
 
