@@ -200,7 +200,7 @@ void RTFReaderParser::controlWord(const RTFToken& token)
 {
     const bool ignorable = ignorable_;
     ignorable_ = false;
-    const RTFControlWord* word = findControlWord(token.text);
+    const RTFControlWord* word = findControlWord(token.text, token.nameHash);
     if (!word) {
         if (ignorable)
             skipCurrentGroup(); // "{\*\unknown ...}": the whole group goes

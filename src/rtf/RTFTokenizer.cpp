@@ -1,5 +1,7 @@
 #include "rtf/RTFTokenizer.h"
 
+#include "rtf/RTFControlWords.h"
+
 #include <array>
 #include <cstring>
 
@@ -165,10 +167,14 @@ void RTFTokenizer::controlWord(RTFToken& token)
     token.kind = RTFTokenKind::ControlWord;
     const std::size_t start = position_;
     std::size_t end = start;
-    while (end < input_.size() && isLetter(input_[end]))
+    std::uint32_t hash = ControlWordHashSeed;
+    while (end < input_.size() && isLetter(input_[end])) {
+        hash = controlWordHashStep(hash, input_[end]);
         ++end;
+    }
     position_ = end;
     token.text = input_.substr(start, end - start);
+    token.nameHash = hash;
     if (position_ < input_.size()) {
         const char c = input_[position_];
         if (isDigit(c)) {
