@@ -5,6 +5,7 @@
 #include "rivlet/RVCSSListStyle.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace quill {
 
@@ -113,7 +114,18 @@ void KUIRTFReaderState::resetParagraphAttributes()
     keyed_.reset();
 }
 
-void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunContext& context)
+void KUIRTFReaderState::ListMarks::set(std::string_view name, platform::foundation::AttributeValue value)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        if (entries[i].first == name) {
+            entries[i].second = std::move(value);
+            return;
+        }
+    }
+    entries[count++] = {name, std::move(value)};
+}
+
+void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& context)
 {
     const std::uint32_t list = listID_;
     const std::int32_t level = levelList_;
@@ -121,26 +133,33 @@ void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunCont
     // their own markers started, so that nested lists stay nested. `startsLevel` gives a
     // marker's level a new list object. Only markers move the open lists on; the text of an item
     // takes the lists its marker left.
-    std::vector<ObjectPtr> scratch;
     auto listsAtLevel = [&](bool startsLevel) {
-        if (!listPrefix_) {
-            scratch = context.openListStyles();
-            startsLevel = false;
-        }
-        std::vector<ObjectPtr>& open = listPrefix_ ? context.openListStyles() : scratch;
         const std::size_t depth = std::min(static_cast<std::size_t>(std::max(level, 0)) + 1, MaximumListDepth);
+        auto complete = [&](std::vector<ObjectPtr>& open) {
+            while (open.size() < depth) {
+                const auto at = static_cast<std::int32_t>(open.size());
+                const bool innermost = open.size() + 1 == depth;
+                open.push_back(newListStyle(innermost ? listType_ : context.listLevelKind(list, at).value_or(listType_)));
+            }
+        };
+        if (!listPrefix_) {
+            // A copy of the open lists, cut and completed as a marker would, without moving them on.
+            const std::vector<ObjectPtr>& open = context.openListStyles();
+            std::vector<ObjectPtr> lists;
+            lists.reserve(depth);
+            lists.assign(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(open.size() > depth ? depth - 1 : open.size()));
+            complete(lists);
+            return std::make_shared<const ObjectArray>(std::move(lists));
+        }
+        std::vector<ObjectPtr>& open = context.openListStyles();
         if (open.size() > depth || (startsLevel && open.size() == depth))
             open.resize(depth - 1);
-        while (open.size() < depth) {
-            const auto at = static_cast<std::int32_t>(open.size());
-            const bool innermost = open.size() + 1 == depth;
-            open.push_back(newListStyle(innermost ? listType_ : context.listLevelKind(list, at).value_or(listType_)));
-        }
+        complete(open);
         return std::make_shared<const ObjectArray>(open);
     };
 
     if (level == 0 && list > previousListID_)
-        attributes[std::string(RVTextEndOfAllOpenedLists)] = std::string(RVTextEndOfAllOpenedLists);
+        attributes.set(RVTextEndOfAllOpenedLists, std::string(RVTextEndOfAllOpenedLists));
     if (level >= previousLevelList_ || list > previousListID_) {
         // The lists a marker starts are the same objects as the lists it is an item of, so that
         // the HTML writer finds where they begin and opens them.
@@ -150,10 +169,10 @@ void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunCont
             if (listPrefix_)
                 context.openListStyles().clear();
             started = listsAtLevel(true);
-            attributes[std::string(RVTextListsAttribute)] = started;
+            attributes.set(RVTextListsAttribute, started);
             listIsFirstPrefix_ = 1;
             if (previousListID_ != 0) {
-                attributes[std::string(RVTextEndOfListAttribute)] = std::string(RVTextEndOfListAttribute);
+                attributes.set(RVTextEndOfListAttribute, std::string(RVTextEndOfListAttribute));
                 ++closedListsCount_;
             }
             previousListID_ = list;
@@ -161,15 +180,15 @@ void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunCont
         } else if (list == previousListID_ && level > previousLevelList_) {
             // A deeper level of the same list.
             started = listsAtLevel(true);
-            attributes[std::string(RVTextListsAttribute)] = started;
+            attributes.set(RVTextListsAttribute, started);
             previousLevelList_ = level;
-        } else if (list == previousListID_ && level == previousLevelList_ && listIsFirstPrefix_ >= 1) {
-            // A further item.
-            attributes[std::string(RVTextIsListAttribute)] = listsAtLevel(false);
+        } else if (list == previousListID_ && level == previousLevelList_ && listIsFirstPrefix_ >= 1 && !listPrefix_) {
+            // The text of a further item (a further item's marker takes its lists below).
+            attributes.set(RVTextIsListAttribute, listsAtLevel(false));
         }
         if (listPrefix_) {
-            attributes[std::string(RVFieldAttribute)] = std::string(RVFieldAttribute);
-            attributes[std::string(RVTextIsListAttribute)] = started ? started : listsAtLevel(false);
+            attributes.set(RVFieldAttribute, std::string(RVFieldAttribute));
+            attributes.set(RVTextIsListAttribute, started ? started : listsAtLevel(false));
         }
         return;
     }
@@ -178,10 +197,10 @@ void KUIRTFReaderState::addListMarks(AttributeDictionary& attributes, RTFRunCont
     if (list == previousListID_ && previousLevelList_ != 999 && listPrefix_) {
         // The marker of a shallower level: the deeper one has ended, and later items of this
         // level are plain further items.
-        attributes[std::string(RVFieldAttribute)] = std::string(RVFieldAttribute);
-        attributes[std::string(RVTextEndOfListAttribute)] = std::string(RVTextEndOfListAttribute);
+        attributes.set(RVFieldAttribute, std::string(RVFieldAttribute));
+        attributes.set(RVTextEndOfListAttribute, std::string(RVTextEndOfListAttribute));
         ++closedListsCount_;
-        attributes[std::string(RVTextIsListAttribute)] = listsAtLevel(false);
+        attributes.set(RVTextIsListAttribute, listsAtLevel(false));
         previousLevelList_ = level;
         return;
     }
@@ -200,23 +219,29 @@ RTFRunKey KUIRTFReaderState::runKey() const
 
 std::size_t RTFRunKeyHash::operator()(const RTFRunKey& key) const
 {
-    using platform::foundation::hashCombine;
+    // Looked up for nearly every group that changes the format: a multiply-xor mix of the raw
+    // fields, without the library hash of a double (a call that hashes its bytes).
+    std::uint64_t h = std::bit_cast<std::uint64_t>(key.fontSize + 0.0); // -0.0 equals 0.0: one hash
+    const auto mix = [&h](std::uint64_t value) {
+        h = (h ^ value) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    };
     const RTFParagraphValues& p = key.paragraph;
-    std::size_t h = std::hash<double>{}(key.fontSize);
-    for (const std::int64_t value :
-         {std::int64_t{key.fontNumber}, std::int64_t{key.bold} | key.italic << 1 | key.strike << 2,
-          std::int64_t{key.underline}, std::int64_t{key.superscriptCount}, std::int64_t{p.alignment},
-          std::int64_t{p.firstLineIndent}, std::int64_t{p.leftIndent}, std::int64_t{p.rightIndent},
-          std::int64_t{p.lineSpacing}, std::int64_t{p.paragraphSpacing}, std::int64_t{p.paragraphSpacingBefore},
-          std::int64_t{p.baseWritingDirection}})
-        h = hashCombine(h, std::hash<std::int64_t>{}(value));
-    h = hashCombine(h, std::hash<const void*>{}(key.foregroundColor.get()));
-    h = hashCombine(h, std::hash<const void*>{}(key.backgroundColor.get()));
+    mix(static_cast<std::uint32_t>(key.fontNumber) |
+        std::uint64_t{key.bold} << 32 | std::uint64_t{key.italic} << 33 | std::uint64_t{key.strike} << 34 |
+        std::uint64_t{p.alignment} << 40 | std::uint64_t{static_cast<std::uint8_t>(p.baseWritingDirection)} << 48);
+    mix(key.underline | std::uint64_t{static_cast<std::uint32_t>(key.superscriptCount)} << 32);
+    mix(static_cast<std::uint32_t>(p.firstLineIndent) | std::uint64_t{static_cast<std::uint32_t>(p.leftIndent)} << 32);
+    mix(static_cast<std::uint32_t>(p.rightIndent) | std::uint64_t{static_cast<std::uint32_t>(p.lineSpacing)} << 32);
+    mix(static_cast<std::uint32_t>(p.paragraphSpacing) |
+        std::uint64_t{static_cast<std::uint32_t>(p.paragraphSpacingBefore)} << 32);
+    mix(reinterpret_cast<std::uintptr_t>(key.foregroundColor.get()));
+    mix(reinterpret_cast<std::uintptr_t>(key.backgroundColor.get()));
     // Mixed, so that the low bits alone index a table well.
     h ^= h >> 33;
     h *= 0xff51afd7ed558ccdULL;
     h ^= h >> 33;
-    return h;
+    return static_cast<std::size_t>(h);
 }
 
 AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) const
@@ -247,7 +272,7 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
     // List marking runs once per build of the cache, as it always has: it moves the list
     // memory on. The marks it adds are fresh objects, so only runs without any share the
     // parse's attributes for the key.
-    AttributeDictionary marks;
+    ListMarks marks;
     if (!context.allListsFinished())
         addListMarks(marks, context);
     if (!keyed_) {
@@ -256,12 +281,13 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
             shared = context.shareEqualAttributes(std::make_shared<const AttributeDictionary>(buildAttributes(context)));
         keyed_ = shared;
     }
-    cacheHasListMarks_ = !marks.empty();
-    if (marks.empty()) {
+    cacheHasListMarks_ = marks.count != 0;
+    if (marks.count == 0) {
         cache_ = keyed_;
     } else {
         AttributeDictionary attributes = *keyed_;
-        attributes.merge(marks);
+        for (std::size_t i = 0; i < marks.count; ++i) // the key's own values win, as they always have
+            attributes.try_emplace(std::string(marks.entries[i].first), std::move(marks.entries[i].second));
         cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));
     }
     return cache_;

@@ -4,11 +4,14 @@
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // The formatting in force in one open RTF group, and the run attributes it gives text.
@@ -174,6 +177,9 @@ public:
     // Whether the attributes stringAttributes answered last hold list marks: their list objects
     // are made for them, so they equal no other attributes.
     bool attributesHaveListMarks() const { return cacheHasListMarks_; }
+    // The attributes stringAttributes would answer without building, or nullptr when it would
+    // build them (and move the list memory on).
+    const platform::foundation::AttributeDictionary* cachedAttributes() const { return cache_.get(); }
 
 private:
     // A value of the run key.
@@ -191,7 +197,13 @@ private:
         field = std::forward<U>(value);
         cache_.reset();
     }
-    void addListMarks(platform::foundation::AttributeDictionary& attributes, RTFRunContext& context);
+    // The list attributes of a run (five names at most), gathered before they join the key's.
+    struct ListMarks {
+        std::array<std::pair<std::string_view, platform::foundation::AttributeValue>, 5> entries;
+        std::size_t count = 0;
+        void set(std::string_view name, platform::foundation::AttributeValue value);
+    };
+    void addListMarks(ListMarks& attributes, RTFRunContext& context);
     RTFRunKey runKey() const;
     platform::foundation::AttributeDictionary buildAttributes(RTFRunContext& context) const;
 

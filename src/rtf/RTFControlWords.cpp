@@ -177,32 +177,53 @@ static_assert(isSorted(), "the control word table must be sorted by name, each n
 
 } // namespace
 
+namespace {
+
+// An open-addressed hash table of the words, built at compile time, instead of a search of
+// the sorted list: looked up for every control word of a document.
+constexpr std::size_t Slots = 1024; // a power of two, well above the number of words
+static_assert(std::size(Words) < Slots / 2);
+
+constexpr std::uint32_t nameHash(std::string_view name)
+{
+    std::uint32_t hash = ControlWordHashSeed;
+    for (const char c : name)
+        hash = controlWordHashStep(hash, c);
+    return hash;
+}
+
+constexpr std::array<const RTFControlWord*, Slots> Table = [] {
+    std::array<const RTFControlWord*, Slots> slots{};
+    for (const RTFControlWord& word : Words) {
+        std::size_t slot = nameHash(word.name) & (Slots - 1);
+        while (slots[slot])
+            slot = (slot + 1) & (Slots - 1);
+        slots[slot] = &word;
+    }
+    return slots;
+}();
+
+} // namespace
+
 const RTFControlWord* findControlWord(std::string_view name)
 {
-    // Looked up for every control word of a document: an open-addressed hash table of the
-    // words, built once, instead of a search of the sorted list.
-    constexpr std::size_t Slots = 1024; // a power of two, well above the number of words
-    static_assert(std::size(Words) < Slots / 2);
-    const auto hash = [](std::string_view text) {
-        std::uint32_t h = 2166136261u;
-        for (const char c : text)
-            h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-        return static_cast<std::size_t>(h) & (Slots - 1);
-    };
-    static const std::array<const RTFControlWord*, Slots> table = [&] {
-        std::array<const RTFControlWord*, Slots> slots{};
-        for (const RTFControlWord& word : Words) {
-            std::size_t slot = hash(word.name);
-            while (slots[slot])
-                slot = (slot + 1) & (Slots - 1);
-            slots[slot] = &word;
+    return findControlWord(name, nameHash(name));
+}
+
+const RTFControlWord* findControlWord(std::string_view name, std::uint32_t hash)
+{
+    for (std::size_t slot = hash & (Slots - 1);; slot = (slot + 1) & (Slots - 1)) {
+        const RTFControlWord* word = Table[slot];
+        if (!word)
+            return nullptr;
+        // Compared by hand: the names are a few letters, shorter than the set-up of a memcmp call.
+        if (word->name.size() == name.size()) {
+            std::size_t i = 0;
+            while (i < name.size() && word->name[i] == name[i])
+                ++i;
+            if (i == name.size())
+                return word;
         }
-        return slots;
-    }();
-    for (std::size_t slot = hash(name);; slot = (slot + 1) & (Slots - 1)) {
-        const RTFControlWord* word = table[slot];
-        if (!word || word->name == name)
-            return word;
     }
 }
 

@@ -105,5 +105,16 @@ struct RTFControlWord {
 
 // The entry of a word, or nullptr when the reader does not know it.
 const RTFControlWord* findControlWord(std::string_view name);
+// The same for a name whose hash the caller built as it read the letters, with
+// controlWordHashStep from ControlWordHashSeed (the tokenizer does, so that the name is not
+// read twice).
+const RTFControlWord* findControlWord(std::string_view name, std::uint32_t hash);
+
+// FNV-1a, a letter at a time.
+constexpr std::uint32_t ControlWordHashSeed = 2166136261u;
+constexpr std::uint32_t controlWordHashStep(std::uint32_t hash, char letter)
+{
+    return (hash ^ static_cast<unsigned char>(letter)) * 16777619u;
+}
 
 } // namespace quill

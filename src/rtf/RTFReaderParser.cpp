@@ -4,7 +4,12 @@
 #include "platform/foundation/UserDefaults.h"
 #include "rivlet/RVAttributeNames.h"
 
+#include <algorithm>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quill {
 
@@ -15,7 +20,7 @@ namespace foundation = platform::foundation;
 namespace graphics = platform::graphics;
 
 RTFReaderParser::RTFReaderParser(std::string_view rtf, std::optional<std::string> documentName)
-    : tokenizer_(rtf), documentName_(std::move(documentName))
+    : tokenizer_(rtf), documentName_(std::move(documentName)), inputSize_(rtf.size())
 {
 }
 
@@ -27,6 +32,10 @@ AttributedString RTFReaderParser::parse()
     defaults->removeObjectForKey("currentDocumentHeaderControl");
     defaults->removeObjectForKey("currentDocumentFooterControl");
     written_ = true;
+    // The text is at most about one character per byte of RTF, and usually half that: reserved
+    // once, so that it is not copied to ever larger buffers as it grows. Capped, so that a huge
+    // file of pictures does not ask for memory its text never needs.
+    text_.reserve(std::min<std::size_t>(inputSize_, MaximumTextReservation));
 
     for (;;) {
         RTFToken token = tokenizer_.next();
@@ -34,7 +43,7 @@ AttributedString RTFReaderParser::parse()
             break;
         if (fallbackToSkip_ > 0 && consumeFallback(token))
             continue;
-        if (token.kind != RTFTokenKind::HexByte)
+        if (token.kind != RTFTokenKind::HexByte && !pendingBytes_.empty())
             flushBytes();
         handleToken(token);
     }
@@ -51,6 +60,9 @@ AttributedString RTFReaderParser::parse()
     placePendingAttachment();
     if (written_)
         defaults->synchronize();
+    // A document that is mostly pictures or tables leaves most of the reservation unused.
+    if (text_.capacity() / 2 > text_.size() + 4096)
+        text_.shrink_to_fit();
 
     return AttributedString::withRuns(std::move(text_), std::move(runs_));
 }
@@ -156,10 +168,14 @@ void RTFReaderParser::closeGroup()
     }
     if (stack_.empty())
         return; // a surplus "}" at the outermost level keeps the formatting in force
-    KUIRTFReaderState finished = std::move(current_);
-    current_ = std::move(stack_.back());
-    stack_.pop_back();
-    if (finished.destination() != current_.destination()) {
+    if (current_.destination() == stack_.back().destination()) {
+        // Most groups: only the enclosing state comes back.
+        current_ = std::move(stack_.back());
+        stack_.pop_back();
+    } else {
+        KUIRTFReaderState finished = std::move(current_);
+        current_ = std::move(stack_.back());
+        stack_.pop_back();
         finishDestination(finished);
         if (finished.destination() == RTFDestination::Picture)
             closedObject_ = ClosedObject::Picture;
@@ -184,7 +200,7 @@ void RTFReaderParser::controlWord(const RTFToken& token)
 {
     const bool ignorable = ignorable_;
     ignorable_ = false;
-    const RTFControlWord* word = findControlWord(token.text);
+    const RTFControlWord* word = findControlWord(token.text, token.nameHash);
     if (!word) {
         if (ignorable)
             skipCurrentGroup(); // "{\*\unknown ...}": the whole group goes
@@ -271,7 +287,8 @@ void RTFReaderParser::text(std::string_view raw)
     case RTFDestination::ShapePicture:
         break;
     default:
-        appendText(decodeRaw(raw));
+        if (!appendToLastRun(raw))
+            appendText(decodeRaw(raw));
         break;
     }
 }
@@ -290,23 +307,64 @@ void RTFReaderParser::flushBytes()
 
 // ---- Output ------------------------------------------------------------------------------------
 
+namespace {
+
+// Widens ASCII text into `out` (room for raw.size() units); false, with `out` partly written,
+// at the first byte that is not ASCII.
+bool widenASCII(std::string_view raw, char16_t* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none has its high bit set.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= raw.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
+        if (_mm_movemask_epi8(bytes) != 0)
+            return false;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
+    }
+#endif
+    for (; i < raw.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(raw[i]);
+        if (c >= 0x80)
+            return false;
+        out[i] = c;
+    }
+    return true;
+}
+
+} // namespace
+
 std::u16string_view RTFReaderParser::decodeRaw(std::string_view raw)
 {
     // Most text is ASCII: widened into one buffer that every piece of text reuses.
     decoded_.resize(raw.size());
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(raw[i]);
-        if (c >= 0x80) {
-            // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
-            if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
-                decoded_ = std::move(*text);
-            else
-                decoded_ = decodeBytes(raw, current_.codePage());
-            return decoded_;
-        }
-        decoded_[i] = c;
-    }
+    if (widenASCII(raw, decoded_.data()))
+        return decoded_;
+    // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
+    if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
+        decoded_ = std::move(*text);
+    else
+        decoded_ = decodeBytes(raw, current_.codePage());
     return decoded_;
+}
+
+bool RTFReaderParser::appendToLastRun(std::string_view raw)
+{
+    // Everything appendText and appendBody would do besides appending: a pending surrogate or
+    // list marker, an attachment, a footnote table or a link, or attributes not yet built or
+    // not those of the last run.
+    if (current_.destination() != RTFDestination::Body || pendingHighSurrogate_ != 0 || markerAwaitsList_ ||
+        pendingAttachment_ || footnoteTable_ != 0 || (current_.link() && linkURL_) || !lastAttributes_ ||
+        current_.cachedAttributes() != lastAttributes_.get())
+        return false;
+    const std::size_t start = text_.size();
+    text_.resize(start + raw.size());
+    if (widenASCII(raw, text_.data() + start))
+        return true;
+    text_.resize(start);
+    return false;
 }
 
 std::u16string RTFReaderParser::decodeBytes(std::string_view bytes, int codePage)
@@ -511,26 +569,30 @@ void RTFReaderParser::placePendingAttachment()
 RTFReaderParser::DictionaryPtr& RTFReaderParser::sharedAttributes(const RTFRunKey& key)
 {
     // Kept at most half full, so that probes stay short.
-    if (2 * (keyCount_ + 1) > keySlots_.size()) {
-        const std::size_t size = std::max<std::size_t>(256, 2 * keySlots_.size());
-        std::vector<KeySlot> old = std::exchange(keySlots_, std::vector<KeySlot>(size));
-        keyCount_ = 0;
-        for (KeySlot& slot : old) { // never grows again: the count stays below a quarter
-            if (slot.used)
-                sharedAttributes(slot.key) = std::move(slot.attributes);
+    if (2 * (keys_.size() + 1) > keyIndex_.size()) {
+        keyIndex_.assign(std::max<std::size_t>(1024, 2 * keyIndex_.size()), 0);
+        const std::size_t mask = keyIndex_.size() - 1;
+        for (std::size_t entry = 0; entry < keys_.size(); ++entry) {
+            std::size_t i = keys_[entry].hash & mask;
+            while (keyIndex_[i] != 0)
+                i = (i + 1) & mask;
+            keyIndex_[i] = std::uint64_t{keys_[entry].hash} << 32 | (entry + 1);
         }
     }
-    const std::size_t mask = keySlots_.size() - 1;
-    for (std::size_t i = RTFRunKeyHash{}(key) & mask;; i = (i + 1) & mask) {
-        KeySlot& slot = keySlots_[i];
-        if (!slot.used) {
-            slot.used = true;
-            slot.key = key;
-            ++keyCount_;
-            return slot.attributes;
+    const auto hash = static_cast<std::uint32_t>(RTFRunKeyHash{}(key));
+    const std::size_t mask = keyIndex_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const std::uint64_t slot = keyIndex_[i];
+        if (slot == 0) {
+            keys_.push_back(KeyEntry{key, hash, nullptr});
+            keyIndex_[i] = std::uint64_t{hash} << 32 | keys_.size();
+            return keys_.back().attributes;
         }
-        if (slot.key == key)
-            return slot.attributes;
+        if (static_cast<std::uint32_t>(slot >> 32) == hash) {
+            KeyEntry& entry = keys_[static_cast<std::uint32_t>(slot) - 1];
+            if (entry.key == key)
+                return entry.attributes;
+        }
     }
 }
 

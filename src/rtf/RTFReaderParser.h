@@ -8,6 +8,7 @@
 #include "rtf/RTFTokenizer.h"
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -36,6 +37,8 @@ public:
     static constexpr std::int32_t MaximumFontNumber = 32767;
     // "\uc" beyond this counts as this.
     static constexpr std::int32_t MaximumUnicodeSkipCount = 16;
+    // Characters of text reserved before a parse, at most.
+    static constexpr std::size_t MaximumTextReservation = std::size_t{1} << 26;
     // Dictionaries of one hash kept for sharing.
     static constexpr std::size_t MaximumSameHash = 8;
 
@@ -107,6 +110,9 @@ private:
     void placePendingAttachment();
     // The text of a piece of raw text, valid until the next call.
     std::u16string_view decodeRaw(std::string_view raw);
+    // Appends ASCII body text straight to the text when it only extends the last run; false,
+    // having appended nothing, when it needs the full path.
+    bool appendToLastRun(std::string_view raw);
     std::u16string decodeBytes(std::string_view bytes, int codePage);
 
     // Control words by kind (RTFReaderActions.cpp)
@@ -132,6 +138,7 @@ private:
 
     RTFTokenizer tokenizer_;
     std::optional<std::string> documentName_;
+    std::size_t inputSize_;
     bool written_ = false; // user defaults changed by this parse
 
     KUIRTFReaderState current_;
@@ -169,16 +176,18 @@ private:
     std::vector<std::vector<ListLevel>> listTable_;
     std::vector<std::vector<std::int64_t>> listTypes_;
     std::map<std::tuple<std::int32_t, double, bool, bool>, FontPtr> fonts_;
-    // The attributes of each format key, in an open-addressed table of a power-of-two size
-    // with the keys inline: a key is looked up for nearly every run, and the nodes of a map
-    // would cost a chain of cache misses each time.
-    struct KeySlot {
-        bool used = false;
-        RTFRunKey key{};
+    // The attributes of each format key. A key is looked up for nearly every group that changes
+    // the format, so the open-addressed index is kept small enough to stay in cache: each slot
+    // holds the key's hash in its upper half and its place in `keys_` plus one (0: empty) in
+    // the lower; the keys themselves are only read when the hashes match. A deque, so that
+    // the slot answered by sharedAttributes stays where it is when later keys are added.
+    struct KeyEntry {
+        RTFRunKey key;
+        std::uint32_t hash;
         DictionaryPtr attributes;
     };
-    std::vector<KeySlot> keySlots_;
-    std::size_t keyCount_ = 0;
+    std::deque<KeyEntry> keys_;
+    std::vector<std::uint64_t> keyIndex_;
 
     // What the body's runs take besides the state's attributes.
     platform::foundation::ObjectPtr pendingAttachment_;

@@ -1,6 +1,13 @@
 #include "rtf/RTFTokenizer.h"
 
+#include "rtf/RTFControlWords.h"
+
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quill {
 
@@ -25,8 +32,8 @@ constexpr std::array<std::uint8_t, 256> makeClasses()
 
 constexpr std::array<std::uint8_t, 256> Classes = makeClasses();
 
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isLetter(char c) { return static_cast<unsigned char>((c | 0x20) - 'a') < 26; }
+bool isDigit(char c) { return static_cast<unsigned char>(c - '0') < 10; }
 
 int hexValue(char c)
 {
@@ -39,18 +46,41 @@ int hexValue(char c)
     return -1;
 }
 
-RTFToken makeToken(RTFTokenKind kind, std::string_view text = {})
+// The end of the plain text that starts at `at`: the first backslash, brace, CR or LF, or `size`.
+std::size_t plainTextEnd(const char* data, std::size_t at, std::size_t size)
 {
-    RTFToken token;
-    token.kind = kind;
-    token.text = text;
-    return token;
+#if defined(__SSE2__)
+    // Text is most of a document: sixteen bytes are tested at a time for the five that end it.
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i open = _mm_set1_epi8('{');
+    const __m128i close = _mm_set1_epi8('}');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (at + 16 <= size) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        const __m128i hits = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, backslash), _mm_cmpeq_epi8(bytes, open)),
+                         _mm_or_si128(_mm_cmpeq_epi8(bytes, close), _mm_cmpeq_epi8(bytes, cr))),
+            _mm_cmpeq_epi8(bytes, lf));
+        const int mask = _mm_movemask_epi8(hits);
+        if (mask != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        at += 16;
+    }
+#endif
+    while (at < size && Classes[static_cast<unsigned char>(data[at])] == PlainText)
+        ++at;
+    return at;
 }
+
 
 } // namespace
 
 RTFToken RTFTokenizer::next()
 {
+    // One token object, filled in place and returned by name on every path: a token assembled
+    // elsewhere and copied out is read back before its byte-sized stores have landed.
+    RTFToken token;
     while (position_ < input_.size()) {
         const char c = input_[position_];
         const std::uint8_t characterClass = Classes[static_cast<unsigned char>(c)];
@@ -61,23 +91,29 @@ RTFToken RTFTokenizer::next()
         if (characterClass == PlainText) {
             // Scanned with a local index: stores to the member would make every byte reload.
             const std::size_t start = position_;
-            std::size_t end = start + 1;
-            while (end < input_.size() && Classes[static_cast<unsigned char>(input_[end])] == PlainText)
-                ++end;
+            const std::size_t end = plainTextEnd(input_.data(), start + 1, input_.size());
             position_ = end;
-            return makeToken(RTFTokenKind::Text, input_.substr(start, end - start));
+            token.kind = RTFTokenKind::Text;
+            token.text = input_.substr(start, end - start);
+            return token;
         }
         ++position_;
-        if (c == '{')
-            return makeToken(RTFTokenKind::GroupStart);
-        if (c == '}')
-            return makeToken(RTFTokenKind::GroupEnd);
+        if (c == '{') {
+            token.kind = RTFTokenKind::GroupStart;
+            return token;
+        }
+        if (c == '}') {
+            token.kind = RTFTokenKind::GroupEnd;
+            return token;
+        }
         // A backslash.
         if (position_ >= input_.size())
-            return makeToken(RTFTokenKind::End);
+            return token; // the end
         const char after = input_[position_];
-        if (isLetter(after))
-            return controlWord();
+        if (isLetter(after)) {
+            controlWord(token);
+            return token;
+        }
         ++position_;
         if (after == '\'') {
             int value = 0;
@@ -92,21 +128,20 @@ RTFToken RTFTokenizer::next()
             }
             if (digits == 0)
                 continue; // "\'" without digits: nothing to read
-            RTFToken token = makeToken(RTFTokenKind::HexByte);
+            token.kind = RTFTokenKind::HexByte;
             token.byte = static_cast<unsigned char>(value);
             return token;
         }
+        token.kind = RTFTokenKind::ControlSymbol;
         if (after == '\r' && position_ < input_.size() && input_[position_] == '\n') {
             ++position_; // "\" CR LF, a Windows line end after a backslash: one paragraph break
-            RTFToken token = makeToken(RTFTokenKind::ControlSymbol);
             token.symbol = '\n';
             return token;
         }
-        RTFToken token = makeToken(RTFTokenKind::ControlSymbol);
         token.symbol = after;
         return token;
     }
-    return makeToken(RTFTokenKind::End);
+    return token; // the end
 }
 
 std::int32_t RTFTokenizer::parameterDigits(bool negative)
@@ -127,14 +162,19 @@ std::int32_t RTFTokenizer::parameterDigits(bool negative)
     return static_cast<std::int32_t>(negative ? -value : value);
 }
 
-RTFToken RTFTokenizer::controlWord()
+void RTFTokenizer::controlWord(RTFToken& token)
 {
+    token.kind = RTFTokenKind::ControlWord;
     const std::size_t start = position_;
     std::size_t end = start;
-    while (end < input_.size() && isLetter(input_[end]))
+    std::uint32_t hash = ControlWordHashSeed;
+    while (end < input_.size() && isLetter(input_[end])) {
+        hash = controlWordHashStep(hash, input_[end]);
         ++end;
+    }
     position_ = end;
-    RTFToken token = makeToken(RTFTokenKind::ControlWord, input_.substr(start, position_ - start));
+    token.text = input_.substr(start, end - start);
+    token.nameHash = hash;
     if (position_ < input_.size()) {
         const char c = input_[position_];
         if (isDigit(c)) {
@@ -146,18 +186,18 @@ RTFToken RTFTokenizer::controlWord()
     }
     if (position_ < input_.size() && input_[position_] == ' ')
         ++position_;
-    if (token.text == "bin") {
+    if (token.text.size() == 3 && std::memcmp(token.text.data(), "bin", 3) == 0) {
         // The data is skipped by its byte count, never read as RTF; a count beyond the end of
         // the input takes what is left.
         const std::size_t available = input_.size() - position_;
         const std::size_t count =
             token.parameter && *token.parameter > 0 ? static_cast<std::size_t>(*token.parameter) : 0;
         const std::size_t length = count < available ? count : available;
-        RTFToken data = makeToken(RTFTokenKind::Binary, input_.substr(position_, length));
+        token.kind = RTFTokenKind::Binary;
+        token.text = input_.substr(position_, length);
+        token.parameter.reset();
         position_ += length;
-        return data;
     }
-    return token;
 }
 
 bool RTFTokenizer::skipGroup()

@@ -26,6 +26,7 @@ struct RTFToken {
     RTFTokenKind kind = RTFTokenKind::End;
     std::string_view text; // the word's letters, the binary data or the text run
     std::optional<std::int32_t> parameter;
+    std::uint32_t nameHash = 0; // a control word's: the hash findControlWord files its name under
     char symbol = 0;
     unsigned char byte = 0;
 };
@@ -48,7 +49,8 @@ public:
     bool atEnd() const { return position_ >= input_.size(); }
 
 private:
-    RTFToken controlWord();
+    // Reads a control word, or the data after "\bin", into `token` (still of kind End).
+    void controlWord(RTFToken& token);
     std::int32_t parameterDigits(bool negative);
 
     std::string_view input_;
