@@ -18,6 +18,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quill {
 
 using platform::foundation::AttributedString;
@@ -49,6 +53,64 @@ constexpr std::array<TextASCII, 128> TextASCIIClasses = [] {
     classes[' '] = TextASCII::Space;
     return classes;
 }();
+
+#if defined(__SSE2__)
+// Of the 8 UTF-16 units at `units`, those that surely go over as they are (as bits of
+// _mm_movemask_epi8, two per unit): printable ASCII other than "&<>", and a space unless the one
+// after it (at units + 8 for the last) is a space too and `convertSpaces`. Controls are left to
+// the caller's exact test.
+inline unsigned surelyPlainUnits(const char16_t* units, bool convertSpaces)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    // 0x20..0x7F: no bits above 0x7F, and at least 0x20 (signed compare is exact below 0x8000).
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+    __m128i bad = _mm_cmplt_epi16(block, _mm_set1_epi16(0x20));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(block, _mm_set1_epi16('&')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(block, _mm_set1_epi16('<')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(block, _mm_set1_epi16('>')));
+    if (convertSpaces) {
+        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 1));
+        const __m128i space = _mm_set1_epi16(' ');
+        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi16(block, space), _mm_cmpeq_epi16(after, space)));
+    }
+    return unsigned(_mm_movemask_epi8(_mm_andnot_si128(bad, ascii)));
+}
+#endif
+
+// Writes `count` ASCII units as bytes at `to`.
+inline void narrowASCII(const char16_t* from, std::size_t count, char* to)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // The units are below 0x80, so saturating to bytes keeps them.
+    for (; i + 16 <= count; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = static_cast<char>(from[i]);
+}
+
+// Where the paragraph that starts at `start` ends: at the next "\n" or "\r", or at `size`.
+inline std::size_t paragraphEnd(const char16_t* text, std::size_t start, std::size_t size)
+{
+    std::size_t end = start;
+#if defined(__SSE2__)
+    for (; end + 8 <= size; end += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + end));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16('\n')),
+                                            _mm_cmpeq_epi16(block, _mm_set1_epi16('\r')));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(breaks)))
+            return end + std::size_t(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    // Most characters are above "\r": one compare each.
+    while (end < size && (text[end] > u'\r' || (text[end] != u'\n' && text[end] != u'\r')))
+        ++end;
+    return end;
+}
 
 bool isTrue(const AttributeValue* value) { return value && (value->isNumber() ? value->boolValue() : true); }
 
@@ -112,6 +174,9 @@ const Object* objectOf(const AttributeValue* value)
     const ObjectPtr* object = value ? std::get_if<ObjectPtr>(&value->storage()) : nullptr;
     return object ? object->get() : nullptr;
 }
+
+// The address a link value holds, if it holds one.
+const URL* linkURL(const AttributeValue* value) { return dynamic_cast<const URL*>(objectOf(value)); }
 
 // Text derived from attribute objects, computed once per value. Objects are found by value
 // alone: readers often give every run an object of its own, so a map by address would mostly
@@ -198,17 +263,29 @@ struct DictionaryInfo {
     const std::string* spanTag[2] = {};
     const std::string* elementTag[2] = {};
     const std::string* emptyLine = nullptr; // an empty line in this font
+    // The address of a link to a URL, interned: links to equal addresses have the same one.
+    const std::string* linkAddress = nullptr;
 };
 
-// The attributes DictionaryInfo receives, in name order like the dictionaries themselves, so
-// that one pass over a dictionary finds them all.
+// The attributes DictionaryInfo receives.
 struct InfoField {
     std::string_view name;
-    const AttributeValue* DictionaryInfo::*field;
+    const AttributeValue* DictionaryInfo::*field = nullptr;
 };
 
+// The InfoFields slot a name starts its search at: its length and two of its bytes tell the
+// names apart well enough that a search is mostly one probe.
+constexpr std::size_t InfoSlots = 64;
+inline std::size_t infoSlotOf(std::string_view name)
+{
+    const auto byte = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
+    return (name.size() * 5 + byte(2) * 3 + byte(name.size() - 1)) & (InfoSlots - 1);
+}
+
+// The fields by name, by open addressing (linear probing), so that each entry of a dictionary
+// is matched by a probe or two instead of by compares against the names in order.
 const auto InfoFields = [] {
-    std::array<InfoField, 19> fields{{
+    const InfoField fields[] = {
         {kCTFontAttributeName, &DictionaryInfo::font},
         {kCTParagraphStyleAttributeName, &DictionaryInfo::paragraphStyle},
         {kCTForegroundColorAttributeName, &DictionaryInfo::foreground},
@@ -228,21 +305,29 @@ const auto InfoFields = [] {
         {RVHeaderLevelAttribute, &DictionaryInfo::headerLevel},
         {RVTextIsListAttribute, &DictionaryInfo::lists},
         {RVCustomAttributesAttribute, &DictionaryInfo::custom},
-    }};
-    std::sort(fields.begin(), fields.end(), [](const InfoField& a, const InfoField& b) { return a.name < b.name; });
-    return fields;
+    };
+    std::array<InfoField, InfoSlots> slots{};
+    for (const InfoField& field : fields) {
+        std::size_t slot = infoSlotOf(field.name);
+        while (slots[slot].field)
+            slot = (slot + 1) & (InfoSlots - 1);
+        slots[slot] = field;
+    }
+    return slots;
 }();
 
-// The order of std::string's compare (bytes as unsigned), inline: attribute names are short and
-// mostly differ in their first few bytes.
-int compareNames(std::string_view a, std::string_view b)
+// The DictionaryInfo field an attribute name fills, or null.
+inline const AttributeValue* DictionaryInfo::*infoFieldNamed(std::string_view name)
 {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a[i] != b[i])
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    if (name.size() < 3) // shorter than every field name
+        return nullptr;
+    for (std::size_t slot = infoSlotOf(name);; slot = (slot + 1) & (InfoSlots - 1)) {
+        const InfoField& field = InfoFields[slot];
+        if (!field.field)
+            return nullptr;
+        if (field.name == name)
+            return field.field;
     }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // Dictionary address -> its DictionaryInfo, by open addressing: one probe of a flat array in the
@@ -395,7 +480,7 @@ private:
     void writeTextRun(DictionaryInfo& info, const AttributeDictionary& attributes, Range range, bool singleFont,
                       const RVHTMLAttributes::Map& paragraphAttributes);
     void openLink(const DictionaryInfo& info, std::size_t run, std::size_t index, const Paragraph& paragraph);
-    Range linkRange(std::size_t run, const URL** url);
+    Range linkRange(std::size_t run, const std::string** address);
     void closeLink();
     void closeSpan();
     void closeLists(const ListPtr& current, bool endOfAll);
@@ -446,7 +531,8 @@ private:
     ObjectCache<std::string> fontCSS_;
     ObjectCache<std::string> foregroundCSS_;
     ObjectCache<std::string> backgroundCSS_;
-    ObjectCache<std::string> hrefs_; // ' href="..."' by link address
+    std::unordered_set<std::string> linkAddresses_;                  // interned
+    std::unordered_map<const std::string*, std::string> hrefs_; // ' href="..."' by link address
     std::unordered_map<ParagraphSettings, ParagraphStyleInfo, KeyHash> paragraphStyles_;
     const ParagraphStyleInfo noParagraphStyle_;
     const Object* lastParagraphStyle_ = nullptr;
@@ -479,10 +565,7 @@ std::string Build::run()
     const char16_t* const text = text_.data();
     const std::size_t size = text_.size();
     for (std::size_t start = 0; start < size;) {
-        std::size_t end = start;
-        // Most characters are above "\r": one compare each.
-        while (end < size && (text[end] > u'\r' || (text[end] != u'\n' && text[end] != u'\r')))
-            ++end;
+        const std::size_t end = paragraphEnd(text, start, size);
         const bool last = end + 1 >= size;
         writeParagraph({start, end - start}, last ? std::nullopt : std::optional(end + 1));
         start = end + 1;
@@ -514,17 +597,9 @@ DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
     DictionaryInfo* info = dictionaries_.find(&attributes);
     if (!info) {
         info = &dictionaries_.add(&attributes);
-        auto entry = attributes.begin();
-        auto field = InfoFields.begin();
-        while (entry != attributes.end() && field != InfoFields.end()) {
-            const int order = compareNames(entry->first, field->name);
-            if (order <= 0) {
-                if (order == 0)
-                    info->*field->field = &entry->second;
-                ++entry;
-            }
-            if (order >= 0)
-                ++field;
+        for (const auto& [name, value] : attributes) {
+            if (const auto field = infoFieldNamed(name))
+                info->*field = &value;
         }
         if (info->custom) {
             info->html = info->custom->as<RVHTMLAttributes>();
@@ -533,6 +608,8 @@ DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
         }
         if (info->lists)
             info->listStyles = listsOf(*info->lists);
+        if (const URL* url = linkURL(info->link))
+            info->linkAddress = &*linkAddresses_.insert(url->absoluteString()).first;
         const bool listItem = !info->listStyles.empty() && info->field;
         const std::int64_t level = info->headerLevel ? info->headerLevel->integerValue() : 0;
         info->elementName = level >= 1 && level <= 6 ? headerName(level) : listItem ? itemName_ : paragraphName_;
@@ -825,27 +902,22 @@ void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLA
     closeLink();
 }
 
-// The address a link value holds, if it holds one.
-const URL* linkURL(const AttributeValue* value) { return dynamic_cast<const URL*>(objectOf(value)); }
-
 // What rangeOfLinkAtIndex answers for a character of `run`, found from the runs next to it: the
 // runs around it whose links are an equal address.
-Range Build::linkRange(std::size_t run, const URL** url)
+Range Build::linkRange(std::size_t run, const std::string** address)
 {
-    const URL* target = linkURL(infoFor(string_.runAttributesAt(run)).link);
+    const std::string* target = infoFor(string_.runAttributesAt(run)).linkAddress;
     if (!target)
         return Range{Range::NotFound, 0};
-    auto sameLink = [&](std::size_t other) {
-        const URL* address = linkURL(infoFor(string_.runAttributesAt(other)).link);
-        return address && (address == target || *address == *target);
-    };
+    // URLs are equal by their addresses, which are interned.
+    auto sameLink = [&](std::size_t other) { return infoFor(string_.runAttributesAt(other)).linkAddress == target; };
     std::size_t first = run;
     while (first > 0 && sameLink(first - 1))
         --first;
     std::size_t last = run;
     while (last + 1 < string_.runCount() && sameLink(last + 1))
         ++last;
-    *url = target;
+    *address = target;
     const std::size_t start = string_.runRangeAt(first).location;
     return Range{start, string_.runRangeAt(last).end() - start};
 }
@@ -854,9 +926,9 @@ void Build::openLink(const DictionaryInfo& info, std::size_t run, std::size_t in
 {
     std::vector<Attribute> linkAttributes;
     Range range{Range::NotFound, 0};
-    const URL* url = nullptr;
+    const std::string* address = nullptr;
     if (info.link)
-        range = linkRange(run, &url);
+        range = linkRange(run, &address);
     const AttributeValue* anchor = info.anchor;
     if (range.location == Range::NotFound && anchor && anchor->string()) {
         // The anchor's own runs around this index: another anchor of the same name elsewhere
@@ -875,9 +947,12 @@ void Build::openLink(const DictionaryInfo& info, std::size_t run, std::size_t in
         }
     }
     out_ += "<a";
-    if (url) {
+    if (address) {
         // Documents link to few addresses many times: each address is escaped once.
-        out_ += hrefs_.get(url, [&] { return " href=\"" + escapeHTMLAttribute(url->absoluteString()) + "\""; });
+        std::string& href = hrefs_[address];
+        if (href.empty())
+            href = " href=\"" + escapeHTMLAttribute(*address) + "\"";
+        out_ += href;
     }
     appendAttributes(out_, linkAttributes);
     out_ += ">";
@@ -1089,15 +1164,28 @@ void Build::writeText(std::u16string_view text)
     };
     std::size_t i = 0;
     while (i < size) {
-        // A stretch of plain ASCII goes over in one piece.
+        // A stretch of plain ASCII goes over in one piece; it is found 8 units at a time where
+        // they are surely plain, and a unit at a time where they might not be.
         std::size_t stretch = i;
+#if defined(__SSE2__)
+        while (stretch + 8 < size) { // the unit after the 8 is read too
+            const unsigned mask = surelyPlainUnits(text.data() + stretch, convertSpaces);
+            if (mask == 0xFFFF) {
+                stretch += 8;
+                continue;
+            }
+            stretch += std::size_t(__builtin_ctz(~mask)) / 2;
+            if (!plain(stretch))
+                break;
+            ++stretch;
+        }
+#endif
         while (stretch < size && plain(stretch))
             ++stretch;
         if (stretch > i) {
             const std::size_t at = out_.size();
             out_.resize(at + (stretch - i));
-            std::transform(text.begin() + i, text.begin() + stretch, out_.begin() + at,
-                           [](char16_t c) { return static_cast<char>(c); });
+            narrowASCII(text.data() + i, stretch - i, out_.data() + at);
             i = stretch;
             if (i == size)
                 break;
