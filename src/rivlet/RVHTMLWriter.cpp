@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,9 +58,9 @@ constexpr std::array<TextASCII, 128> TextASCIIClasses = [] {
 #if defined(__SSE2__)
 // Of the 8 UTF-16 units at `units`, those that surely go over as they are (as bits of
 // _mm_movemask_epi8, two per unit): printable ASCII other than "&<>", and a space unless the one
-// after it (at units + 8 for the last) is a space too and `convertSpaces`. Controls are left to
-// the caller's exact test.
-inline unsigned surelyPlainUnits(const char16_t* units, bool convertSpaces)
+// after it (`after` for the last, 0 for none) is a space too and `convertSpaces`. Controls are
+// left to the caller's exact test.
+inline unsigned surelyPlainUnits(const char16_t* units, char16_t after, bool convertSpaces)
 {
     const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
     // 0x20..0x7F: no bits above 0x7F, and at least 0x20 (signed compare is exact below 0x8000).
@@ -69,9 +70,10 @@ inline unsigned surelyPlainUnits(const char16_t* units, bool convertSpaces)
     bad = _mm_or_si128(bad, _mm_cmpeq_epi16(block, _mm_set1_epi16('<')));
     bad = _mm_or_si128(bad, _mm_cmpeq_epi16(block, _mm_set1_epi16('>')));
     if (convertSpaces) {
-        const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + 1));
+        // Each unit's next one: the block moved down a unit, with `after` on top.
+        const __m128i next = _mm_insert_epi16(_mm_srli_si128(block, 2), after, 7);
         const __m128i space = _mm_set1_epi16(' ');
-        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi16(block, space), _mm_cmpeq_epi16(after, space)));
+        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi16(block, space), _mm_cmpeq_epi16(next, space)));
     }
     return unsigned(_mm_movemask_epi8(_mm_andnot_si128(bad, ascii)));
 }
@@ -87,6 +89,15 @@ inline void narrowASCII(const char16_t* from, std::size_t count, char* to)
         const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
         const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(low, high));
+    }
+    if (count >= 8) {
+        // The rest in at most two blocks of 8, the last one ending at `count` (it may write
+        // bytes again, with the same values).
+        for (std::size_t at : {std::min(i, count - 8), count - 8}) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(units, units));
+        }
+        return;
     }
 #endif
     for (; i < count; ++i)
@@ -462,6 +473,54 @@ struct KeyHash {
     }
 };
 
+// The markup being written. Appending to a std::string goes through an out-of-line call per
+// piece, and the writer appends a few short pieces per run: here an append that fits is a
+// compare and a copy. The string is kept sized ahead of what is written, a step at a time, so
+// that pages of its reserve that are never written to still take no memory.
+class Output {
+public:
+    void reserve(std::size_t size) { buffer_.reserve(size); }
+    std::size_t size() const { return used_; }
+    // Inlined, so that a literal's copy is a few stores of known size rather than a call.
+    [[gnu::always_inline]] Output& operator+=(std::string_view text)
+    {
+        std::memcpy(claim(text.size()), text.data(), text.size());
+        return *this;
+    }
+    [[gnu::always_inline]] Output& operator+=(char c)
+    {
+        *claim(1) = c;
+        return *this;
+    }
+    // Room for `count` more bytes, counted as written: the caller fills it.
+    [[gnu::always_inline]] char* claim(std::size_t count)
+    {
+        if (count > buffer_.size() - used_)
+            grow(count);
+        char* at = buffer_.data() + used_;
+        used_ += count;
+        return at;
+    }
+    // What was written.
+    std::string take()
+    {
+        buffer_.resize(used_);
+        used_ = 0;
+        return std::move(buffer_);
+    }
+
+private:
+    void grow(std::size_t count)
+    {
+        // Past its capacity the string doubles that, as it would have for appends.
+        constexpr std::size_t Step = 64 * 1024;
+        buffer_.resize(std::max(used_ + count, buffer_.size() + Step));
+    }
+
+    std::string buffer_; // written up to used_
+    std::size_t used_ = 0;
+};
+
 // One run of the writer: the state that lives only while the output is built.
 class Build {
 public:
@@ -513,7 +572,8 @@ private:
     std::string classFor(std::string_view tag, const std::string& css);
     std::string styleTag(std::string_view tag, const std::string& css);
     void writeStyle(std::string_view tag, const std::string& css) { out_ += styleTag(tag, css); }
-    void appendAttributes(std::string& to, const std::vector<Attribute>& attributes) const;
+    template <class To>
+    void appendAttributes(To& to, const std::vector<Attribute>& attributes) const;
     void writeText(std::u16string_view text);
     std::string documentHead() const;
 
@@ -521,7 +581,7 @@ private:
     const AttributedString& string_;
     const std::u16string& text_;
     const bool fragment_;
-    std::string out_;
+    Output out_;
     std::vector<ListPtr> openLists_;
     bool previousHadLists_ = false; // whether the paragraph before was in a list
     std::optional<Range> openLink_;
@@ -578,16 +638,17 @@ std::string Build::run()
         if (!openLists_.empty())
             out_ += "</li>";
     }
+    std::string html = out_.take();
     if (fragment_)
-        return std::move(out_);
+        return html;
     // The head lists the classes the body used, so it is made last and put in front of the
     // body in place rather than into a copy of it.
     constexpr std::string_view end = "</body>\n</html>\n";
     const std::string head = documentHead();
-    out_.reserve(head.size() + out_.size() + end.size());
-    out_.insert(0, head);
-    out_ += end;
-    return std::move(out_);
+    html.reserve(head.size() + html.size() + end.size());
+    html.insert(0, head);
+    html += end;
+    return html;
 }
 
 DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
@@ -1138,7 +1199,8 @@ std::string Build::styleTag(std::string_view tag, const std::string& css)
     return element;
 }
 
-void Build::appendAttributes(std::string& to, const std::vector<Attribute>& attributes) const
+template <class To>
+void Build::appendAttributes(To& to, const std::vector<Attribute>& attributes) const
 {
     for (const auto& [name, value] : attributes) {
         if (!isSafeAttributeName(name))
@@ -1168,13 +1230,15 @@ void Build::writeText(std::u16string_view text)
         // they are surely plain, and a unit at a time where they might not be.
         std::size_t stretch = i;
 #if defined(__SSE2__)
-        while (stretch + 8 < size) { // the unit after the 8 is read too
-            const unsigned mask = surelyPlainUnits(text.data() + stretch, convertSpaces);
-            if (mask == 0xFFFF) {
-                stretch += 8;
-                continue;
-            }
+        while (stretch < size && size >= 8) {
+            // The block of 8 from the stretch's end, or the last 8 units; the units before
+            // the stretch's end are shifted out of the mask.
+            const std::size_t base = std::min(stretch, size - 8);
+            const unsigned mask = surelyPlainUnits(text.data() + base, base + 8 < size ? text[base + 8] : u'\0',
+                                                   convertSpaces) >> (2 * (stretch - base));
             stretch += std::size_t(__builtin_ctz(~mask)) / 2;
+            if (stretch == base + 8)
+                continue;
             if (!plain(stretch))
                 break;
             ++stretch;
@@ -1183,9 +1247,7 @@ void Build::writeText(std::u16string_view text)
         while (stretch < size && plain(stretch))
             ++stretch;
         if (stretch > i) {
-            const std::size_t at = out_.size();
-            out_.resize(at + (stretch - i));
-            narrowASCII(text.data() + i, stretch - i, out_.data() + at);
+            narrowASCII(text.data() + i, stretch - i, out_.claim(stretch - i));
             i = stretch;
             if (i == size)
                 break;
@@ -1227,7 +1289,7 @@ void Build::writeText(std::u16string_view text)
             bytes[length++] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
         }
         bytes[length++] = static_cast<char>(0x80 | (scalar & 0x3F));
-        out_.append(bytes, length);
+        out_ += std::string_view(bytes, length);
     }
 }
 
