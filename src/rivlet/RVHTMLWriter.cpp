@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -189,9 +190,9 @@ const Object* objectOf(const AttributeValue* value)
 // The address a link value holds, if it holds one.
 const URL* linkURL(const AttributeValue* value) { return dynamic_cast<const URL*>(objectOf(value)); }
 
-// Text derived from attribute objects, computed once per value. Objects are found by value
-// alone: readers often give every run an object of its own, so a map by address would mostly
-// grow. The object looked up last is found again without hashing.
+// Text derived from attribute objects, computed once per value. Objects are found by value:
+// readers often give every run an object of its own. The object looked up last, and any object
+// looked up before, are found again by address, without hashing the value.
 template <class Entry>
 class ObjectCache {
 public:
@@ -206,15 +207,18 @@ public:
                 none_ = &entries_.emplace_back(compute());
             return *(last_ = none_);
         }
+        const Entry*& known = byAddress_[object];
+        if (known)
+            return *(last_ = known);
         const std::size_t hash = object->hash();
         auto [first, last] = byValue_.equal_range(hash);
         for (auto it = first; it != last; ++it) {
             if (it->second.first == object || it->second.first->isEqual(*object))
-                return *(last_ = it->second.second);
+                return *(last_ = known = it->second.second);
         }
         const Entry* entry = &entries_.emplace_back(compute());
         byValue_.emplace(hash, std::pair(object, entry));
-        return *(last_ = entry);
+        return *(last_ = known = entry);
     }
 
 private:
@@ -223,6 +227,7 @@ private:
     const Entry* last_ = nullptr;
     const Entry* none_ = nullptr; // for no object
     std::unordered_multimap<std::size_t, std::pair<const Object*, const Entry*>> byValue_;
+    std::unordered_map<const Object*, const Entry*> byAddress_;
 };
 
 // What the writer needs of a paragraph style.
@@ -447,13 +452,17 @@ struct ParagraphSettings {
     bool operator==(const ParagraphSettings&) const = default;
 };
 
+// A double's hash from its bits, inline (std::hash<double> hashes its bytes out of line);
+// both zeros compare equal and hash alike.
+inline std::size_t hashOfDouble(double value) { return value == 0 ? 0 : std::bit_cast<std::uint64_t>(value); }
+
 struct KeyHash {
     std::size_t operator()(const ParagraphSettings& key) const
     {
         std::size_t h = std::size_t(key.alignment) * 8 + std::size_t(key.direction + 1);
         for (double value : {key.firstLineHeadIndent, key.headIndent, key.tailIndent, key.spacing, key.spacingBefore,
                              key.lineSpacing, key.lineHeightMultiple})
-            h = platform::foundation::hashCombine(h, std::hash<double>{}(value));
+            h = platform::foundation::hashCombine(h, hashOfDouble(value));
         return h;
     }
     std::size_t operator()(const ElementKey& key) const
@@ -466,7 +475,7 @@ struct KeyHash {
     std::size_t operator()(const SpanKey& key) const
     {
         std::size_t h = std::hash<const void*>{}(key.font);
-        h = platform::foundation::hashCombine(h, std::hash<double>{}(key.kern));
+        h = platform::foundation::hashCombine(h, hashOfDouble(key.kern));
         h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.foreground));
         h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.background));
         return platform::foundation::hashCombine(h, std::size_t(key.decoration * 4 + key.vertical));
@@ -805,7 +814,7 @@ void Build::writeParagraph(const Paragraph& paragraph, std::optional<std::size_t
 
     writeRuns(paragraph, firstRun, paragraphAttributes, listItem, singleFont);
 
-    if (*info.elementName != "li") {
+    if (info.elementName != itemName_) { // names are interned: a paragraph tag named "li" is itemName_ too
         out_ += "</";
         out_ += *info.elementName;
         out_ += '>';
