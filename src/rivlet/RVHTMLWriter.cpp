@@ -243,12 +243,8 @@ struct StyleList {
     std::unordered_map<std::string, std::size_t> positions;
 };
 
-// What the writer reads of one attribute dictionary, found once per distinct dictionary: runs
-// share their dictionaries, so a document has fewer dictionaries than runs. The markup kept here
-// is made on first use, where the writer would first have made it (class numbers go by first
-// use), and is the same each later time; it is interned, so equal markup has one address.
-struct DictionaryInfo {
-    // The values the writer reads, null where absent.
+// The values of a dictionary that the writer reads, null where absent: those it keeps...
+struct KeptValues {
     const AttributeValue* font = nullptr;
     const AttributeValue* paragraphStyle = nullptr;
     const AttributeValue* foreground = nullptr;
@@ -265,10 +261,21 @@ struct DictionaryInfo {
     const AttributeValue* rule = nullptr;
     const AttributeValue* endOfList = nullptr;
     const AttributeValue* endOfAll = nullptr;
+};
+
+// ...and those it reads once, into what DictionaryInfo keeps of them (a document has many
+// dictionaries: each byte of DictionaryInfo counts).
+struct ReadValues : KeptValues {
     const AttributeValue* headerLevel = nullptr;
     const AttributeValue* lists = nullptr;
     const AttributeValue* custom = nullptr;
+};
 
+// What the writer reads of one attribute dictionary, found once per distinct dictionary: runs
+// share their dictionaries, so a document has fewer dictionaries than runs. The markup kept here
+// is made on first use, where the writer would first have made it (class numbers go by first
+// use), and is the same each later time; it is interned, so equal markup has one address.
+struct DictionaryInfo : KeptValues {
     // Custom HTML attributes, when there are any: their markup depends on where they reach, so
     // runs and paragraphs that have them are written without the kept markup below.
     std::shared_ptr<const RVHTMLAttributes> html;
@@ -286,7 +293,7 @@ struct DictionaryInfo {
 // The attributes DictionaryInfo receives.
 struct InfoField {
     std::string_view name;
-    const AttributeValue* DictionaryInfo::*field = nullptr;
+    const AttributeValue* ReadValues::*field = nullptr;
 };
 
 // The InfoFields slot a name starts its search at: its length and two of its bytes tell the
@@ -302,25 +309,25 @@ inline std::size_t infoSlotOf(std::string_view name)
 // is matched by a probe or two instead of by compares against the names in order.
 const auto InfoFields = [] {
     const InfoField fields[] = {
-        {kCTFontAttributeName, &DictionaryInfo::font},
-        {kCTParagraphStyleAttributeName, &DictionaryInfo::paragraphStyle},
-        {kCTForegroundColorAttributeName, &DictionaryInfo::foreground},
-        {NSBackgroundColorAttributeName, &DictionaryInfo::background},
-        {kCTKernAttributeName, &DictionaryInfo::kern},
-        {kCTUnderlineStyleAttributeName, &DictionaryInfo::underline},
-        {RVStrikeOutAttribute, &DictionaryInfo::strikeOut},
-        {kCTSuperscriptAttributeName, &DictionaryInfo::superscript},
-        {NSAttachmentAttributeName, &DictionaryInfo::attachment},
-        {RVLinkAttribute, &DictionaryInfo::link},
-        {RVAnchorAttribute, &DictionaryInfo::anchor},
-        {RVFieldAttribute, &DictionaryInfo::field},
-        {RVPageBreakAttribute, &DictionaryInfo::pageBreak},
-        {RVHorizontalRuleStyleAttribute, &DictionaryInfo::rule},
-        {RVTextEndOfListAttribute, &DictionaryInfo::endOfList},
-        {RVTextEndOfAllOpenedLists, &DictionaryInfo::endOfAll},
-        {RVHeaderLevelAttribute, &DictionaryInfo::headerLevel},
-        {RVTextIsListAttribute, &DictionaryInfo::lists},
-        {RVCustomAttributesAttribute, &DictionaryInfo::custom},
+        {kCTFontAttributeName, &ReadValues::font},
+        {kCTParagraphStyleAttributeName, &ReadValues::paragraphStyle},
+        {kCTForegroundColorAttributeName, &ReadValues::foreground},
+        {NSBackgroundColorAttributeName, &ReadValues::background},
+        {kCTKernAttributeName, &ReadValues::kern},
+        {kCTUnderlineStyleAttributeName, &ReadValues::underline},
+        {RVStrikeOutAttribute, &ReadValues::strikeOut},
+        {kCTSuperscriptAttributeName, &ReadValues::superscript},
+        {NSAttachmentAttributeName, &ReadValues::attachment},
+        {RVLinkAttribute, &ReadValues::link},
+        {RVAnchorAttribute, &ReadValues::anchor},
+        {RVFieldAttribute, &ReadValues::field},
+        {RVPageBreakAttribute, &ReadValues::pageBreak},
+        {RVHorizontalRuleStyleAttribute, &ReadValues::rule},
+        {RVTextEndOfListAttribute, &ReadValues::endOfList},
+        {RVTextEndOfAllOpenedLists, &ReadValues::endOfAll},
+        {RVHeaderLevelAttribute, &ReadValues::headerLevel},
+        {RVTextIsListAttribute, &ReadValues::lists},
+        {RVCustomAttributesAttribute, &ReadValues::custom},
     };
     std::array<InfoField, InfoSlots> slots{};
     for (const InfoField& field : fields) {
@@ -332,8 +339,8 @@ const auto InfoFields = [] {
     return slots;
 }();
 
-// The DictionaryInfo field an attribute name fills, or null.
-inline const AttributeValue* DictionaryInfo::*infoFieldNamed(std::string_view name)
+// The ReadValues field an attribute name fills, or null.
+inline const AttributeValue* ReadValues::*infoFieldNamed(std::string_view name)
 {
     if (name.size() < 3) // shorter than every field name
         return nullptr;
@@ -667,21 +674,23 @@ DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
     DictionaryInfo* info = dictionaries_.find(&attributes);
     if (!info) {
         info = &dictionaries_.add(&attributes);
+        ReadValues values;
         for (const auto& [name, value] : attributes) {
             if (const auto field = infoFieldNamed(name))
-                info->*field = &value;
+                values.*field = &value;
         }
-        if (info->custom) {
-            info->html = info->custom->as<RVHTMLAttributes>();
+        static_cast<KeptValues&>(*info) = values;
+        if (values.custom) {
+            info->html = values.custom->as<RVHTMLAttributes>();
             if (info->html && info->html->attributes().empty())
                 info->html.reset();
         }
-        if (info->lists)
-            info->listStyles = listsOf(*info->lists);
+        if (values.lists)
+            info->listStyles = listsOf(*values.lists);
         if (const URL* url = linkURL(info->link))
             info->linkAddress = &*linkAddresses_.insert(url->absoluteString()).first;
         const bool listItem = !info->listStyles.empty() && info->field;
-        const std::int64_t level = info->headerLevel ? info->headerLevel->integerValue() : 0;
+        const std::int64_t level = values.headerLevel ? values.headerLevel->integerValue() : 0;
         info->elementName = level >= 1 && level <= 6 ? headerName(level) : listItem ? itemName_ : paragraphName_;
     }
     lastDictionary_ = &attributes;
