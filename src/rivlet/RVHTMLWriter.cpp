@@ -191,8 +191,9 @@ const Object* objectOf(const AttributeValue* value)
 const URL* linkURL(const AttributeValue* value) { return dynamic_cast<const URL*>(objectOf(value)); }
 
 // Text derived from attribute objects, computed once per value. Objects are found by value:
-// readers often give every run an object of its own. The object looked up last, and any object
-// looked up before, are found again by address, without hashing the value.
+// readers often give every run an object of its own. The object looked up last, and most of the
+// few objects a document uses over and over, are found again by address without hashing the
+// value: the recent ones are kept in a few slots chosen by address.
 template <class Entry>
 class ObjectCache {
 public:
@@ -207,18 +208,23 @@ public:
                 none_ = &entries_.emplace_back(compute());
             return *(last_ = none_);
         }
-        const Entry*& known = byAddress_[object];
-        if (known)
-            return *(last_ = known);
+        // Allocations are 16-byte aligned, so the address bits above those choose the slot.
+        auto& recent = recent_[(reinterpret_cast<std::uintptr_t>(object) >> 4) % RecentSlots];
+        if (recent.first == object)
+            return *(last_ = recent.second);
+        const Entry* entry = nullptr;
         const std::size_t hash = object->hash();
         auto [first, last] = byValue_.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
+        for (auto it = first; it != last && !entry; ++it) {
             if (it->second.first == object || it->second.first->isEqual(*object))
-                return *(last_ = known = it->second.second);
+                entry = it->second.second;
         }
-        const Entry* entry = &entries_.emplace_back(compute());
-        byValue_.emplace(hash, std::pair(object, entry));
-        return *(last_ = known = entry);
+        if (!entry) {
+            entry = &entries_.emplace_back(compute());
+            byValue_.emplace(hash, std::pair(object, entry));
+        }
+        recent = {object, entry};
+        return *(last_ = entry);
     }
 
 private:
@@ -227,7 +233,8 @@ private:
     const Entry* last_ = nullptr;
     const Entry* none_ = nullptr; // for no object
     std::unordered_multimap<std::size_t, std::pair<const Object*, const Entry*>> byValue_;
-    std::unordered_map<const Object*, const Entry*> byAddress_;
+    static constexpr std::size_t RecentSlots = 16;
+    std::array<std::pair<const Object*, const Entry*>, RecentSlots> recent_{};
 };
 
 // What the writer needs of a paragraph style.
