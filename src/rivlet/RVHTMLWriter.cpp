@@ -13,10 +13,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quill {
 
@@ -49,6 +55,74 @@ constexpr std::array<TextASCII, 128> TextASCIIClasses = [] {
     classes[' '] = TextASCII::Space;
     return classes;
 }();
+
+#if defined(__SSE2__)
+// Of the 8 UTF-16 units at `units`, those that surely go over as they are (as bits of
+// _mm_movemask_epi8, two per unit): printable ASCII other than "&<>", and a space unless the one
+// after it (`after` for the last, 0 for none) is a space too and `convertSpaces`. Controls are
+// left to the caller's exact test.
+inline unsigned surelyPlainUnits(const char16_t* units, char16_t after, bool convertSpaces)
+{
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units));
+    // 0x20..0x7F: no bits above 0x7F, and at least 0x20 (signed compare is exact below 0x8000).
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128());
+    __m128i bad = _mm_cmplt_epi16(block, _mm_set1_epi16(0x20));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(block, _mm_set1_epi16('&')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(block, _mm_set1_epi16('<')));
+    bad = _mm_or_si128(bad, _mm_cmpeq_epi16(block, _mm_set1_epi16('>')));
+    if (convertSpaces) {
+        // Each unit's next one: the block moved down a unit, with `after` on top.
+        const __m128i next = _mm_insert_epi16(_mm_srli_si128(block, 2), after, 7);
+        const __m128i space = _mm_set1_epi16(' ');
+        bad = _mm_or_si128(bad, _mm_and_si128(_mm_cmpeq_epi16(block, space), _mm_cmpeq_epi16(next, space)));
+    }
+    return unsigned(_mm_movemask_epi8(_mm_andnot_si128(bad, ascii)));
+}
+#endif
+
+// Writes `count` ASCII units as bytes at `to`.
+inline void narrowASCII(const char16_t* from, std::size_t count, char* to)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // The units are below 0x80, so saturating to bytes keeps them.
+    for (; i + 16 <= count; i += 16) {
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_packus_epi16(low, high));
+    }
+    if (count >= 8) {
+        // The rest in at most two blocks of 8, the last one ending at `count` (it may write
+        // bytes again, with the same values).
+        for (std::size_t at : {std::min(i, count - 8), count - 8}) {
+            const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + at));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(units, units));
+        }
+        return;
+    }
+#endif
+    for (; i < count; ++i)
+        to[i] = static_cast<char>(from[i]);
+}
+
+// Where the paragraph that starts at `start` ends: at the next "\n" or "\r", or at `size`.
+inline std::size_t paragraphEnd(const char16_t* text, std::size_t start, std::size_t size)
+{
+    std::size_t end = start;
+#if defined(__SSE2__)
+    for (; end + 8 <= size; end += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + end));
+        const __m128i breaks = _mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16('\n')),
+                                            _mm_cmpeq_epi16(block, _mm_set1_epi16('\r')));
+        if (const unsigned mask = unsigned(_mm_movemask_epi8(breaks)))
+            return end + std::size_t(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    // Most characters are above "\r": one compare each.
+    while (end < size && (text[end] > u'\r' || (text[end] != u'\n' && text[end] != u'\r')))
+        ++end;
+    return end;
+}
 
 bool isTrue(const AttributeValue* value) { return value && (value->isNumber() ? value->boolValue() : true); }
 
@@ -113,9 +187,13 @@ const Object* objectOf(const AttributeValue* value)
     return object ? object->get() : nullptr;
 }
 
-// Text derived from attribute objects, computed once per value. Objects are found by value
-// alone: readers often give every run an object of its own, so a map by address would mostly
-// grow. The object looked up last is found again without hashing.
+// The address a link value holds, if it holds one.
+const URL* linkURL(const AttributeValue* value) { return dynamic_cast<const URL*>(objectOf(value)); }
+
+// Text derived from attribute objects, computed once per value. Objects are found by value:
+// readers often give every run an object of its own. The object looked up last, and most of the
+// few objects a document uses over and over, are found again by address without hashing the
+// value: the recent ones are kept in a few slots chosen by address.
 template <class Entry>
 class ObjectCache {
 public:
@@ -130,14 +208,22 @@ public:
                 none_ = &entries_.emplace_back(compute());
             return *(last_ = none_);
         }
+        // Allocations are 16-byte aligned, so the address bits above those choose the slot.
+        auto& recent = recent_[(reinterpret_cast<std::uintptr_t>(object) >> 4) % RecentSlots];
+        if (recent.first == object)
+            return *(last_ = recent.second);
+        const Entry* entry = nullptr;
         const std::size_t hash = object->hash();
         auto [first, last] = byValue_.equal_range(hash);
-        for (auto it = first; it != last; ++it) {
+        for (auto it = first; it != last && !entry; ++it) {
             if (it->second.first == object || it->second.first->isEqual(*object))
-                return *(last_ = it->second.second);
+                entry = it->second.second;
         }
-        const Entry* entry = &entries_.emplace_back(compute());
-        byValue_.emplace(hash, std::pair(object, entry));
+        if (!entry) {
+            entry = &entries_.emplace_back(compute());
+            byValue_.emplace(hash, std::pair(object, entry));
+        }
+        recent = {object, entry};
         return *(last_ = entry);
     }
 
@@ -147,6 +233,8 @@ private:
     const Entry* last_ = nullptr;
     const Entry* none_ = nullptr; // for no object
     std::unordered_multimap<std::size_t, std::pair<const Object*, const Entry*>> byValue_;
+    static constexpr std::size_t RecentSlots = 16;
+    std::array<std::pair<const Object*, const Entry*>, RecentSlots> recent_{};
 };
 
 // What the writer needs of a paragraph style.
@@ -162,12 +250,8 @@ struct StyleList {
     std::unordered_map<std::string, std::size_t> positions;
 };
 
-// What the writer reads of one attribute dictionary, found once per distinct dictionary: runs
-// share their dictionaries, so a document has fewer dictionaries than runs. The markup kept here
-// is made on first use, where the writer would first have made it (class numbers go by first
-// use), and is the same each later time; it is interned, so equal markup has one address.
-struct DictionaryInfo {
-    // The values the writer reads, null where absent.
+// The values of a dictionary that the writer reads, null where absent: those it keeps...
+struct KeptValues {
     const AttributeValue* font = nullptr;
     const AttributeValue* paragraphStyle = nullptr;
     const AttributeValue* foreground = nullptr;
@@ -184,10 +268,21 @@ struct DictionaryInfo {
     const AttributeValue* rule = nullptr;
     const AttributeValue* endOfList = nullptr;
     const AttributeValue* endOfAll = nullptr;
+};
+
+// ...and those it reads once, into what DictionaryInfo keeps of them (a document has many
+// dictionaries: each byte of DictionaryInfo counts).
+struct ReadValues : KeptValues {
     const AttributeValue* headerLevel = nullptr;
     const AttributeValue* lists = nullptr;
     const AttributeValue* custom = nullptr;
+};
 
+// What the writer reads of one attribute dictionary, found once per distinct dictionary: runs
+// share their dictionaries, so a document has fewer dictionaries than runs. The markup kept here
+// is made on first use, where the writer would first have made it (class numbers go by first
+// use), and is the same each later time; it is interned, so equal markup has one address.
+struct DictionaryInfo : KeptValues {
     // Custom HTML attributes, when there are any: their markup depends on where they reach, so
     // runs and paragraphs that have them are written without the kept markup below.
     std::shared_ptr<const RVHTMLAttributes> html;
@@ -198,51 +293,71 @@ struct DictionaryInfo {
     const std::string* spanTag[2] = {};
     const std::string* elementTag[2] = {};
     const std::string* emptyLine = nullptr; // an empty line in this font
+    // The address of a link to a URL, interned: links to equal addresses have the same one.
+    const std::string* linkAddress = nullptr;
 };
 
-// The attributes DictionaryInfo receives, in name order like the dictionaries themselves, so
-// that one pass over a dictionary finds them all.
+// The attributes DictionaryInfo receives.
 struct InfoField {
     std::string_view name;
-    const AttributeValue* DictionaryInfo::*field;
+    const AttributeValue* ReadValues::*field = nullptr;
 };
 
+// The InfoFields slot a name starts its search at: its length and two of its bytes tell the
+// names apart well enough that a search is mostly one probe.
+constexpr std::size_t InfoSlots = 64;
+inline std::size_t infoSlotOf(std::string_view name)
+{
+    const auto byte = [&](std::size_t i) { return std::size_t(static_cast<unsigned char>(name[i])); };
+    return (name.size() * 5 + byte(2) * 3 + byte(name.size() - 1)) & (InfoSlots - 1);
+}
+
+// The fields by name, by open addressing (linear probing), so that each entry of a dictionary
+// is matched by a probe or two instead of by compares against the names in order.
 const auto InfoFields = [] {
-    std::array<InfoField, 19> fields{{
-        {kCTFontAttributeName, &DictionaryInfo::font},
-        {kCTParagraphStyleAttributeName, &DictionaryInfo::paragraphStyle},
-        {kCTForegroundColorAttributeName, &DictionaryInfo::foreground},
-        {NSBackgroundColorAttributeName, &DictionaryInfo::background},
-        {kCTKernAttributeName, &DictionaryInfo::kern},
-        {kCTUnderlineStyleAttributeName, &DictionaryInfo::underline},
-        {RVStrikeOutAttribute, &DictionaryInfo::strikeOut},
-        {kCTSuperscriptAttributeName, &DictionaryInfo::superscript},
-        {NSAttachmentAttributeName, &DictionaryInfo::attachment},
-        {RVLinkAttribute, &DictionaryInfo::link},
-        {RVAnchorAttribute, &DictionaryInfo::anchor},
-        {RVFieldAttribute, &DictionaryInfo::field},
-        {RVPageBreakAttribute, &DictionaryInfo::pageBreak},
-        {RVHorizontalRuleStyleAttribute, &DictionaryInfo::rule},
-        {RVTextEndOfListAttribute, &DictionaryInfo::endOfList},
-        {RVTextEndOfAllOpenedLists, &DictionaryInfo::endOfAll},
-        {RVHeaderLevelAttribute, &DictionaryInfo::headerLevel},
-        {RVTextIsListAttribute, &DictionaryInfo::lists},
-        {RVCustomAttributesAttribute, &DictionaryInfo::custom},
-    }};
-    std::sort(fields.begin(), fields.end(), [](const InfoField& a, const InfoField& b) { return a.name < b.name; });
-    return fields;
+    const InfoField fields[] = {
+        {kCTFontAttributeName, &ReadValues::font},
+        {kCTParagraphStyleAttributeName, &ReadValues::paragraphStyle},
+        {kCTForegroundColorAttributeName, &ReadValues::foreground},
+        {NSBackgroundColorAttributeName, &ReadValues::background},
+        {kCTKernAttributeName, &ReadValues::kern},
+        {kCTUnderlineStyleAttributeName, &ReadValues::underline},
+        {RVStrikeOutAttribute, &ReadValues::strikeOut},
+        {kCTSuperscriptAttributeName, &ReadValues::superscript},
+        {NSAttachmentAttributeName, &ReadValues::attachment},
+        {RVLinkAttribute, &ReadValues::link},
+        {RVAnchorAttribute, &ReadValues::anchor},
+        {RVFieldAttribute, &ReadValues::field},
+        {RVPageBreakAttribute, &ReadValues::pageBreak},
+        {RVHorizontalRuleStyleAttribute, &ReadValues::rule},
+        {RVTextEndOfListAttribute, &ReadValues::endOfList},
+        {RVTextEndOfAllOpenedLists, &ReadValues::endOfAll},
+        {RVHeaderLevelAttribute, &ReadValues::headerLevel},
+        {RVTextIsListAttribute, &ReadValues::lists},
+        {RVCustomAttributesAttribute, &ReadValues::custom},
+    };
+    std::array<InfoField, InfoSlots> slots{};
+    for (const InfoField& field : fields) {
+        std::size_t slot = infoSlotOf(field.name);
+        while (slots[slot].field)
+            slot = (slot + 1) & (InfoSlots - 1);
+        slots[slot] = field;
+    }
+    return slots;
 }();
 
-// The order of std::string's compare (bytes as unsigned), inline: attribute names are short and
-// mostly differ in their first few bytes.
-int compareNames(std::string_view a, std::string_view b)
+// The ReadValues field an attribute name fills, or null.
+inline const AttributeValue* ReadValues::*infoFieldNamed(std::string_view name)
 {
-    const std::size_t common = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < common; ++i) {
-        if (a[i] != b[i])
-            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    if (name.size() < 3) // shorter than every field name
+        return nullptr;
+    for (std::size_t slot = infoSlotOf(name);; slot = (slot + 1) & (InfoSlots - 1)) {
+        const InfoField& field = InfoFields[slot];
+        if (!field.field)
+            return nullptr;
+        if (field.name == name)
+            return field.field;
     }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
 // Dictionary address -> its DictionaryInfo, by open addressing: one probe of a flat array in the
@@ -351,13 +466,17 @@ struct ParagraphSettings {
     bool operator==(const ParagraphSettings&) const = default;
 };
 
+// A double's hash from its bits, inline (std::hash<double> hashes its bytes out of line);
+// both zeros compare equal and hash alike.
+inline std::size_t hashOfDouble(double value) { return value == 0 ? 0 : std::bit_cast<std::uint64_t>(value); }
+
 struct KeyHash {
     std::size_t operator()(const ParagraphSettings& key) const
     {
         std::size_t h = std::size_t(key.alignment) * 8 + std::size_t(key.direction + 1);
         for (double value : {key.firstLineHeadIndent, key.headIndent, key.tailIndent, key.spacing, key.spacingBefore,
                              key.lineSpacing, key.lineHeightMultiple})
-            h = platform::foundation::hashCombine(h, std::hash<double>{}(value));
+            h = platform::foundation::hashCombine(h, hashOfDouble(value));
         return h;
     }
     std::size_t operator()(const ElementKey& key) const
@@ -370,11 +489,59 @@ struct KeyHash {
     std::size_t operator()(const SpanKey& key) const
     {
         std::size_t h = std::hash<const void*>{}(key.font);
-        h = platform::foundation::hashCombine(h, std::hash<double>{}(key.kern));
+        h = platform::foundation::hashCombine(h, hashOfDouble(key.kern));
         h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.foreground));
         h = platform::foundation::hashCombine(h, std::hash<const void*>{}(key.background));
         return platform::foundation::hashCombine(h, std::size_t(key.decoration * 4 + key.vertical));
     }
+};
+
+// The markup being written. Appending to a std::string goes through an out-of-line call per
+// piece, and the writer appends a few short pieces per run: here an append that fits is a
+// compare and a copy. The string is kept sized ahead of what is written, a step at a time, so
+// that pages of its reserve that are never written to still take no memory.
+class Output {
+public:
+    void reserve(std::size_t size) { buffer_.reserve(size); }
+    std::size_t size() const { return used_; }
+    // Inlined, so that a literal's copy is a few stores of known size rather than a call.
+    [[gnu::always_inline]] Output& operator+=(std::string_view text)
+    {
+        std::memcpy(claim(text.size()), text.data(), text.size());
+        return *this;
+    }
+    [[gnu::always_inline]] Output& operator+=(char c)
+    {
+        *claim(1) = c;
+        return *this;
+    }
+    // Room for `count` more bytes, counted as written: the caller fills it.
+    [[gnu::always_inline]] char* claim(std::size_t count)
+    {
+        if (count > buffer_.size() - used_)
+            grow(count);
+        char* at = buffer_.data() + used_;
+        used_ += count;
+        return at;
+    }
+    // What was written.
+    std::string take()
+    {
+        buffer_.resize(used_);
+        used_ = 0;
+        return std::move(buffer_);
+    }
+
+private:
+    void grow(std::size_t count)
+    {
+        // Past its capacity the string doubles that, as it would have for appends.
+        constexpr std::size_t Step = 64 * 1024;
+        buffer_.resize(std::max(used_ + count, buffer_.size() + Step));
+    }
+
+    std::string buffer_; // written up to used_
+    std::size_t used_ = 0;
 };
 
 // One run of the writer: the state that lives only while the output is built.
@@ -395,7 +562,7 @@ private:
     void writeTextRun(DictionaryInfo& info, const AttributeDictionary& attributes, Range range, bool singleFont,
                       const RVHTMLAttributes::Map& paragraphAttributes);
     void openLink(const DictionaryInfo& info, std::size_t run, std::size_t index, const Paragraph& paragraph);
-    Range linkRange(std::size_t run, const URL** url);
+    Range linkRange(std::size_t run, const std::string** address);
     void closeLink();
     void closeSpan();
     void closeLists(const ListPtr& current, bool endOfAll);
@@ -428,7 +595,8 @@ private:
     std::string classFor(std::string_view tag, const std::string& css);
     std::string styleTag(std::string_view tag, const std::string& css);
     void writeStyle(std::string_view tag, const std::string& css) { out_ += styleTag(tag, css); }
-    void appendAttributes(std::string& to, const std::vector<Attribute>& attributes) const;
+    template <class To>
+    void appendAttributes(To& to, const std::vector<Attribute>& attributes) const;
     void writeText(std::u16string_view text);
     std::string documentHead() const;
 
@@ -436,7 +604,7 @@ private:
     const AttributedString& string_;
     const std::u16string& text_;
     const bool fragment_;
-    std::string out_;
+    Output out_;
     std::vector<ListPtr> openLists_;
     bool previousHadLists_ = false; // whether the paragraph before was in a list
     std::optional<Range> openLink_;
@@ -446,7 +614,8 @@ private:
     ObjectCache<std::string> fontCSS_;
     ObjectCache<std::string> foregroundCSS_;
     ObjectCache<std::string> backgroundCSS_;
-    ObjectCache<std::string> hrefs_; // ' href="..."' by link address
+    std::unordered_set<std::string> linkAddresses_;                  // interned
+    std::unordered_map<const std::string*, std::string> hrefs_; // ' href="..."' by link address
     std::unordered_map<ParagraphSettings, ParagraphStyleInfo, KeyHash> paragraphStyles_;
     const ParagraphStyleInfo noParagraphStyle_;
     const Object* lastParagraphStyle_ = nullptr;
@@ -479,10 +648,7 @@ std::string Build::run()
     const char16_t* const text = text_.data();
     const std::size_t size = text_.size();
     for (std::size_t start = 0; start < size;) {
-        std::size_t end = start;
-        // Most characters are above "\r": one compare each.
-        while (end < size && (text[end] > u'\r' || (text[end] != u'\n' && text[end] != u'\r')))
-            ++end;
+        const std::size_t end = paragraphEnd(text, start, size);
         const bool last = end + 1 >= size;
         writeParagraph({start, end - start}, last ? std::nullopt : std::optional(end + 1));
         start = end + 1;
@@ -495,16 +661,17 @@ std::string Build::run()
         if (!openLists_.empty())
             out_ += "</li>";
     }
+    std::string html = out_.take();
     if (fragment_)
-        return std::move(out_);
+        return html;
     // The head lists the classes the body used, so it is made last and put in front of the
     // body in place rather than into a copy of it.
     constexpr std::string_view end = "</body>\n</html>\n";
     const std::string head = documentHead();
-    out_.reserve(head.size() + out_.size() + end.size());
-    out_.insert(0, head);
-    out_ += end;
-    return std::move(out_);
+    html.reserve(head.size() + html.size() + end.size());
+    html.insert(0, head);
+    html += end;
+    return html;
 }
 
 DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
@@ -514,27 +681,23 @@ DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
     DictionaryInfo* info = dictionaries_.find(&attributes);
     if (!info) {
         info = &dictionaries_.add(&attributes);
-        auto entry = attributes.begin();
-        auto field = InfoFields.begin();
-        while (entry != attributes.end() && field != InfoFields.end()) {
-            const int order = compareNames(entry->first, field->name);
-            if (order <= 0) {
-                if (order == 0)
-                    info->*field->field = &entry->second;
-                ++entry;
-            }
-            if (order >= 0)
-                ++field;
+        ReadValues values;
+        for (const auto& [name, value] : attributes) {
+            if (const auto field = infoFieldNamed(name))
+                values.*field = &value;
         }
-        if (info->custom) {
-            info->html = info->custom->as<RVHTMLAttributes>();
+        static_cast<KeptValues&>(*info) = values;
+        if (values.custom) {
+            info->html = values.custom->as<RVHTMLAttributes>();
             if (info->html && info->html->attributes().empty())
                 info->html.reset();
         }
-        if (info->lists)
-            info->listStyles = listsOf(*info->lists);
+        if (values.lists)
+            info->listStyles = listsOf(*values.lists);
+        if (const URL* url = linkURL(info->link))
+            info->linkAddress = &*linkAddresses_.insert(url->absoluteString()).first;
         const bool listItem = !info->listStyles.empty() && info->field;
-        const std::int64_t level = info->headerLevel ? info->headerLevel->integerValue() : 0;
+        const std::int64_t level = values.headerLevel ? values.headerLevel->integerValue() : 0;
         info->elementName = level >= 1 && level <= 6 ? headerName(level) : listItem ? itemName_ : paragraphName_;
     }
     lastDictionary_ = &attributes;
@@ -667,7 +830,7 @@ void Build::writeParagraph(const Paragraph& paragraph, std::optional<std::size_t
 
     writeRuns(paragraph, firstRun, paragraphAttributes, listItem, singleFont);
 
-    if (*info.elementName != "li") {
+    if (info.elementName != itemName_) { // names are interned: a paragraph tag named "li" is itemName_ too
         out_ += "</";
         out_ += *info.elementName;
         out_ += '>';
@@ -825,27 +988,22 @@ void Build::writeRuns(const Paragraph& paragraph, std::size_t run, const RVHTMLA
     closeLink();
 }
 
-// The address a link value holds, if it holds one.
-const URL* linkURL(const AttributeValue* value) { return dynamic_cast<const URL*>(objectOf(value)); }
-
 // What rangeOfLinkAtIndex answers for a character of `run`, found from the runs next to it: the
 // runs around it whose links are an equal address.
-Range Build::linkRange(std::size_t run, const URL** url)
+Range Build::linkRange(std::size_t run, const std::string** address)
 {
-    const URL* target = linkURL(infoFor(string_.runAttributesAt(run)).link);
+    const std::string* target = infoFor(string_.runAttributesAt(run)).linkAddress;
     if (!target)
         return Range{Range::NotFound, 0};
-    auto sameLink = [&](std::size_t other) {
-        const URL* address = linkURL(infoFor(string_.runAttributesAt(other)).link);
-        return address && (address == target || *address == *target);
-    };
+    // URLs are equal by their addresses, which are interned.
+    auto sameLink = [&](std::size_t other) { return infoFor(string_.runAttributesAt(other)).linkAddress == target; };
     std::size_t first = run;
     while (first > 0 && sameLink(first - 1))
         --first;
     std::size_t last = run;
     while (last + 1 < string_.runCount() && sameLink(last + 1))
         ++last;
-    *url = target;
+    *address = target;
     const std::size_t start = string_.runRangeAt(first).location;
     return Range{start, string_.runRangeAt(last).end() - start};
 }
@@ -854,9 +1012,9 @@ void Build::openLink(const DictionaryInfo& info, std::size_t run, std::size_t in
 {
     std::vector<Attribute> linkAttributes;
     Range range{Range::NotFound, 0};
-    const URL* url = nullptr;
+    const std::string* address = nullptr;
     if (info.link)
-        range = linkRange(run, &url);
+        range = linkRange(run, &address);
     const AttributeValue* anchor = info.anchor;
     if (range.location == Range::NotFound && anchor && anchor->string()) {
         // The anchor's own runs around this index: another anchor of the same name elsewhere
@@ -875,9 +1033,12 @@ void Build::openLink(const DictionaryInfo& info, std::size_t run, std::size_t in
         }
     }
     out_ += "<a";
-    if (url) {
+    if (address) {
         // Documents link to few addresses many times: each address is escaped once.
-        out_ += hrefs_.get(url, [&] { return " href=\"" + escapeHTMLAttribute(url->absoluteString()) + "\""; });
+        std::string& href = hrefs_[address];
+        if (href.empty())
+            href = " href=\"" + escapeHTMLAttribute(*address) + "\"";
+        out_ += href;
     }
     appendAttributes(out_, linkAttributes);
     out_ += ">";
@@ -1063,7 +1224,8 @@ std::string Build::styleTag(std::string_view tag, const std::string& css)
     return element;
 }
 
-void Build::appendAttributes(std::string& to, const std::vector<Attribute>& attributes) const
+template <class To>
+void Build::appendAttributes(To& to, const std::vector<Attribute>& attributes) const
 {
     for (const auto& [name, value] : attributes) {
         if (!isSafeAttributeName(name))
@@ -1089,15 +1251,28 @@ void Build::writeText(std::u16string_view text)
     };
     std::size_t i = 0;
     while (i < size) {
-        // A stretch of plain ASCII goes over in one piece.
+        // A stretch of plain ASCII goes over in one piece; it is found 8 units at a time where
+        // they are surely plain, and a unit at a time where they might not be.
         std::size_t stretch = i;
+#if defined(__SSE2__)
+        while (stretch < size && size >= 8) {
+            // The block of 8 from the stretch's end, or the last 8 units; the units before
+            // the stretch's end are shifted out of the mask.
+            const std::size_t base = std::min(stretch, size - 8);
+            const unsigned mask = surelyPlainUnits(text.data() + base, base + 8 < size ? text[base + 8] : u'\0',
+                                                   convertSpaces) >> (2 * (stretch - base));
+            stretch += std::size_t(__builtin_ctz(~mask)) / 2;
+            if (stretch == base + 8)
+                continue;
+            if (!plain(stretch))
+                break;
+            ++stretch;
+        }
+#endif
         while (stretch < size && plain(stretch))
             ++stretch;
         if (stretch > i) {
-            const std::size_t at = out_.size();
-            out_.resize(at + (stretch - i));
-            std::transform(text.begin() + i, text.begin() + stretch, out_.begin() + at,
-                           [](char16_t c) { return static_cast<char>(c); });
+            narrowASCII(text.data() + i, stretch - i, out_.claim(stretch - i));
             i = stretch;
             if (i == size)
                 break;
@@ -1139,7 +1314,7 @@ void Build::writeText(std::u16string_view text)
             bytes[length++] = static_cast<char>(0x80 | ((scalar >> 6) & 0x3F));
         }
         bytes[length++] = static_cast<char>(0x80 | (scalar & 0x3F));
-        out_.append(bytes, length);
+        out_ += std::string_view(bytes, length);
     }
 }
 

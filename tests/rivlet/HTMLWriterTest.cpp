@@ -93,6 +93,41 @@ TEST(HTMLWriter, ParagraphsTextAndEscaping)
         EXPECT_EQ(fragment(plain(c.text)), c.expected) << platform::foundation::utf8(c.text);
 }
 
+// Long runs are read in blocks of units: what a character becomes must not depend on where it
+// falls in its run, at a block's edge or in the last few units.
+TEST(HTMLWriter, TextIsWrittenTheSameAtEveryPlaceInARun)
+{
+    struct Case {
+        std::u16string text;
+        std::string expected;
+        std::string unconverted; // without converted spaces
+    } cases[] = {
+        {u"&", "&amp;", "&amp;"},
+        {u"<>", "&lt;&gt;", "&lt;&gt;"},
+        {u"\t", "<span style=\"white-space:pre;\">\t</span>", "<span style=\"white-space:pre;\">\t</span>"},
+        {u"  ", " \u00a0", "  "},
+        {u" ", " ", " "},
+        {u"\x01\x1f\x7f", "\x01\x1f\x7f", "\x01\x1f\x7f"},
+        {std::u16string(1, u'\0'), "\uFFFD", "\uFFFD"},
+        {u"\u00e9\u0080\u20ac", "\u00e9\u0080\u20ac", "\u00e9\u0080\u20ac"},
+        {u"\U0001F600", "\U0001F600", "\U0001F600"},
+        {u"\xD83D", "\uFFFD", "\uFFFD"},
+        {u"\xDE00", "\uFFFD", "\uFFFD"},
+        {u"\u2028", "<br/>", "<br/>"},
+    };
+    constexpr std::size_t Length = 21; // over two blocks of 8 and a part
+    for (const Case& c : cases) {
+        for (std::size_t at = 0; at <= Length; ++at) {
+            const std::u16string text = std::u16string(at, u'x') + c.text + std::u16string(Length - at, u'y');
+            const std::string before(at, 'x'), after(Length - at, 'y');
+            EXPECT_EQ(fragment(plain(text)), "<div>" + before + c.expected + after + "</div>") << at;
+            RVHTMLWriter writer{plain(text)};
+            writer.setUseAppleConvertedSpace(false);
+            EXPECT_EQ(writer.HTMLFragment(), "<div>" + before + c.unconverted + after + "</div>") << at;
+        }
+    }
+}
+
 TEST(HTMLWriter, TextAfterABreakInItsParagraphIsKept)
 {
     // RTF gives "\page text" as a form feed that the paragraph's text follows.
