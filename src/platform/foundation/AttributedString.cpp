@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace quill::platform::foundation {
 
@@ -132,6 +133,67 @@ bool operator==(const AttributeValue& a, const AttributeValue& b)
     if (x.integral)
         return x.integer == y->integer;
     return x.real == y->real || (std::isnan(x.real) && std::isnan(y->real));
+}
+
+// MARK: AttributeDictionary
+
+AttributeDictionary::AttributeDictionary(std::initializer_list<value_type> entries) : entries_(entries)
+{
+    // Stable, so that of equal names the first stays in front and is the one kept.
+    std::stable_sort(entries_.begin(), entries_.end(),
+                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    entries_.erase(std::unique(entries_.begin(), entries_.end(),
+                               [](const value_type& a, const value_type& b) { return a.first == b.first; }),
+                   entries_.end());
+}
+
+AttributeValue& AttributeDictionary::at(std::string_view name)
+{
+    auto found = find(name);
+    if (found == entries_.end())
+        throw std::out_of_range("AttributeDictionary::at: no attribute named " + std::string(name));
+    return found->second;
+}
+
+AttributeDictionary::size_type AttributeDictionary::erase(std::string_view name)
+{
+    auto found = find(name);
+    if (found == entries_.end())
+        return 0;
+    entries_.erase(found);
+    return 1;
+}
+
+AttributeDictionary::iterator AttributeDictionary::insertAt(iterator at, std::string name, AttributeValue value)
+{
+    // Dictionaries grow one entry at a time while built: start with room for a few.
+    if (entries_.capacity() == 0) {
+        entries_.reserve(4);
+        return entries_.emplace(entries_.end(), std::move(name), std::move(value));
+    }
+    return entries_.emplace(at, std::move(name), std::move(value));
+}
+
+void AttributeDictionary::merge(AttributeDictionary& other)
+{
+    if (&other == this || other.entries_.empty())
+        return;
+    // Both are sorted: one pass takes what this lacks and leaves the rest in `other`, in order.
+    std::vector<value_type> merged;
+    std::vector<value_type> left;
+    merged.reserve(entries_.size() + other.entries_.size());
+    auto mine = entries_.begin();
+    for (value_type& entry : other.entries_) {
+        while (mine != entries_.end() && mine->first < entry.first)
+            merged.push_back(std::move(*mine++));
+        if (mine != entries_.end() && mine->first == entry.first)
+            left.push_back(std::move(entry));
+        else
+            merged.push_back(std::move(entry));
+    }
+    std::move(mine, entries_.end(), std::back_inserter(merged));
+    entries_ = std::move(merged);
+    other.entries_ = std::move(left);
 }
 
 // MARK: AttributedString
