@@ -260,7 +260,10 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
     if (marks.empty()) {
         cache_ = keyed_;
     } else {
-        AttributeDictionary attributes = *keyed_;
+        // Room for the marks first, so that the copy and the merge share one allocation.
+        AttributeDictionary attributes;
+        attributes.reserve(keyed_->size() + marks.size());
+        attributes = *keyed_;
         attributes.merge(marks);
         cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));
     }

@@ -178,22 +178,20 @@ void AttributeDictionary::merge(AttributeDictionary& other)
 {
     if (&other == this || other.entries_.empty())
         return;
-    // Both are sorted: one pass takes what this lacks and leaves the rest in `other`, in order.
-    std::vector<value_type> merged;
-    std::vector<value_type> left;
-    merged.reserve(entries_.size() + other.entries_.size());
-    auto mine = entries_.begin();
+    entries_.reserve(entries_.size() + other.entries_.size());
+    // The entries this already has names for stay in `other`, packed to its front in order.
+    auto left = other.entries_.begin();
     for (value_type& entry : other.entries_) {
-        while (mine != entries_.end() && mine->first < entry.first)
-            merged.push_back(std::move(*mine++));
-        if (mine != entries_.end() && mine->first == entry.first)
-            left.push_back(std::move(entry));
-        else
-            merged.push_back(std::move(entry));
+        auto at = lowerBound(entry.first);
+        if (at == entries_.end() || at->first != entry.first) {
+            entries_.insert(at, std::move(entry));
+            continue;
+        }
+        if (&*left != &entry)
+            *left = std::move(entry);
+        ++left;
     }
-    std::move(mine, entries_.end(), std::back_inserter(merged));
-    entries_ = std::move(merged);
-    other.entries_ = std::move(left);
+    other.entries_.erase(left, other.entries_.end());
 }
 
 // MARK: AttributedString

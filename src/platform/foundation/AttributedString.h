@@ -129,6 +129,11 @@ public:
 
     iterator find(std::string_view name)
     {
+        // Most dictionaries hold a handful of entries: a scan that compares lengths first
+        // rejects most names without looking at their characters.
+        if (entries_.size() <= LinearSearchLimit)
+            return std::find_if(entries_.begin(), entries_.end(),
+                                [name](const value_type& entry) { return entry.first == name; });
         auto at = lowerBound(name);
         return at != entries_.end() && at->first == name ? at : entries_.end();
     }
@@ -194,8 +199,14 @@ public:
     }
 
 private:
+    static constexpr size_type LinearSearchLimit = 8;
+
+    // The first entry whose name is not less than `name`: where an entry named so is or goes.
     iterator lowerBound(std::string_view name)
     {
+        // Builders mostly add names in order: check the end before searching.
+        if (entries_.empty() || std::string_view(entries_.back().first) < name)
+            return entries_.end();
         return std::lower_bound(entries_.begin(), entries_.end(), name,
                                 [](const value_type& entry, std::string_view key) { return entry.first < key; });
     }
