@@ -260,7 +260,8 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
     if (marks.empty()) {
         cache_ = keyed_;
     } else {
-        // Room for the marks first, so that the copy and the merge share one allocation.
+        // Room for the marks first (a copy into a dictionary with room reuses it), so that the
+        // copy and the merge share one allocation.
         AttributeDictionary attributes;
         attributes.reserve(keyed_->size() + marks.size());
         attributes = *keyed_;
