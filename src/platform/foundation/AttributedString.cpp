@@ -137,14 +137,13 @@ bool operator==(const AttributeValue& a, const AttributeValue& b)
 
 // MARK: AttributeDictionary
 
-AttributeDictionary::AttributeDictionary(std::initializer_list<value_type> entries) : entries_(entries)
+AttributeDictionary::AttributeDictionary(std::initializer_list<value_type> entries)
 {
-    // Stable, so that of equal names the first stays in front and is the one kept.
-    std::stable_sort(entries_.begin(), entries_.end(),
-                     [](const value_type& a, const value_type& b) { return a.first < b.first; });
-    entries_.erase(std::unique(entries_.begin(), entries_.end(),
-                               [](const value_type& a, const value_type& b) { return a.first == b.first; }),
-                   entries_.end());
+    // Entry by entry: lists are short and mostly in order already, and a name given again keeps
+    // its first value.
+    entries_.reserve(entries.size());
+    for (const value_type& entry : entries)
+        try_emplace(entry.first, entry.second);
 }
 
 AttributeValue& AttributeDictionary::at(std::string_view name)
