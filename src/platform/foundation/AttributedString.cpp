@@ -141,7 +141,7 @@ AttributeDictionary::AttributeDictionary(std::initializer_list<value_type> entri
 {
     // Entry by entry: lists are short and mostly in order already, and a name given again keeps
     // its first value.
-    entries_.reserve(entries.size());
+    entries_.reserve(std::max(entries.size(), InitialCapacity));
     for (const value_type& entry : entries)
         try_emplace(entry.first, entry.second);
 }
@@ -165,9 +165,8 @@ AttributeDictionary::size_type AttributeDictionary::erase(std::string_view name)
 
 AttributeDictionary::iterator AttributeDictionary::insertAt(iterator at, std::string name, AttributeValue value)
 {
-    // Dictionaries grow one entry at a time while built: start with room for a few.
     if (entries_.capacity() == 0) {
-        entries_.reserve(4);
+        entries_.reserve(InitialCapacity);
         return entries_.emplace(entries_.end(), std::move(name), std::move(value));
     }
     return entries_.emplace(at, std::move(name), std::move(value));

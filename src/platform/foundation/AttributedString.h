@@ -202,6 +202,8 @@ public:
 
 private:
     static constexpr size_type LinearSearchLimit = 8;
+    // Dictionaries grow one entry at a time while built: they start with room for a few.
+    static constexpr size_type InitialCapacity = 4;
 
     // The first entry whose name is not less than `name`: where an entry named so is or goes.
     iterator lowerBound(std::string_view name)
