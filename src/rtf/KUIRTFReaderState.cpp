@@ -285,7 +285,11 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
     if (marks.count == 0) {
         cache_ = keyed_;
     } else {
-        AttributeDictionary attributes = *keyed_;
+        // Room for the marks first (a copy into a dictionary with room reuses it), so that the
+        // copy and the additions share one allocation.
+        AttributeDictionary attributes;
+        attributes.reserve(keyed_->size() + marks.count);
+        attributes = *keyed_;
         for (std::size_t i = 0; i < marks.count; ++i) // the key's own values win, as they always have
             attributes.try_emplace(std::string(marks.entries[i].first), std::move(marks.entries[i].second));
         cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));

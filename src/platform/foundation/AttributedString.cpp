@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 
 namespace quill::platform::foundation {
 
@@ -132,6 +133,63 @@ bool operator==(const AttributeValue& a, const AttributeValue& b)
     if (x.integral)
         return x.integer == y->integer;
     return x.real == y->real || (std::isnan(x.real) && std::isnan(y->real));
+}
+
+// MARK: AttributeDictionary
+
+AttributeDictionary::AttributeDictionary(std::initializer_list<value_type> entries)
+{
+    // Entry by entry: lists are short and mostly in order already, and a name given again keeps
+    // its first value.
+    entries_.reserve(std::max(entries.size(), InitialCapacity));
+    for (const value_type& entry : entries)
+        try_emplace(entry.first, entry.second);
+}
+
+AttributeValue& AttributeDictionary::at(std::string_view name)
+{
+    auto found = find(name);
+    if (found == entries_.end())
+        throw std::out_of_range("AttributeDictionary::at: no attribute named " + std::string(name));
+    return found->second;
+}
+
+AttributeDictionary::size_type AttributeDictionary::erase(std::string_view name)
+{
+    auto found = find(name);
+    if (found == entries_.end())
+        return 0;
+    entries_.erase(found);
+    return 1;
+}
+
+AttributeDictionary::iterator AttributeDictionary::insertAt(iterator at, std::string name, AttributeValue value)
+{
+    if (entries_.capacity() == 0) {
+        entries_.reserve(InitialCapacity);
+        return entries_.emplace(entries_.end(), std::move(name), std::move(value));
+    }
+    return entries_.emplace(at, std::move(name), std::move(value));
+}
+
+void AttributeDictionary::merge(AttributeDictionary& other)
+{
+    if (&other == this || other.entries_.empty())
+        return;
+    entries_.reserve(entries_.size() + other.entries_.size());
+    // The entries this already has names for stay in `other`, packed to its front in order.
+    auto left = other.entries_.begin();
+    for (value_type& entry : other.entries_) {
+        auto at = lowerBound(entry.first);
+        if (at == entries_.end() || at->first != entry.first) {
+            entries_.insert(at, std::move(entry));
+            continue;
+        }
+        if (&*left != &entry)
+            *left = std::move(entry);
+        ++left;
+    }
+    other.entries_.erase(left, other.entries_.end());
 }
 
 // MARK: AttributedString

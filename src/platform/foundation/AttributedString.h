@@ -3,15 +3,19 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Unicode.h"
 
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <initializer_list>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -81,8 +85,147 @@ private:
     Storage storage_;
 };
 
-// Attribute name -> value. Looked up with `std::string_view` names as well as strings.
-using AttributeDictionary = std::map<std::string, AttributeValue, std::less<>>;
+// Attribute name -> value, looked up with `std::string_view` names as well as strings.
+//
+// The entries lie in one vector sorted by name (in std::string order, so iteration goes as a
+// std::map's would): dictionaries are small, made and copied in great numbers and mostly read,
+// and a flat vector copies in one allocation and searches without chasing nodes. The interface is
+// the part of std::map's the code uses, with one difference: inserting or erasing an entry
+// invalidates every iterator, pointer and reference into the dictionary.
+class AttributeDictionary {
+public:
+    using key_type = std::string;
+    using mapped_type = AttributeValue;
+    // The name is not const (the vector moves entries about); never change it in place.
+    using value_type = std::pair<std::string, AttributeValue>;
+    using size_type = std::size_t;
+    using difference_type = std::ptrdiff_t;
+    using reference = value_type&;
+    using const_reference = const value_type&;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    AttributeDictionary() = default;
+    // Where a name comes twice, its first entry is kept, as std::map's constructor does.
+    AttributeDictionary(std::initializer_list<value_type> entries);
+    template <std::input_iterator I>
+    AttributeDictionary(I first, I last)
+    {
+        for (; first != last; ++first)
+            emplace(first->first, first->second);
+    }
+
+    iterator begin() noexcept { return entries_.begin(); }
+    iterator end() noexcept { return entries_.end(); }
+    const_iterator begin() const noexcept { return entries_.begin(); }
+    const_iterator end() const noexcept { return entries_.end(); }
+    const_iterator cbegin() const noexcept { return entries_.begin(); }
+    const_iterator cend() const noexcept { return entries_.end(); }
+
+    bool empty() const noexcept { return entries_.empty(); }
+    size_type size() const noexcept { return entries_.size(); }
+    void clear() noexcept { entries_.clear(); }
+    void reserve(size_type count) { entries_.reserve(count); }
+    void swap(AttributeDictionary& other) noexcept { entries_.swap(other.entries_); }
+    friend void swap(AttributeDictionary& a, AttributeDictionary& b) noexcept { a.swap(b); }
+
+    iterator find(std::string_view name)
+    {
+        // Most dictionaries hold a handful of entries: a scan that compares lengths first
+        // rejects most names without looking at their characters.
+        if (entries_.size() <= LinearSearchLimit)
+            return std::find_if(entries_.begin(), entries_.end(),
+                                [name](const value_type& entry) { return entry.first == name; });
+        auto at = lowerBound(name);
+        return at != entries_.end() && at->first == name ? at : entries_.end();
+    }
+    const_iterator find(std::string_view name) const { return const_cast<AttributeDictionary*>(this)->find(name); }
+    bool contains(std::string_view name) const { return find(name) != end(); }
+    size_type count(std::string_view name) const { return contains(name) ? 1 : 0; }
+    // Throws std::out_of_range when the name is absent.
+    AttributeValue& at(std::string_view name);
+    const AttributeValue& at(std::string_view name) const { return const_cast<AttributeDictionary*>(this)->at(name); }
+    // The value named, inserted empty when absent.
+    template <class K>
+        requires std::convertible_to<K, std::string_view>
+    AttributeValue& operator[](K&& name)
+    {
+        return try_emplace(std::forward<K>(name)).first->second;
+    }
+
+    // Inserts when the name is absent; answers the entry with that name and whether it is new.
+    template <class K, class... Args>
+        requires std::convertible_to<K, std::string_view>
+    std::pair<iterator, bool> try_emplace(K&& name, Args&&... value)
+    {
+        auto at = lowerBound(name);
+        if (at != entries_.end() && at->first == std::string_view(name))
+            return {at, false};
+        return {insertAt(at, keyOf(std::forward<K>(name)), AttributeValue(std::forward<Args>(value)...)), true};
+    }
+    template <class K, class V>
+        requires std::convertible_to<K, std::string_view>
+    std::pair<iterator, bool> emplace(K&& name, V&& value)
+    {
+        return try_emplace(std::forward<K>(name), std::forward<V>(value));
+    }
+    std::pair<iterator, bool> emplace(value_type entry) { return insert(std::move(entry)); }
+    std::pair<iterator, bool> insert(value_type entry)
+    {
+        return try_emplace(std::move(entry.first), std::move(entry.second));
+    }
+    template <class K, class V>
+        requires std::convertible_to<K, std::string_view>
+    std::pair<iterator, bool> insert_or_assign(K&& name, V&& value)
+    {
+        auto at = lowerBound(name);
+        if (at != entries_.end() && at->first == std::string_view(name)) {
+            at->second = std::forward<V>(value);
+            return {at, false};
+        }
+        return {insertAt(at, keyOf(std::forward<K>(name)), AttributeValue(std::forward<V>(value))), true};
+    }
+
+    size_type erase(std::string_view name);
+    // Answers the entry after the one erased.
+    iterator erase(const_iterator at) { return entries_.erase(at); }
+    iterator erase(iterator at) { return entries_.erase(at); }
+
+    // Moves in the entries of `other` whose names this lacks; the rest stay in `other`.
+    void merge(AttributeDictionary& other);
+    void merge(AttributeDictionary&& other) { merge(other); }
+
+    friend bool operator==(const AttributeDictionary& a, const AttributeDictionary& b)
+    {
+        return a.entries_ == b.entries_;
+    }
+
+private:
+    static constexpr size_type LinearSearchLimit = 8;
+    // Dictionaries grow one entry at a time while built: they start with room for a few.
+    static constexpr size_type InitialCapacity = 4;
+
+    // The first entry whose name is not less than `name`: where an entry named so is or goes.
+    iterator lowerBound(std::string_view name)
+    {
+        // Builders mostly add names in order: check the end before searching.
+        if (entries_.empty() || std::string_view(entries_.back().first) < name)
+            return entries_.end();
+        return std::lower_bound(entries_.begin(), entries_.end(), name,
+                                [](const value_type& entry, std::string_view key) { return entry.first < key; });
+    }
+    template <class K>
+    static std::string keyOf(K&& name)
+    {
+        if constexpr (std::is_same_v<std::remove_cvref_t<K>, std::string>)
+            return std::forward<K>(name);
+        else
+            return std::string(std::string_view(name));
+    }
+    iterator insertAt(iterator at, std::string name, AttributeValue value);
+
+    std::vector<value_type> entries_;
+};
 
 class MutableAttributedString;
 
