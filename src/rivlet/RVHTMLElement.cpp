@@ -638,9 +638,12 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
 {
     if (styles.empty())
         return;
+    // Only a list makes anything more of its style (listStyle); copying every element's would
+    // cost each element a copy to make and free.
+    if (isListElement())
+        styles_ = styles;
     // Only what changes the run attributes stops the sharing of the parent's (styleDidChange):
     // a block that only says how it is displayed keeps its parent's dictionary.
-    styles_ = styles;
     // A bit for each property name present, by its length and first letter: most of the
     // properties asked for below are absent, and a bit no name has needs no lookup. The test is
     // inlined; only names that may be present are looked up (out of line).

@@ -183,7 +183,8 @@ public:
     bool didOutput() const;
     void setDidOutput(bool output);
 
-    // A list made from `styles`, numbered from the "start" attribute when there is one.
+    // A list (of a "ul" or "ol" element) made from `styles`, numbered from the "start" attribute
+    // when there is one.
     std::shared_ptr<RVCSSListStyle> listStyle() const;
 
     // Style state. The references to change the font descriptor or paragraph style are for
@@ -271,6 +272,7 @@ public:
     const platform::graphics::EdgeInsets& margins() const { return margins_; }
     const platform::graphics::EdgeInsets& padding() const { return padding_; }
     double listIndent() const { return listIndent_; }
+    // The style applied last; kept for list elements only, the one use of it being listStyle().
     const RVCSSStyle& styles() const { return styles_; }
     const std::optional<std::string>& beforeContent() const { return beforeContent_; }
     double textScale() const { return textScale_; }
