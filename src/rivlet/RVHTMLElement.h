@@ -414,7 +414,7 @@ public:
     // The marker text with its attributes; empty when the item has none.
     MutableAttributedString listPrefix() const;
     // The same as text and attributes; false when the item has no marker.
-    bool listMarker(std::string& marker, AttributeDictionary& attributes) const;
+    bool listMarker(std::string& marker, std::shared_ptr<const AttributeDictionary>& attributes) const;
 
 protected:
     const char* className() const override { return "RVListItemHTMLElement"; }

@@ -573,13 +573,33 @@ MutableAttributedString RVListItemHTMLElement::listPrefix() const
 {
     MutableAttributedString out;
     std::string marker;
-    AttributeDictionary attributes;
+    std::shared_ptr<const AttributeDictionary> attributes;
     if (listMarker(marker, attributes))
-        out.appendAttributedString(AttributedString(std::string_view(marker), std::move(attributes)));
+        out.appendAttributedString(AttributedString(std::string_view(marker), *attributes));
     return out;
 }
 
-bool RVListItemHTMLElement::listMarker(std::string& marker, AttributeDictionary& attributes) const
+namespace {
+
+// What the attributes of a list marker are made from: the item's paragraph style and font, the
+// colour of the list, and whether the marker is drawn.
+struct MarkerStyle {
+    RivletParagraphStyle paragraph;
+    RivletFontDescriptor font;
+    std::optional<RVColor> listColor;
+    bool drawn = false;
+
+    bool matches(const RivletParagraphStyle& p, const RivletFontDescriptor& f, const std::optional<RVColor>& color,
+                 bool isDrawn) const
+    {
+        return drawn == isDrawn && sameParagraphStyle(paragraph, p) && font == f &&
+               font.smallCapsFeature() == f.smallCapsFeature() && listColor == color;
+    }
+};
+
+} // namespace
+
+bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<const AttributeDictionary>& attributes) const
 {
     const auto& lists = paragraphStyle_.textLists();
     if (!lists || lists->empty() || !lists->back())
@@ -596,36 +616,61 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, AttributeDictionary&
     }
     const std::int64_t counter = itemIndex_ + list->startingItemNumber();
 
-    RivletParagraphStyle markerStyle = paragraphStyle_;
-    const double head = paragraphStyle_.headIndent();
-    markerStyle.setFirstLineHeadIndent(head);
-    markerStyle.setDefaultTabInterval(100);
-    markerStyle.setTabStops(std::nullopt);
-    if (list->type() != RVCSSListStyleTypeNone) {
-        if (margins_.left <= 0)
-            return false;
-        markerStyle.addTabStopAtPosition(head - 5, gr::TextAlignmentRight);
-    }
-    markerStyle.addTabStopAtPosition(head, gr::TextAlignmentLeft);
-
+    const bool drawn = list->type() != RVCSSListStyleTypeNone;
+    if (drawn && margins_.left <= 0)
+        return false;
     std::optional<std::string> prefix = list->prefixWithCounter(counter);
     if (!prefix)
         return false;
     marker = std::move(*prefix);
 
+    // The items of a list mostly have equal marker attributes: a dictionary made for an equal
+    // marker style on this thread is taken again. A few are remembered, for nested lists.
+    static constexpr std::size_t MaximumRemembered = 16;
+    thread_local std::vector<std::pair<MarkerStyle, std::shared_ptr<const AttributeDictionary>>> memo;
+    thread_local std::size_t nextReplaced = 0;
+    auto parent = parentElementNode();
+    static const std::optional<RVColor> noColor;
+    const std::optional<RVColor>& listColor = parent ? parent->textColor() : noColor;
+    for (const auto& [style, dictionary] : memo) {
+        if (style.matches(paragraphStyle_, fontDescriptor_, listColor, drawn)) {
+            attributes = dictionary;
+            return true;
+        }
+    }
+
+    RivletParagraphStyle markerStyle = paragraphStyle_;
+    const double head = paragraphStyle_.headIndent();
+    markerStyle.setFirstLineHeadIndent(head);
+    markerStyle.setDefaultTabInterval(100);
+    markerStyle.setTabStops(std::nullopt);
+    if (drawn)
+        markerStyle.addTabStopAtPosition(head - 5, gr::TextAlignmentRight);
+    markerStyle.addTabStopAtPosition(head, gr::TextAlignmentLeft);
+
+    AttributeDictionary made;
     RivletFontDescriptor font = fontDescriptor_;
     font.setBoldTrait(false);
     font.setItalicTrait(false);
     if (auto matched = font.newMatchingFont())
-        attributes.emplace(kCTFontAttributeName, pooled(std::move(*matched)));
-    auto parent = parentElementNode();
-    if (parent && parent->textColor())
-        attributes.emplace(kCTForegroundColorAttributeName, pooled(*parent->textColor()));
-    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(markerStyle));
+        made.emplace(kCTFontAttributeName, pooled(std::move(*matched)));
+    if (listColor)
+        made.emplace(kCTForegroundColorAttributeName, pooled(*listColor));
+    made.emplace(kCTParagraphStyleAttributeName, platformStyle(markerStyle));
     if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
-        attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
-    attributes.emplace(RVTextListsAttribute, objectArray(*lists));
-    attributes.emplace(RVFieldAttribute, std::string(RVFieldAttribute));
+        made.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
+    made.emplace(RVTextListsAttribute, objectArray(*lists));
+    made.emplace(RVFieldAttribute, std::string(RVFieldAttribute));
+    attributes = std::make_shared<const AttributeDictionary>(std::move(made));
+
+    std::pair<MarkerStyle, std::shared_ptr<const AttributeDictionary>> entry{
+        MarkerStyle{paragraphStyle_, fontDescriptor_, listColor, drawn}, attributes};
+    if (memo.size() < MaximumRemembered) {
+        memo.push_back(std::move(entry));
+    } else {
+        memo[nextReplaced] = std::move(entry);
+        nextReplaced = (nextReplaced + 1) % MaximumRemembered;
+    }
     return true;
 }
 
@@ -635,9 +680,9 @@ void RVListItemHTMLElement::appendRichText(MutableAttributedString& out) const
         return;
     const std::size_t start = out.length();
     std::string marker;
-    AttributeDictionary markerAttributes;
+    std::shared_ptr<const AttributeDictionary> markerAttributes;
     if (listMarker(marker, markerAttributes))
-        out.appendUTF8Characters(marker, out.sharedAttributes(std::move(markerAttributes)));
+        out.appendUTF8Characters(marker, markerAttributes);
     const std::size_t contentStart = out.length();
     appendChildrenRichText(out, contentStart);
     if (out.length() > contentStart && out.attribute(RVFieldAttribute, contentStart)) {
