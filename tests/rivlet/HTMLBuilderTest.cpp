@@ -3,6 +3,8 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/UIColor.h"
+#include "platform/graphics/UIFont.h"
 #include "rivlet/NSDictionaryRivlet.h"
 #include "rivlet/RVAttributeNames.h"
 #include "rivlet/RVHTMLWriter.h"
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 
 using namespace quill;
 using platform::foundation::MutableAttributedString;
@@ -307,5 +310,54 @@ TEST_F(HTMLBuilder, InlineStyledRunsFollowTheStyleSheetAsItChanges)
         const auto* underline = string->attribute(kCTUnderlineStyleAttributeName, index);
         EXPECT_EQ(underline && underline->integerValue() != 0, c.underlined) << c.letter;
         EXPECT_NE(string->attribute(kCTForegroundColorAttributeName, index), nullptr) << c.letter;
+    }
+}
+
+// Each list marker takes the attributes of its own item and list (equal markers may share one
+// dictionary): the list's colour, the item's font size and the list itself, read twice over.
+TEST_F(HTMLBuilder, ListMarkersKeepTheirOwnItemsAttributes)
+{
+    using platform::foundation::ObjectArray;
+    using platform::graphics::UIColor;
+    using platform::graphics::UIFont;
+    const std::string html = "<ol style=\"color:red\"><li>a</li><li>b</li></ol>"
+                             "<ol style=\"color:blue\"><li>c</li><li style=\"font-size:30px\">d</li></ol>"
+                             "<ul><li>e</li></ul><ol style=\"color:red\"><li>f</li></ol>";
+    for (int reading = 0; reading < 2; ++reading) {
+        auto string = read(html);
+        ASSERT_TRUE(string);
+        const std::string characters = text(string);
+        struct Marker {
+            std::shared_ptr<const UIColor> color;
+            double size = 0;
+            const void* list = nullptr;
+        };
+        std::map<char, Marker> markers;
+        for (char letter : std::string("abcdef")) {
+            const std::size_t index = characters.find(letter);
+            ASSERT_NE(index, std::string::npos) << characters;
+            const std::size_t start = characters.rfind('\n', index) == std::string::npos ? 0 : characters.rfind('\n', index) + 1;
+            ASSERT_NE(string->attribute(RVFieldAttribute, start), nullptr) << letter;
+            Marker& marker = markers[letter];
+            if (const auto* color = string->attribute(kCTForegroundColorAttributeName, start))
+                marker.color = color->as<UIColor>();
+            const auto* font = string->attribute(kCTFontAttributeName, start);
+            ASSERT_NE(font, nullptr) << letter;
+            marker.size = font->as<UIFont>()->pointSize();
+            const auto* lists = string->attribute(RVTextListsAttribute, start);
+            ASSERT_NE(lists, nullptr) << letter;
+            marker.list = lists->as<ObjectArray>()->objects().back().get();
+        }
+        EXPECT_TRUE(markers['a'].color && markers['c'].color && !markers['e'].color);
+        EXPECT_EQ(*markers['a'].color, *markers['b'].color);
+        EXPECT_EQ(*markers['a'].color, *markers['f'].color);
+        EXPECT_NE(*markers['a'].color, *markers['c'].color);
+        EXPECT_EQ(*markers['c'].color, *markers['d'].color);
+        EXPECT_EQ(markers['a'].size, markers['c'].size);
+        EXPECT_GT(markers['d'].size, markers['c'].size);
+        EXPECT_EQ(markers['a'].list, markers['b'].list);
+        EXPECT_EQ(markers['c'].list, markers['d'].list);
+        EXPECT_NE(markers['a'].list, markers['c'].list);
+        EXPECT_NE(markers['a'].list, markers['f'].list);
     }
 }
