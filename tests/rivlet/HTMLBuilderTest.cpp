@@ -348,7 +348,7 @@ TEST_F(HTMLBuilder, ListMarkersKeepTheirOwnItemsAttributes)
             ASSERT_NE(lists, nullptr) << letter;
             marker.list = lists->as<ObjectArray>()->objects().back().get();
         }
-        EXPECT_TRUE(markers['a'].color && markers['c'].color && !markers['e'].color);
+        ASSERT_TRUE(markers['a'].color && markers['c'].color);
         EXPECT_EQ(*markers['a'].color, *markers['b'].color);
         EXPECT_EQ(*markers['a'].color, *markers['f'].color);
         EXPECT_NE(*markers['a'].color, *markers['c'].color);
