@@ -6,6 +6,7 @@
 #include "rivlet/RVAttributeNames.h"
 #include "rivlet/RVHTMLDialect.h"
 #include "rivlet/RVHTMLElement.h"
+#include "rivlet/RivletFontCache.h"
 
 #include <algorithm>
 #include <bit>
@@ -293,6 +294,12 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     // that fills up starts again.
     static constexpr std::size_t MaximumRemembered = 512;
     thread_local std::unordered_multimap<std::size_t, std::pair<RunStyle, std::shared_ptr<const AttributeDictionary>>> memo;
+    // Fonts made before the font overrides changed are not taken again.
+    thread_local std::uint64_t memoGeneration = 0;
+    if (const std::uint64_t generation = detail::fontCacheGeneration(); generation != memoGeneration) {
+        memo.clear();
+        memoGeneration = generation;
+    }
     const std::size_t hash = RunStyle::hashOf(*this);
     for (auto [at, end] = memo.equal_range(hash); at != end; ++at) {
         if (at->second.first.matches(*this))
@@ -629,6 +636,12 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<cons
     static constexpr std::size_t MaximumRemembered = 16;
     thread_local std::vector<std::pair<MarkerStyle, std::shared_ptr<const AttributeDictionary>>> memo;
     thread_local std::size_t nextReplaced = 0;
+    thread_local std::uint64_t memoGeneration = 0;
+    if (const std::uint64_t generation = detail::fontCacheGeneration(); generation != memoGeneration) {
+        memo.clear();
+        nextReplaced = 0;
+        memoGeneration = generation;
+    }
     auto parent = parentElementNode();
     static const std::optional<RVColor> noColor;
     const std::optional<RVColor>& listColor = parent ? parent->textColor() : noColor;

@@ -5,6 +5,7 @@
 #include "rivlet/RivletFontCache.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -123,9 +124,19 @@ std::string formatSize(const char* format, double size)
 
 namespace detail {
 
+namespace {
+std::atomic<std::uint64_t> clearings{0};
+}
+
 void clearFontCache()
 {
     fontCache().clear();
+    clearings.fetch_add(1);
+}
+
+std::uint64_t fontCacheGeneration()
+{
+    return clearings.load();
 }
 
 } // namespace detail

@@ -9,6 +9,7 @@
 #include "rivlet/RVAttributeNames.h"
 #include "rivlet/RVHTMLWriter.h"
 #include "rivlet/RVTextAttachment.h"
+#include "rivlet/RivletFontDescriptor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -326,7 +327,7 @@ TEST_F(HTMLBuilder, ListMarkersKeepTheirOwnItemsAttributes)
     for (int reading = 0; reading < 2; ++reading) {
         auto string = read(html);
         ASSERT_TRUE(string);
-        const std::string characters = text(string);
+        const std::u16string& characters = string->string();
         struct Marker {
             std::shared_ptr<const UIColor> color;
             double size = 0;
@@ -334,9 +335,10 @@ TEST_F(HTMLBuilder, ListMarkersKeepTheirOwnItemsAttributes)
         };
         std::map<char, Marker> markers;
         for (char letter : std::string("abcdef")) {
-            const std::size_t index = characters.find(letter);
-            ASSERT_NE(index, std::string::npos) << characters;
-            const std::size_t start = characters.rfind('\n', index) == std::string::npos ? 0 : characters.rfind('\n', index) + 1;
+            const std::size_t index = characters.find(static_cast<char16_t>(letter));
+            ASSERT_NE(index, std::u16string::npos) << text(string);
+            const std::size_t newline = characters.rfind(u'\n', index);
+            const std::size_t start = newline == std::u16string::npos ? 0 : newline + 1;
             ASSERT_NE(string->attribute(RVFieldAttribute, start), nullptr) << letter;
             Marker& marker = markers[letter];
             if (const auto* color = string->attribute(kCTForegroundColorAttributeName, start))
@@ -360,4 +362,30 @@ TEST_F(HTMLBuilder, ListMarkersKeepTheirOwnItemsAttributes)
         EXPECT_NE(markers['a'].list, markers['c'].list);
         EXPECT_NE(markers['a'].list, markers['f'].list);
     }
+}
+
+// A font override set between two readings applies to the second: no font made before it is
+// taken again, for runs and list markers alike.
+TEST_F(HTMLBuilder, FontOverridesApplyToTheNextReading)
+{
+    using platform::graphics::UIFont;
+    const std::string html = "<ul style=\"font-family:QuillOverriddenFamily\"><li>x</li></ul>"
+                             "<p><span style=\"font-family:QuillOverriddenFamily\">y</span></p>";
+    auto fontNames = [&] {
+        auto string = read(html);
+        std::vector<std::string> names;
+        if (!string)
+            return names;
+        for (std::size_t index : {std::size_t{0}, string->string().find(u'x'), string->string().find(u'y')}) {
+            const auto* font = index < string->length() ? string->attribute(kCTFontAttributeName, index) : nullptr;
+            names.push_back(font ? font->as<UIFont>()->fontName() : "<none>");
+        }
+        return names;
+    };
+    const std::vector<std::string> before = fontNames();
+    ASSERT_EQ(before.size(), 3u);
+    EXPECT_NE(before[1], "QuillOverridingFace");
+    EXPECT_NE(before[2], "QuillOverridingFace");
+    RivletFontDescriptor::setOverrideFontName("QuillOverridingFace", "QuillOverriddenFamily", false, false);
+    EXPECT_EQ(fontNames(), (std::vector<std::string>(3, "QuillOverridingFace")));
 }
