@@ -140,6 +140,13 @@ private:
     std::optional<std::string> documentName_;
     std::size_t inputSize_;
     bool written_ = false; // user defaults changed by this parse
+    // The value this parse last wrote under each default's key: paragraphs repeat their
+    // spacing, and writing an unchanged value again would only lock and search the defaults.
+    struct WrittenDefault {
+        std::string_view key;
+        double value;
+    };
+    std::vector<WrittenDefault> writtenDefaults_;
 
     KUIRTFReaderState current_;
     std::vector<KUIRTFReaderState> stack_;
