@@ -195,6 +195,9 @@ private:
     };
     std::deque<KeyEntry> keys_;
     std::vector<std::uint64_t> keyIndex_;
+    // The entry found last, tried first: a list item's marker and text, and the items of one
+    // list, look the same key up in a row, and the table's probes miss the cache in long files.
+    KeyEntry* lastKey_ = nullptr;
 
     // What the body's runs take besides the state's attributes.
     platform::foundation::ObjectPtr pendingAttachment_;
