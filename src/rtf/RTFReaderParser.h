@@ -43,6 +43,9 @@ public:
     static constexpr std::size_t MaximumSameHash = 8;
 
     RTFReaderParser(std::string_view rtf, std::optional<std::string> documentName);
+    // Not copied: lastKey_ points into the parser's own key table.
+    RTFReaderParser(const RTFReaderParser&) = delete;
+    RTFReaderParser& operator=(const RTFReaderParser&) = delete;
 
     platform::foundation::AttributedString parse();
 
