@@ -122,7 +122,8 @@ void KUIRTFReaderState::ListMarks::set(std::string_view name, platform::foundati
             return;
         }
     }
-    entries[count++] = {name, std::move(value)};
+    entries[count].first = name;
+    entries[count++].second.emplace(std::move(value));
 }
 
 void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& context)
@@ -291,7 +292,7 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
         attributes.reserve(keyed_->size() + marks.count);
         attributes = *keyed_;
         for (std::size_t i = 0; i < marks.count; ++i) // the key's own values win, as they always have
-            attributes.try_emplace(std::string(marks.entries[i].first), std::move(marks.entries[i].second));
+            attributes.try_emplace(std::string(marks.entries[i].first), std::move(*marks.entries[i].second));
         cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));
     }
     return cache_;

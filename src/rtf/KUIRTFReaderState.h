@@ -198,8 +198,9 @@ private:
         cache_.reset();
     }
     // The list attributes of a run (five names at most), gathered before they join the key's.
+    // The values are optional so that the many runs without marks construct and destroy none.
     struct ListMarks {
-        std::array<std::pair<std::string_view, platform::foundation::AttributeValue>, 5> entries;
+        std::array<std::pair<std::string_view, std::optional<platform::foundation::AttributeValue>>, 5> entries;
         std::size_t count = 0;
         void set(std::string_view name, platform::foundation::AttributeValue value);
     };

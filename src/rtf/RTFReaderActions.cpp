@@ -21,6 +21,14 @@ std::int32_t clampTo(std::int32_t value, std::int32_t low, std::int32_t high)
 
 void RTFReaderParser::writeDefault(std::string_view key, double value)
 {
+    auto last = std::find_if(writtenDefaults_.begin(), writtenDefaults_.end(),
+                             [key](const WrittenDefault& written) { return written.key == key; });
+    if (last == writtenDefaults_.end())
+        writtenDefaults_.push_back({key, value});
+    else if (last->value == value)
+        return;
+    else
+        last->value = value;
     platform::foundation::UserDefaults::standardUserDefaults()->setDouble(value, std::string(key));
     written_ = true;
 }

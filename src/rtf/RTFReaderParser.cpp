@@ -568,6 +568,8 @@ void RTFReaderParser::placePendingAttachment()
 
 RTFReaderParser::DictionaryPtr& RTFReaderParser::sharedAttributes(const RTFRunKey& key)
 {
+    if (lastKey_ && lastKey_->key == key)
+        return lastKey_->attributes;
     // Kept at most half full, so that probes stay short.
     if (2 * (keys_.size() + 1) > keyIndex_.size()) {
         keyIndex_.assign(std::max<std::size_t>(1024, 2 * keyIndex_.size()), 0);
@@ -586,12 +588,15 @@ RTFReaderParser::DictionaryPtr& RTFReaderParser::sharedAttributes(const RTFRunKe
         if (slot == 0) {
             keys_.push_back(KeyEntry{key, hash, nullptr});
             keyIndex_[i] = std::uint64_t{hash} << 32 | keys_.size();
-            return keys_.back().attributes;
+            lastKey_ = &keys_.back();
+            return lastKey_->attributes;
         }
         if (static_cast<std::uint32_t>(slot >> 32) == hash) {
             KeyEntry& entry = keys_[static_cast<std::uint32_t>(slot) - 1];
-            if (entry.key == key)
+            if (entry.key == key) {
+                lastKey_ = &entry;
                 return entry.attributes;
+            }
         }
     }
 }

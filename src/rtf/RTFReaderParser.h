@@ -43,6 +43,9 @@ public:
     static constexpr std::size_t MaximumSameHash = 8;
 
     RTFReaderParser(std::string_view rtf, std::optional<std::string> documentName);
+    // Not copied: lastKey_ points into the parser's own key table.
+    RTFReaderParser(const RTFReaderParser&) = delete;
+    RTFReaderParser& operator=(const RTFReaderParser&) = delete;
 
     platform::foundation::AttributedString parse();
 
@@ -140,6 +143,13 @@ private:
     std::optional<std::string> documentName_;
     std::size_t inputSize_;
     bool written_ = false; // user defaults changed by this parse
+    // The value this parse last wrote under each default's key: paragraphs repeat their
+    // spacing, and writing an unchanged value again would only lock and search the defaults.
+    struct WrittenDefault {
+        std::string_view key;
+        double value;
+    };
+    std::vector<WrittenDefault> writtenDefaults_;
 
     KUIRTFReaderState current_;
     std::vector<KUIRTFReaderState> stack_;
@@ -188,6 +198,9 @@ private:
     };
     std::deque<KeyEntry> keys_;
     std::vector<std::uint64_t> keyIndex_;
+    // The entry found last, tried first: a list item's marker and text, and the items of one
+    // list, look the same key up in a row, and the table's probes miss the cache in long files.
+    KeyEntry* lastKey_ = nullptr;
 
     // What the body's runs take besides the state's attributes.
     platform::foundation::ObjectPtr pendingAttachment_;

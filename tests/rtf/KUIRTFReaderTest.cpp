@@ -357,6 +357,27 @@ TEST_F(KUIRTFReaderTest, HyperlinkFields)
     }
 }
 
+TEST_F(KUIRTFReaderTest, RepeatedSpacingLeavesTheLastValueInTheUserDefaults)
+{
+    struct Case {
+        std::string rtf;
+        double after, before;
+    };
+    const std::vector<Case> cases = {
+        {"\\sa120\\sb60 a\\par\\sa120\\sb60 b", 6, 3},
+        {"\\sa120 a\\par\\sa240 b\\par\\sa120 c", 6, 0}, // back to an earlier value
+        {"\\sb240 a\\par\\sb0 b\\par\\sb0 c", 99, 0}, // no spacing after: the value from elsewhere stays
+    };
+    for (const auto& row : cases) {
+        // Values from elsewhere: each parse writes its own, even one it wrote in an earlier parse.
+        defaults->setDouble(99, "vellumixParagraphSpacing");
+        defaults->setDouble(99, "vellumixParagraphSpacingBefore");
+        read("{\\rtf1\\sb0 " + row.rtf + "}");
+        EXPECT_EQ(defaults->doubleForKey("vellumixParagraphSpacing"), row.after) << row.rtf;
+        EXPECT_EQ(defaults->doubleForKey("vellumixParagraphSpacingBefore"), row.before) << row.rtf;
+    }
+}
+
 TEST_F(KUIRTFReaderTest, PageValuesGoToTheUserDefaults)
 {
     defaults->setString("old", "currentDocumentHeaderControl");
