@@ -515,9 +515,7 @@ bool RVCSSStylesheet::complexRuleEndsAt(PartKind kind, std::string_view name) co
 
 bool RVCSSStylesheet::cascadesByTagAlone(const RVCSSElement& element, bool ignoreInlineStyle) const
 {
-    if (element.attribute("id") || element.attribute("class") || (!ignoreInlineStyle && element.attribute("style")))
-        return false;
-    return !complexRuleEndsAt(PartKind::Tag, element.name());
+    return (ignoreInlineStyle || !element.attribute("style")) && cascadesByTagAndInlineStyle(element);
 }
 
 bool RVCSSStylesheet::cascadesByTagAndInlineStyle(const RVCSSElement& element) const

@@ -137,8 +137,7 @@ void RVHTMLAttributedStringBuilder::prepareDefaults()
             globalStyleSheet_.parseStyleBlock(format("a:active {color:#%@;}", *hex));
     }
 
-    tagStyles_.clear();
-    inlineStyles_.clear();
+    forgetCascadedStyles();
 
     defaultParagraphStyle_ = RivletParagraphStyle::defaultParagraphStyle();
     if (options_.defaultLineHeightMultiplier)
@@ -222,37 +221,46 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
 
 void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
 {
-    if (!globalStyleSheet_.cascadesByTagAlone(element, ignoreInlineStyles_)) {
-        // Runs styled inline ("<span style=...>") repeat a few styles many times over: the
-        // cascade of a tag and inline style is worked out once.
-        const auto inlineStyle = ignoreInlineStyles_ ? std::nullopt : element.attribute("style");
-        if (inlineStyle && globalStyleSheet_.cascadesByTagAndInlineStyle(element)) {
-            static constexpr std::size_t MaximumInlineStyles = 256;
-            inlineStyleKey_.assign(element.name());
-            inlineStyleKey_ += '\0'; // no tag name holds a NUL
-            inlineStyleKey_ += *inlineStyle;
-            auto known = inlineStyles_.find(inlineStyleKey_);
-            if (known == inlineStyles_.end()) {
-                if (inlineStyles_.size() >= MaximumInlineStyles)
-                    inlineStyles_.clear();
-                auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_);
-                known = inlineStyles_.emplace(inlineStyleKey_, std::move(style)).first;
-            }
-            if (known->second)
-                element.applyStyleDictionary(*known->second);
-            return;
-        }
+    if (!globalStyleSheet_.cascadesByTagAndInlineStyle(element)) {
         if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
             element.applyStyleDictionary(*style);
         return;
     }
-    auto known = tagStyles_.find(element.name());
-    if (known == tagStyles_.end()) {
-        auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_);
-        known = tagStyles_.emplace(std::string(element.name()), std::move(style)).first;
+    // The cascade follows from the tag and the style attribute alone, and runs repeat a few of
+    // those many times over: each is worked out once.
+    const auto inlineStyle = ignoreInlineStyles_ ? std::nullopt : element.attribute("style");
+    const std::optional<RVCSSStyle>* style = nullptr;
+    if (!inlineStyle) {
+        auto known = tagStyles_.find(element.name());
+        if (known == tagStyles_.end())
+            known = tagStyles_.emplace(std::string(element.name()), globalStyleSheet_.mergedStyleDictionaryForElement(
+                                                                          element, nullptr, ignoreInlineStyles_))
+                        .first;
+        style = &known->second;
+    } else {
+        static constexpr std::size_t MaximumInlineStyles = 256;
+        inlineStyleKey_.assign(element.name());
+        inlineStyleKey_ += '\0'; // no tag name holds a NUL
+        inlineStyleKey_ += *inlineStyle;
+        auto known = inlineStyles_.find(inlineStyleKey_);
+        if (known == inlineStyles_.end()) {
+            if (inlineStyles_.size() >= MaximumInlineStyles)
+                inlineStyles_.clear();
+            known = inlineStyles_
+                        .emplace(inlineStyleKey_,
+                                 globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
+                        .first;
+        }
+        style = &known->second;
     }
-    if (known->second)
-        element.applyStyleDictionary(*known->second);
+    if (*style)
+        element.applyStyleDictionary(**style);
+}
+
+void RVHTMLAttributedStringBuilder::forgetCascadedStyles()
+{
+    tagStyles_.clear();
+    inlineStyles_.clear();
 }
 
 void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
@@ -330,8 +338,7 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
         }
     } else if (name == "style") {
         globalStyleSheet_.parseStyleBlock(element.text());
-        tagStyles_.clear();
-        inlineStyles_.clear();
+        forgetCascadedStyles();
     } else if (name == "link") {
         auto type = attributeOf(element, "type");
         auto href = attributeOf(element, "href");
@@ -350,8 +357,7 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
             return;
         if (auto data = platform::foundation::readFile(*allowed, nullptr)) {
             globalStyleSheet_.parseStyleBlock(std::string_view(reinterpret_cast<const char*>(data->data()), data->size()));
-            tagStyles_.clear();
-            inlineStyles_.clear();
+            forgetCascadedStyles();
         }
     }
 }

@@ -77,6 +77,9 @@ private:
     void prepareDefaults();
     // Applies the style sheet's cascaded style to a new element.
     void applyCascadedStyle(RVHTMLElement& element);
+    // Empties the cascaded styles worked out per tag and per tag and style attribute; called
+    // whenever the style sheet changes.
+    void forgetCascadedStyles();
     void startHandler(RVHTMLElement& element);
     void endHandler(RVHTMLElement& element);
     void flush(RVHTMLElement& element);
