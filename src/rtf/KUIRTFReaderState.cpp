@@ -114,7 +114,7 @@ void KUIRTFReaderState::resetParagraphAttributes()
     keyed_.reset();
 }
 
-void KUIRTFReaderState::ListMarks::set(std::string_view name, platform::foundation::AttributeValue value)
+void RTFListMarks::set(std::string_view name, platform::foundation::AttributeValue value)
 {
     for (std::size_t i = 0; i < count; ++i) {
         if (entries[i].first == name) {
@@ -271,8 +271,8 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
     if (cache_)
         return cache_;
     // List marking runs once per build of the cache, as it always has: it moves the list
-    // memory on. The marks it adds are fresh objects, so only runs without any share the
-    // parse's attributes for the key.
+    // memory on. Runs without marks share the parse's attributes for the key; runs with marks
+    // share those made for the same key and equal marks.
     ListMarks marks;
     if (!context.allListsFinished())
         addListMarks(marks, context);
@@ -285,6 +285,8 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
     cacheHasListMarks_ = marks.count != 0;
     if (marks.count == 0) {
         cache_ = keyed_;
+    } else if (std::shared_ptr<const AttributeDictionary>& marked = context.markedAttributes(keyed_, marks)) {
+        cache_ = marked;
     } else {
         // Room for the marks first (a copy into a dictionary with room reuses it), so that the
         // copy and the additions share one allocation.
@@ -293,7 +295,7 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
         attributes = *keyed_;
         for (std::size_t i = 0; i < marks.count; ++i) // the key's own values win, as they always have
             attributes.try_emplace(std::string(marks.entries[i].first), std::move(*marks.entries[i].second));
-        cache_ = std::make_shared<const AttributeDictionary>(std::move(attributes));
+        cache_ = marked = std::make_shared<const AttributeDictionary>(std::move(attributes));
     }
     return cache_;
 }

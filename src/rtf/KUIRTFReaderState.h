@@ -76,6 +76,14 @@ struct RTFRunKeyHash {
     std::size_t operator()(const RTFRunKey& key) const;
 };
 
+// The list attributes of a run (five names at most), gathered before they join the key's.
+// The values are optional so that the many runs without marks construct and destroy none.
+struct RTFListMarks {
+    std::array<std::pair<std::string_view, std::optional<platform::foundation::AttributeValue>>, 5> entries;
+    std::size_t count = 0;
+    void set(std::string_view name, platform::foundation::AttributeValue value);
+};
+
 // What a state needs of its parse to build run attributes.
 class RTFRunContext {
 public:
@@ -96,6 +104,12 @@ public:
     // Attributes just built for a key, or equal ones built before for another key.
     virtual std::shared_ptr<const platform::foundation::AttributeDictionary>
     shareEqualAttributes(std::shared_ptr<const platform::foundation::AttributeDictionary> attributes) = 0;
+    // The parse's slot for a key's attributes with list marks added, empty until a state fills
+    // it. Marks of equal values (list objects by identity) find the same slot again, so the
+    // items of one list share their attributes.
+    virtual std::shared_ptr<const platform::foundation::AttributeDictionary>&
+    markedAttributes(const std::shared_ptr<const platform::foundation::AttributeDictionary>& keyed,
+                     const RTFListMarks& marks) = 0;
 };
 
 // The state of one group. "{" copies it (the copy starts without cached attributes, but keeps
@@ -197,13 +211,7 @@ private:
         field = std::forward<U>(value);
         cache_.reset();
     }
-    // The list attributes of a run (five names at most), gathered before they join the key's.
-    // The values are optional so that the many runs without marks construct and destroy none.
-    struct ListMarks {
-        std::array<std::pair<std::string_view, std::optional<platform::foundation::AttributeValue>>, 5> entries;
-        std::size_t count = 0;
-        void set(std::string_view name, platform::foundation::AttributeValue value);
-    };
+    using ListMarks = RTFListMarks;
     void addListMarks(ListMarks& attributes, RTFRunContext& context);
     RTFRunKey runKey() const;
     platform::foundation::AttributeDictionary buildAttributes(RTFRunContext& context) const;

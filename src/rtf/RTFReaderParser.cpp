@@ -566,6 +566,36 @@ void RTFReaderParser::placePendingAttachment()
         appendBody(u"");
 }
 
+RTFReaderParser::DictionaryPtr& RTFReaderParser::markedAttributes(const DictionaryPtr& keyed, const RTFListMarks& marks)
+{
+    // The marker and the text of each further item of a list carry the same marks (the list
+    // objects of that list), so a handful of recent slots find nearly all of them.
+    const auto matches = [&](const MarkedEntry& entry) {
+        if (entry.keyed != keyed || entry.count != marks.count || !entry.attributes)
+            return false;
+        for (std::size_t i = 0; i < marks.count; ++i) {
+            if (entry.names[i] != marks.entries[i].first)
+                return false;
+            const auto held = entry.attributes->find(marks.entries[i].first);
+            if (held == entry.attributes->end() || !(held->second == *marks.entries[i].second))
+                return false;
+        }
+        return true;
+    };
+    for (MarkedEntry& entry : marked_) {
+        if (matches(entry))
+            return entry.attributes;
+    }
+    MarkedEntry& entry = marked_[nextMarked_];
+    nextMarked_ = (nextMarked_ + 1) % marked_.size();
+    entry.keyed = keyed;
+    entry.count = marks.count;
+    for (std::size_t i = 0; i < marks.count; ++i)
+        entry.names[i] = marks.entries[i].first;
+    entry.attributes.reset();
+    return entry.attributes;
+}
+
 RTFReaderParser::DictionaryPtr& RTFReaderParser::sharedAttributes(const RTFRunKey& key)
 {
     if (lastKey_ && lastKey_->key == key)

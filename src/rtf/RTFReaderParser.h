@@ -7,6 +7,7 @@
 #include "rtf/RTFControlWords.h"
 #include "rtf/RTFTokenizer.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -60,6 +61,7 @@ public:
     {
         return sharedDictionary(attributes, Sharing::Fresh);
     }
+    DictionaryPtr& markedAttributes(const DictionaryPtr& keyed, const RTFListMarks& marks) override;
 
 private:
     enum class PendingKind : std::uint8_t { Image, Note, File };
@@ -201,6 +203,17 @@ private:
     // The entry found last, tried first: a list item's marker and text, and the items of one
     // list, look the same key up in a row, and the table's probes miss the cache in long files.
     KeyEntry* lastKey_ = nullptr;
+
+    // The attributes made last for list-marked runs, by the key's attributes and the names of
+    // the marks; a slot is reused when the values it holds under those names equal the marks.
+    struct MarkedEntry {
+        DictionaryPtr keyed;
+        std::array<std::string_view, 5> names;
+        std::size_t count = 0;
+        DictionaryPtr attributes;
+    };
+    std::array<MarkedEntry, 8> marked_;
+    std::size_t nextMarked_ = 0;
 
     // What the body's runs take besides the state's attributes.
     platform::foundation::ObjectPtr pendingAttachment_;
