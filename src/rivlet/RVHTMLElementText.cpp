@@ -142,9 +142,8 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     std::optional<gr::UIFont> font = fontDescriptor_.newMatchingFont();
     if (textAttachment_) {
         if (font) {
-            // Typical text-face proportions stand in for the face's own metrics.
-            const double size = font->pointSize();
-            textAttachment_->adjustVerticalAlignmentForFont(size * 0.8, size * 0.2, 0);
+            const gr::UIFontMetrics metrics = font->lineMetrics();
+            textAttachment_->adjustVerticalAlignmentForFont(metrics.ascent, metrics.descent, metrics.leading);
         }
         attributes.emplace(kCTRunDelegateAttributeName, createEmbeddedObjectRunDelegate(textAttachment_));
         attributes.emplace(NSAttachmentAttributeName, std::shared_ptr<const RVTextAttachment>(textAttachment_));

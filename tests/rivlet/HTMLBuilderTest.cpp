@@ -389,3 +389,25 @@ TEST_F(HTMLBuilder, FontOverridesApplyToTheNextReading)
     RivletFontDescriptor::setOverrideFontName("QuillOverridingFace", "QuillOverriddenFamily", false, false);
     EXPECT_EQ(fontNames(), (std::vector<std::string>(3, "QuillOverridingFace")));
 }
+
+// An attachment sits on its line by the metrics of its run's font, as the installed face gives
+// them: the top of an attachment aligned to the text top is the font's own ascent.
+TEST_F(HTMLBuilder, AttachmentsTakeTheMetricsOfTheirFont)
+{
+    using platform::graphics::UIFont;
+    auto string = read("<p>a<object class=\"footnote\" data-content=\"n\" style=\"vertical-align:text-top;"
+                       "font-family:'Liberation Sans';font-size:20px\"></object></p>");
+    ASSERT_TRUE(string);
+    const std::size_t at = string->string().find(u'\uFFFC');
+    ASSERT_NE(at, std::u16string::npos);
+    const auto* value = string->attribute(NSAttachmentAttributeName, at);
+    const auto* fontValue = string->attribute(kCTFontAttributeName, at);
+    ASSERT_TRUE(value && fontValue);
+    const auto attachment = value->as<RVTextAttachment>();
+    const auto font = fontValue->as<UIFont>();
+    ASSERT_TRUE(attachment && font);
+    EXPECT_EQ(font->familyName(), "Liberation Sans");
+    const double ascent = font->lineMetrics().ascent;
+    EXPECT_NEAR(ascent, font->pointSize() * 1854 / 2048, 1e-9); // the face's own, not a typical share
+    EXPECT_DOUBLE_EQ(attachment->ascentForLayout(), ascent);
+}

@@ -252,14 +252,30 @@ bool FontCatalogue::hasSmallCaps(const FontFace& face) const
         return false;
     const auto key = std::make_pair(face.filePath, face.faceIndex);
     {
-        std::lock_guard lock(smallCapsMutex_);
+        std::lock_guard lock(fileFactsMutex_);
         if (auto found = smallCapsByFile_.find(key); found != smallCapsByFile_.end())
             return found->second;
     }
     const bool offered = fontFileHasSmallCaps(face.filePath, face.faceIndex);
-    std::lock_guard lock(smallCapsMutex_);
+    std::lock_guard lock(fileFactsMutex_);
     smallCapsByFile_.emplace(key, offered);
     return offered;
+}
+
+std::optional<FontFileMetrics> FontCatalogue::metrics(const FontFace& face) const
+{
+    if (face.filePath.empty())
+        return std::nullopt;
+    const auto key = std::make_pair(face.filePath, face.faceIndex);
+    {
+        std::lock_guard lock(fileFactsMutex_);
+        if (auto found = metricsByFile_.find(key); found != metricsByFile_.end())
+            return found->second;
+    }
+    const std::optional<FontFileMetrics> read = metricsOfFontFile(face.filePath, face.faceIndex);
+    std::lock_guard lock(fileFactsMutex_);
+    metricsByFile_.emplace(key, read);
+    return read;
 }
 
 } // namespace quill::platform::graphics

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/graphics/FontFile.h"
 #include "platform/graphics/UIFont.h"
 
 #include <cstddef>
@@ -67,6 +68,9 @@ public:
 
     // Whether the face's font file offers small capitals; read once per face and remembered.
     bool hasSmallCaps(const FontFace& face) const;
+    // The vertical metrics of the face's font file (nullopt without a readable file); read once
+    // per face and remembered.
+    std::optional<FontFileMetrics> metrics(const FontFace& face) const;
 
 private:
     std::vector<FontFace> faces_;
@@ -74,8 +78,9 @@ private:
     std::unordered_map<std::string, std::size_t> byName_;                 // lower-case name -> face
     std::unordered_map<std::string, std::vector<std::size_t>> byFamily_;  // lower-case family -> faces
 
-    mutable std::mutex smallCapsMutex_;
+    mutable std::mutex fileFactsMutex_;
     mutable std::map<std::pair<std::string, int>, bool> smallCapsByFile_;
+    mutable std::map<std::pair<std::string, int>, std::optional<FontFileMetrics>> metricsByFile_;
 };
 
 } // namespace quill::platform::graphics

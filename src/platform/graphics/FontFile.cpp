@@ -5,6 +5,7 @@
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
+#include <algorithm>
 #include <cstddef>
 
 namespace quill::platform::graphics {
@@ -60,6 +61,24 @@ std::optional<std::string> postScriptNameOfFontFile(const std::string& path, int
     if (!name || !*name)
         return std::nullopt;
     return std::string(name);
+}
+
+std::optional<FontFileMetrics> metricsOfFontFile(const std::string& path, int faceIndex)
+{
+    OpenFace open(path, faceIndex);
+    const FT_Face face = open.face();
+    if (!face || !FT_IS_SCALABLE(face) || face->units_per_EM == 0)
+        return std::nullopt;
+    const double em = face->units_per_EM;
+    FontFileMetrics metrics;
+    metrics.ascent = face->ascender / em;
+    metrics.descent = -face->descender / em;
+    metrics.lineGap = std::max(0.0, (face->height - (face->ascender - face->descender)) / em);
+    // A damaged or odd file must not push text far off its line.
+    if (metrics.ascent < 0 || metrics.descent < 0 || metrics.ascent + metrics.descent <= 0 ||
+        metrics.ascent + metrics.descent > 4 || metrics.lineGap > 4)
+        return std::nullopt;
+    return metrics;
 }
 
 bool fontFileHasSmallCaps(const std::string& path, int faceIndex)

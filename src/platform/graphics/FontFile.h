@@ -11,6 +11,18 @@ namespace quill::platform::graphics {
 // The PostScript name of the face at `faceIndex` of the file.
 std::optional<std::string> postScriptNameOfFontFile(const std::string& path, int faceIndex);
 
+// A face's vertical metrics in fractions of its em: the ascent above the baseline, the descent
+// below it (positive) and the gap the face adds between lines.
+struct FontFileMetrics {
+    double ascent = 0;
+    double descent = 0;
+    double lineGap = 0;
+};
+
+// The metrics of the face at `faceIndex` of the file; nullopt for a face without scalable
+// outlines or with metrics no text face has.
+std::optional<FontFileMetrics> metricsOfFontFile(const std::string& path, int faceIndex);
+
 // Whether the face's glyph substitution table lists the small-capitals feature ("smcp").
 bool fontFileHasSmallCaps(const std::string& path, int faceIndex);
 

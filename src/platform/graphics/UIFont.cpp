@@ -102,6 +102,16 @@ std::string UIFont::filePath() const
     return face ? face->filePath : std::string();
 }
 
+UIFontMetrics UIFont::lineMetrics() const
+{
+    const FontCatalogue& catalogue = FontCatalogue::shared();
+    const FontFace* face = catalogue.faceNamed(fontName_);
+    const std::optional<FontFileMetrics> metrics = face ? catalogue.metrics(*face) : std::nullopt;
+    if (!metrics)
+        return {pointSize_ * 0.8, pointSize_ * 0.2, 0};
+    return {pointSize_ * metrics->ascent, pointSize_ * metrics->descent, pointSize_ * metrics->lineGap};
+}
+
 UIFontDescriptor UIFont::fontDescriptor() const
 {
     UIFontDescriptor descriptor;

@@ -66,6 +66,14 @@ inline constexpr unsigned Family = 1u << 1;   // the family name
 inline constexpr unsigned Features = 1u << 2; // the small-capitals feature
 } // namespace FontMatch
 
+// The vertical metrics of a font at its size, in points: the ascent above the baseline, the
+// descent below it (positive) and the gap between lines.
+struct UIFontMetrics {
+    double ascent = 0;
+    double descent = 0;
+    double leading = 0;
+};
+
 // A font: family name, face (PostScript) name, size in points, symbolic traits, a glyph
 // matrix and whether small capitals are on. The value keeps the names it was made with, so a
 // font that no face of this machine provides still carries its document's names; drawing
@@ -113,6 +121,9 @@ public:
     bool hasSmallCapsFeature() const;
     // The installed file that provides the face, empty when none does.
     std::string filePath() const;
+    // The face's metrics at this size, read from the installed file; typical text-face
+    // proportions (ascent 0.8, descent 0.2, no gap) when no readable file provides the face.
+    UIFontMetrics lineMetrics() const;
 
     // Family, face name, size, traits, small capitals and matrix.
     UIFontDescriptor fontDescriptor() const;

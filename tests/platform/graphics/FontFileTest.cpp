@@ -60,3 +60,19 @@ TEST(FontFile, PostScriptNameFromTheFile)
     EXPECT_FALSE(postScriptNameOfFontFile(QUILL_TEST_FIXTURES, 0)); // a folder
     EXPECT_FALSE(fontFileHasSmallCaps("/nonexistent/font.ttf", 0));
 }
+
+TEST(FontFile, VerticalMetricsFromTheFile)
+{
+    const FontFace* face = FontCatalogue::shared().faceNamed("LiberationSans");
+    ASSERT_TRUE(face && !face->filePath.empty());
+    // The face's horizontal header: ascender 1854, descender -434 and a line gap of 67 units in
+    // an em of 2048.
+    const auto metrics = metricsOfFontFile(face->filePath, face->faceIndex);
+    ASSERT_TRUE(metrics);
+    EXPECT_DOUBLE_EQ(metrics->ascent, 1854.0 / 2048);
+    EXPECT_DOUBLE_EQ(metrics->descent, 434.0 / 2048);
+    EXPECT_DOUBLE_EQ(metrics->lineGap, 67.0 / 2048);
+    EXPECT_FALSE(metricsOfFontFile(face->filePath, 99));
+    EXPECT_FALSE(metricsOfFontFile("/nonexistent/font.ttf", 0));
+    EXPECT_FALSE(metricsOfFontFile(QUILL_TEST_FIXTURES, 0)); // a folder
+}

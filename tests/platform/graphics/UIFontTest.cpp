@@ -68,6 +68,20 @@ TEST(UIFont, UnknownNamesAreKept)
     EXPECT_TRUE(unknown.filePath().empty());
 }
 
+TEST(UIFont, LineMetricsScaleTheInstalledFacesOwn)
+{
+    const UIFontMetrics at10 = UIFont::createWithName("LiberationSans", 10).lineMetrics();
+    EXPECT_DOUBLE_EQ(at10.ascent, 10 * 1854.0 / 2048);
+    EXPECT_DOUBLE_EQ(at10.descent, 10 * 434.0 / 2048);
+    EXPECT_DOUBLE_EQ(at10.leading, 10 * 67.0 / 2048);
+    EXPECT_DOUBLE_EQ(UIFont::createWithName("LiberationSans", 30).lineMetrics().ascent, 3 * at10.ascent);
+    // A face this machine lacks takes typical proportions.
+    const UIFontMetrics unknown = UIFont::createWithName("Bespoke Serif", 10).lineMetrics();
+    EXPECT_DOUBLE_EQ(unknown.ascent, 8);
+    EXPECT_DOUBLE_EQ(unknown.descent, 2);
+    EXPECT_DOUBLE_EQ(unknown.leading, 0);
+}
+
 TEST(UIFont, DescriptorMatching)
 {
     auto descriptor = [](std::optional<std::string> family, std::uint32_t traits) {
