@@ -219,6 +219,51 @@ TEST_F(KUIRTFReaderTest, ListKindsFromMarkersOrNumberFormats)
     }
 }
 
+// Two lists of the same kind and format, in both orders of marker and list words: every item of
+// one list, its marker and its text, carries that list's object, and the two lists' objects are
+// not the same, though equal lists compare equal.
+TEST_F(KUIRTFReaderTest, ListsOfTheSameKindKeepTheirOwnObjects)
+{
+    const std::string table =
+        "{\\rtf1{\\*\\listtable{\\list{\\listlevel\\levelnfc23}\\listid1}{\\list{\\listlevel\\levelnfc23}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\ls1}{\\listoverride\\listid2\\ls2}}";
+    auto item = [](bool markerFirst, int list, const char* letter) {
+        const std::string words = "\\pard\\ls" + std::to_string(list) + " ";
+        const std::string marker = "{\\listtext \\u8226 ?\\tab}";
+        return (markerFirst ? marker + words : words + marker) + letter + "\\par ";
+    };
+    for (bool markerFirst : {false, true}) {
+        std::string rtf = table;
+        for (int list : {1, 2}) {
+            for (const char* letter : {"a", "b", "c"})
+                rtf += item(markerFirst, list, letter);
+            rtf += "\\pard between\\par ";
+        }
+        const AttributedString s = read(rtf + "}");
+        // The innermost list of each item's marker and letter, in order.
+        std::vector<const platform::foundation::Object*> listOf;
+        const std::u16string text = s.string();
+        for (std::size_t start = 0; start < text.size(); start = text.find(u'\n', start) + 1) {
+            if (text.compare(start, 7, u"between") == 0)
+                continue;
+            for (std::size_t i : {start, start + 1}) {
+                auto lists = objectAt<platform::foundation::ObjectArray>(s, RVTextIsListAttribute, i);
+                if (!lists)
+                    lists = objectAt<platform::foundation::ObjectArray>(s, RVTextListsAttribute, i);
+                ASSERT_TRUE(lists && lists->count() > 0) << markerFirst << " at " << i;
+                listOf.push_back(lists->objects().back().get());
+            }
+        }
+        ASSERT_EQ(listOf.size(), 12u) << markerFirst; // six markers and six letters
+        for (std::size_t i = 0; i < 6; ++i) {
+            EXPECT_EQ(listOf[i], listOf[0]) << markerFirst << " " << i;
+            EXPECT_EQ(listOf[6 + i], listOf[6]) << markerFirst << " " << i;
+        }
+        ASSERT_NE(listOf[0], listOf[6]) << markerFirst;
+        EXPECT_TRUE(*static_cast<const RVCSSListStyle*>(listOf[0]) == *static_cast<const RVCSSListStyle*>(listOf[6]));
+    }
+}
+
 TEST_F(KUIRTFReaderTest, FontAndColourTables)
 {
     const AttributedString s =
