@@ -41,6 +41,17 @@ std::shared_ptr<const T> pooled(T value)
     return shared;
 }
 
+// A copy of `attributes` with room for `extra` more entries: dictionaries live as long as the
+// text, and a plain copy would double its storage for the first entry added.
+AttributeDictionary copyWithRoom(const AttributeDictionary& attributes, std::size_t extra)
+{
+    AttributeDictionary copy;
+    copy.reserve(attributes.size() + extra);
+    for (const auto& [name, value] : attributes)
+        copy.emplace(name, value); // in order: each goes at the end
+    return copy;
+}
+
 // The paragraph style attribute made from a rich-text paragraph style.
 std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphStyle& style)
 {
@@ -305,7 +316,13 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
         if (at->second.first.matches(*this))
             return runAttributes_->attributes = at->second.second;
     }
-    runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
+    // Built an entry at a time, the dictionary has room to spare; the runs keep a tight copy.
+    runAttributes_->attributes = std::make_shared<const AttributeDictionary>(
+        copyWithRoom(attributesForAttributedStringRepresentation(), 0));
+    // A link's GUID is its own: no element outside the link can match its style, and those
+    // inside that inherit it unchanged share its dictionary already. Not worth remembering.
+    if (!linkGUID_.empty())
+        return runAttributes_->attributes;
     if (memo.size() >= MaximumRemembered)
         memo.clear();
     memo.emplace(hash, std::make_pair(RunStyle(*this), runAttributes_->attributes));
@@ -519,7 +536,7 @@ void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
         const std::size_t end = run.end();
         auto attributes = out.sharedAttributesAtIndex(at);
         if (attributes != from) {
-            AttributeDictionary changed = *attributes;
+            AttributeDictionary changed = copyWithRoom(*attributes, 2);
             changed.insert_or_assign(std::string(RVLinkHighlightColorAttribute), color);
             changed.insert_or_assign(std::string(kCTForegroundColorFromContextAttributeName), true);
             from = std::move(attributes);
