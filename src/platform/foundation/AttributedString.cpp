@@ -521,7 +521,12 @@ void MutableAttributedString::appendUTF8Characters(std::string_view utf8, const 
         std::size_t ascii = i;
         while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
             ++ascii;
-        string_.append(utf8.begin() + static_cast<std::ptrdiff_t>(i), utf8.begin() + static_cast<std::ptrdiff_t>(ascii));
+        // Widened in place: appending the bytes as an iterator range would build a temporary
+        // string of them first.
+        const std::size_t at = string_.size();
+        string_.resize(at + (ascii - i));
+        std::copy(utf8.begin() + static_cast<std::ptrdiff_t>(i), utf8.begin() + static_cast<std::ptrdiff_t>(ascii),
+                  string_.begin() + static_cast<std::ptrdiff_t>(at));
         i = ascii;
         if (i < utf8.size())
             appendUtf16(string_, decodeUtf8(utf8, i));
@@ -639,11 +644,26 @@ void MutableAttributedString::changeAttributes(Range range,
         return;
     std::size_t first = splitAt(r.location);
     std::size_t last = splitAt(r.end());
-    // Runs often share dictionaries: change each distinct one once.
+    // Runs often share dictionaries: change each distinct one once. Most changes cover a few
+    // runs: their dictionaries are looked up in a short list before any hash table is made.
+    static constexpr std::size_t ListedDictionaries = 8;
+    std::vector<std::pair<const AttributeDictionary*, DictionaryPtr>> listed;
     std::unordered_map<const AttributeDictionary*, DictionaryPtr> changed;
     for (std::size_t run = first; run < last; ++run) {
         const DictionaryPtr& old = runs_[run].attributes;
-        auto [entry, isNew] = changed.try_emplace(old.get());
+        const AttributeDictionary* key = old.get();
+        auto at = std::find_if(listed.begin(), listed.end(), [key](const auto& entry) { return entry.first == key; });
+        if (at != listed.end()) {
+            runs_[run].attributes = at->second;
+            continue;
+        }
+        if (listed.size() < ListedDictionaries) {
+            DictionaryPtr made = change(old);
+            listed.emplace_back(key, made);
+            runs_[run].attributes = std::move(made);
+            continue;
+        }
+        auto [entry, isNew] = changed.try_emplace(key);
         if (isNew)
             entry->second = change(old);
         runs_[run].attributes = entry->second;
