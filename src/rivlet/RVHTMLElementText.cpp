@@ -9,6 +9,7 @@
 #include "rivlet/RivletFontCache.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <unordered_map>
 
@@ -58,11 +59,33 @@ std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphS
     return pooled(style.createCTParagraphStyle());
 }
 
+// An array of the objects (lists or blocks, compared by identity). The runs of one list or
+// block ask for the same array many times over: the last few made on this thread are taken
+// again when they hold the same objects, so that those runs share one array.
 template <class T>
 std::shared_ptr<const fd::ObjectArray> objectArray(const std::vector<std::shared_ptr<T>>& objects)
 {
+    static constexpr std::size_t Remembered = 4;
+    thread_local std::array<std::shared_ptr<const fd::ObjectArray>, Remembered> made;
+    thread_local std::size_t next = 0;
+    const auto holdsObjects = [&](const fd::ObjectArray& array) {
+        if (array.count() != objects.size())
+            return false;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (array[i].get() != static_cast<const fd::Object*>(objects[i].get()))
+                return false;
+        }
+        return true;
+    };
+    for (const auto& array : made) {
+        if (array && holdsObjects(*array))
+            return array;
+    }
     std::vector<fd::ObjectPtr> items(objects.begin(), objects.end());
-    return std::make_shared<const fd::ObjectArray>(std::move(items));
+    auto array = std::make_shared<const fd::ObjectArray>(std::move(items));
+    made[next] = array;
+    next = (next + 1) % Remembered;
+    return array;
 }
 
 // The range of the last paragraph of the text from `start` to the end of `text` (after the last
@@ -95,7 +118,7 @@ void raiseParagraphSpacing(MutableAttributedString& text, Range range, double sp
         if (!lastChanged || value != lastValue) {
             gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
             changed.setParagraphSpacing(spacing);
-            lastChanged = std::make_shared<const gr::NSParagraphStyle>(changed);
+            lastChanged = pooled(gr::NSParagraphStyle(changed));
             lastValue = value;
         }
         if (!changes.empty() && changes.back().second == lastChanged && changes.back().first.end() == r.location)
