@@ -163,6 +163,10 @@ void RVHTMLAttributedStringBuilder::build()
         return;
     prepareDefaults();
     result_.emplace();
+    // Room for about as many characters as the input has bytes and a run per few words, taken
+    // at once: grown step by step, the text would leave each smaller buffer behind it in the
+    // heap, and the pages not yet written take no memory.
+    result_->reserve(data_.size(), data_.size() / 16);
     rootNode_.reset();
     bodyElement_.reset();
     currentTag_.reset();
