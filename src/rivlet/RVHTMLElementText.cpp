@@ -174,6 +174,15 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
 {
     AttributeDictionary attributes;
     std::optional<gr::UIFont> font = fontDescriptor_.newMatchingFont();
+    // Room for exactly the entries added below: the dictionary lives as long as the text.
+    const bool hasLists = paragraphStyle_.textLists() && !paragraphStyle_.textLists()->empty();
+    const bool hasBlocks = paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty();
+    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (link_ ? 2 : 0) + (anchorName_ ? 1 : 0) +
+                       (strikeOut_ ? 1 : 0) + (underlineStyle_ != 0 ? 1 : 0) + (textColor_ ? 1 : 0) +
+                       (backgroundColor_ ? 1 : 0) + (superscriptStyle_ != 0 ? 1 : 0) + 1 + (shadows_.empty() ? 0 : 1) +
+                       (letterSpacing_ != 0 ? 1 : 0) + (headerLevel_ != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
+                       (hasBlocks ? 1 : 0) + (backgroundStrokeColor_ ? 1 : 0) + (backgroundStrokeWidth_ != 0 ? 1 : 0) +
+                       (backgroundCornerRadius_ != 0 ? 1 : 0));
     if (textAttachment_) {
         if (font) {
             // Typical text-face proportions stand in for the face's own metrics.
@@ -209,9 +218,9 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
         attributes.emplace(kCTKernAttributeName, letterSpacing_);
     if (headerLevel_ != 0)
         attributes.emplace(RVHeaderLevelAttribute, headerLevel_);
-    if (paragraphStyle_.textLists() && !paragraphStyle_.textLists()->empty())
+    if (hasLists)
         attributes.emplace(RVTextListsAttribute, objectArray(*paragraphStyle_.textLists()));
-    if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
+    if (hasBlocks)
         attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
     if (backgroundStrokeColor_)
         attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*backgroundStrokeColor_));
@@ -339,9 +348,7 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
         if (at->second.first.matches(*this))
             return runAttributes_->attributes = at->second.second;
     }
-    // Built an entry at a time, the dictionary has room to spare; the runs keep a tight copy.
-    runAttributes_->attributes = std::make_shared<const AttributeDictionary>(
-        copyWithRoom(attributesForAttributedStringRepresentation(), 0));
+    runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
     // A link's GUID is its own: no element outside the link can match its style, and those
     // inside that inherit it unchanged share its dictionary already. Not worth remembering.
     if (!linkGUID_.empty())
