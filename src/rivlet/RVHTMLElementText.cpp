@@ -105,29 +105,77 @@ Range lastParagraphRange(const AttributedString& text, std::size_t start)
 // Raises the paragraph spacing of every paragraph style in `range` to at least `spacing`. Runs
 // are visited one by one, without comparing neighbouring styles: nested blocks call this once per
 // level over the same text.
+//
+// The last paragraphs of many blocks hold the same few dictionaries and are raised to the same
+// spacing: what a dictionary became is remembered (a few, on this thread) and given to the runs
+// as it is, instead of being copied and looked up again.
 void raiseParagraphSpacing(MutableAttributedString& text, Range range, double spacing)
 {
-    std::vector<std::pair<Range, std::shared_ptr<const gr::NSParagraphStyle>>> changes;
-    const AttributeValue* lastValue = nullptr;
-    std::shared_ptr<const gr::NSParagraphStyle> lastChanged;
-    text.enumerateAttribute(kCTParagraphStyleAttributeName, range, AttributedString::LongestEffectiveRangeNotRequired,
-                            [&](const AttributeValue* value, Range r, bool&) {
+    struct Raised {
+        std::shared_ptr<const AttributeDictionary> from; // held, so that its address stays its own
+        std::uint64_t spacing = 0;                        // bit for bit
+        std::shared_ptr<const AttributeDictionary> made;
+    };
+    static constexpr std::size_t Remembered = 8;
+    thread_local std::array<Raised, Remembered> remembered;
+    thread_local std::size_t next = 0;
+    const std::uint64_t spacingBits = std::bit_cast<std::uint64_t>(spacing);
+
+    const std::size_t end = std::min(range.end(), text.length());
+    if (range.location >= end)
+        return;
+    std::vector<std::pair<Range, std::shared_ptr<const AttributeDictionary>>> changes;
+    std::shared_ptr<const AttributeDictionary> lastFrom;
+    std::shared_ptr<const AttributeDictionary> lastMade;
+    for (std::size_t run = text.runIndexAt(range.location); run < text.runCount(); ++run) {
+        const Range runRange = text.runRangeAt(run);
+        if (runRange.location >= end)
+            break;
+        const std::size_t from = std::max(runRange.location, range.location);
+        const Range piece{from, std::min(runRange.end(), end) - from};
+        std::shared_ptr<const AttributeDictionary> attributes = text.sharedAttributesAtIndex(from);
+        const auto found = attributes->find(kCTParagraphStyleAttributeName);
+        const AttributeValue* value = found == attributes->end() ? nullptr : &found->second;
         auto style = value ? value->as<gr::NSParagraphStyle>() : nullptr;
         if (style && style->paragraphSpacing() >= spacing)
-            return;
-        if (!lastChanged || value != lastValue) {
-            gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
-            changed.setParagraphSpacing(spacing);
-            lastChanged = pooled(gr::NSParagraphStyle(changed));
-            lastValue = value;
+            continue;
+        std::shared_ptr<const AttributeDictionary> made;
+        if (attributes == lastFrom) {
+            made = lastMade;
+        } else {
+            for (const Raised& entry : remembered) {
+                if (entry.from == attributes && entry.spacing == spacingBits) {
+                    made = entry.made;
+                    break;
+                }
+            }
+            if (!made) {
+                gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
+                changed.setParagraphSpacing(spacing);
+                const AttributeValue raised = pooled(gr::NSParagraphStyle(changed));
+                // As addAttribute would: an equal value leaves the dictionary as it is.
+                if (value && *value == raised) {
+                    made = attributes;
+                } else {
+                    AttributeDictionary copy = copyWithRoom(*attributes, 1);
+                    copy.insert_or_assign(std::string(kCTParagraphStyleAttributeName), raised);
+                    made = std::make_shared<const AttributeDictionary>(std::move(copy));
+                }
+                remembered[next] = {attributes, spacingBits, made};
+                next = (next + 1) % Remembered;
+            }
+            lastFrom = attributes;
+            lastMade = made;
         }
-        if (!changes.empty() && changes.back().second == lastChanged && changes.back().first.end() == r.location)
-            changes.back().first.length += r.length;
+        if (made == attributes)
+            continue;
+        if (!changes.empty() && changes.back().second == made && changes.back().first.end() == piece.location)
+            changes.back().first.length += piece.length;
         else
-            changes.emplace_back(r, lastChanged);
-    });
-    for (auto& [r, style] : changes)
-        text.addAttribute(kCTParagraphStyleAttributeName, style, r);
+            changes.emplace_back(piece, made);
+    }
+    for (const auto& [r, attributes] : changes)
+        text.setSharedAttributes(attributes, r);
 }
 
 // Whether the text from `start` to the end of `text` is not empty and ends with "\n".
