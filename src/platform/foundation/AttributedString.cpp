@@ -220,6 +220,15 @@ AttributedString::AttributedString(std::string_view utf8, AttributeDictionary at
 
 std::size_t AttributedString::runIndex(std::size_t index) const
 {
+    // Builders mostly ask about the text they have just appended: the last few runs are looked
+    // at before a search of them all, which in a long text reads a cache line at every step.
+    static constexpr std::size_t NearEnd = 8;
+    if (runs_.size() > NearEnd && index >= runs_[runs_.size() - NearEnd].start) {
+        std::size_t run = runs_.size() - 1;
+        while (runs_[run].start > index)
+            --run;
+        return run;
+    }
     auto after = std::upper_bound(runs_.begin(), runs_.end(), index,
                                   [](std::size_t i, const Run& run) { return i < run.start; });
     return static_cast<std::size_t>(after - runs_.begin()) - 1;
