@@ -163,6 +163,13 @@ void RVHTMLAttributedStringBuilder::build()
         return;
     prepareDefaults();
     result_.emplace();
+    // Room for about as many characters as the input has bytes and a run per few words, taken
+    // at once: grown step by step, the text would leave each smaller buffer behind it in the
+    // heap, and the pages not yet written take no memory. Bounded, so that a huge input asks
+    // for no more address space than it may need; past that the text grows as it goes.
+    static constexpr std::size_t MaximumReservedCharacters = std::size_t{1} << 25;
+    result_->reserve(std::min(data_.size(), MaximumReservedCharacters),
+                     std::min(data_.size(), MaximumReservedCharacters) / 16);
     rootNode_.reset();
     bodyElement_.reset();
     currentTag_.reset();

@@ -333,20 +333,21 @@ std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view n
 {
     std::string tag(name);
     std::shared_ptr<RVHTMLElement> element;
-    if (tag == "a")
+    // The tag is compared as a view: each test is then a length check before any characters.
+    if (name == "a")
         element = makeElement<RVAnchorHTMLElement>(tag, std::move(attributes));
-    else if (tag == "br")
+    else if (name == "br")
         element = makeElement<RVBreakHTMLElement>(tag, std::move(attributes));
-    else if (tag == "div")
+    else if (name == "div")
         element = makeElement<RVDivHTMLElement>(tag, std::move(attributes));
-    else if (tag == "hr")
+    else if (name == "hr")
         element = makeElement<RVHorizontalRuleHTMLElement>(tag, std::move(attributes));
-    else if (tag == "li")
+    else if (name == "li")
         element = makeElement<RVListItemHTMLElement>(tag, std::move(attributes));
-    else if (tag == "style")
+    else if (name == "style")
         element = makeElement<RVStylesheetHTMLElement>(tag, std::move(attributes));
-    else if (tag == "img" || tag == "object" || tag == "video" || tag == "iframe" ||
-             RVTextAttachment::registeredClassForTagName(tag)) {
+    else if (name == "img" || name == "object" || name == "video" || name == "iframe" ||
+             RVTextAttachment::registeredClassForTagName(name)) {
         element = makeElement<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
         element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
     } else {

@@ -9,6 +9,7 @@
 #include "rivlet/RivletFontCache.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <unordered_map>
 
@@ -41,17 +42,50 @@ std::shared_ptr<const T> pooled(T value)
     return shared;
 }
 
+// A copy of `attributes` with room for `extra` more entries: dictionaries live as long as the
+// text, and a plain copy would double its storage for the first entry added.
+AttributeDictionary copyWithRoom(const AttributeDictionary& attributes, std::size_t extra)
+{
+    AttributeDictionary copy;
+    copy.reserve(attributes.size() + extra);
+    for (const auto& [name, value] : attributes)
+        copy.emplace(name, value); // in order: each goes at the end
+    return copy;
+}
+
 // The paragraph style attribute made from a rich-text paragraph style.
 std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphStyle& style)
 {
     return pooled(style.createCTParagraphStyle());
 }
 
+// An array of the objects (lists or blocks, compared by identity). The runs of one list or
+// block ask for the same array many times over: the last few made on this thread are taken
+// again when they hold the same objects, so that those runs share one array.
 template <class T>
 std::shared_ptr<const fd::ObjectArray> objectArray(const std::vector<std::shared_ptr<T>>& objects)
 {
+    static constexpr std::size_t Remembered = 4;
+    thread_local std::array<std::shared_ptr<const fd::ObjectArray>, Remembered> made;
+    thread_local std::size_t next = 0;
+    const auto holdsObjects = [&](const fd::ObjectArray& array) {
+        if (array.count() != objects.size())
+            return false;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            if (array[i].get() != static_cast<const fd::Object*>(objects[i].get()))
+                return false;
+        }
+        return true;
+    };
+    for (const auto& array : made) {
+        if (array && holdsObjects(*array))
+            return array;
+    }
     std::vector<fd::ObjectPtr> items(objects.begin(), objects.end());
-    return std::make_shared<const fd::ObjectArray>(std::move(items));
+    auto array = std::make_shared<const fd::ObjectArray>(std::move(items));
+    made[next] = array;
+    next = (next + 1) % Remembered;
+    return array;
 }
 
 // The range of the last paragraph of the text from `start` to the end of `text` (after the last
@@ -71,29 +105,77 @@ Range lastParagraphRange(const AttributedString& text, std::size_t start)
 // Raises the paragraph spacing of every paragraph style in `range` to at least `spacing`. Runs
 // are visited one by one, without comparing neighbouring styles: nested blocks call this once per
 // level over the same text.
+//
+// The last paragraphs of many blocks hold the same few dictionaries and are raised to the same
+// spacing: what a dictionary became is remembered (a few, on this thread) and given to the runs
+// as it is, instead of being copied and looked up again.
 void raiseParagraphSpacing(MutableAttributedString& text, Range range, double spacing)
 {
-    std::vector<std::pair<Range, std::shared_ptr<const gr::NSParagraphStyle>>> changes;
-    const AttributeValue* lastValue = nullptr;
-    std::shared_ptr<const gr::NSParagraphStyle> lastChanged;
-    text.enumerateAttribute(kCTParagraphStyleAttributeName, range, AttributedString::LongestEffectiveRangeNotRequired,
-                            [&](const AttributeValue* value, Range r, bool&) {
+    struct Raised {
+        std::shared_ptr<const AttributeDictionary> from; // held, so that its address stays its own
+        std::uint64_t spacing = 0;                        // bit for bit
+        std::shared_ptr<const AttributeDictionary> made;
+    };
+    static constexpr std::size_t Remembered = 8;
+    thread_local std::array<Raised, Remembered> remembered;
+    thread_local std::size_t next = 0;
+    const std::uint64_t spacingBits = std::bit_cast<std::uint64_t>(spacing);
+
+    const std::size_t end = std::min(range.end(), text.length());
+    if (range.location >= end)
+        return;
+    std::vector<std::pair<Range, std::shared_ptr<const AttributeDictionary>>> changes;
+    std::shared_ptr<const AttributeDictionary> lastFrom;
+    std::shared_ptr<const AttributeDictionary> lastMade;
+    for (std::size_t run = text.runIndexAt(range.location); run < text.runCount(); ++run) {
+        const Range runRange = text.runRangeAt(run);
+        if (runRange.location >= end)
+            break;
+        const std::size_t from = std::max(runRange.location, range.location);
+        const Range piece{from, std::min(runRange.end(), end) - from};
+        std::shared_ptr<const AttributeDictionary> attributes = text.sharedAttributesAtIndex(from);
+        const auto found = attributes->find(kCTParagraphStyleAttributeName);
+        const AttributeValue* value = found == attributes->end() ? nullptr : &found->second;
         auto style = value ? value->as<gr::NSParagraphStyle>() : nullptr;
         if (style && style->paragraphSpacing() >= spacing)
-            return;
-        if (!lastChanged || value != lastValue) {
-            gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
-            changed.setParagraphSpacing(spacing);
-            lastChanged = std::make_shared<const gr::NSParagraphStyle>(changed);
-            lastValue = value;
+            continue;
+        std::shared_ptr<const AttributeDictionary> made;
+        if (attributes == lastFrom) {
+            made = lastMade;
+        } else {
+            for (const Raised& entry : remembered) {
+                if (entry.from == attributes && entry.spacing == spacingBits) {
+                    made = entry.made;
+                    break;
+                }
+            }
+            if (!made) {
+                gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
+                changed.setParagraphSpacing(spacing);
+                const AttributeValue raised = pooled(gr::NSParagraphStyle(changed));
+                // As addAttribute would: an equal value leaves the dictionary as it is.
+                if (value && *value == raised) {
+                    made = attributes;
+                } else {
+                    AttributeDictionary copy = copyWithRoom(*attributes, 1);
+                    copy.insert_or_assign(std::string(kCTParagraphStyleAttributeName), raised);
+                    made = std::make_shared<const AttributeDictionary>(std::move(copy));
+                }
+                remembered[next] = {attributes, spacingBits, made};
+                next = (next + 1) % Remembered;
+            }
+            lastFrom = attributes;
+            lastMade = made;
         }
-        if (!changes.empty() && changes.back().second == lastChanged && changes.back().first.end() == r.location)
-            changes.back().first.length += r.length;
+        if (made == attributes)
+            continue;
+        if (!changes.empty() && changes.back().second == made && changes.back().first.end() == piece.location)
+            changes.back().first.length += piece.length;
         else
-            changes.emplace_back(r, lastChanged);
-    });
-    for (auto& [r, style] : changes)
-        text.addAttribute(kCTParagraphStyleAttributeName, style, r);
+            changes.emplace_back(piece, made);
+    }
+    for (const auto& [r, attributes] : changes)
+        text.setSharedAttributes(attributes, r);
 }
 
 // Whether the text from `start` to the end of `text` is not empty and ends with "\n".
@@ -140,6 +222,15 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
 {
     AttributeDictionary attributes;
     std::optional<gr::UIFont> font = fontDescriptor_.newMatchingFont();
+    // Room for exactly the entries added below: the dictionary lives as long as the text.
+    const bool hasLists = paragraphStyle_.textLists() && !paragraphStyle_.textLists()->empty();
+    const bool hasBlocks = paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty();
+    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (link_ ? 2 : 0) + (anchorName_ ? 1 : 0) +
+                       (strikeOut_ ? 1 : 0) + (underlineStyle_ != 0 ? 1 : 0) + (textColor_ ? 1 : 0) +
+                       (backgroundColor_ ? 1 : 0) + (superscriptStyle_ != 0 ? 1 : 0) + 1 + (shadows_.empty() ? 0 : 1) +
+                       (letterSpacing_ != 0 ? 1 : 0) + (headerLevel_ != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
+                       (hasBlocks ? 1 : 0) + (backgroundStrokeColor_ ? 1 : 0) + (backgroundStrokeWidth_ != 0 ? 1 : 0) +
+                       (backgroundCornerRadius_ != 0 ? 1 : 0));
     if (textAttachment_) {
         if (font) {
             const gr::UIFontMetrics metrics = font->lineMetrics();
@@ -174,9 +265,9 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
         attributes.emplace(kCTKernAttributeName, letterSpacing_);
     if (headerLevel_ != 0)
         attributes.emplace(RVHeaderLevelAttribute, headerLevel_);
-    if (paragraphStyle_.textLists() && !paragraphStyle_.textLists()->empty())
+    if (hasLists)
         attributes.emplace(RVTextListsAttribute, objectArray(*paragraphStyle_.textLists()));
-    if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
+    if (hasBlocks)
         attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
     if (backgroundStrokeColor_)
         attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*backgroundStrokeColor_));
@@ -305,6 +396,10 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
             return runAttributes_->attributes = at->second.second;
     }
     runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
+    // A link's GUID is its own: no element outside the link can match its style, and those
+    // inside that inherit it unchanged share its dictionary already. Not worth remembering.
+    if (!linkGUID_.empty())
+        return runAttributes_->attributes;
     if (memo.size() >= MaximumRemembered)
         memo.clear();
     memo.emplace(hash, std::make_pair(RunStyle(*this), runAttributes_->attributes));
@@ -518,7 +613,7 @@ void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
         const std::size_t end = run.end();
         auto attributes = out.sharedAttributesAtIndex(at);
         if (attributes != from) {
-            AttributeDictionary changed = *attributes;
+            AttributeDictionary changed = copyWithRoom(*attributes, 2);
             changed.insert_or_assign(std::string(RVLinkHighlightColorAttribute), color);
             changed.insert_or_assign(std::string(kCTForegroundColorFromContextAttributeName), true);
             from = std::move(attributes);

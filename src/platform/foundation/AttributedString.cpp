@@ -31,6 +31,17 @@ const AttributeValue* valueNamed(const AttributeDictionary& attributes, std::str
     return found == attributes.end() ? nullptr : &found->second;
 }
 
+// A copy of `attributes` with room for `extra` more entries. A plain copy has none to spare, and
+// the entry then added would double the copy's storage for as long as the dictionary lives.
+AttributeDictionary copyWithRoom(const AttributeDictionary& attributes, std::size_t extra)
+{
+    AttributeDictionary copy;
+    copy.reserve(attributes.size() + extra);
+    for (const auto& [name, value] : attributes)
+        copy.emplace(name, value); // in order: each goes at the end
+    return copy;
+}
+
 bool sameValue(const AttributeValue* a, const AttributeValue* b)
 {
     return a == b || (a && b && *a == *b);
@@ -209,6 +220,15 @@ AttributedString::AttributedString(std::string_view utf8, AttributeDictionary at
 
 std::size_t AttributedString::runIndex(std::size_t index) const
 {
+    // Builders mostly ask about the text they have just appended: the last few runs are looked
+    // at before a search of them all, which in a long text reads a cache line at every step.
+    static constexpr std::size_t NearEnd = 8;
+    if (runs_.size() > NearEnd && index >= runs_[runs_.size() - NearEnd].start) {
+        std::size_t run = runs_.size() - 1;
+        while (runs_[run].start > index)
+            --run;
+        return run;
+    }
     auto after = std::upper_bound(runs_.begin(), runs_.end(), index,
                                   [](std::size_t i, const Run& run) { return i < run.start; });
     return static_cast<std::size_t>(after - runs_.begin()) - 1;
@@ -451,7 +471,7 @@ void MutableAttributedString::addAttribute(std::string_view name, AttributeValue
         const AttributeValue* current = valueNamed(*old, name);
         if (current && *current == value)
             return old;
-        AttributeDictionary changed = *old;
+        AttributeDictionary changed = copyWithRoom(*old, 1);
         changed.insert_or_assign(std::string(name), value);
         return intern(std::move(changed));
     });
@@ -462,7 +482,7 @@ void MutableAttributedString::addAttributes(const AttributeDictionary& attribute
     if (attributes.empty())
         return;
     changeAttributes(range, [&](const DictionaryPtr& old) {
-        AttributeDictionary changed = *old;
+        AttributeDictionary changed = copyWithRoom(*old, attributes.size());
         for (const auto& [name, value] : attributes)
             changed.insert_or_assign(name, value);
         return intern(std::move(changed));
@@ -510,7 +530,12 @@ void MutableAttributedString::appendUTF8Characters(std::string_view utf8, const 
         std::size_t ascii = i;
         while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
             ++ascii;
-        string_.append(utf8.begin() + static_cast<std::ptrdiff_t>(i), utf8.begin() + static_cast<std::ptrdiff_t>(ascii));
+        // Widened in place: appending the bytes as an iterator range would build a temporary
+        // string of them first.
+        const std::size_t at = string_.size();
+        string_.resize(at + (ascii - i));
+        std::copy(utf8.begin() + static_cast<std::ptrdiff_t>(i), utf8.begin() + static_cast<std::ptrdiff_t>(ascii),
+                  string_.begin() + static_cast<std::ptrdiff_t>(at));
         i = ascii;
         if (i < utf8.size())
             appendUtf16(string_, decodeUtf8(utf8, i));
@@ -628,11 +653,26 @@ void MutableAttributedString::changeAttributes(Range range,
         return;
     std::size_t first = splitAt(r.location);
     std::size_t last = splitAt(r.end());
-    // Runs often share dictionaries: change each distinct one once.
+    // Runs often share dictionaries: change each distinct one once. Most changes cover a few
+    // runs: their dictionaries are looked up in a short list before any hash table is made.
+    static constexpr std::size_t ListedDictionaries = 8;
+    std::vector<std::pair<const AttributeDictionary*, DictionaryPtr>> listed;
     std::unordered_map<const AttributeDictionary*, DictionaryPtr> changed;
     for (std::size_t run = first; run < last; ++run) {
         const DictionaryPtr& old = runs_[run].attributes;
-        auto [entry, isNew] = changed.try_emplace(old.get());
+        const AttributeDictionary* key = old.get();
+        auto at = std::find_if(listed.begin(), listed.end(), [key](const auto& entry) { return entry.first == key; });
+        if (at != listed.end()) {
+            runs_[run].attributes = at->second;
+            continue;
+        }
+        if (listed.size() < ListedDictionaries) {
+            DictionaryPtr made = change(old);
+            listed.emplace_back(key, made);
+            runs_[run].attributes = std::move(made);
+            continue;
+        }
+        auto [entry, isNew] = changed.try_emplace(key);
         if (isNew)
             entry->second = change(old);
         runs_[run].attributes = entry->second;

@@ -353,6 +353,14 @@ public:
     // ill-formed bytes into U+FFFD.
     void appendCharacters(std::u16string_view string, const std::shared_ptr<const AttributeDictionary>& attributes);
     void appendUTF8Characters(std::string_view utf8, const std::shared_ptr<const AttributeDictionary>& attributes);
+    // Makes room for `characters` more UTF-16 units and `runs` more runs, for builders that know
+    // about how much they will append (growing by steps, a long string holds every step it
+    // outgrew until it is done).
+    void reserve(std::size_t characters, std::size_t runs)
+    {
+        string_.reserve(string_.size() + characters);
+        runs_.reserve(runs_.size() + runs);
+    }
     // A shared dictionary equal to `attributes`: the one this string's runs already share when
     // there is one (interned), so that equal runs made apart share one dictionary.
     std::shared_ptr<const AttributeDictionary> sharedAttributes(AttributeDictionary attributes);

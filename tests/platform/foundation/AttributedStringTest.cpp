@@ -695,3 +695,25 @@ TEST(AttributedString, AppendingCharactersWithSharedDictionaries)
         build({{"abc\xFF", {{"b", 1}}}, {"de", {{"c", color("red")}}}, {"fg", {}}});
     EXPECT_EQ(string, expected);
 }
+
+TEST(AttributedString, AppendedUTF8DecodesAsConstructionDoes)
+{
+    // ASCII stretches around multi-byte and ill-formed sequences, with and without room reserved.
+    const std::string_view cases[] = {
+        "",      "plain ascii", "caf\xC3\xA9 au lait", "\xE2\x80\x9Cquoted\xE2\x80\x9D", "emoji \xF0\x9F\x98\x80 end",
+        "\xFF",  "a\xC3",       "\xE2\x80",             "mixed \xC3\xA9\xFF\xE2\x80\x9C x",
+    };
+    for (bool reserved : {false, true}) {
+        MutableAttributedString string;
+        if (reserved)
+            string.reserve(4, 1);
+        const auto attributes = string.sharedAttributes({{"b", 1}});
+        std::u16string expected;
+        for (std::string_view utf8 : cases) {
+            string.appendUTF8Characters(utf8, attributes);
+            expected += AttributedString(utf8).string();
+            ASSERT_EQ(string.string(), expected) << "after \"" << utf8 << "\", reserved " << reserved;
+        }
+        EXPECT_EQ(string.runCount(), 1u);
+    }
+}
