@@ -42,17 +42,6 @@ std::shared_ptr<const T> pooled(T value)
     return shared;
 }
 
-// A copy of `attributes` with room for `extra` more entries: dictionaries live as long as the
-// text, and a plain copy would double its storage for the first entry added.
-AttributeDictionary copyWithRoom(const AttributeDictionary& attributes, std::size_t extra)
-{
-    AttributeDictionary copy;
-    copy.reserve(attributes.size() + extra);
-    for (const auto& [name, value] : attributes)
-        copy.emplace(name, value); // in order: each goes at the end
-    return copy;
-}
-
 // The paragraph style attribute made from a rich-text paragraph style.
 std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphStyle& style)
 {
@@ -157,7 +146,7 @@ void raiseParagraphSpacing(MutableAttributedString& text, Range range, double sp
                 if (value && *value == raised) {
                     made = attributes;
                 } else {
-                    AttributeDictionary copy = copyWithRoom(*attributes, 1);
+                    AttributeDictionary copy = attributes->copyWithRoom(1);
                     copy.insert_or_assign(std::string(kCTParagraphStyleAttributeName), raised);
                     made = std::make_shared<const AttributeDictionary>(std::move(copy));
                 }
@@ -613,7 +602,7 @@ void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
         const std::size_t end = run.end();
         auto attributes = out.sharedAttributesAtIndex(at);
         if (attributes != from) {
-            AttributeDictionary changed = copyWithRoom(*attributes, 2);
+            AttributeDictionary changed = attributes->copyWithRoom(2);
             changed.insert_or_assign(std::string(RVLinkHighlightColorAttribute), color);
             changed.insert_or_assign(std::string(kCTForegroundColorFromContextAttributeName), true);
             from = std::move(attributes);

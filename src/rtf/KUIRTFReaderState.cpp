@@ -288,11 +288,8 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
     } else if (std::shared_ptr<const AttributeDictionary>& marked = context.markedAttributes(keyed_, marks)) {
         cache_ = marked;
     } else {
-        // Room for the marks first (a copy into a dictionary with room reuses it), so that the
-        // copy and the additions share one allocation.
-        AttributeDictionary attributes;
-        attributes.reserve(keyed_->size() + marks.count);
-        attributes = *keyed_;
+        // The copy and the additions share one allocation.
+        AttributeDictionary attributes = keyed_->copyWithRoom(marks.count);
         for (std::size_t i = 0; i < marks.count; ++i) // the key's own values win, as they always have
             attributes.try_emplace(std::string(marks.entries[i].first), std::move(*marks.entries[i].second));
         cache_ = marked = std::make_shared<const AttributeDictionary>(std::move(attributes));

@@ -31,17 +31,6 @@ const AttributeValue* valueNamed(const AttributeDictionary& attributes, std::str
     return found == attributes.end() ? nullptr : &found->second;
 }
 
-// A copy of `attributes` with room for `extra` more entries. A plain copy has none to spare, and
-// the entry then added would double the copy's storage for as long as the dictionary lives.
-AttributeDictionary copyWithRoom(const AttributeDictionary& attributes, std::size_t extra)
-{
-    AttributeDictionary copy;
-    copy.reserve(attributes.size() + extra);
-    for (const auto& [name, value] : attributes)
-        copy.emplace(name, value); // in order: each goes at the end
-    return copy;
-}
-
 bool sameValue(const AttributeValue* a, const AttributeValue* b)
 {
     return a == b || (a && b && *a == *b);
@@ -471,7 +460,7 @@ void MutableAttributedString::addAttribute(std::string_view name, AttributeValue
         const AttributeValue* current = valueNamed(*old, name);
         if (current && *current == value)
             return old;
-        AttributeDictionary changed = copyWithRoom(*old, 1);
+        AttributeDictionary changed = old->copyWithRoom(1);
         changed.insert_or_assign(std::string(name), value);
         return intern(std::move(changed));
     });
@@ -482,7 +471,7 @@ void MutableAttributedString::addAttributes(const AttributeDictionary& attribute
     if (attributes.empty())
         return;
     changeAttributes(range, [&](const DictionaryPtr& old) {
-        AttributeDictionary changed = copyWithRoom(*old, attributes.size());
+        AttributeDictionary changed = old->copyWithRoom(attributes.size());
         for (const auto& [name, value] : attributes)
             changed.insert_or_assign(name, value);
         return intern(std::move(changed));

@@ -126,6 +126,15 @@ public:
     size_type size() const noexcept { return entries_.size(); }
     void clear() noexcept { entries_.clear(); }
     void reserve(size_type count) { entries_.reserve(count); }
+    // A copy with room for `extra` more entries. A plain copy has none to spare, and the first
+    // entry added would double its storage for as long as the dictionary lives.
+    AttributeDictionary copyWithRoom(size_type extra) const
+    {
+        AttributeDictionary copy;
+        copy.reserve(size() + extra);
+        copy.entries_ = entries_; // into the room reserved
+        return copy;
+    }
     void swap(AttributeDictionary& other) noexcept { entries_.swap(other.entries_); }
     friend void swap(AttributeDictionary& a, AttributeDictionary& b) noexcept { a.swap(b); }
 
