@@ -188,8 +188,8 @@ public:
     // the state. List marking advances this state's memory of the last list start as it
     // builds, so runs that share the cached attributes share their list marks.
     const std::shared_ptr<const platform::foundation::AttributeDictionary>& stringAttributes(RTFRunContext& context);
-    // Whether the attributes stringAttributes answered last hold list marks: their list objects
-    // are made for them, so they equal no other attributes.
+    // Whether the attributes stringAttributes answered last hold list marks: they are shared
+    // only with runs of the same key and the same list objects, where they are made.
     bool attributesHaveListMarks() const { return cacheHasListMarks_; }
     // The attributes stringAttributes would answer without building, or nullptr when it would
     // build them (and move the list memory on).

@@ -86,8 +86,9 @@ private:
     };
     using Run = platform::foundation::AttributedString::Run;
     // How a run's dictionary is shared with equal ones: the parse's attributes for a key,
-    // shared when they were made (`Keyed`); made for this run (`Fresh`); or holding list objects
-    // made for it, which makes it equal to no other dictionary (`Own`).
+    // shared when they were made (`Keyed`); made for this run (`Fresh`); or holding list marks,
+    // shared where they were made with the runs of the same lists and never looked up by
+    // content (`Own`).
     enum class Sharing : std::uint8_t { Keyed, Fresh, Own };
 
     // Tokens (RTFReaderParser.cpp)
