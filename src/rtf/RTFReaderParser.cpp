@@ -7,10 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace quill {
 
 using platform::foundation::AttributedString;
@@ -307,40 +303,11 @@ void RTFReaderParser::flushBytes()
 
 // ---- Output ------------------------------------------------------------------------------------
 
-namespace {
-
-// Widens ASCII text into `out` (room for raw.size() units); false, with `out` partly written,
-// at the first byte that is not ASCII.
-bool widenASCII(std::string_view raw, char16_t* out)
-{
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    // Sixteen bytes at a time while none has its high bit set.
-    const __m128i zero = _mm_setzero_si128();
-    for (; i + 16 <= raw.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw.data() + i));
-        if (_mm_movemask_epi8(bytes) != 0)
-            return false;
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(bytes, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(bytes, zero));
-    }
-#endif
-    for (; i < raw.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(raw[i]);
-        if (c >= 0x80)
-            return false;
-        out[i] = c;
-    }
-    return true;
-}
-
-} // namespace
-
 std::u16string_view RTFReaderParser::decodeRaw(std::string_view raw)
 {
     // Most text is ASCII: widened into one buffer that every piece of text reuses.
     decoded_.resize(raw.size());
-    if (widenASCII(raw, decoded_.data()))
+    if (foundation::widenASCII(raw, decoded_.data()) == raw.size())
         return decoded_;
     // The caller gives UTF-8; raw 8-bit text that is not UTF-8 is in the current code page.
     if (std::optional<std::u16string> text = foundation::strictUtf16(raw))
@@ -361,7 +328,7 @@ bool RTFReaderParser::appendToLastRun(std::string_view raw)
         return false;
     const std::size_t start = text_.size();
     text_.resize(start + raw.size());
-    if (widenASCII(raw, text_.data() + start))
+    if (foundation::widenASCII(raw, text_.data() + start) == raw.size())
         return true;
     text_.resize(start);
     return false;

@@ -513,22 +513,7 @@ void MutableAttributedString::appendUTF8Characters(std::string_view utf8, const 
     if (utf8.empty())
         return;
     const std::size_t start = length();
-    // Decoded straight into the string, as utf16() decodes: ASCII runs copied as they are.
-    std::size_t i = 0;
-    while (i < utf8.size()) {
-        std::size_t ascii = i;
-        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
-            ++ascii;
-        // Widened in place: appending the bytes as an iterator range would build a temporary
-        // string of them first.
-        const std::size_t at = string_.size();
-        string_.resize(at + (ascii - i));
-        std::copy(utf8.begin() + static_cast<std::ptrdiff_t>(i), utf8.begin() + static_cast<std::ptrdiff_t>(ascii),
-                  string_.begin() + static_cast<std::ptrdiff_t>(at));
-        i = ascii;
-        if (i < utf8.size())
-            appendUtf16(string_, decodeUtf8(utf8, i));
-    }
+    appendUtf16(string_, utf8); // decoded straight into the string
     const DictionaryPtr& run = attributes && !attributes->empty() ? attributes : emptyDictionary();
     if (runs_.empty() || !sameAttributes(runs_.back().attributes, run))
         runs_.push_back(Run{start, run});

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace quill::platform::foundation {
 
 Range intersection(Range a, Range b)
@@ -109,18 +113,55 @@ char32_t decodeUtf16(std::u16string_view s, std::size_t& i)
     return u;
 }
 
+std::size_t widenASCII(std::string_view bytes, char16_t* out)
+{
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while none has its high bit set.
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + i));
+        if (_mm_movemask_epi8(chunk) != 0)
+            break;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_unpacklo_epi8(chunk, zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 8), _mm_unpackhi_epi8(chunk, zero));
+    }
+#endif
+    for (; i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80; ++i)
+        out[i] = static_cast<char16_t>(bytes[i]);
+    return i;
+}
+
+void appendUtf16(std::u16string& out, std::string_view s)
+{
+    // No byte of UTF-8 gives more than one unit of UTF-16 (a four-byte sequence gives two, an
+    // ill-formed part one U+FFFD): decoded into room for as many units as bytes, then cut.
+    const std::size_t start = out.size();
+    out.resize(start + s.size());
+    char16_t* to = out.data() + start;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        // ASCII runs are the common case: widened without decoding.
+        const std::size_t ascii = widenASCII(s.substr(i), to);
+        i += ascii;
+        to += ascii;
+        if (i == s.size())
+            break;
+        const char32_t c = decodeUtf8(s, i);
+        if (c >= 0x10000) {
+            *to++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *to++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        } else {
+            *to++ = static_cast<char16_t>(c);
+        }
+    }
+    out.resize(static_cast<std::size_t>(to - out.data()));
+}
+
 std::u16string utf16(std::string_view s)
 {
     std::u16string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        // ASCII runs are the common case: copy them without decoding.
-        while (i < s.size() && static_cast<unsigned char>(s[i]) < 0x80)
-            out.push_back(static_cast<char16_t>(s[i++]));
-        if (i < s.size())
-            appendUtf16(out, decodeUtf8(s, i));
-    }
+    appendUtf16(out, s);
     return out;
 }
 

@@ -49,8 +49,14 @@ char32_t decodeUtf8(std::string_view text, std::size_t& index);
 // is answered as itself.
 char32_t decodeUtf16(std::u16string_view text, std::size_t& index);
 
+// Widens the ASCII bytes at the start of `bytes` into `out` (room for bytes.size() units) and
+// answers how many there were: all of them when every byte is ASCII.
+std::size_t widenASCII(std::string_view bytes, char16_t* out);
+
 // Conversions that never fail: ill-formed input becomes U+FFFD.
 std::u16string utf16(std::string_view utf8);
+// Appends `utf8` decoded as utf16() decodes it.
+void appendUtf16(std::u16string& out, std::string_view utf8);
 std::string utf8(std::u16string_view utf16);
 
 // Strict UTF-8 decoding: nullopt when the bytes are not well-formed UTF-8.

@@ -79,8 +79,9 @@ TEST(AttributeDictionaryTest, RandomOperationsMatchAnOrderedMap)
                 auto next = dictionary.erase(at);
                 auto expectedNext = model.erase(model.find(name));
                 EXPECT_EQ(next == dictionary.end(), expectedNext == model.end());
-                if (next != dictionary.end())
+                if (next != dictionary.end()) {
                     EXPECT_EQ(next->first, expectedNext->first);
+                }
             }
             break;
         case 5:

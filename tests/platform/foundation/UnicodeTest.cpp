@@ -35,6 +35,27 @@ TEST(Unicode, IllFormedUtf8BecomesReplacementAndFailsStrictDecoding)
     EXPECT_EQ(strictUtf16(""), u"");
 }
 
+// ASCII is widened sixteen bytes at a time: a non-ASCII sequence at every place of a long ASCII
+// stretch decodes as it does alone, and appending keeps what the string held.
+TEST(Unicode, LongASCIIStretchesAroundOtherText)
+{
+    const std::string ascii(40, 'x');
+    for (const std::string& other : {std::string("\xC3\xA9"), std::string("\xF0\x9F\x98\x80"), std::string("\xFF")}) {
+        const std::u16string decoded = utf16(other);
+        for (std::size_t at = 0; at <= ascii.size(); ++at) {
+            const std::string text = ascii.substr(0, at) + other + ascii.substr(at);
+            const std::u16string expected = std::u16string(at, u'x') + decoded + std::u16string(ascii.size() - at, u'x');
+            EXPECT_EQ(utf16(text), expected) << at;
+            std::u16string appended = u"ab";
+            appendUtf16(appended, text);
+            EXPECT_EQ(appended, u"ab" + expected) << at;
+            std::u16string widened(text.size(), u'\0');
+            EXPECT_EQ(widenASCII(text, widened.data()), at);
+            EXPECT_EQ(widened.substr(0, at), expected.substr(0, at));
+        }
+    }
+}
+
 TEST(Unicode, LoneSurrogatesBecomeReplacementInUtf8)
 {
     EXPECT_EQ(utf8(u"a\xD800"), "a\xEF\xBF\xBD");
