@@ -1,11 +1,11 @@
 #include "rivlet/NSAttributedStringRivlet.h"
 
+#include "platform/foundation/RecentValues.h"
 #include "rivlet/NSStringParagraphs.h"
 #include "rivlet/RVAttributeNames.h"
 #include "rivlet/RVHTMLAttributes.h"
 
 #include <algorithm>
-#include <array>
 
 namespace quill {
 
@@ -13,6 +13,7 @@ using platform::foundation::AttributeDictionary;
 using platform::foundation::AttributeValue;
 using platform::foundation::Object;
 using platform::foundation::ObjectArray;
+using platform::foundation::RecentValues;
 using platform::foundation::URL;
 
 namespace {
@@ -122,16 +123,12 @@ void appendEndOfParagraph(MutableAttributedString& string)
         std::shared_ptr<const AttributeDictionary> from;
         std::shared_ptr<const AttributeDictionary> attributes;
     };
-    static constexpr std::size_t Remembered = 8;
-    thread_local std::array<Made, Remembered> made;
-    thread_local std::size_t next = 0;
+    thread_local RecentValues<Made, 8> made;
 
     std::shared_ptr<const AttributeDictionary> last = string.sharedAttributesAtIndex(string.length() - 1);
-    for (const Made& entry : made) {
-        if (entry.from == last) {
-            string.appendCharacters(u"\n", entry.attributes);
-            return;
-        }
+    if (const Made* entry = made.find([&](const Made& entry) { return entry.from == last; })) {
+        string.appendCharacters(u"\n", entry->attributes);
+        return;
     }
     AttributeDictionary attributes;
     for (std::string_view kept : {kCTFontAttributeName, kCTParagraphStyleAttributeName, RVTextBlocksAttribute,
@@ -140,8 +137,7 @@ void appendEndOfParagraph(MutableAttributedString& string)
             attributes.emplace(it->first, it->second);
     }
     auto shared = string.sharedAttributes(std::move(attributes));
-    made[next] = {std::move(last), shared};
-    next = (next + 1) % Remembered;
+    made.remember({std::move(last), shared});
     string.appendCharacters(u"\n", shared);
 }
 

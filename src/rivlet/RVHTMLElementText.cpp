@@ -1,6 +1,7 @@
 // The rich text of the element tree: run attributes, the general element text with its
 // paragraph and list marks, and the texts of the special elements.
 
+#include "platform/foundation/RecentValues.h"
 #include "platform/graphics/UIFont.h"
 #include "rivlet/NSAttributedStringRivlet.h"
 #include "rivlet/RVAttributeNames.h"
@@ -9,7 +10,6 @@
 #include "rivlet/RivletFontCache.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <unordered_map>
 
@@ -54,27 +54,21 @@ std::shared_ptr<const gr::NSParagraphStyle> platformStyle(const RivletParagraphS
 template <class T>
 std::shared_ptr<const fd::ObjectArray> objectArray(const std::vector<std::shared_ptr<T>>& objects)
 {
-    static constexpr std::size_t Remembered = 4;
-    thread_local std::array<std::shared_ptr<const fd::ObjectArray>, Remembered> made;
-    thread_local std::size_t next = 0;
-    const auto holdsObjects = [&](const fd::ObjectArray& array) {
-        if (array.count() != objects.size())
+    using ArrayPtr = std::shared_ptr<const fd::ObjectArray>;
+    thread_local fd::RecentValues<ArrayPtr, 4> made;
+    const auto holdsObjects = [&](const ArrayPtr& array) {
+        if (array->count() != objects.size())
             return false;
         for (std::size_t i = 0; i < objects.size(); ++i) {
-            if (array[i].get() != static_cast<const fd::Object*>(objects[i].get()))
+            if ((*array)[i].get() != static_cast<const fd::Object*>(objects[i].get()))
                 return false;
         }
         return true;
     };
-    for (const auto& array : made) {
-        if (array && holdsObjects(*array))
-            return array;
-    }
+    if (const ArrayPtr* array = made.find(holdsObjects))
+        return *array;
     std::vector<fd::ObjectPtr> items(objects.begin(), objects.end());
-    auto array = std::make_shared<const fd::ObjectArray>(std::move(items));
-    made[next] = array;
-    next = (next + 1) % Remembered;
-    return array;
+    return made.remember(std::make_shared<const fd::ObjectArray>(std::move(items)));
 }
 
 // The range of the last paragraph of the text from `start` to the end of `text` (after the last
@@ -105,9 +99,7 @@ void raiseParagraphSpacing(MutableAttributedString& text, Range range, double sp
         std::uint64_t spacing = 0;                        // bit for bit
         std::shared_ptr<const AttributeDictionary> made;
     };
-    static constexpr std::size_t Remembered = 8;
-    thread_local std::array<Raised, Remembered> remembered;
-    thread_local std::size_t next = 0;
+    thread_local fd::RecentValues<Raised, 8> remembered;
     const std::uint64_t spacingBits = std::bit_cast<std::uint64_t>(spacing);
 
     const std::size_t end = std::min(range.end(), text.length());
@@ -132,13 +124,11 @@ void raiseParagraphSpacing(MutableAttributedString& text, Range range, double sp
         if (attributes == lastFrom) {
             made = lastMade;
         } else {
-            for (const Raised& entry : remembered) {
-                if (entry.from == attributes && entry.spacing == spacingBits) {
-                    made = entry.made;
-                    break;
-                }
-            }
-            if (!made) {
+            if (const Raised* entry = remembered.find([&](const Raised& entry) {
+                    return entry.from == attributes && entry.spacing == spacingBits;
+                }))
+                made = entry->made;
+            else {
                 gr::NSMutableParagraphStyle changed = style ? gr::NSMutableParagraphStyle(*style) : gr::NSMutableParagraphStyle();
                 changed.setParagraphSpacing(spacing);
                 const AttributeValue raised = pooled(gr::NSParagraphStyle(changed));
@@ -150,8 +140,7 @@ void raiseParagraphSpacing(MutableAttributedString& text, Range range, double sp
                     copy.insert_or_assign(std::string(kCTParagraphStyleAttributeName), raised);
                     made = std::make_shared<const AttributeDictionary>(std::move(copy));
                 }
-                remembered[next] = {attributes, spacingBits, made};
-                next = (next + 1) % Remembered;
+                remembered.remember({attributes, spacingBits, made});
             }
             lastFrom = attributes;
             lastMade = made;
@@ -716,23 +705,21 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<cons
 
     // The items of a list mostly have equal marker attributes: a dictionary made for an equal
     // marker style on this thread is taken again. A few are remembered, for nested lists.
-    static constexpr std::size_t MaximumRemembered = 16;
-    thread_local std::vector<std::pair<MarkerStyle, std::shared_ptr<const AttributeDictionary>>> memo;
-    thread_local std::size_t nextReplaced = 0;
+    using Made = std::pair<MarkerStyle, std::shared_ptr<const AttributeDictionary>>;
+    thread_local fd::RecentValues<Made, 16> memo;
     thread_local std::uint64_t memoGeneration = 0;
     if (const std::uint64_t generation = detail::fontCacheGeneration(); generation != memoGeneration) {
         memo.clear();
-        nextReplaced = 0;
         memoGeneration = generation;
     }
     auto parent = parentElementNode();
     static const std::optional<RVColor> noColor;
     const std::optional<RVColor>& listColor = parent ? parent->textColor() : noColor;
-    for (const auto& [style, dictionary] : memo) {
-        if (style.matches(paragraphStyle_, fontDescriptor_, listColor, drawn)) {
-            attributes = dictionary;
-            return true;
-        }
+    if (const Made* known = memo.find([&](const Made& made) {
+            return made.first.matches(paragraphStyle_, fontDescriptor_, listColor, drawn);
+        })) {
+        attributes = known->second;
+        return true;
     }
 
     RivletParagraphStyle markerStyle = paragraphStyle_;
@@ -759,14 +746,7 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<cons
     made.emplace(RVFieldAttribute, std::string(RVFieldAttribute));
     attributes = std::make_shared<const AttributeDictionary>(std::move(made));
 
-    std::pair<MarkerStyle, std::shared_ptr<const AttributeDictionary>> entry{
-        MarkerStyle{paragraphStyle_, fontDescriptor_, listColor, drawn}, attributes};
-    if (memo.size() < MaximumRemembered) {
-        memo.push_back(std::move(entry));
-    } else {
-        memo[nextReplaced] = std::move(entry);
-        nextReplaced = (nextReplaced + 1) % MaximumRemembered;
-    }
+    memo.remember({MarkerStyle{paragraphStyle_, fontDescriptor_, listColor, drawn}, attributes});
     return true;
 }
 

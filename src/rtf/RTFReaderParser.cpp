@@ -549,17 +549,11 @@ RTFReaderParser::DictionaryPtr& RTFReaderParser::markedAttributes(const Dictiona
         }
         return true;
     };
-    for (MarkedEntry& entry : marked_) {
-        if (matches(entry))
-            return entry.attributes;
-    }
-    MarkedEntry& entry = marked_[nextMarked_];
-    nextMarked_ = (nextMarked_ + 1) % marked_.size();
-    entry.keyed = keyed;
-    entry.count = marks.count;
+    if (MarkedEntry* entry = marked_.find(matches))
+        return entry->attributes;
+    MarkedEntry& entry = marked_.remember({keyed, {}, marks.count, nullptr});
     for (std::size_t i = 0; i < marks.count; ++i)
         entry.names[i] = marks.entries[i].first;
-    entry.attributes.reset();
     return entry.attributes;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AttributedString.h"
 #include "platform/foundation/Encodings.h"
+#include "platform/foundation/RecentValues.h"
 #include "platform/foundation/URL.h"
 #include "rtf/KUIRTFReaderState.h"
 #include "rtf/RTFControlWords.h"
@@ -213,8 +214,7 @@ private:
         std::size_t count = 0;
         DictionaryPtr attributes;
     };
-    std::array<MarkedEntry, 8> marked_;
-    std::size_t nextMarked_ = 0;
+    platform::foundation::RecentValues<MarkedEntry, 8> marked_;
 
     // What the body's runs take besides the state's attributes.
     platform::foundation::ObjectPtr pendingAttachment_;
