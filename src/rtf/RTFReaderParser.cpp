@@ -1,5 +1,6 @@
 #include "rtf/RTFReaderParser.h"
 
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
 #include "rivlet/RVAttributeNames.h"
@@ -28,10 +29,14 @@ AttributedString RTFReaderParser::parse()
     defaults->removeObjectForKey("currentDocumentHeaderControl");
     defaults->removeObjectForKey("currentDocumentFooterControl");
     written_ = true;
-    // The text is at most about one character per byte of RTF, and usually half that: reserved
-    // once, so that it is not copied to ever larger buffers as it grows. Capped, so that a huge
-    // file of pictures does not ask for memory its text never needs.
-    text_.reserve(std::min<std::size_t>(inputSize_, MaximumTextReservation));
+    // The text is at most about one character per byte of RTF, and usually half that, with a
+    // run every few dozen bytes where the format changes often: both reserved once, so that
+    // they are not copied to ever larger buffers (each taking its page faults again) as they
+    // grow. Capped, so that a huge file of pictures does not ask for memory its text never
+    // needs; pages never written take none.
+    const std::size_t reservation = std::min<std::size_t>(inputSize_, MaximumTextReservation);
+    foundation::reserveLarge(text_, reservation);
+    foundation::reserveLarge(runs_, reservation / 32);
 
     for (;;) {
         RTFToken token = tokenizer_.next();
@@ -59,6 +64,8 @@ AttributedString RTFReaderParser::parse()
     // A document that is mostly pictures or tables leaves most of the reservation unused.
     if (text_.capacity() / 2 > text_.size() + 4096)
         text_.shrink_to_fit();
+    if (runs_.capacity() / 2 > runs_.size() + 1024)
+        runs_.shrink_to_fit();
 
     return AttributedString::withRuns(std::move(text_), std::move(runs_));
 }
