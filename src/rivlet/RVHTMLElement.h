@@ -413,8 +413,15 @@ public:
     void appendRichText(MutableAttributedString& out) const override;
     // The marker text with its attributes; empty when the item has none.
     MutableAttributedString listPrefix() const;
-    // The same as text and attributes; false when the item has no marker.
-    bool listMarker(std::string& marker, std::shared_ptr<const AttributeDictionary>& attributes) const;
+    // The same in parts: the text, its attributes, and for a list-style image of the
+    // application's resources the image and the index of the U+FFFC that shows it.
+    struct ListMarker {
+        std::string text;
+        std::shared_ptr<const AttributeDictionary> attributes;
+        std::shared_ptr<const platform::graphics::UIImage> image;
+        std::size_t imageIndex = 0;
+    };
+    std::optional<ListMarker> listMarker() const;
 
 protected:
     const char* className() const override { return "RVListItemHTMLElement"; }

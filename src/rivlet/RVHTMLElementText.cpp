@@ -648,13 +648,26 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         margins_.left += parent->listIndent();
 }
 
+namespace {
+
+// Appends a list item's marker; its image, if it has one, is attached to its U+FFFC.
+void appendListMarker(MutableAttributedString& out, const RVListItemHTMLElement::ListMarker& marker)
+{
+    const std::size_t start = out.length();
+    out.appendUTF8Characters(marker.text, marker.attributes);
+    if (marker.image && start + marker.imageIndex < out.length())
+        out.addAttribute(NSAttachmentAttributeName,
+                         std::shared_ptr<const RVTextAttachment>(std::make_shared<RVImageTextAttachment>(marker.image)),
+                         Range{start + marker.imageIndex, 1});
+}
+
+} // namespace
+
 MutableAttributedString RVListItemHTMLElement::listPrefix() const
 {
     MutableAttributedString out;
-    std::string marker;
-    std::shared_ptr<const AttributeDictionary> attributes;
-    if (listMarker(marker, attributes))
-        out.appendAttributedString(AttributedString(std::string_view(marker), *attributes));
+    if (auto marker = listMarker())
+        appendListMarker(out, *marker);
     return out;
 }
 
@@ -678,30 +691,37 @@ struct MarkerStyle {
 
 } // namespace
 
-bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<const AttributeDictionary>& attributes) const
+std::optional<RVListItemHTMLElement::ListMarker> RVListItemHTMLElement::listMarker() const
 {
     const auto& lists = paragraphStyle_.textLists();
     if (!lists || lists->empty() || !lists->back())
-        return false;
+        return std::nullopt;
     std::shared_ptr<RVCSSListStyle> list = lists->back();
     if (auto own = attribute("style"); own && !own->empty()) {
         list = list->copy();
         list->updateFromStyleDictionary(dictionaryOfCSSStyles(*own));
     }
+    ListMarker marker;
     if (list->imageName()) {
-        // Marker images are not drawn here: the marker of the list kind stands for them.
-        list = list->copy();
-        list->setImageName(std::nullopt);
+        // An image the application does not have: the marker of the list kind instead.
+        marker.image = RVNamedImage(*list->imageName());
+        if (!marker.image) {
+            list = list->copy();
+            list->setImageName(std::nullopt);
+        }
     }
     const std::int64_t counter = itemIndex_ + list->startingItemNumber();
 
     const bool drawn = list->type() != RVCSSListStyleTypeNone;
     if (drawn && margins_.left <= 0)
-        return false;
+        return std::nullopt;
     std::optional<std::string> prefix = list->prefixWithCounter(counter);
     if (!prefix)
-        return false;
-    marker = std::move(*prefix);
+        return std::nullopt;
+    marker.text = std::move(*prefix);
+    // An image marker is U+FFFC after two tabs inside the text, between tabs outside it.
+    marker.imageIndex = list->position() == 1 ? 2 : 1;
+    std::shared_ptr<const AttributeDictionary>& attributes = marker.attributes;
 
     // The items of a list mostly have equal marker attributes: a dictionary made for an equal
     // marker style on this thread is taken again. A few are remembered, for nested lists.
@@ -719,7 +739,7 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<cons
             return made.first.matches(paragraphStyle_, fontDescriptor_, listColor, drawn);
         })) {
         attributes = known->second;
-        return true;
+        return marker;
     }
 
     RivletParagraphStyle markerStyle = paragraphStyle_;
@@ -747,7 +767,7 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<cons
     attributes = std::make_shared<const AttributeDictionary>(std::move(made));
 
     memo.remember({MarkerStyle{paragraphStyle_, fontDescriptor_, listColor, drawn}, attributes});
-    return true;
+    return marker;
 }
 
 void RVListItemHTMLElement::appendRichText(MutableAttributedString& out) const
@@ -755,10 +775,8 @@ void RVListItemHTMLElement::appendRichText(MutableAttributedString& out) const
     if (!hasRichText())
         return;
     const std::size_t start = out.length();
-    std::string marker;
-    std::shared_ptr<const AttributeDictionary> markerAttributes;
-    if (listMarker(marker, markerAttributes))
-        out.appendUTF8Characters(marker, markerAttributes);
+    if (auto marker = listMarker())
+        appendListMarker(out, *marker);
     const std::size_t contentStart = out.length();
     appendChildrenRichText(out, contentStart);
     if (out.length() > contentStart && out.attribute(RVFieldAttribute, contentStart)) {

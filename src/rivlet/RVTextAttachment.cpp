@@ -239,6 +239,16 @@ std::optional<std::string> RVAllowedImagePath(std::string_view path)
     return std::nullopt;
 }
 
+std::shared_ptr<const UIImage> RVNamedImage(std::string_view name)
+{
+    if (name.empty() || name.find('\0') != std::string_view::npos)
+        return nullptr;
+    std::optional<std::string> path = kestrin::pathForResource(std::string(name), "");
+    if (!path && fd::lowercasePathExtension(name).empty())
+        path = kestrin::pathForResource(std::string(name), "png");
+    return path ? imageCache().imageAtPath(*path) : nullptr;
+}
+
 // ---- RVTextAttachment ------------------------------------------------------------------------
 
 RVTextAttachment::RVTextAttachment(const RVHTMLElement& element, const RVHTMLBuilderOptions& options)

@@ -288,4 +288,9 @@ createEmbeddedObjectRunDelegate(std::shared_ptr<const RVTextAttachment> attachme
 // data folder. Answers the absolute path when allowed.
 std::optional<std::string> RVAllowedImagePath(std::string_view path);
 
+// An image of the application's resources by its file name ("bullet.png", or "bullet" for
+// "bullet.png"); nullptr when there is none. Only plain file names of the resource folder are
+// looked up: the name may come from a page's style sheet.
+std::shared_ptr<const platform::graphics::UIImage> RVNamedImage(std::string_view name);
+
 } // namespace quill

@@ -4,6 +4,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UUID.h"
 #include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVHTMLAttributedStringBuilder.h"
 #include "rivlet/RVHTMLElement.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,56 @@ TEST_F(TextAttachment, ImageSourcesOnlyFromAllowedPlaces)
               std::string::npos);
     auto refused = std::dynamic_pointer_cast<RVImageTextAttachment>(attachmentFor("img", {{"src", outside}}));
     EXPECT_EQ(refused->stringByEncodingAsHTMLWithFileName("Doc.rtf", false).find("src="), std::string::npos);
+}
+
+// A list-style image is one of the application's: its marker shows it where the application has
+// it, and the marker of the list kind stands in for any other name.
+TEST_F(TextAttachment, ListMarkerImagesComeFromTheApplicationsResources)
+{
+    const std::string resources = root_ + "/resources";
+    std::filesystem::create_directories(resources);
+    ASSERT_TRUE(fd::writeFileAtomically(resources + "/dot.png", pngData(3, 5), nullptr));
+    ASSERT_TRUE(fd::writeFileAtomically(root_ + "/secret.png", pngData(7, 7), nullptr));
+    ASSERT_TRUE(fd::writeFileAtomically(dataFolder_ + "/doc.png", pngData(7, 7), nullptr));
+    const char* old = std::getenv("QUILLARIA_RESOURCES");
+    const std::optional<std::string> oldResources = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("QUILLARIA_RESOURCES", resources.c_str(), 1);
+
+    struct Case {
+        std::string list;
+        std::u16string marker;
+        bool image;
+    };
+    const Case cases[] = {
+        {"list-style-image:url(dot.png)", u"\t\uFFFC\t", true},
+        {"list-style:square inside url('dot')", u"\t\t\uFFFC", true}, // the extension may be left out
+        {"list-style:url(missing.png) decimal", u"\t1)\t", false},
+        {"list-style-image:url(../secret.png)", u"\t\u2022\t", false},
+        {"list-style-image:url(" + root_ + "/secret.png)", u"\t\u2022\t", false},
+        {"list-style-image:url(doc.png)", u"\t\u2022\t", false}, // documents' images are not the application's
+        {"list-style-image:url(http://example.com/dot.png)", u"\t\u2022\t", false},
+    };
+    for (const Case& c : cases) {
+        const std::string html = "<body><ul style=\"" + c.list + "\"><li>item</li></ul></body>";
+        auto text = initWithHTMLData(html);
+        ASSERT_TRUE(text) << c.list;
+        const std::u16string& characters = text->string();
+        ASSERT_EQ(characters.substr(0, c.marker.size()), c.marker) << c.list;
+        const std::size_t at = characters.find(u'\uFFFC');
+        const auto* value = at == std::u16string::npos ? nullptr : text->attribute(NSAttachmentAttributeName, at);
+        ASSERT_EQ(value != nullptr, c.image) << c.list;
+        if (c.image) {
+            auto attachment = value->as<RVImageTextAttachment>();
+            ASSERT_TRUE(attachment && attachment->image()) << c.list;
+            EXPECT_EQ(attachment->displaySize(), (Size{3, 5})) << c.list;
+            EXPECT_EQ(text->attribute(NSAttachmentAttributeName, at + 1), nullptr) << c.list;
+        }
+    }
+
+    if (oldResources)
+        setenv("QUILLARIA_RESOURCES", oldResources->c_str(), 1);
+    else
+        unsetenv("QUILLARIA_RESOURCES");
 }
 
 TEST_F(TextAttachment, ImageFilesAreWrittenInTheDocumentFolder)

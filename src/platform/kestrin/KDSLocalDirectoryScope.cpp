@@ -49,6 +49,9 @@ bool KDSLocalDirectoryScope::ensureDirectory(const fd::URL& url, fd::Error* erro
 
 std::string bundleResourcesPath()
 {
+    // A copy of the program whose resources lie elsewhere names their folder.
+    if (auto folder = absoluteVariable("QUILLARIA_RESOURCES"))
+        return *folder;
     return QUILL_RESOURCES_DIR;
 }
 

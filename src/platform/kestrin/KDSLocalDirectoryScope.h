@@ -31,7 +31,8 @@ public:
 // The application bundle's resources ("empty.pencilnote", "EmptyPDF.pdf", ...).
 // The path of resource `name`.`extension`, when it is there.
 std::optional<std::string> pathForResource(const std::string& name, const std::string& extension);
-// The bundle's resource folder.
+// The bundle's resource folder: $QUILLARIA_RESOURCES when that is an absolute path, else the
+// folder the program was built with.
 std::string bundleResourcesPath();
 
 } // namespace quill::platform::kestrin
