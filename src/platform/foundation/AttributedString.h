@@ -1,6 +1,5 @@
 #pragma once
 
-#include "platform/foundation/Memory.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Unicode.h"
 
@@ -365,11 +364,11 @@ public:
     void appendUTF8Characters(std::string_view utf8, const std::shared_ptr<const AttributeDictionary>& attributes);
     // Makes room for `characters` more UTF-16 units and `runs` more runs, for builders that know
     // about how much they will append (growing by steps, a long string holds every step it
-    // outgrew until it is done). Large reservations take huge pages where the system has them.
+    // outgrew until it is done).
     void reserve(std::size_t characters, std::size_t runs)
     {
-        reserveLarge(string_, string_.size() + characters);
-        reserveLarge(runs_, runs_.size() + runs);
+        string_.reserve(string_.size() + characters);
+        runs_.reserve(runs_.size() + runs);
     }
     // A shared dictionary equal to `attributes`: the one this string's runs already share when
     // there is one (interned), so that equal runs made apart share one dictionary.
