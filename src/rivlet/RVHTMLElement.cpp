@@ -620,14 +620,14 @@ void readEdgeInsets(const RVCSSStyle& styles, std::string_view plain, EdgeInsets
 }
 
 // A property's value as text; nullopt when absent.
-[[gnu::noinline]] std::optional<std::string> cssText(const RVCSSStyle& styles, std::string_view key)
+std::optional<std::string> cssText(const RVCSSStyle& styles, std::string_view key)
 {
     const RVCSSValue* value = styles.find(key);
     return value ? std::optional<std::string>(stringFromCSSValue(*value)) : std::nullopt;
 }
 
 // The same trimmed and lower-cased.
-[[gnu::noinline]] std::optional<std::string> lowercasedCSSText(const RVCSSStyle& styles, std::string_view key)
+std::optional<std::string> lowercasedCSSText(const RVCSSStyle& styles, std::string_view key)
 {
     auto value = cssText(styles, key);
     return value ? std::optional<std::string>(lowercased(trimmed(*value))) : std::nullopt;
@@ -635,7 +635,49 @@ void readEdgeInsets(const RVCSSStyle& styles, std::string_view plain, EdgeInsets
 
 } // namespace
 
-void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+namespace {
+
+// The property of each StyleValues slot, and whether its text is trimmed and lower-cased.
+struct StyleProperty {
+    std::string_view name;
+    bool lowercased;
+};
+constexpr StyleProperty StyleProperties[] = {
+    {"direction", true},      {"before:content", false},   {"font-size", false},       {"color", false},
+    {"background-color", false}, {"float", true},          {"font-style", true},       {"font-weight", true},
+    {"text-decoration", true}, {"text-align", true},       {"vertical-align", true},   {"letter-spacing", true},
+    {"text-shadow", false},   {"line-height", true},       {"text-indent", true},      {"margin-bottom", false},
+    {"-webkit-margin-after", false}, {"margin-top", false}, {"margin-left", false},    {"font-variant", true},
+    {"width", true},          {"height", true},            {"display", true},          {"border-color", false},
+    {"border-width", false},  {"border-radius", false},    {"-coretext-fontname", false},
+};
+static_assert(std::size(StyleProperties) == RVHTMLElement::StyleValues::PropertyCount);
+
+} // namespace
+
+RVHTMLElement::StyleValues::StyleValues(const RVCSSStyle& styles)
+{
+    // A bit for each property name present, by its length and first letter: most of the
+    // properties are absent from a style, and a bit no name has needs no lookup.
+    const auto nameBit = [](std::string_view key) {
+        const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
+        return std::uint64_t{1} << ((key.size() + 7u * first) & 63u);
+    };
+    std::uint64_t nameBits = 0;
+    for (const auto& entry : styles) {
+        const std::string_view name = entry.first;
+        nameBits |= nameBit(name);
+        anyMargin_ = anyMargin_ || name.starts_with("margin") || name.starts_with("-webkit-margin");
+        anyPadding_ = anyPadding_ || name.starts_with("padding") || name.starts_with("-webkit-padding");
+    }
+    for (std::size_t i = 0; i < PropertyCount; ++i) {
+        const StyleProperty& property = StyleProperties[i];
+        if (nameBits & nameBit(property.name))
+            values_[i] = property.lowercased ? lowercasedCSSText(styles, property.name) : cssText(styles, property.name);
+    }
+}
+
+void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
     if (styles.empty())
         return;
@@ -645,36 +687,14 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         styles_ = styles;
     // Only what changes the run attributes stops the sharing of the parent's (styleDidChange):
     // a block that only says how it is displayed keeps its parent's dictionary.
-    // A bit for each property name present, by its length and first letter: most of the
-    // properties asked for below are absent, and a bit no name has needs no lookup. The test is
-    // inlined; only names that may be present are looked up (out of line).
-    const auto nameBit = [](std::string_view key) {
-        const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
-        return std::uint64_t{1} << ((key.size() + 7u * first) & 63u);
-    };
-    std::uint64_t nameBits = 0;
-    // Whether any margin or padding property is present (readEdgeInsets reads nothing else).
-    bool anyMargin = false;
-    bool anyPadding = false;
-    for (const auto& entry : styles) {
-        const std::string_view name = entry.first;
-        nameBits |= nameBit(name);
-        anyMargin = anyMargin || name.starts_with("margin") || name.starts_with("-webkit-margin");
-        anyPadding = anyPadding || name.starts_with("padding") || name.starts_with("-webkit-padding");
-    }
-    auto text = [&](std::string_view key) -> std::optional<std::string> {
-        if (!(nameBits & nameBit(key)))
-            return std::nullopt;
-        return cssText(styles, key);
-    };
-    auto lower = [&](std::string_view key) -> std::optional<std::string> {
-        if (!(nameBits & nameBit(key)))
-            return std::nullopt;
-        return lowercasedCSSText(styles, key);
-    };
+    using P = StyleValues::Property;
+    const auto text = [&](P property) -> const std::optional<std::string>& { return values[property]; };
+    const auto lower = text; // the values of keyword properties are lower-cased already
+    const bool anyMargin = values.anyMargin();
+    const bool anyPadding = values.anyPadding();
 
     // 1. Direction and generated content.
-    if (auto direction = lower("direction")) {
+    if (const auto& direction = lower(P::Direction)) {
         styleDidChange();
         if (*direction == "rtl")
             paragraphStyle_.setBaseWritingDirection(1);
@@ -683,11 +703,11 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         else if (*direction == "auto")
             paragraphStyle_.setBaseWritingDirection(-1);
     }
-    if (auto content = text("before:content"))
+    if (const auto& content = text(P::BeforeContent))
         beforeContent_ = stringByDecodingCSSContentAttribute(*content);
 
     // 2. Font size.
-    if (auto value = text("font-size")) {
+    if (const auto& value = text(P::FontSize)) {
         styleDidChange();
         const double parentSize = fontDescriptor_.pointSize();
         FontSizeResult result = fontSizeFromValue(*value, parentSize, currentTextSize(), textScale_);
@@ -707,11 +727,11 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     const double pointSize = fontDescriptor_.pointSize();
 
     // 3-5. Colours and float.
-    if (auto color = text("color")) {
+    if (const auto& color = text(P::Color)) {
         if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
             setTextColor(*parsed);
     }
-    if (auto background = text("background-color")) {
+    if (const auto& background = text(P::BackgroundColor)) {
         styleDidChange();
         std::string_view value = trimmed(*background);
         if (!isIgnoredBackground(value)) {
@@ -719,7 +739,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
                 backgroundColor_ = *parsed;
         }
     }
-    if (auto value = lower("float")) {
+    if (const auto& value = lower(P::Float)) {
         if (*value == "left")
             floatStyle_ = FloatLeft;
         else if (*value == "right")
@@ -788,7 +808,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 7-8. Style and weight.
-    if (auto style = lower("font-style")) {
+    if (const auto& style = lower(P::FontStyle)) {
         styleDidChange();
         fontDescriptor_.setFontName(std::nullopt);
         if (*style == "normal")
@@ -796,7 +816,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         else if (*style == "italic" || *style == "oblique")
             fontDescriptor_.setItalicTrait(true);
     }
-    if (auto weight = lower("font-weight")) {
+    if (const auto& weight = lower(P::FontWeight)) {
         styleDidChange();
         fontDescriptor_.setFontName(std::nullopt);
         if (*weight == "normal" || *weight == "lighter")
@@ -808,7 +828,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 9-11. Decoration, alignment, vertical alignment.
-    if (auto decoration = lower("text-decoration")) {
+    if (const auto& decoration = lower(P::TextDecoration)) {
         styleDidChange();
         if (*decoration == "underline")
             underlineStyle_ = 1;
@@ -819,7 +839,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             strikeOut_ = false;
         }
     }
-    if (auto align = lower("text-align")) {
+    if (const auto& align = lower(P::TextAlign)) {
         styleDidChange();
         if (*align == "left")
             paragraphStyle_.setAlignment(0);
@@ -830,7 +850,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
         else if (*align == "justify")
             paragraphStyle_.setAlignment(3);
     }
-    if (auto vertical = lower("vertical-align")) {
+    if (const auto& vertical = lower(P::VerticalAlign)) {
         styleDidChange();
         if (*vertical == "sub")
             superscriptStyle_ = -1;
@@ -847,7 +867,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 12-13. Letter spacing, attachment alignment, shadows.
-    if (auto spacing = lower("letter-spacing")) {
+    if (const auto& spacing = lower(P::LetterSpacing)) {
         styleDidChange();
         if (*spacing == "normal")
             letterSpacing_ = 0;
@@ -856,14 +876,14 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
     if (textAttachment_)
         textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
-    if (auto shadow = text("text-shadow")) {
+    if (const auto& shadow = text(P::TextShadow)) {
         styleDidChange();
         shadows_ = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, textColor_.value_or(RVColor::blackColor()));
     }
 
     // 14. Line height: a number, "em" or "%" is a multiple; a length in px or pt is a fixed
     // line height.
-    if (auto lineHeight = lower("line-height")) {
+    if (const auto& lineHeight = lower(P::LineHeight)) {
         styleDidChange();
         if (*lineHeight == "normal") {
             paragraphStyle_.setParagraphLineSpacing(1);
@@ -887,7 +907,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 15. First-line indent.
-    if (auto indent = lower("text-indent")) {
+    if (const auto& indent = lower(P::TextIndent)) {
         styleDidChange();
         if (*indent == "normal")
             paragraphStyle_.setFirstLineHeadIndent(0);
@@ -903,32 +923,32 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 16. Paragraph spacing and head indent.
-    if (auto after = text("margin-bottom") ? text("margin-bottom") : text("-webkit-margin-after")) {
+    if (const auto& after = text(P::MarginBottom) ? text(P::MarginBottom) : text(P::WebkitMarginAfter)) {
         styleDidChange();
         paragraphStyle_.setParagraphSpacing(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
     }
-    if (auto before = text("margin-top")) {
+    if (const auto& before = text(P::MarginTop)) {
         styleDidChange();
         paragraphStyle_.setParagraphSpacingBefore(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
     }
-    if (auto left = text("margin-left")) {
+    if (const auto& left = text(P::MarginLeft)) {
         styleDidChange();
         paragraphStyle_.setHeadIndent(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
     }
 
     // 17-20.
-    if (auto variant = lower("font-variant")) {
+    if (const auto& variant = lower(P::FontVariant)) {
         if (*variant == "small-caps")
             fontVariant_ = 2;
         else if (*variant != "inherit")
             fontVariant_ = 1;
     }
-    if (auto width = lower("width"); width && *width != "auto")
+    if (const auto& width = lower(P::Width); width && *width != "auto")
         size_.width = sanitizedSide(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*width, pointSize, textScale_));
-    if (auto height = lower("height"); height && *height != "auto")
+    if (const auto& height = lower(P::Height); height && *height != "auto")
         size_.height = sanitizedSide(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*height, pointSize, textScale_));
     preserveNewlines_ = false;
-    if (auto display = lower("display")) {
+    if (const auto& display = lower(P::Display)) {
         if (*display == "none")
             displayStyle_ = DisplayNone;
         else if (*display == "block")
@@ -942,16 +962,16 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 21. Border of the background box.
-    if (auto color = text("border-color")) {
+    if (const auto& color = text(P::BorderColor)) {
         styleDidChange();
         if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
             backgroundStrokeColor_ = *parsed;
     }
-    if (auto width = text("border-width")) {
+    if (const auto& width = text(P::BorderWidth)) {
         styleDidChange();
         backgroundStrokeWidth_ = sanitizedSide(leadingNumber(*width).value_or(0));
     }
-    if (auto radius = text("border-radius")) {
+    if (const auto& radius = text(P::BorderRadius)) {
         styleDidChange();
         backgroundCornerRadius_ = sanitizedSide(leadingNumber(*radius).value_or(0));
     }
@@ -985,7 +1005,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 25.
-    if (auto name = text("-coretext-fontname")) {
+    if (const auto& name = text(P::CoreTextFontName)) {
         styleDidChange();
         fontDescriptor_.setFontName(std::string(trimmed(*name)));
     }

@@ -13,6 +13,7 @@
 #include "rivlet/RivletParagraphStyle.h"
 #include "rivlet/UIColorHTML.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -161,8 +162,33 @@ public:
     void inheritAttributesFromElement(const RVHTMLElement& parent);
     // HTML attributes: class "Apple-converted-space", dir and align.
     virtual void interpretAttributes();
+    // The values of a style's properties that applyStyleDictionary reads, as text (trimmed and
+    // lower-cased where keywords are compared), made once: a document applies the same few
+    // cascaded styles to thousands of elements, and the builder keeps these with them.
+    class StyleValues {
+    public:
+        enum Property : std::uint8_t {
+            Direction, BeforeContent, FontSize, Color, BackgroundColor, Float, FontStyle, FontWeight,
+            TextDecoration, TextAlign, VerticalAlign, LetterSpacing, TextShadow, LineHeight, TextIndent,
+            MarginBottom, WebkitMarginAfter, MarginTop, MarginLeft, FontVariant, Width, Height, Display,
+            BorderColor, BorderWidth, BorderRadius, CoreTextFontName, PropertyCount
+        };
+        explicit StyleValues(const RVCSSStyle& styles);
+        // The property's text; nullopt when the style does not have it.
+        const std::optional<std::string>& operator[](Property property) const { return values_[property]; }
+        // Whether any margin or padding property is present.
+        bool anyMargin() const { return anyMargin_; }
+        bool anyPadding() const { return anyPadding_; }
+
+    private:
+        std::array<std::optional<std::string>, PropertyCount> values_;
+        bool anyMargin_ = false;
+        bool anyPadding_ = false;
+    };
     // Applies a cascaded CSS style; an empty style changes nothing.
-    virtual void applyStyleDictionary(const RVCSSStyle& styles);
+    void applyStyleDictionary(const RVCSSStyle& styles) { applyStyleDictionary(styles, StyleValues(styles)); }
+    // The same with the style's values made before (`values` of `styles`).
+    virtual void applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values);
 
     // The run attributes of the element's text.
     AttributeDictionary attributesForAttributedStringRepresentation() const;
@@ -409,7 +435,8 @@ protected:
 class RVListItemHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    using RVHTMLElement::applyStyleDictionary;
+    void applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values) override;
     void appendRichText(MutableAttributedString& out) const override;
     // The marker text with its attributes; empty when the item has none.
     MutableAttributedString listPrefix() const;
@@ -434,7 +461,8 @@ protected:
 class RVAnchorHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    using RVHTMLElement::applyStyleDictionary;
+    void applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values) override;
     void appendRichText(MutableAttributedString& out) const override;
     const std::optional<RVColor>& highlightedTextColor() const { return highlightedTextColor_; }
 
@@ -449,7 +477,8 @@ private:
 class RVTextAttachmentHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    using RVHTMLElement::applyStyleDictionary;
+    void applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values) override;
     void appendRichText(MutableAttributedString& out) const override;
 
 protected:

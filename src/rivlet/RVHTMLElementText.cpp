@@ -565,9 +565,9 @@ void RVDivHTMLElement::appendRichText(MutableAttributedString& out) const
         out.addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out.length() - 1, 1});
 }
 
-void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
-    RVHTMLElement::applyStyleDictionary(styles);
+    RVHTMLElement::applyStyleDictionary(styles, values);
     if (const std::string* color = styles.stringValue("active:color"))
         if (auto parsed = RVColorCreateWithHTMLName(*color))
             highlightedTextColor_ = *parsed;
@@ -604,9 +604,9 @@ void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
         out.setSharedAttributes(attributes, range);
 }
 
-void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
-    RVHTMLElement::applyStyleDictionary(styles);
+    RVHTMLElement::applyStyleDictionary(styles, values);
     if (floatStyle_ != FloatNone)
         displayStyle_ = DisplayBlock;
     if (textAttachment_) {
@@ -627,9 +627,9 @@ void RVTextAttachmentHTMLElement::appendRichText(MutableAttributedString& out) c
 
 // ---- List items ------------------------------------------------------------------------------
 
-void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
-    RVHTMLElement::applyStyleDictionary(styles);
+    RVHTMLElement::applyStyleDictionary(styles, values);
     double indent = 0;
     auto parent = parentElementNode();
     for (auto node = parent; node; node = node->parentElementNode()) {
