@@ -374,39 +374,50 @@ std::shared_ptr<RVHTMLElement> RVHTMLElement::parentElementNode() const
     return parent && parent->asElement() ? std::static_pointer_cast<RVHTMLElement>(std::move(parent)) : nullptr;
 }
 
+RVHTMLElement::InheritedStyle::InheritedStyle(const InheritedStyle& other)
+    : fontDescriptor(other.fontDescriptor), paragraphStyle(other.paragraphStyle), textColor(other.textColor),
+      backgroundColor(other.backgroundColor), backgroundStrokeColor(other.backgroundStrokeColor), link(other.link),
+      linkGUID(other.linkGUID), anchorName(other.anchorName), shadows(other.shadows),
+      underlineStyle(other.underlineStyle), superscriptStyle(other.superscriptStyle), headerLevel(other.headerLevel),
+      strikeOut(other.strikeOut), letterSpacing(other.letterSpacing), backgroundStrokeWidth(other.backgroundStrokeWidth),
+      backgroundCornerRadius(other.backgroundCornerRadius)
+{
+    // The run attributes are not copied: the copy is made to be changed.
+}
+
+const RVHTMLElement::InheritedStyle& RVHTMLElement::defaultStyle()
+{
+    static const InheritedStyle style;
+    return style;
+}
+
+RVHTMLElement::InheritedStyle& RVHTMLElement::ownStyle()
+{
+    if (!style_)
+        style_ = std::make_shared<InheritedStyle>();
+    else if (style_.use_count() > 1)
+        style_ = std::make_shared<InheritedStyle>(*style_);
+    else
+        style_->runAttributes.reset();
+    return *style_;
+}
+
 void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
 {
-    // Everything the run attributes are made from is copied below, so the two share them until
-    // either changes its style.
-    if (!parent.runAttributes_)
-        parent.runAttributes_ = std::make_shared<RunAttributesCell>();
-    runAttributes_ = parent.runAttributes_;
-    fontDescriptor_ = parent.fontDescriptor_;
-    paragraphStyle_ = parent.paragraphStyle_;
-    shadows_ = parent.shadows_;
-    link_ = parent.link_;
-    anchorName_ = parent.anchorName_;
-    headerLevel_ = parent.headerLevel_;
+    // The parent's style is shared, run attributes and all, until either changes it.
+    if (!parent.style_)
+        parent.style_ = std::make_shared<InheritedStyle>();
+    style_ = parent.style_;
     fontVariant_ = parent.fontVariant(); // resolved here, so that no lookup walks a deep tree
-    underlineStyle_ = parent.underlineStyle_;
-    strikeOut_ = parent.strikeOut_;
-    superscriptStyle_ = parent.superscriptStyle_;
-    letterSpacing_ = parent.letterSpacing_;
-    linkGUID_ = parent.linkGUID_;
-    textColor_ = parent.textColor_;
     currentTextSize_ = parent.currentTextSize();
     textScale_ = parent.textScale_;
-    backgroundColor_ = parent.backgroundColor_;
-    backgroundStrokeColor_ = parent.backgroundStrokeColor_;
-    backgroundStrokeWidth_ = parent.backgroundStrokeWidth_;
-    backgroundCornerRadius_ = parent.backgroundCornerRadius_;
     containsAppleConvertedSpace_ = parent.containsAppleConvertedSpace_;
     isColorInherited_ = true;
-    parentPointSize_ = parent.fontDescriptor_.pointSize();
-    parentFontFamily_ = parent.fontDescriptor_.fontFamily();
+    parentPointSize_ = style_->fontDescriptor.pointSize();
+    parentFontFamily_ = style_->fontDescriptor.fontFamily();
     if (textAttachment_) {
-        textAttachment_->setHyperLinkURL(link_);
-        textAttachment_->setHyperLinkGUID(linkGUID_);
+        textAttachment_->setHyperLinkURL(style_->link);
+        textAttachment_->setHyperLinkGUID(style_->linkGUID);
     }
 }
 
@@ -417,40 +428,40 @@ void RVHTMLElement::interpretAttributes()
     if (auto dir = attribute("dir")) {
         styleDidChange();
         if (*dir == "rtl")
-            paragraphStyle_.setBaseWritingDirection(1);
+            ownStyle().paragraphStyle.setBaseWritingDirection(1);
         else if (*dir == "ltr")
-            paragraphStyle_.setBaseWritingDirection(0);
+            ownStyle().paragraphStyle.setBaseWritingDirection(0);
         else if (*dir == "auto")
-            paragraphStyle_.setBaseWritingDirection(-1);
+            ownStyle().paragraphStyle.setBaseWritingDirection(-1);
     }
     if (auto align = attribute("align")) {
         styleDidChange();
         if (*align == "justify")
-            paragraphStyle_.setAlignment(3);
+            ownStyle().paragraphStyle.setAlignment(3);
         else if (*align == "left")
-            paragraphStyle_.setAlignment(0);
+            ownStyle().paragraphStyle.setAlignment(0);
         else if (*align == "center")
-            paragraphStyle_.setAlignment(2);
+            ownStyle().paragraphStyle.setAlignment(2);
         else if (*align == "right")
-            paragraphStyle_.setAlignment(1);
+            ownStyle().paragraphStyle.setAlignment(1);
     }
 }
 
 void RVHTMLElement::setTextColor(std::optional<RVColor> color)
 {
     styleDidChange();
-    textColor_ = std::move(color);
+    ownStyle().textColor = std::move(color);
     isColorInherited_ = false;
 }
 
 void RVHTMLElement::setLink(std::optional<URL> link)
 {
     styleDidChange();
-    link_ = std::move(link);
-    linkGUID_ = fd::uuidString();
+    ownStyle().link = std::move(link);
+    ownStyle().linkGUID = fd::uuidString();
     if (textAttachment_) {
-        textAttachment_->setHyperLinkURL(link_);
-        textAttachment_->setHyperLinkGUID(linkGUID_);
+        textAttachment_->setHyperLinkURL(style().link);
+        textAttachment_->setHyperLinkGUID(style().linkGUID);
     }
 }
 
@@ -461,7 +472,7 @@ void RVHTMLElement::setTextAttachment(std::shared_ptr<RVTextAttachment> attachme
     if (!textAttachment_)
         return;
     textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
-    textAttachment_->setHyperLinkGUID(linkGUID_);
+    textAttachment_->setHyperLinkGUID(style().linkGUID);
     if (size_.width > 0 || size_.height > 0)
         textAttachment_->setDisplaySize(size_, textAttachment_->maxImageSize());
 }
@@ -479,7 +490,7 @@ double RVHTMLElement::currentTextSize() const
     if (currentTextSize_ != 0)
         return currentTextSize_;
     auto parent = parentElementNode();
-    return parent ? parent->currentTextSize() : fontDescriptor_.pointSize();
+    return parent ? parent->currentTextSize() : style().fontDescriptor.pointSize();
 }
 
 std::shared_ptr<RVCSSListStyle> RVHTMLElement::listStyle() const
@@ -697,11 +708,11 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     if (const auto& direction = lower(P::Direction)) {
         styleDidChange();
         if (*direction == "rtl")
-            paragraphStyle_.setBaseWritingDirection(1);
+            ownStyle().paragraphStyle.setBaseWritingDirection(1);
         else if (*direction == "ltr")
-            paragraphStyle_.setBaseWritingDirection(0);
+            ownStyle().paragraphStyle.setBaseWritingDirection(0);
         else if (*direction == "auto")
-            paragraphStyle_.setBaseWritingDirection(-1);
+            ownStyle().paragraphStyle.setBaseWritingDirection(-1);
     }
     if (const auto& content = text(P::BeforeContent))
         beforeContent_ = stringByDecodingCSSContentAttribute(*content);
@@ -709,22 +720,22 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     // 2. Font size.
     if (const auto& value = text(P::FontSize)) {
         styleDidChange();
-        const double parentSize = fontDescriptor_.pointSize();
+        const double parentSize = style().fontDescriptor.pointSize();
         FontSizeResult result = fontSizeFromValue(*value, parentSize, currentTextSize(), textScale_);
         if (result.kind == FontSizeKind::Absolute) {
             double points = result.size - FONTSIZEOFFSET;
             if (points < 4)
                 points += 4;
-            fontDescriptor_.setPointSize(points);
+            ownStyle().fontDescriptor.setPointSize(points);
         } else if (result.kind == FontSizeKind::Relative) {
-            fontDescriptor_.setPointSize(std::max(result.size, 1.0));
+            ownStyle().fontDescriptor.setPointSize(std::max(result.size, 1.0));
         }
         if (result.kind != FontSizeKind::Unknown) {
-            fontDescriptor_.setPointSize(std::min(fontDescriptor_.pointSize(), 10000.0));
-            currentTextSize_ = fontDescriptor_.pointSize();
+            ownStyle().fontDescriptor.setPointSize(std::min(style().fontDescriptor.pointSize(), 10000.0));
+            currentTextSize_ = style().fontDescriptor.pointSize();
         }
     }
-    const double pointSize = fontDescriptor_.pointSize();
+    const double pointSize = style().fontDescriptor.pointSize();
 
     // 3-5. Colours and float.
     if (const auto& color = text(P::Color)) {
@@ -736,7 +747,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
         std::string_view value = trimmed(*background);
         if (!isIgnoredBackground(value)) {
             if (auto parsed = RVColorCreateWithHTMLName(value))
-                backgroundColor_ = *parsed;
+                ownStyle().backgroundColor = *parsed;
         }
     }
     if (const auto& value = lower(P::Float)) {
@@ -769,13 +780,13 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
                     generic += c;
             }
             if (generic == "inherit") {
-                fontDescriptor_.setFontFamily(parentFontFamily_);
+                ownStyle().fontDescriptor.setFontFamily(parentFontFamily_);
                 stopped = true;
                 break;
             }
-            fontDescriptor_.setFontFamily(entry);
-            fontDescriptor_.setFontName(std::nullopt);
-            auto font = fontDescriptor_.newMatchingFont();
+            ownStyle().fontDescriptor.setFontFamily(entry);
+            ownStyle().fontDescriptor.setFontName(std::nullopt);
+            auto font = style().fontDescriptor.newMatchingFont();
             if (!font)
                 continue;
             if (font->familyName() == entry) {
@@ -783,16 +794,16 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
                 break;
             }
             if (generic == "geneva" || generic == "sans-serif") {
-                fontDescriptor_.setFontFamily("Helvetica");
+                ownStyle().fontDescriptor.setFontFamily("Helvetica");
             } else if (generic == "serif" || generic == "times") {
-                fontDescriptor_.setFontFamily("Times New Roman");
+                ownStyle().fontDescriptor.setFontFamily("Times New Roman");
             } else if (generic == "fantasy") {
-                fontDescriptor_.setFontFamily("Papyrus");
+                ownStyle().fontDescriptor.setFontFamily("Papyrus");
             } else if (generic == "monospace") {
-                fontDescriptor_.setMonospaceTrait(true);
-                fontDescriptor_.setFontFamily("Courier");
+                ownStyle().fontDescriptor.setMonospaceTrait(true);
+                ownStyle().fontDescriptor.setFontFamily("Courier");
             } else if (generic == "cursive") {
-                fontDescriptor_.setStylisticClass(platform::graphics::FontClass::Script);
+                ownStyle().fontDescriptor.setStylisticClass(platform::graphics::FontClass::Script);
             } else {
                 continue;
             }
@@ -803,61 +814,61 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
             std::string first(trimmed(entries.front()));
             if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"') && first.back() == first.front())
                 first = first.substr(1, first.size() - 2);
-            fontDescriptor_.setFontFamily(first);
+            ownStyle().fontDescriptor.setFontFamily(first);
         }
     }
 
     // 7-8. Style and weight.
-    if (const auto& style = lower(P::FontStyle)) {
+    if (const auto& fontStyle = lower(P::FontStyle)) {
         styleDidChange();
-        fontDescriptor_.setFontName(std::nullopt);
-        if (*style == "normal")
-            fontDescriptor_.setItalicTrait(false);
-        else if (*style == "italic" || *style == "oblique")
-            fontDescriptor_.setItalicTrait(true);
+        ownStyle().fontDescriptor.setFontName(std::nullopt);
+        if (*fontStyle == "normal")
+            ownStyle().fontDescriptor.setItalicTrait(false);
+        else if (*fontStyle == "italic" || *fontStyle == "oblique")
+            ownStyle().fontDescriptor.setItalicTrait(true);
     }
     if (const auto& weight = lower(P::FontWeight)) {
         styleDidChange();
-        fontDescriptor_.setFontName(std::nullopt);
+        ownStyle().fontDescriptor.setFontName(std::nullopt);
         if (*weight == "normal" || *weight == "lighter")
-            fontDescriptor_.setBoldTrait(false);
+            ownStyle().fontDescriptor.setBoldTrait(false);
         else if (*weight == "bold" || *weight == "bolder")
-            fontDescriptor_.setBoldTrait(true);
+            ownStyle().fontDescriptor.setBoldTrait(true);
         else if (auto number = leadingNumber(*weight))
-            fontDescriptor_.setBoldTrait(*number > 600);
+            ownStyle().fontDescriptor.setBoldTrait(*number > 600);
     }
 
     // 9-11. Decoration, alignment, vertical alignment.
     if (const auto& decoration = lower(P::TextDecoration)) {
         styleDidChange();
         if (*decoration == "underline")
-            underlineStyle_ = 1;
+            ownStyle().underlineStyle = 1;
         else if (*decoration == "line-through")
-            strikeOut_ = true;
+            ownStyle().strikeOut = true;
         else if (*decoration == "none") {
-            underlineStyle_ = 0;
-            strikeOut_ = false;
+            ownStyle().underlineStyle = 0;
+            ownStyle().strikeOut = false;
         }
     }
     if (const auto& align = lower(P::TextAlign)) {
         styleDidChange();
         if (*align == "left")
-            paragraphStyle_.setAlignment(0);
+            ownStyle().paragraphStyle.setAlignment(0);
         else if (*align == "right")
-            paragraphStyle_.setAlignment(1);
+            ownStyle().paragraphStyle.setAlignment(1);
         else if (*align == "center")
-            paragraphStyle_.setAlignment(2);
+            ownStyle().paragraphStyle.setAlignment(2);
         else if (*align == "justify")
-            paragraphStyle_.setAlignment(3);
+            ownStyle().paragraphStyle.setAlignment(3);
     }
     if (const auto& vertical = lower(P::VerticalAlign)) {
         styleDidChange();
         if (*vertical == "sub")
-            superscriptStyle_ = -1;
+            ownStyle().superscriptStyle = -1;
         else if (*vertical == "super")
-            superscriptStyle_ = 1;
+            ownStyle().superscriptStyle = 1;
         else if (*vertical == "baseline")
-            superscriptStyle_ = 0;
+            ownStyle().superscriptStyle = 0;
         else if (*vertical == "text-top")
             textAttachmentAlignment_ = 1;
         else if (*vertical == "middle")
@@ -870,15 +881,15 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     if (const auto& spacing = lower(P::LetterSpacing)) {
         styleDidChange();
         if (*spacing == "normal")
-            letterSpacing_ = 0;
+            ownStyle().letterSpacing = 0;
         else if (*spacing != "inherit")
-            letterSpacing_ = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*spacing, pointSize, textScale_);
+            ownStyle().letterSpacing = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*spacing, pointSize, textScale_);
     }
     if (textAttachment_)
         textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
     if (const auto& shadow = text(P::TextShadow)) {
         styleDidChange();
-        shadows_ = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, textColor_.value_or(RVColor::blackColor()));
+        ownStyle().shadows = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, style().textColor.value_or(RVColor::blackColor()));
     }
 
     // 14. Line height: a number, "em" or "%" is a multiple; a length in px or pt is a fixed
@@ -886,21 +897,21 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     if (const auto& lineHeight = lower(P::LineHeight)) {
         styleDidChange();
         if (*lineHeight == "normal") {
-            paragraphStyle_.setParagraphLineSpacing(1);
-            paragraphStyle_.setLineHeightMultiple(0);
-            paragraphStyle_.setMinimumLineHeight(0);
-            paragraphStyle_.setMaximumLineHeight(0);
+            ownStyle().paragraphStyle.setParagraphLineSpacing(1);
+            ownStyle().paragraphStyle.setLineHeightMultiple(0);
+            ownStyle().paragraphStyle.setMinimumLineHeight(0);
+            ownStyle().paragraphStyle.setMaximumLineHeight(0);
         } else if (*lineHeight != "inherit") {
             if (auto number = leadingNumber(*lineHeight); number && *number >= 0) {
                 const std::string unit = unitOf(*lineHeight);
                 if (unit == "px" || unit == "pt") {
                     const double height = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*lineHeight, pointSize, textScale_);
-                    paragraphStyle_.setParagraphLineSpacing(1);
-                    paragraphStyle_.setLineHeightMultiple(0);
-                    paragraphStyle_.setMinimumLineHeight(height);
-                    paragraphStyle_.setMaximumLineHeight(height);
+                    ownStyle().paragraphStyle.setParagraphLineSpacing(1);
+                    ownStyle().paragraphStyle.setLineHeightMultiple(0);
+                    ownStyle().paragraphStyle.setMinimumLineHeight(height);
+                    ownStyle().paragraphStyle.setMaximumLineHeight(height);
                 } else if (unit.empty() || unit == "em" || unit == "%") {
-                    paragraphStyle_.setParagraphLineSpacing(unit == "%" ? *number / 100 : *number);
+                    ownStyle().paragraphStyle.setParagraphLineSpacing(unit == "%" ? *number / 100 : *number);
                 }
             }
         }
@@ -910,14 +921,14 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     if (const auto& indent = lower(P::TextIndent)) {
         styleDidChange();
         if (*indent == "normal")
-            paragraphStyle_.setFirstLineHeadIndent(0);
+            ownStyle().paragraphStyle.setFirstLineHeadIndent(0);
         else if (auto number = leadingNumber(*indent)) {
             const std::string unit = unitOf(*indent);
             // The dialect writes this indent with the unit "cm" around the number it means.
             if (unit.empty() || unit == "cm")
-                paragraphStyle_.setFirstLineHeadIndent(*number);
+                ownStyle().paragraphStyle.setFirstLineHeadIndent(*number);
             else if (isCSSLengthValue(*indent) || unit == "%")
-                paragraphStyle_.setFirstLineHeadIndent(
+                ownStyle().paragraphStyle.setFirstLineHeadIndent(
                     pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*indent, pointSize, textScale_));
         }
     }
@@ -925,15 +936,15 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     // 16. Paragraph spacing and head indent.
     if (const auto& after = text(P::MarginBottom) ? text(P::MarginBottom) : text(P::WebkitMarginAfter)) {
         styleDidChange();
-        paragraphStyle_.setParagraphSpacing(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
+        ownStyle().paragraphStyle.setParagraphSpacing(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
     }
     if (const auto& before = text(P::MarginTop)) {
         styleDidChange();
-        paragraphStyle_.setParagraphSpacingBefore(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
+        ownStyle().paragraphStyle.setParagraphSpacingBefore(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
     }
     if (const auto& left = text(P::MarginLeft)) {
         styleDidChange();
-        paragraphStyle_.setHeadIndent(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
+        ownStyle().paragraphStyle.setHeadIndent(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
     }
 
     // 17-20.
@@ -965,26 +976,26 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     if (const auto& color = text(P::BorderColor)) {
         styleDidChange();
         if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
-            backgroundStrokeColor_ = *parsed;
+            ownStyle().backgroundStrokeColor = *parsed;
     }
     if (const auto& width = text(P::BorderWidth)) {
         styleDidChange();
-        backgroundStrokeWidth_ = sanitizedSide(leadingNumber(*width).value_or(0));
+        ownStyle().backgroundStrokeWidth = sanitizedSide(leadingNumber(*width).value_or(0));
     }
     if (const auto& radius = text(P::BorderRadius)) {
         styleDidChange();
-        backgroundCornerRadius_ = sanitizedSide(leadingNumber(*radius).value_or(0));
+        ownStyle().backgroundCornerRadius = sanitizedSide(leadingNumber(*radius).value_or(0));
     }
 
     // 22-24. Margins, padding, text blocks.
-    const bool rightToLeft = paragraphStyle_.baseWritingDirection() == 1;
+    const bool rightToLeft = style().paragraphStyle.baseWritingDirection() == 1;
     bool foundMargins = false;
     bool foundPadding = false;
     if (anyMargin)
         readEdgeInsets(styles, "margin", margins_, pointSize, textScale_, rightToLeft, foundMargins);
     if (anyPadding)
         readEdgeInsets(styles, "padding", padding_, pointSize, textScale_, rightToLeft, foundPadding);
-    bool needsTextBlock = backgroundColor_ || backgroundStrokeColor_ || backgroundCornerRadius_ > 0 || backgroundStrokeWidth_ > 0;
+    bool needsTextBlock = style().backgroundColor || style().backgroundStrokeColor || style().backgroundCornerRadius > 0 || style().backgroundStrokeWidth > 0;
     if (foundPadding) {
         if (isListElement()) {
             listIndent_ = padding_.left;
@@ -994,20 +1005,20 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     }
     if (displayStyle_ == DisplayListItem) {
         styleDidChange();
-        paragraphStyle_.setParagraphSpacing(margins_.bottom);
+        ownStyle().paragraphStyle.setParagraphSpacing(margins_.bottom);
     }
     if (displayStyle_ == DisplayBlock && needsTextBlock) {
         styleDidChange();
-        RVTextBlocks blocks = paragraphStyle_.textBlocks().value_or(RVTextBlocks{});
-        blocks.push_back(std::make_shared<RVTextBlock>(padding_, backgroundColor_));
-        paragraphStyle_.setTextBlocks(std::move(blocks));
-        backgroundColor_.reset();
+        RVTextBlocks blocks = style().paragraphStyle.textBlocks().value_or(RVTextBlocks{});
+        blocks.push_back(std::make_shared<RVTextBlock>(padding_, style().backgroundColor));
+        ownStyle().paragraphStyle.setTextBlocks(std::move(blocks));
+        ownStyle().backgroundColor.reset();
     }
 
     // 25.
     if (const auto& name = text(P::CoreTextFontName)) {
         styleDidChange();
-        fontDescriptor_.setFontName(std::string(trimmed(*name)));
+        ownStyle().fontDescriptor.setFontName(std::string(trimmed(*name)));
     }
 }
 

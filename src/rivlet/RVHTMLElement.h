@@ -215,74 +215,34 @@ public:
 
     // Style state. The references to change the font descriptor or paragraph style are for
     // changes made at once, before any child inherits the style.
-    RivletFontDescriptor& fontDescriptor()
-    {
-        styleDidChange();
-        return fontDescriptor_;
-    }
-    const RivletFontDescriptor& fontDescriptor() const { return fontDescriptor_; }
-    void setFontDescriptor(RivletFontDescriptor descriptor)
-    {
-        styleDidChange();
-        fontDescriptor_ = std::move(descriptor);
-    }
-    RivletParagraphStyle& paragraphStyle()
-    {
-        styleDidChange();
-        return paragraphStyle_;
-    }
-    const RivletParagraphStyle& paragraphStyle() const { return paragraphStyle_; }
-    void setParagraphStyle(RivletParagraphStyle style)
-    {
-        styleDidChange();
-        paragraphStyle_ = std::move(style);
-    }
-    const std::optional<RVColor>& textColor() const { return textColor_; }
+    RivletFontDescriptor& fontDescriptor() { return ownStyle().fontDescriptor; }
+    const RivletFontDescriptor& fontDescriptor() const { return style().fontDescriptor; }
+    void setFontDescriptor(RivletFontDescriptor descriptor) { ownStyle().fontDescriptor = std::move(descriptor); }
+    RivletParagraphStyle& paragraphStyle() { return ownStyle().paragraphStyle; }
+    const RivletParagraphStyle& paragraphStyle() const { return style().paragraphStyle; }
+    void setParagraphStyle(RivletParagraphStyle style) { ownStyle().paragraphStyle = std::move(style); }
+    const std::optional<RVColor>& textColor() const { return style().textColor; }
     void setTextColor(std::optional<RVColor> color);
-    const std::optional<RVColor>& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<RVColor> color)
-    {
-        styleDidChange();
-        backgroundColor_ = std::move(color);
-    }
+    const std::optional<RVColor>& backgroundColor() const { return style().backgroundColor; }
+    void setBackgroundColor(std::optional<RVColor> color) { ownStyle().backgroundColor = std::move(color); }
     bool isColorInherited() const { return isColorInherited_; }
     void setColorInherited(bool inherited) { isColorInherited_ = inherited; }
-    const std::optional<URL>& link() const { return link_; }
+    const std::optional<URL>& link() const { return style().link; }
     // Also makes a new link GUID and hands link and GUID to the attachment.
     void setLink(std::optional<URL> link);
-    const std::string& linkGUID() const { return linkGUID_; }
-    const std::optional<std::string>& anchorName() const { return anchorName_; }
-    void setAnchorName(std::optional<std::string> name)
-    {
-        styleDidChange();
-        anchorName_ = std::move(name);
-    }
-    std::int64_t underlineStyle() const { return underlineStyle_; }
-    void setUnderlineStyle(std::int64_t style)
-    {
-        styleDidChange();
-        underlineStyle_ = style;
-    }
-    bool strikeOut() const { return strikeOut_; }
-    void setStrikeOut(bool on)
-    {
-        styleDidChange();
-        strikeOut_ = on;
-    }
-    std::int64_t superscriptStyle() const { return superscriptStyle_; }
-    void setSuperscriptStyle(std::int64_t style)
-    {
-        styleDidChange();
-        superscriptStyle_ = style;
-    }
-    std::int64_t headerLevel() const { return headerLevel_; }
-    void setHeaderLevel(std::int64_t level)
-    {
-        styleDidChange();
-        headerLevel_ = level;
-    }
-    const std::vector<RVCSSShadow>& shadows() const { return shadows_; }
-    double letterSpacing() const { return letterSpacing_; }
+    const std::string& linkGUID() const { return style().linkGUID; }
+    const std::optional<std::string>& anchorName() const { return style().anchorName; }
+    void setAnchorName(std::optional<std::string> name) { ownStyle().anchorName = std::move(name); }
+    std::int64_t underlineStyle() const { return style().underlineStyle; }
+    void setUnderlineStyle(std::int64_t style) { ownStyle().underlineStyle = style; }
+    bool strikeOut() const { return style().strikeOut; }
+    void setStrikeOut(bool on) { ownStyle().strikeOut = on; }
+    std::int64_t superscriptStyle() const { return style().superscriptStyle; }
+    void setSuperscriptStyle(std::int64_t style) { ownStyle().superscriptStyle = style; }
+    std::int64_t headerLevel() const { return style().headerLevel; }
+    void setHeaderLevel(std::int64_t level) { ownStyle().headerLevel = level; }
+    const std::vector<RVCSSShadow>& shadows() const { return style().shadows; }
+    double letterSpacing() const { return style().letterSpacing; }
     // 1 normal, 2 small capitals; 0 defers to the parent (1 at the root).
     std::int64_t fontVariant() const;
     void setFontVariant(std::int64_t variant) { fontVariant_ = variant; }
@@ -308,9 +268,9 @@ public:
     void setCurrentTextSize(double size) { currentTextSize_ = size; }
     bool preserveNewlines() const { return preserveNewlines_; }
     bool containsAppleConvertedSpace() const { return containsAppleConvertedSpace_; }
-    const std::optional<RVColor>& backgroundStrokeColor() const { return backgroundStrokeColor_; }
-    double backgroundStrokeWidth() const { return backgroundStrokeWidth_; }
-    double backgroundCornerRadius() const { return backgroundCornerRadius_; }
+    const std::optional<RVColor>& backgroundStrokeColor() const { return style().backgroundStrokeColor; }
+    double backgroundStrokeWidth() const { return style().backgroundStrokeWidth; }
+    double backgroundCornerRadius() const { return style().backgroundCornerRadius; }
 
     // A style value by key path (RVHTMLElementInheritance.cpp); an ancestor's when nil, 0 or "inherit".
     std::optional<platform::foundation::AttributeValue> valueForKeyPathWithInheritance(std::string_view keyPath) const;
@@ -321,29 +281,47 @@ public:
 
 protected:
     const char* className() const override { return "RVHTMLElement"; }
-    // Called by whatever changes the style the run attributes are made from: the element stops
-    // sharing the dictionary of the element it inherited from.
-    void styleDidChange() { runAttributes_.reset(); }
+    // What children inherit and the run attributes are made from. Elements share one until
+    // either changes it (copy on write): most elements, and every text run, change nothing of
+    // their parent's style, and a copy of it is large.
+    struct InheritedStyle {
+        RivletFontDescriptor fontDescriptor;
+        RivletParagraphStyle paragraphStyle;
+        std::optional<RVColor> textColor;
+        std::optional<RVColor> backgroundColor;
+        std::optional<RVColor> backgroundStrokeColor;
+        std::optional<URL> link;
+        std::string linkGUID;
+        std::optional<std::string> anchorName;
+        std::vector<RVCSSShadow> shadows;
+        std::int64_t underlineStyle = 0;
+        std::int64_t superscriptStyle = 0;
+        std::int64_t headerLevel = 0;
+        bool strikeOut = false;
+        double letterSpacing = 0;
+        double backgroundStrokeWidth = 0;
+        double backgroundCornerRadius = 0;
+        // The run attributes (without an attachment's) made from this style, filled on first
+        // use; a copy starts without.
+        mutable std::shared_ptr<const AttributeDictionary> runAttributes;
+
+        InheritedStyle() = default;
+        InheritedStyle(const InheritedStyle& other);
+        InheritedStyle& operator=(const InheritedStyle&) = delete;
+    };
+    const InheritedStyle& style() const { return style_ ? *style_ : defaultStyle(); }
+    // The style to change: the element's own from now on (a copy when it is shared), without
+    // the run attributes made before. Called by whatever changes the style.
+    InheritedStyle& ownStyle();
+    // The same, for a change to come through the references returned.
+    void styleDidChange() { ownStyle(); }
     // The general rich text of an element, appended to `out`.
     void appendGeneralRichText(MutableAttributedString& out) const;
     // The rich text of the displayed children, in order. The element's own text began at
     // `ownStart` in `out` (anything it put before its children counts for the separators).
     void appendChildrenRichText(MutableAttributedString& out, std::size_t ownStart) const;
 
-    RivletFontDescriptor fontDescriptor_;
-    RivletParagraphStyle paragraphStyle_;
-    std::optional<RVColor> textColor_;
-    std::optional<RVColor> backgroundColor_;
     bool isColorInherited_ = false;
-    std::optional<URL> link_;
-    std::string linkGUID_;
-    std::optional<std::string> anchorName_;
-    std::int64_t underlineStyle_ = 0;
-    bool strikeOut_ = false;
-    std::int64_t superscriptStyle_ = 0;
-    std::int64_t headerLevel_ = 0;
-    std::vector<RVCSSShadow> shadows_;
-    double letterSpacing_ = 0;
     std::int64_t fontVariant_ = 0;
     std::int64_t displayStyle_ = DisplayInline;
     std::int64_t floatStyle_ = FloatNone;
@@ -359,9 +337,6 @@ protected:
     double currentTextSize_ = 0;
     bool preserveNewlines_ = false;
     bool containsAppleConvertedSpace_ = false;
-    std::optional<RVColor> backgroundStrokeColor_;
-    double backgroundStrokeWidth_ = 0;
-    double backgroundCornerRadius_ = 0;
     bool didOutput_ = false;
     // The parent's point size when this element was made, for "inherit" and relative sizes.
     double parentPointSize_ = 0;
@@ -373,12 +348,11 @@ private:
     // style made before (RVHTMLElementText.cpp).
     struct RunStyle;
 
-    // The run attributes (without an attachment's), filled on first use and shared by the
-    // elements that inherited an unchanged style from one another.
-    struct RunAttributesCell {
-        std::shared_ptr<const AttributeDictionary> attributes;
-    };
-    mutable std::shared_ptr<RunAttributesCell> runAttributes_;
+    // An element that has not inherited or changed a style reads the default one.
+    static const InheritedStyle& defaultStyle();
+    // Null until the element inherits or changes its style; made when its run attributes are
+    // first asked for, so that they are cached with it.
+    mutable std::shared_ptr<InheritedStyle> style_;
 };
 
 // A run of text, exactly as read.

@@ -199,16 +199,16 @@ bool isWhitespaceText(const RVHTMLElement& element)
 AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation() const
 {
     AttributeDictionary attributes;
-    std::optional<gr::UIFont> font = fontDescriptor_.newMatchingFont();
+    std::optional<gr::UIFont> font = style().fontDescriptor.newMatchingFont();
     // Room for exactly the entries added below: the dictionary lives as long as the text.
-    const bool hasLists = paragraphStyle_.textLists() && !paragraphStyle_.textLists()->empty();
-    const bool hasBlocks = paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty();
-    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (link_ ? 2 : 0) + (anchorName_ ? 1 : 0) +
-                       (strikeOut_ ? 1 : 0) + (underlineStyle_ != 0 ? 1 : 0) + (textColor_ ? 1 : 0) +
-                       (backgroundColor_ ? 1 : 0) + (superscriptStyle_ != 0 ? 1 : 0) + 1 + (shadows_.empty() ? 0 : 1) +
-                       (letterSpacing_ != 0 ? 1 : 0) + (headerLevel_ != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
-                       (hasBlocks ? 1 : 0) + (backgroundStrokeColor_ ? 1 : 0) + (backgroundStrokeWidth_ != 0 ? 1 : 0) +
-                       (backgroundCornerRadius_ != 0 ? 1 : 0));
+    const bool hasLists = style().paragraphStyle.textLists() && !style().paragraphStyle.textLists()->empty();
+    const bool hasBlocks = style().paragraphStyle.textBlocks() && !style().paragraphStyle.textBlocks()->empty();
+    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (style().link ? 2 : 0) + (style().anchorName ? 1 : 0) +
+                       (style().strikeOut ? 1 : 0) + (style().underlineStyle != 0 ? 1 : 0) + (style().textColor ? 1 : 0) +
+                       (style().backgroundColor ? 1 : 0) + (style().superscriptStyle != 0 ? 1 : 0) + 1 + (style().shadows.empty() ? 0 : 1) +
+                       (style().letterSpacing != 0 ? 1 : 0) + (style().headerLevel != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
+                       (hasBlocks ? 1 : 0) + (style().backgroundStrokeColor ? 1 : 0) + (style().backgroundStrokeWidth != 0 ? 1 : 0) +
+                       (style().backgroundCornerRadius != 0 ? 1 : 0));
     if (textAttachment_) {
         if (font) {
             const gr::UIFontMetrics metrics = font->lineMetrics();
@@ -216,43 +216,43 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
         }
         attributes.emplace(kCTRunDelegateAttributeName, createEmbeddedObjectRunDelegate(textAttachment_));
         attributes.emplace(NSAttachmentAttributeName, std::shared_ptr<const RVTextAttachment>(textAttachment_));
-        attributes.emplace(RVAttachmentParagraphSpacingAttribute, paragraphStyle_.paragraphSpacing());
+        attributes.emplace(RVAttachmentParagraphSpacingAttribute, style().paragraphStyle.paragraphSpacing());
     }
     if (font)
         attributes.emplace(kCTFontAttributeName, pooled(std::move(*font)));
-    if (link_) {
-        attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*link_));
-        attributes.emplace(RVGUIDAttribute, linkGUID_);
+    if (style().link) {
+        attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*style().link));
+        attributes.emplace(RVGUIDAttribute, style().linkGUID);
     }
-    if (anchorName_)
-        attributes.emplace(RVAnchorAttribute, *anchorName_);
-    if (strikeOut_)
+    if (style().anchorName)
+        attributes.emplace(RVAnchorAttribute, *style().anchorName);
+    if (style().strikeOut)
         attributes.emplace(RVStrikeOutAttribute, true);
-    if (underlineStyle_ != 0)
-        attributes.emplace(kCTUnderlineStyleAttributeName, underlineStyle_);
-    if (textColor_)
-        attributes.emplace(kCTForegroundColorAttributeName, pooled(*textColor_));
-    if (backgroundColor_)
-        attributes.emplace(NSBackgroundColorAttributeName, pooled(*backgroundColor_));
-    if (superscriptStyle_ != 0)
-        attributes.emplace(kCTSuperscriptAttributeName, superscriptStyle_);
-    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(paragraphStyle_));
-    if (!shadows_.empty())
-        attributes.emplace(RVShadowsAttribute, std::make_shared<const RVShadowList>(shadows_));
-    if (letterSpacing_ != 0)
-        attributes.emplace(kCTKernAttributeName, letterSpacing_);
-    if (headerLevel_ != 0)
-        attributes.emplace(RVHeaderLevelAttribute, headerLevel_);
+    if (style().underlineStyle != 0)
+        attributes.emplace(kCTUnderlineStyleAttributeName, style().underlineStyle);
+    if (style().textColor)
+        attributes.emplace(kCTForegroundColorAttributeName, pooled(*style().textColor));
+    if (style().backgroundColor)
+        attributes.emplace(NSBackgroundColorAttributeName, pooled(*style().backgroundColor));
+    if (style().superscriptStyle != 0)
+        attributes.emplace(kCTSuperscriptAttributeName, style().superscriptStyle);
+    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(style().paragraphStyle));
+    if (!style().shadows.empty())
+        attributes.emplace(RVShadowsAttribute, std::make_shared<const RVShadowList>(style().shadows));
+    if (style().letterSpacing != 0)
+        attributes.emplace(kCTKernAttributeName, style().letterSpacing);
+    if (style().headerLevel != 0)
+        attributes.emplace(RVHeaderLevelAttribute, style().headerLevel);
     if (hasLists)
-        attributes.emplace(RVTextListsAttribute, objectArray(*paragraphStyle_.textLists()));
+        attributes.emplace(RVTextListsAttribute, objectArray(*style().paragraphStyle.textLists()));
     if (hasBlocks)
-        attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
-    if (backgroundStrokeColor_)
-        attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*backgroundStrokeColor_));
-    if (backgroundStrokeWidth_ != 0)
-        attributes.emplace(RVBackgroundStrokeWidthAttribute, backgroundStrokeWidth_);
-    if (backgroundCornerRadius_ != 0)
-        attributes.emplace(RVBackgroundCornerRadiusAttribute, backgroundCornerRadius_);
+        attributes.emplace(RVTextBlocksAttribute, objectArray(*style().paragraphStyle.textBlocks()));
+    if (style().backgroundStrokeColor)
+        attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*style().backgroundStrokeColor));
+    if (style().backgroundStrokeWidth != 0)
+        attributes.emplace(RVBackgroundStrokeWidthAttribute, style().backgroundStrokeWidth);
+    if (style().backgroundCornerRadius != 0)
+        attributes.emplace(RVBackgroundCornerRadiusAttribute, style().backgroundCornerRadius);
     return attributes;
 }
 
@@ -307,26 +307,26 @@ struct RVHTMLElement::RunStyle {
     std::vector<RVCSSShadow> shadows;
 
     explicit RunStyle(const RVHTMLElement& e)
-        : font(e.fontDescriptor_), paragraph(e.paragraphStyle_), textColor(e.textColor_),
-          backgroundColor(e.backgroundColor_), strokeColor(e.backgroundStrokeColor_), link(e.link_),
-          linkGUID(e.linkGUID_), anchorName(e.anchorName_), underline(e.underlineStyle_),
-          superscript(e.superscriptStyle_), headerLevel(e.headerLevel_), strikeOut(e.strikeOut_),
-          letterSpacing(e.letterSpacing_), strokeWidth(e.backgroundStrokeWidth_), cornerRadius(e.backgroundCornerRadius_),
-          shadows(e.shadows_)
+        : font(e.style().fontDescriptor), paragraph(e.style().paragraphStyle), textColor(e.style().textColor),
+          backgroundColor(e.style().backgroundColor), strokeColor(e.style().backgroundStrokeColor), link(e.style().link),
+          linkGUID(e.style().linkGUID), anchorName(e.style().anchorName), underline(e.style().underlineStyle),
+          superscript(e.style().superscriptStyle), headerLevel(e.style().headerLevel), strikeOut(e.style().strikeOut),
+          letterSpacing(e.style().letterSpacing), strokeWidth(e.style().backgroundStrokeWidth), cornerRadius(e.style().backgroundCornerRadius),
+          shadows(e.style().shadows)
     {
     }
 
     static std::size_t hashOf(const RVHTMLElement& e)
     {
-        std::size_t h = static_cast<std::size_t>(e.fontDescriptor_.hash());
-        h = fd::hashCombine(h, std::hash<std::string>{}(e.linkGUID_));
-        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.headIndent()));
-        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.firstLineHeadIndent()));
-        h = fd::hashCombine(h, e.textColor_ ? e.textColor_->hash() : 0);
-        h = fd::hashCombine(h, static_cast<std::size_t>(e.underlineStyle_ + 3 * e.headerLevel_));
+        std::size_t h = static_cast<std::size_t>(e.style().fontDescriptor.hash());
+        h = fd::hashCombine(h, std::hash<std::string>{}(e.style().linkGUID));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.style().paragraphStyle.headIndent()));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.style().paragraphStyle.firstLineHeadIndent()));
+        h = fd::hashCombine(h, e.style().textColor ? e.style().textColor->hash() : 0);
+        h = fd::hashCombine(h, static_cast<std::size_t>(e.style().underlineStyle + 3 * e.style().headerLevel));
         // The innermost list and block, so that the items of many lists do not share one hash.
-        const auto& lists = e.paragraphStyle_.textLists();
-        const auto& blocks = e.paragraphStyle_.textBlocks();
+        const auto& lists = e.style().paragraphStyle.textLists();
+        const auto& blocks = e.style().paragraphStyle.textBlocks();
         h = fd::hashCombine(h, std::hash<const void*>{}(lists && !lists->empty() ? lists->back().get() : nullptr));
         h = fd::hashCombine(h, std::hash<const void*>{}(blocks && !blocks->empty() ? blocks->back().get() : nullptr));
         return h;
@@ -335,15 +335,15 @@ struct RVHTMLElement::RunStyle {
     bool matches(const RVHTMLElement& e) const
     {
         // The font descriptor as the font cache tells descriptors apart, and its small capitals.
-        return font == e.fontDescriptor_ && font.smallCapsFeature() == e.fontDescriptor_.smallCapsFeature() &&
-               sameParagraphStyle(paragraph, e.paragraphStyle_) && textColor == e.textColor_ &&
-               backgroundColor == e.backgroundColor_ && strokeColor == e.backgroundStrokeColor_ &&
-               linkGUID == e.linkGUID_ && link.has_value() == e.link_.has_value() &&
-               (!link || link->absoluteString() == e.link_->absoluteString()) && anchorName == e.anchorName_ &&
-               underline == e.underlineStyle_ && superscript == e.superscriptStyle_ && headerLevel == e.headerLevel_ &&
-               strikeOut == e.strikeOut_ && sameBits(letterSpacing, e.letterSpacing_) &&
-               sameBits(strokeWidth, e.backgroundStrokeWidth_) && sameBits(cornerRadius, e.backgroundCornerRadius_) &&
-               sameShadows(shadows, e.shadows_);
+        return font == e.style().fontDescriptor && font.smallCapsFeature() == e.style().fontDescriptor.smallCapsFeature() &&
+               sameParagraphStyle(paragraph, e.style().paragraphStyle) && textColor == e.style().textColor &&
+               backgroundColor == e.style().backgroundColor && strokeColor == e.style().backgroundStrokeColor &&
+               linkGUID == e.style().linkGUID && link.has_value() == e.style().link.has_value() &&
+               (!link || link->absoluteString() == e.style().link->absoluteString()) && anchorName == e.style().anchorName &&
+               underline == e.style().underlineStyle && superscript == e.style().superscriptStyle && headerLevel == e.style().headerLevel &&
+               strikeOut == e.style().strikeOut && sameBits(letterSpacing, e.style().letterSpacing) &&
+               sameBits(strokeWidth, e.style().backgroundStrokeWidth) && sameBits(cornerRadius, e.style().backgroundCornerRadius) &&
+               sameShadows(shadows, e.style().shadows);
     }
 };
 
@@ -352,10 +352,12 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     // An attachment's attributes are its own, and making them adjusts the attachment.
     if (textAttachment_)
         return text.sharedAttributes(attributesForAttributedStringRepresentation());
-    if (!runAttributes_)
-        runAttributes_ = std::make_shared<RunAttributesCell>();
-    if (runAttributes_->attributes)
-        return runAttributes_->attributes;
+    // Kept with the style, so that the elements sharing it share them.
+    if (!style_)
+        style_ = std::make_shared<InheritedStyle>();
+    std::shared_ptr<const AttributeDictionary>& cached = style_->runAttributes;
+    if (cached)
+        return cached;
 
     // Elements apart often have equal styles (every bold run of a plain paragraph): the
     // dictionary of an equal style made before on this thread is taken again. Bounded: a memo
@@ -371,17 +373,17 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     const std::size_t hash = RunStyle::hashOf(*this);
     for (auto [at, end] = memo.equal_range(hash); at != end; ++at) {
         if (at->second.first.matches(*this))
-            return runAttributes_->attributes = at->second.second;
+            return cached = at->second.second;
     }
-    runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
+    cached = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
     // A link's GUID is its own: no element outside the link can match its style, and those
     // inside that inherit it unchanged share its dictionary already. Not worth remembering.
-    if (!linkGUID_.empty())
-        return runAttributes_->attributes;
+    if (!style().linkGUID.empty())
+        return cached;
     if (memo.size() >= MaximumRemembered)
         memo.clear();
-    memo.emplace(hash, std::make_pair(RunStyle(*this), runAttributes_->attributes));
-    return runAttributes_->attributes;
+    memo.emplace(hash, std::make_pair(RunStyle(*this), cached));
+    return cached;
 }
 
 namespace {
@@ -489,7 +491,7 @@ void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
             parent && (parent->name() == "li" || (parent->isListElement() && parent->displayStyle() == DisplayBlock));
         const Range last = lastParagraphRange(out, start);
         if (!insideList) {
-            raiseParagraphSpacing(out, last, paragraphStyle_.paragraphSpacing());
+            raiseParagraphSpacing(out, last, style().paragraphStyle.paragraphSpacing());
             if (isListElement())
                 out.addAttribute(RVListEndAttribute, "1", last);
         } else if (isListElement()) {
@@ -642,8 +644,8 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const
     }
     const double head = indent + padding_.left + margins_.left;
     styleDidChange();
-    paragraphStyle_.setHeadIndent(head);
-    paragraphStyle_.setFirstLineHeadIndent(head);
+    ownStyle().paragraphStyle.setHeadIndent(head);
+    ownStyle().paragraphStyle.setFirstLineHeadIndent(head);
     if (parent)
         margins_.left += parent->listIndent();
 }
@@ -680,7 +682,7 @@ struct MarkerStyle {
 
 bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<const AttributeDictionary>& attributes) const
 {
-    const auto& lists = paragraphStyle_.textLists();
+    const auto& lists = style().paragraphStyle.textLists();
     if (!lists || lists->empty() || !lists->back())
         return false;
     std::shared_ptr<RVCSSListStyle> list = lists->back();
@@ -716,14 +718,14 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<cons
     static const std::optional<RVColor> noColor;
     const std::optional<RVColor>& listColor = parent ? parent->textColor() : noColor;
     if (const Made* known = memo.find([&](const Made& made) {
-            return made.first.matches(paragraphStyle_, fontDescriptor_, listColor, drawn);
+            return made.first.matches(style().paragraphStyle, style().fontDescriptor, listColor, drawn);
         })) {
         attributes = known->second;
         return true;
     }
 
-    RivletParagraphStyle markerStyle = paragraphStyle_;
-    const double head = paragraphStyle_.headIndent();
+    RivletParagraphStyle markerStyle = style().paragraphStyle;
+    const double head = style().paragraphStyle.headIndent();
     markerStyle.setFirstLineHeadIndent(head);
     markerStyle.setDefaultTabInterval(100);
     markerStyle.setTabStops(std::nullopt);
@@ -732,7 +734,7 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<cons
     markerStyle.addTabStopAtPosition(head, gr::TextAlignmentLeft);
 
     AttributeDictionary made;
-    RivletFontDescriptor font = fontDescriptor_;
+    RivletFontDescriptor font = style().fontDescriptor;
     font.setBoldTrait(false);
     font.setItalicTrait(false);
     if (auto matched = font.newMatchingFont())
@@ -740,13 +742,13 @@ bool RVListItemHTMLElement::listMarker(std::string& marker, std::shared_ptr<cons
     if (listColor)
         made.emplace(kCTForegroundColorAttributeName, pooled(*listColor));
     made.emplace(kCTParagraphStyleAttributeName, platformStyle(markerStyle));
-    if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
-        made.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
+    if (style().paragraphStyle.textBlocks() && !style().paragraphStyle.textBlocks()->empty())
+        made.emplace(RVTextBlocksAttribute, objectArray(*style().paragraphStyle.textBlocks()));
     made.emplace(RVTextListsAttribute, objectArray(*lists));
     made.emplace(RVFieldAttribute, std::string(RVFieldAttribute));
     attributes = std::make_shared<const AttributeDictionary>(std::move(made));
 
-    memo.remember({MarkerStyle{paragraphStyle_, fontDescriptor_, listColor, drawn}, attributes});
+    memo.remember({MarkerStyle{style().paragraphStyle, style().fontDescriptor, listColor, drawn}, attributes});
     return true;
 }
 
