@@ -209,6 +209,10 @@ void RVHTMLParserNode::addChildNode(const std::shared_ptr<RVHTMLParserNode>& chi
     std::lock_guard guard(lock_);
     if (child->name_ == "li")
         child->itemIndex_ = itemCount_++;
+    // Room for a few children at once: a paragraph's runs would otherwise grow the list one
+    // reallocation at a time.
+    if (children_.empty())
+        children_.reserve(4);
     children_.push_back(child);
 }
 
@@ -503,17 +507,9 @@ std::shared_ptr<RVCSSListStyle> RVHTMLElement::listStyle() const
     return list;
 }
 
-bool RVHTMLElement::didOutput() const
-{
-    std::lock_guard guard(lock_);
-    return didOutput_;
-}
+bool RVHTMLElement::didOutput() const { return didOutput_.load(std::memory_order_acquire); }
 
-void RVHTMLElement::setDidOutput(bool output)
-{
-    std::lock_guard guard(lock_);
-    didOutput_ = output;
-}
+void RVHTMLElement::setDidOutput(bool output) { didOutput_.store(output, std::memory_order_release); }
 
 bool RVHTMLElement::needsOutput() const
 {

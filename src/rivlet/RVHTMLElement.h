@@ -14,6 +14,7 @@
 #include "rivlet/UIColorHTML.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -30,7 +31,8 @@
 // made from its children's rich text and its own run attributes.
 //
 // Threads: the tree is built on one thread while finished blocks are turned into rich text on
-// another. Each node guards its child list and its output flag with a lock of its own; style
+// another. Each node guards its child list with a lock of its own, and its output flag is
+// atomic (it is asked for several times per element as the rich text is made); style
 // fields are written only before the element is handed over, and the run-attribute cache is
 // filled by the thread that makes the rich text.
 namespace quill {
@@ -337,7 +339,7 @@ protected:
     double currentTextSize_ = 0;
     bool preserveNewlines_ = false;
     bool containsAppleConvertedSpace_ = false;
-    bool didOutput_ = false;
+    std::atomic<bool> didOutput_ = false;
     // The parent's point size when this element was made, for "inherit" and relative sizes.
     double parentPointSize_ = 0;
     // The parent's font family, for "font-family: inherit".
