@@ -3,8 +3,10 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UUID.h"
 #include "rivlet/RVHTMLDialect.h"
+#include "rivlet/RivletFontCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -692,6 +694,72 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
     // cost each element a copy to make and free.
     if (isListElement())
         styles_ = styles;
+
+    // A newly made element (its style inherited, nothing but its size set from its attributes)
+    // that is in a state the style was applied to before ends as that one did. What applying
+    // reads besides is the style's values, the same for all.
+    const bool fresh = style_ && currentTextSize_ != 0 && !textAttachment_ && displayStyle_ == DisplayInline &&
+                       floatStyle_ == FloatNone && margins_ == EdgeInsets{} && padding_ == EdgeInsets{} &&
+                       listIndent_ == 0 && !beforeContent_ && textAttachmentAlignment_ == 0;
+    if (!fresh) {
+        applyStyleValues(styles, values);
+        return;
+    }
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    StyleValues::Applied state;
+    state.from = style_;
+    state.parentFontFamily = parentFontFamily_;
+    state.currentTextSize = bits(currentTextSize_);
+    state.textScale = bits(textScale_);
+    state.width = bits(size_.width);
+    state.height = bits(size_.height);
+    state.fontVariant = fontVariant_;
+    state.fontGeneration = detail::fontCacheGeneration(); // font families are matched to fonts
+    state.colorInherited = isColorInherited_;
+    state.listElement = isListElement();
+    const StyleValues::Applied* known = values.applied_.find([&](const StyleValues::Applied& applied) {
+        return applied.from == state.from && applied.currentTextSize == state.currentTextSize &&
+               applied.textScale == state.textScale && applied.width == state.width && applied.height == state.height &&
+               applied.fontVariant == state.fontVariant && applied.fontGeneration == state.fontGeneration &&
+               applied.colorInherited == state.colorInherited && applied.listElement == state.listElement &&
+               applied.parentFontFamily == state.parentFontFamily;
+    });
+    if (known) {
+        style_ = known->style;
+        beforeContent_ = known->beforeContent;
+        fontVariant_ = known->fontVariantAfter;
+        displayStyle_ = known->displayStyle;
+        floatStyle_ = known->floatStyle;
+        textAttachmentAlignment_ = known->textAttachmentAlignment;
+        currentTextSize_ = known->currentTextSizeAfter;
+        listIndent_ = known->listIndent;
+        size_ = known->size;
+        margins_ = known->margins;
+        padding_ = known->padding;
+        isColorInherited_ = known->colorInheritedAfter;
+        preserveNewlines_ = false;
+        return;
+    }
+    // A text block is an object of the element's own: an element that made one is not repeated.
+    if (applyStyleValues(styles, values))
+        return;
+    state.style = style_;
+    state.beforeContent = beforeContent_;
+    state.fontVariantAfter = fontVariant_;
+    state.displayStyle = displayStyle_;
+    state.floatStyle = floatStyle_;
+    state.textAttachmentAlignment = textAttachmentAlignment_;
+    state.currentTextSizeAfter = currentTextSize_;
+    state.listIndent = listIndent_;
+    state.size = size_;
+    state.margins = margins_;
+    state.padding = padding_;
+    state.colorInheritedAfter = isColorInherited_;
+    values.applied_.remember(std::move(state));
+}
+
+bool RVHTMLElement::applyStyleValues(const RVCSSStyle& styles, const StyleValues& values)
+{
     // Only what changes the run attributes stops the sharing of the parent's (styleDidChange):
     // a block that only says how it is displayed keeps its parent's dictionary.
     using P = StyleValues::Property;
@@ -1003,7 +1071,8 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
         styleDidChange();
         ownStyle().paragraphStyle.setParagraphSpacing(margins_.bottom);
     }
-    if (displayStyle_ == DisplayBlock && needsTextBlock) {
+    const bool madeTextBlock = displayStyle_ == DisplayBlock && needsTextBlock;
+    if (madeTextBlock) {
         styleDidChange();
         RVTextBlocks blocks = style().paragraphStyle.textBlocks().value_or(RVTextBlocks{});
         blocks.push_back(std::make_shared<RVTextBlock>(padding_, style().backgroundColor));
@@ -1016,6 +1085,7 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
         styleDidChange();
         ownStyle().fontDescriptor.setFontName(std::string(trimmed(*name)));
     }
+    return madeTextBlock;
 }
 
 } // namespace quill

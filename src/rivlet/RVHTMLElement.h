@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/AttributedString.h"
+#include "platform/foundation/RecentValues.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Geometry.h"
 #include "rivlet/NSStringCSS.h"
@@ -164,6 +165,10 @@ public:
     void inheritAttributesFromElement(const RVHTMLElement& parent);
     // HTML attributes: class "Apple-converted-space", dir and align.
     virtual void interpretAttributes();
+protected:
+    struct InheritedStyle;
+
+public:
     // The values of a style's properties that applyStyleDictionary reads, as text (trimmed and
     // lower-cased where keywords are compared), made once: a document applies the same few
     // cascaded styles to thousands of elements, and the builder keeps these with them.
@@ -183,9 +188,41 @@ public:
         bool anyPadding() const { return anyPadding_; }
 
     private:
+        friend class RVHTMLElement;
+        // What applying the style made of a newly made element, for the next one in the same
+        // state (the bold runs of a paragraph): the style it ended with, shared, so that those
+        // elements share their run attributes too, and the other fields the style sets.
+        struct Applied {
+            // The state applied to.
+            std::shared_ptr<InheritedStyle> from;
+            std::optional<std::string> parentFontFamily;
+            std::uint64_t currentTextSize = 0; // bits of the doubles
+            std::uint64_t textScale = 0;
+            std::uint64_t width = 0;
+            std::uint64_t height = 0;
+            std::int64_t fontVariant = 0;
+            std::uint64_t fontGeneration = 0;
+            bool colorInherited = false;
+            bool listElement = false;
+            // What it became.
+            std::shared_ptr<InheritedStyle> style;
+            std::optional<std::string> beforeContent;
+            std::int64_t fontVariantAfter = 0;
+            std::int64_t displayStyle = 0;
+            std::int64_t floatStyle = 0;
+            std::int64_t textAttachmentAlignment = 0;
+            double currentTextSizeAfter = 0;
+            double listIndent = 0;
+            Size size;
+            platform::graphics::EdgeInsets margins;
+            platform::graphics::EdgeInsets padding;
+            bool colorInheritedAfter = false;
+        };
+
         std::array<std::optional<std::string>, PropertyCount> values_;
         bool anyMargin_ = false;
         bool anyPadding_ = false;
+        mutable platform::foundation::RecentValues<Applied, 4> applied_;
     };
     // Applies a cascaded CSS style; an empty style changes nothing.
     void applyStyleDictionary(const RVCSSStyle& styles) { applyStyleDictionary(styles, StyleValues(styles)); }
@@ -350,6 +387,9 @@ private:
     // style made before (RVHTMLElementText.cpp).
     struct RunStyle;
 
+    // Applies the style's values (applyStyleDictionary without the repeating of outcomes);
+    // true when the element made a text block of its own.
+    bool applyStyleValues(const RVCSSStyle& styles, const StyleValues& values);
     // An element that has not inherited or changed a style reads the default one.
     static const InheritedStyle& defaultStyle();
     // Null until the element inherits or changes its style; made when its run attributes are
