@@ -385,8 +385,8 @@ RVHTMLElement::InheritedStyle::InheritedStyle(const InheritedStyle& other)
       backgroundColor(other.backgroundColor), backgroundStrokeColor(other.backgroundStrokeColor), link(other.link),
       linkGUID(other.linkGUID), anchorName(other.anchorName), shadows(other.shadows),
       underlineStyle(other.underlineStyle), superscriptStyle(other.superscriptStyle), headerLevel(other.headerLevel),
-      strikeOut(other.strikeOut), letterSpacing(other.letterSpacing), backgroundStrokeWidth(other.backgroundStrokeWidth),
-      backgroundCornerRadius(other.backgroundCornerRadius)
+      strikeOut(other.strikeOut), letterSpacing(other.letterSpacing),
+      backgroundStrokeWidth(other.backgroundStrokeWidth), backgroundCornerRadius(other.backgroundCornerRadius)
 {
     // The run attributes are not copied: the copy is made to be changed.
 }
@@ -682,7 +682,8 @@ RVHTMLElement::StyleValues::StyleValues(const RVCSSStyle& styles)
     for (std::size_t i = 0; i < PropertyCount; ++i) {
         const StyleProperty& property = StyleProperties[i];
         if (nameBits & nameBit(property.name))
-            values_[i] = property.lowercased ? lowercasedCSSText(styles, property.name) : cssText(styles, property.name);
+            values_[i] =
+                property.lowercased ? lowercasedCSSText(styles, property.name) : cssText(styles, property.name);
     }
 }
 
@@ -953,7 +954,8 @@ bool RVHTMLElement::applyStyleValues(const RVCSSStyle& styles, const StyleValues
         textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
     if (const auto& shadow = text(P::TextShadow)) {
         styleDidChange();
-        ownStyle().shadows = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, style().textColor.value_or(RVColor::blackColor()));
+        const RVColor shadowColor = style().textColor.value_or(RVColor::blackColor());
+        ownStyle().shadows = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, shadowColor);
     }
 
     // 14. Line height: a number, "em" or "%" is a multiple; a length in px or pt is a fixed
@@ -1000,15 +1002,18 @@ bool RVHTMLElement::applyStyleValues(const RVCSSStyle& styles, const StyleValues
     // 16. Paragraph spacing and head indent.
     if (const auto& after = text(P::MarginBottom) ? text(P::MarginBottom) : text(P::WebkitMarginAfter)) {
         styleDidChange();
-        ownStyle().paragraphStyle.setParagraphSpacing(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
+        ownStyle().paragraphStyle.setParagraphSpacing(
+            pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
     }
     if (const auto& before = text(P::MarginTop)) {
         styleDidChange();
-        ownStyle().paragraphStyle.setParagraphSpacingBefore(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
+        ownStyle().paragraphStyle.setParagraphSpacingBefore(
+            pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
     }
     if (const auto& left = text(P::MarginLeft)) {
         styleDidChange();
-        ownStyle().paragraphStyle.setHeadIndent(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
+        ownStyle().paragraphStyle.setHeadIndent(
+            pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
     }
 
     // 17-20.
@@ -1059,7 +1064,8 @@ bool RVHTMLElement::applyStyleValues(const RVCSSStyle& styles, const StyleValues
         readEdgeInsets(styles, "margin", margins_, pointSize, textScale_, rightToLeft, foundMargins);
     if (anyPadding)
         readEdgeInsets(styles, "padding", padding_, pointSize, textScale_, rightToLeft, foundPadding);
-    bool needsTextBlock = style().backgroundColor || style().backgroundStrokeColor || style().backgroundCornerRadius > 0 || style().backgroundStrokeWidth > 0;
+    bool needsTextBlock = style().backgroundColor || style().backgroundStrokeColor ||
+                          style().backgroundCornerRadius > 0 || style().backgroundStrokeWidth > 0;
     if (foundPadding) {
         if (isListElement()) {
             listIndent_ = padding_.left;

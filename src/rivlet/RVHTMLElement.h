@@ -165,13 +165,15 @@ public:
     void inheritAttributesFromElement(const RVHTMLElement& parent);
     // HTML attributes: class "Apple-converted-space", dir and align.
     virtual void interpretAttributes();
+
 protected:
     struct InheritedStyle;
 
 public:
     // The values of a style's properties that applyStyleDictionary reads, as text (trimmed and
     // lower-cased where keywords are compared), made once: a document applies the same few
-    // cascaded styles to thousands of elements, and the builder keeps these with them.
+    // cascaded styles to thousands of elements, and the builder keeps these with them. They
+    // also remember what applying them made (below), so one is used on one thread at a time.
     class StyleValues {
     public:
         enum Property : std::uint8_t {
@@ -342,7 +344,7 @@ protected:
         double backgroundCornerRadius = 0;
         // The run attributes (without an attachment's) made from this style, filled on first
         // use; a copy starts without.
-        mutable std::shared_ptr<const AttributeDictionary> runAttributes;
+        std::shared_ptr<const AttributeDictionary> runAttributes;
 
         InheritedStyle() = default;
         InheritedStyle(const InheritedStyle& other);
@@ -352,7 +354,7 @@ protected:
     // The style to change: the element's own from now on (a copy when it is shared), without
     // the run attributes made before. Called by whatever changes the style.
     InheritedStyle& ownStyle();
-    // The same, for a change to come through the references returned.
+    // Says that the style is about to change: ownStyle, for changes made through it afterwards.
     void styleDidChange() { ownStyle(); }
     // The general rich text of an element, appended to `out`.
     void appendGeneralRichText(MutableAttributedString& out) const;

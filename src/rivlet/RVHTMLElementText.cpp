@@ -198,17 +198,18 @@ bool isWhitespaceText(const RVHTMLElement& element)
 
 AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation() const
 {
+    const InheritedStyle& s = style();
     AttributeDictionary attributes;
-    std::optional<gr::UIFont> font = style().fontDescriptor.newMatchingFont();
+    std::optional<gr::UIFont> font = s.fontDescriptor.newMatchingFont();
     // Room for exactly the entries added below: the dictionary lives as long as the text.
-    const bool hasLists = style().paragraphStyle.textLists() && !style().paragraphStyle.textLists()->empty();
-    const bool hasBlocks = style().paragraphStyle.textBlocks() && !style().paragraphStyle.textBlocks()->empty();
-    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (style().link ? 2 : 0) + (style().anchorName ? 1 : 0) +
-                       (style().strikeOut ? 1 : 0) + (style().underlineStyle != 0 ? 1 : 0) + (style().textColor ? 1 : 0) +
-                       (style().backgroundColor ? 1 : 0) + (style().superscriptStyle != 0 ? 1 : 0) + 1 + (style().shadows.empty() ? 0 : 1) +
-                       (style().letterSpacing != 0 ? 1 : 0) + (style().headerLevel != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
-                       (hasBlocks ? 1 : 0) + (style().backgroundStrokeColor ? 1 : 0) + (style().backgroundStrokeWidth != 0 ? 1 : 0) +
-                       (style().backgroundCornerRadius != 0 ? 1 : 0));
+    const bool hasLists = s.paragraphStyle.textLists() && !s.paragraphStyle.textLists()->empty();
+    const bool hasBlocks = s.paragraphStyle.textBlocks() && !s.paragraphStyle.textBlocks()->empty();
+    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (s.link ? 2 : 0) + (s.anchorName ? 1 : 0) +
+                       (s.strikeOut ? 1 : 0) + (s.underlineStyle != 0 ? 1 : 0) + (s.textColor ? 1 : 0) +
+                       (s.backgroundColor ? 1 : 0) + (s.superscriptStyle != 0 ? 1 : 0) + 1 + (s.shadows.empty() ? 0 : 1) +
+                       (s.letterSpacing != 0 ? 1 : 0) + (s.headerLevel != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
+                       (hasBlocks ? 1 : 0) + (s.backgroundStrokeColor ? 1 : 0) + (s.backgroundStrokeWidth != 0 ? 1 : 0) +
+                       (s.backgroundCornerRadius != 0 ? 1 : 0));
     if (textAttachment_) {
         if (font) {
             const gr::UIFontMetrics metrics = font->lineMetrics();
@@ -216,43 +217,43 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
         }
         attributes.emplace(kCTRunDelegateAttributeName, createEmbeddedObjectRunDelegate(textAttachment_));
         attributes.emplace(NSAttachmentAttributeName, std::shared_ptr<const RVTextAttachment>(textAttachment_));
-        attributes.emplace(RVAttachmentParagraphSpacingAttribute, style().paragraphStyle.paragraphSpacing());
+        attributes.emplace(RVAttachmentParagraphSpacingAttribute, s.paragraphStyle.paragraphSpacing());
     }
     if (font)
         attributes.emplace(kCTFontAttributeName, pooled(std::move(*font)));
-    if (style().link) {
-        attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*style().link));
-        attributes.emplace(RVGUIDAttribute, style().linkGUID);
+    if (s.link) {
+        attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*s.link));
+        attributes.emplace(RVGUIDAttribute, s.linkGUID);
     }
-    if (style().anchorName)
-        attributes.emplace(RVAnchorAttribute, *style().anchorName);
-    if (style().strikeOut)
+    if (s.anchorName)
+        attributes.emplace(RVAnchorAttribute, *s.anchorName);
+    if (s.strikeOut)
         attributes.emplace(RVStrikeOutAttribute, true);
-    if (style().underlineStyle != 0)
-        attributes.emplace(kCTUnderlineStyleAttributeName, style().underlineStyle);
-    if (style().textColor)
-        attributes.emplace(kCTForegroundColorAttributeName, pooled(*style().textColor));
-    if (style().backgroundColor)
-        attributes.emplace(NSBackgroundColorAttributeName, pooled(*style().backgroundColor));
-    if (style().superscriptStyle != 0)
-        attributes.emplace(kCTSuperscriptAttributeName, style().superscriptStyle);
-    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(style().paragraphStyle));
-    if (!style().shadows.empty())
-        attributes.emplace(RVShadowsAttribute, std::make_shared<const RVShadowList>(style().shadows));
-    if (style().letterSpacing != 0)
-        attributes.emplace(kCTKernAttributeName, style().letterSpacing);
-    if (style().headerLevel != 0)
-        attributes.emplace(RVHeaderLevelAttribute, style().headerLevel);
+    if (s.underlineStyle != 0)
+        attributes.emplace(kCTUnderlineStyleAttributeName, s.underlineStyle);
+    if (s.textColor)
+        attributes.emplace(kCTForegroundColorAttributeName, pooled(*s.textColor));
+    if (s.backgroundColor)
+        attributes.emplace(NSBackgroundColorAttributeName, pooled(*s.backgroundColor));
+    if (s.superscriptStyle != 0)
+        attributes.emplace(kCTSuperscriptAttributeName, s.superscriptStyle);
+    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(s.paragraphStyle));
+    if (!s.shadows.empty())
+        attributes.emplace(RVShadowsAttribute, std::make_shared<const RVShadowList>(s.shadows));
+    if (s.letterSpacing != 0)
+        attributes.emplace(kCTKernAttributeName, s.letterSpacing);
+    if (s.headerLevel != 0)
+        attributes.emplace(RVHeaderLevelAttribute, s.headerLevel);
     if (hasLists)
-        attributes.emplace(RVTextListsAttribute, objectArray(*style().paragraphStyle.textLists()));
+        attributes.emplace(RVTextListsAttribute, objectArray(*s.paragraphStyle.textLists()));
     if (hasBlocks)
-        attributes.emplace(RVTextBlocksAttribute, objectArray(*style().paragraphStyle.textBlocks()));
-    if (style().backgroundStrokeColor)
-        attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*style().backgroundStrokeColor));
-    if (style().backgroundStrokeWidth != 0)
-        attributes.emplace(RVBackgroundStrokeWidthAttribute, style().backgroundStrokeWidth);
-    if (style().backgroundCornerRadius != 0)
-        attributes.emplace(RVBackgroundCornerRadiusAttribute, style().backgroundCornerRadius);
+        attributes.emplace(RVTextBlocksAttribute, objectArray(*s.paragraphStyle.textBlocks()));
+    if (s.backgroundStrokeColor)
+        attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*s.backgroundStrokeColor));
+    if (s.backgroundStrokeWidth != 0)
+        attributes.emplace(RVBackgroundStrokeWidthAttribute, s.backgroundStrokeWidth);
+    if (s.backgroundCornerRadius != 0)
+        attributes.emplace(RVBackgroundCornerRadiusAttribute, s.backgroundCornerRadius);
     return attributes;
 }
 
@@ -306,27 +307,29 @@ struct RVHTMLElement::RunStyle {
     double cornerRadius = 0;
     std::vector<RVCSSShadow> shadows;
 
-    explicit RunStyle(const RVHTMLElement& e)
-        : font(e.style().fontDescriptor), paragraph(e.style().paragraphStyle), textColor(e.style().textColor),
-          backgroundColor(e.style().backgroundColor), strokeColor(e.style().backgroundStrokeColor), link(e.style().link),
-          linkGUID(e.style().linkGUID), anchorName(e.style().anchorName), underline(e.style().underlineStyle),
-          superscript(e.style().superscriptStyle), headerLevel(e.style().headerLevel), strikeOut(e.style().strikeOut),
-          letterSpacing(e.style().letterSpacing), strokeWidth(e.style().backgroundStrokeWidth), cornerRadius(e.style().backgroundCornerRadius),
-          shadows(e.style().shadows)
+    explicit RunStyle(const RVHTMLElement& e) : RunStyle(e.style()) {}
+    explicit RunStyle(const InheritedStyle& s)
+        : font(s.fontDescriptor), paragraph(s.paragraphStyle), textColor(s.textColor),
+          backgroundColor(s.backgroundColor), strokeColor(s.backgroundStrokeColor), link(s.link),
+          linkGUID(s.linkGUID), anchorName(s.anchorName), underline(s.underlineStyle),
+          superscript(s.superscriptStyle), headerLevel(s.headerLevel), strikeOut(s.strikeOut),
+          letterSpacing(s.letterSpacing), strokeWidth(s.backgroundStrokeWidth), cornerRadius(s.backgroundCornerRadius),
+          shadows(s.shadows)
     {
     }
 
     static std::size_t hashOf(const RVHTMLElement& e)
     {
-        std::size_t h = static_cast<std::size_t>(e.style().fontDescriptor.hash());
-        h = fd::hashCombine(h, std::hash<std::string>{}(e.style().linkGUID));
-        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.style().paragraphStyle.headIndent()));
-        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.style().paragraphStyle.firstLineHeadIndent()));
-        h = fd::hashCombine(h, e.style().textColor ? e.style().textColor->hash() : 0);
-        h = fd::hashCombine(h, static_cast<std::size_t>(e.style().underlineStyle + 3 * e.style().headerLevel));
+        const InheritedStyle& s = e.style();
+        std::size_t h = static_cast<std::size_t>(s.fontDescriptor.hash());
+        h = fd::hashCombine(h, std::hash<std::string>{}(s.linkGUID));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(s.paragraphStyle.headIndent()));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(s.paragraphStyle.firstLineHeadIndent()));
+        h = fd::hashCombine(h, s.textColor ? s.textColor->hash() : 0);
+        h = fd::hashCombine(h, static_cast<std::size_t>(s.underlineStyle + 3 * s.headerLevel));
         // The innermost list and block, so that the items of many lists do not share one hash.
-        const auto& lists = e.style().paragraphStyle.textLists();
-        const auto& blocks = e.style().paragraphStyle.textBlocks();
+        const auto& lists = s.paragraphStyle.textLists();
+        const auto& blocks = s.paragraphStyle.textBlocks();
         h = fd::hashCombine(h, std::hash<const void*>{}(lists && !lists->empty() ? lists->back().get() : nullptr));
         h = fd::hashCombine(h, std::hash<const void*>{}(blocks && !blocks->empty() ? blocks->back().get() : nullptr));
         return h;
@@ -334,16 +337,17 @@ struct RVHTMLElement::RunStyle {
 
     bool matches(const RVHTMLElement& e) const
     {
+        const InheritedStyle& s = e.style();
         // The font descriptor as the font cache tells descriptors apart, and its small capitals.
-        return font == e.style().fontDescriptor && font.smallCapsFeature() == e.style().fontDescriptor.smallCapsFeature() &&
-               sameParagraphStyle(paragraph, e.style().paragraphStyle) && textColor == e.style().textColor &&
-               backgroundColor == e.style().backgroundColor && strokeColor == e.style().backgroundStrokeColor &&
-               linkGUID == e.style().linkGUID && link.has_value() == e.style().link.has_value() &&
-               (!link || link->absoluteString() == e.style().link->absoluteString()) && anchorName == e.style().anchorName &&
-               underline == e.style().underlineStyle && superscript == e.style().superscriptStyle && headerLevel == e.style().headerLevel &&
-               strikeOut == e.style().strikeOut && sameBits(letterSpacing, e.style().letterSpacing) &&
-               sameBits(strokeWidth, e.style().backgroundStrokeWidth) && sameBits(cornerRadius, e.style().backgroundCornerRadius) &&
-               sameShadows(shadows, e.style().shadows);
+        return font == s.fontDescriptor && font.smallCapsFeature() == s.fontDescriptor.smallCapsFeature() &&
+               sameParagraphStyle(paragraph, s.paragraphStyle) && textColor == s.textColor &&
+               backgroundColor == s.backgroundColor && strokeColor == s.backgroundStrokeColor &&
+               linkGUID == s.linkGUID && link.has_value() == s.link.has_value() &&
+               (!link || link->absoluteString() == s.link->absoluteString()) && anchorName == s.anchorName &&
+               underline == s.underlineStyle && superscript == s.superscriptStyle && headerLevel == s.headerLevel &&
+               strikeOut == s.strikeOut && sameBits(letterSpacing, s.letterSpacing) &&
+               sameBits(strokeWidth, s.backgroundStrokeWidth) && sameBits(cornerRadius, s.backgroundCornerRadius) &&
+               sameShadows(shadows, s.shadows);
     }
 };
 
