@@ -326,7 +326,9 @@ std::size_t RVShadowList::hash() const
 RVHTMLElement::RVHTMLElement(std::string name, RVHTMLAttributeMap attributes)
     : RVHTMLParserNode(std::move(name), {})
 {
-    RVHTMLElement::setAttributes(std::move(attributes));
+    // Most elements, and every text run, have none: then there is nothing to read or keep.
+    if (!attributes.empty())
+        RVHTMLElement::setAttributes(std::move(attributes));
 }
 
 std::shared_ptr<RVTextHTMLElement> RVTextHTMLElement::textElementWithString(std::string text)
