@@ -389,6 +389,10 @@ private:
     // style made before (RVHTMLElementText.cpp).
     struct RunStyle;
 
+    // The run attributes, with the link's or without them.
+    AttributeDictionary runAttributes(bool withLink) const;
+    // Adds the link and its GUID (the style has a link).
+    void addLinkAttributes(AttributeDictionary& attributes) const;
     // Applies the style's values (applyStyleDictionary without the repeating of outcomes);
     // true when the element made a text block of its own.
     bool applyStyleValues(const RVCSSStyle& styles, const StyleValues& values);

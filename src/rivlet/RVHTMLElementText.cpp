@@ -198,13 +198,19 @@ bool isWhitespaceText(const RVHTMLElement& element)
 
 AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation() const
 {
+    return runAttributes(true);
+}
+
+AttributeDictionary RVHTMLElement::runAttributes(bool withLink) const
+{
     const InheritedStyle& s = style();
+    const bool link = withLink && s.link;
     AttributeDictionary attributes;
     std::optional<gr::UIFont> font = s.fontDescriptor.newMatchingFont();
     // Room for exactly the entries added below: the dictionary lives as long as the text.
     const bool hasLists = s.paragraphStyle.textLists() && !s.paragraphStyle.textLists()->empty();
     const bool hasBlocks = s.paragraphStyle.textBlocks() && !s.paragraphStyle.textBlocks()->empty();
-    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (s.link ? 2 : 0) + (s.anchorName ? 1 : 0) +
+    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (link ? 2 : 0) + (s.anchorName ? 1 : 0) +
                        (s.strikeOut ? 1 : 0) + (s.underlineStyle != 0 ? 1 : 0) + (s.textColor ? 1 : 0) +
                        (s.backgroundColor ? 1 : 0) + (s.superscriptStyle != 0 ? 1 : 0) + 1 + (s.shadows.empty() ? 0 : 1) +
                        (s.letterSpacing != 0 ? 1 : 0) + (s.headerLevel != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
@@ -221,10 +227,8 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
     }
     if (font)
         attributes.emplace(kCTFontAttributeName, pooled(std::move(*font)));
-    if (s.link) {
-        attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*s.link));
-        attributes.emplace(RVGUIDAttribute, s.linkGUID);
-    }
+    if (link)
+        addLinkAttributes(attributes);
     if (s.anchorName)
         attributes.emplace(RVAnchorAttribute, *s.anchorName);
     if (s.strikeOut)
@@ -286,17 +290,15 @@ bool sameShadows(const std::vector<RVCSSShadow>& a, const std::vector<RVCSSShado
 
 } // namespace
 
-// Everything attributesForAttributedStringRepresentation reads (but an attachment), copied.
-// Equal run styles make equal dictionaries; numbers compare bit for bit and lists, blocks and
-// links by identity, so that "equal" never joins what the dictionaries would tell apart.
+// Everything the run attributes are made from but an attachment and a link, copied. Equal run
+// styles make equal dictionaries; numbers compare bit for bit and lists and blocks by identity,
+// so that "equal" never joins what the dictionaries would tell apart.
 struct RVHTMLElement::RunStyle {
     RivletFontDescriptor font;
     RivletParagraphStyle paragraph;
     std::optional<RVColor> textColor;
     std::optional<RVColor> backgroundColor;
     std::optional<RVColor> strokeColor;
-    std::optional<URL> link;
-    std::string linkGUID;
     std::optional<std::string> anchorName;
     std::int64_t underline = 0;
     std::int64_t superscript = 0;
@@ -307,22 +309,18 @@ struct RVHTMLElement::RunStyle {
     double cornerRadius = 0;
     std::vector<RVCSSShadow> shadows;
 
-    explicit RunStyle(const RVHTMLElement& e) : RunStyle(e.style()) {}
     explicit RunStyle(const InheritedStyle& s)
         : font(s.fontDescriptor), paragraph(s.paragraphStyle), textColor(s.textColor),
-          backgroundColor(s.backgroundColor), strokeColor(s.backgroundStrokeColor), link(s.link),
-          linkGUID(s.linkGUID), anchorName(s.anchorName), underline(s.underlineStyle),
-          superscript(s.superscriptStyle), headerLevel(s.headerLevel), strikeOut(s.strikeOut),
-          letterSpacing(s.letterSpacing), strokeWidth(s.backgroundStrokeWidth), cornerRadius(s.backgroundCornerRadius),
-          shadows(s.shadows)
+          backgroundColor(s.backgroundColor), strokeColor(s.backgroundStrokeColor), anchorName(s.anchorName),
+          underline(s.underlineStyle), superscript(s.superscriptStyle), headerLevel(s.headerLevel),
+          strikeOut(s.strikeOut), letterSpacing(s.letterSpacing), strokeWidth(s.backgroundStrokeWidth),
+          cornerRadius(s.backgroundCornerRadius), shadows(s.shadows)
     {
     }
 
-    static std::size_t hashOf(const RVHTMLElement& e)
+    static std::size_t hashOf(const InheritedStyle& s)
     {
-        const InheritedStyle& s = e.style();
         std::size_t h = static_cast<std::size_t>(s.fontDescriptor.hash());
-        h = fd::hashCombine(h, std::hash<std::string>{}(s.linkGUID));
         h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(s.paragraphStyle.headIndent()));
         h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(s.paragraphStyle.firstLineHeadIndent()));
         h = fd::hashCombine(h, s.textColor ? s.textColor->hash() : 0);
@@ -335,16 +333,14 @@ struct RVHTMLElement::RunStyle {
         return h;
     }
 
-    bool matches(const RVHTMLElement& e) const
+    bool matches(const InheritedStyle& s) const
     {
-        const InheritedStyle& s = e.style();
         // The font descriptor as the font cache tells descriptors apart, and its small capitals.
         return font == s.fontDescriptor && font.smallCapsFeature() == s.fontDescriptor.smallCapsFeature() &&
                sameParagraphStyle(paragraph, s.paragraphStyle) && textColor == s.textColor &&
                backgroundColor == s.backgroundColor && strokeColor == s.backgroundStrokeColor &&
-               linkGUID == s.linkGUID && link.has_value() == s.link.has_value() &&
-               (!link || link->absoluteString() == s.link->absoluteString()) && anchorName == s.anchorName &&
-               underline == s.underlineStyle && superscript == s.superscriptStyle && headerLevel == s.headerLevel &&
+               anchorName == s.anchorName && underline == s.underlineStyle && superscript == s.superscriptStyle &&
+               headerLevel == s.headerLevel &&
                strikeOut == s.strikeOut && sameBits(letterSpacing, s.letterSpacing) &&
                sameBits(strokeWidth, s.backgroundStrokeWidth) && sameBits(cornerRadius, s.backgroundCornerRadius) &&
                sameShadows(shadows, s.shadows);
@@ -374,20 +370,32 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
         memo.clear();
         memoGeneration = generation;
     }
-    const std::size_t hash = RunStyle::hashOf(*this);
-    for (auto [at, end] = memo.equal_range(hash); at != end; ++at) {
-        if (at->second.first.matches(*this))
-            return cached = at->second.second;
+    // The memo holds the attributes without a link: a link's URL and GUID are its own, but the
+    // rest of its style is that of every other link of the document, made once.
+    const InheritedStyle& s = *style_;
+    std::shared_ptr<const AttributeDictionary> unlinked;
+    const std::size_t hash = RunStyle::hashOf(s);
+    for (auto [at, end] = memo.equal_range(hash); at != end && !unlinked; ++at) {
+        if (at->second.first.matches(s))
+            unlinked = at->second.second;
     }
-    cached = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
-    // A link's GUID is its own: no element outside the link can match its style, and those
-    // inside that inherit it unchanged share its dictionary already. Not worth remembering.
-    if (!style().linkGUID.empty())
-        return cached;
-    if (memo.size() >= MaximumRemembered)
-        memo.clear();
-    memo.emplace(hash, std::make_pair(RunStyle(*this), cached));
-    return cached;
+    if (!unlinked) {
+        unlinked = std::make_shared<const AttributeDictionary>(runAttributes(false));
+        if (memo.size() >= MaximumRemembered)
+            memo.clear();
+        memo.emplace(hash, std::make_pair(RunStyle(s), unlinked));
+    }
+    if (!s.link)
+        return cached = unlinked;
+    AttributeDictionary linked = unlinked->copyWithRoom(2);
+    addLinkAttributes(linked);
+    return cached = std::make_shared<const AttributeDictionary>(std::move(linked));
+}
+
+void RVHTMLElement::addLinkAttributes(AttributeDictionary& attributes) const
+{
+    attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*style().link));
+    attributes.emplace(RVGUIDAttribute, style().linkGUID);
 }
 
 namespace {
