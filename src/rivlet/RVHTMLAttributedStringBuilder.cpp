@@ -236,13 +236,16 @@ void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
     // The cascade follows from the tag and the style attribute alone, and runs repeat a few of
     // those many times over: each is worked out once.
     const auto inlineStyle = ignoreInlineStyles_ ? std::nullopt : element.attribute("style");
-    const std::optional<RVCSSStyle>* style = nullptr;
+    const auto cascade = [&]() -> std::optional<CascadedStyle> {
+        if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
+            return CascadedStyle(std::move(*style));
+        return std::nullopt;
+    };
+    const std::optional<CascadedStyle>* style = nullptr;
     if (!inlineStyle) {
         auto known = tagStyles_.find(element.name());
         if (known == tagStyles_.end())
-            known = tagStyles_.emplace(std::string(element.name()), globalStyleSheet_.mergedStyleDictionaryForElement(
-                                                                          element, nullptr, ignoreInlineStyles_))
-                        .first;
+            known = tagStyles_.emplace(std::string(element.name()), cascade()).first;
         style = &known->second;
     } else {
         static constexpr std::size_t MaximumInlineStyles = 256;
@@ -253,15 +256,12 @@ void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
         if (known == inlineStyles_.end()) {
             if (inlineStyles_.size() >= MaximumInlineStyles)
                 inlineStyles_.clear();
-            known = inlineStyles_
-                        .emplace(inlineStyleKey_,
-                                 globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
-                        .first;
+            known = inlineStyles_.emplace(inlineStyleKey_, cascade()).first;
         }
         style = &known->second;
     }
     if (*style)
-        element.applyStyleDictionary(**style);
+        element.applyStyleDictionary((*style)->style, (*style)->values);
 }
 
 void RVHTMLAttributedStringBuilder::forgetCascadedStyles()

@@ -3,6 +3,7 @@
 #include "platform/foundation/AttributedString.h"
 #include "rivlet/RVCSSStylesheet.h"
 #include "rivlet/RVHTMLBuilderOptions.h"
+#include "rivlet/RVHTMLElement.h"
 #include "rivlet/RVHTMLParser.h"
 #include "rivlet/RivletFontDescriptor.h"
 #include "rivlet/RivletParagraphStyle.h"
@@ -90,12 +91,18 @@ private:
     RVHTMLBuilderOptions options_;
     double textScale_ = 1.0;
     RVCSSStylesheet globalStyleSheet_;
+    // A cascaded style with the values applying it reads, made once.
+    struct CascadedStyle {
+        explicit CascadedStyle(RVCSSStyle cascaded) : style(std::move(cascaded)), values(style) {}
+        RVCSSStyle style;
+        RVHTMLElement::StyleValues values;
+    };
     // The cascaded style of each tag whose elements cascade by tag alone; emptied whenever the
     // sheet changes.
-    std::map<std::string, std::optional<RVCSSStyle>, std::less<>> tagStyles_;
+    std::map<std::string, std::optional<CascadedStyle>, std::less<>> tagStyles_;
     // The same for elements whose style follows from their tag and style attribute, keyed by
     // both ("tag\0style"); bounded, and emptied with tagStyles_.
-    std::unordered_map<std::string, std::optional<RVCSSStyle>> inlineStyles_;
+    std::unordered_map<std::string, std::optional<CascadedStyle>> inlineStyles_;
     std::string inlineStyleKey_; // reused for lookups
     RivletFontDescriptor defaultFontDescriptor_;
     RivletParagraphStyle defaultParagraphStyle_;

@@ -3,8 +3,10 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UUID.h"
 #include "rivlet/RVHTMLDialect.h"
+#include "rivlet/RivletFontCache.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -209,6 +211,10 @@ void RVHTMLParserNode::addChildNode(const std::shared_ptr<RVHTMLParserNode>& chi
     std::lock_guard guard(lock_);
     if (child->name_ == "li")
         child->itemIndex_ = itemCount_++;
+    // Room for a few children at once: a paragraph's runs would otherwise grow the list one
+    // reallocation at a time.
+    if (children_.empty())
+        children_.reserve(4);
     children_.push_back(child);
 }
 
@@ -320,7 +326,9 @@ std::size_t RVShadowList::hash() const
 RVHTMLElement::RVHTMLElement(std::string name, RVHTMLAttributeMap attributes)
     : RVHTMLParserNode(std::move(name), {})
 {
-    RVHTMLElement::setAttributes(std::move(attributes));
+    // Most elements, and every text run, have none: then there is nothing to read or keep.
+    if (!attributes.empty())
+        RVHTMLElement::setAttributes(std::move(attributes));
 }
 
 std::shared_ptr<RVTextHTMLElement> RVTextHTMLElement::textElementWithString(std::string text)
@@ -374,39 +382,50 @@ std::shared_ptr<RVHTMLElement> RVHTMLElement::parentElementNode() const
     return parent && parent->asElement() ? std::static_pointer_cast<RVHTMLElement>(std::move(parent)) : nullptr;
 }
 
+RVHTMLElement::InheritedStyle::InheritedStyle(const InheritedStyle& other)
+    : fontDescriptor(other.fontDescriptor), paragraphStyle(other.paragraphStyle), textColor(other.textColor),
+      backgroundColor(other.backgroundColor), backgroundStrokeColor(other.backgroundStrokeColor), link(other.link),
+      linkGUID(other.linkGUID), anchorName(other.anchorName), shadows(other.shadows),
+      underlineStyle(other.underlineStyle), superscriptStyle(other.superscriptStyle), headerLevel(other.headerLevel),
+      strikeOut(other.strikeOut), letterSpacing(other.letterSpacing),
+      backgroundStrokeWidth(other.backgroundStrokeWidth), backgroundCornerRadius(other.backgroundCornerRadius)
+{
+    // The run attributes are not copied: the copy is made to be changed.
+}
+
+const RVHTMLElement::InheritedStyle& RVHTMLElement::defaultStyle()
+{
+    static const InheritedStyle style;
+    return style;
+}
+
+RVHTMLElement::InheritedStyle& RVHTMLElement::ownStyle()
+{
+    if (!style_)
+        style_ = std::make_shared<InheritedStyle>();
+    else if (style_.use_count() > 1)
+        style_ = std::make_shared<InheritedStyle>(*style_);
+    else
+        style_->runAttributes.reset();
+    return *style_;
+}
+
 void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
 {
-    // Everything the run attributes are made from is copied below, so the two share them until
-    // either changes its style.
-    if (!parent.runAttributes_)
-        parent.runAttributes_ = std::make_shared<RunAttributesCell>();
-    runAttributes_ = parent.runAttributes_;
-    fontDescriptor_ = parent.fontDescriptor_;
-    paragraphStyle_ = parent.paragraphStyle_;
-    shadows_ = parent.shadows_;
-    link_ = parent.link_;
-    anchorName_ = parent.anchorName_;
-    headerLevel_ = parent.headerLevel_;
+    // The parent's style is shared, run attributes and all, until either changes it.
+    if (!parent.style_)
+        parent.style_ = std::make_shared<InheritedStyle>();
+    style_ = parent.style_;
     fontVariant_ = parent.fontVariant(); // resolved here, so that no lookup walks a deep tree
-    underlineStyle_ = parent.underlineStyle_;
-    strikeOut_ = parent.strikeOut_;
-    superscriptStyle_ = parent.superscriptStyle_;
-    letterSpacing_ = parent.letterSpacing_;
-    linkGUID_ = parent.linkGUID_;
-    textColor_ = parent.textColor_;
     currentTextSize_ = parent.currentTextSize();
     textScale_ = parent.textScale_;
-    backgroundColor_ = parent.backgroundColor_;
-    backgroundStrokeColor_ = parent.backgroundStrokeColor_;
-    backgroundStrokeWidth_ = parent.backgroundStrokeWidth_;
-    backgroundCornerRadius_ = parent.backgroundCornerRadius_;
     containsAppleConvertedSpace_ = parent.containsAppleConvertedSpace_;
     isColorInherited_ = true;
-    parentPointSize_ = parent.fontDescriptor_.pointSize();
-    parentFontFamily_ = parent.fontDescriptor_.fontFamily();
+    parentPointSize_ = style_->fontDescriptor.pointSize();
+    parentFontFamily_ = style_->fontDescriptor.fontFamily();
     if (textAttachment_) {
-        textAttachment_->setHyperLinkURL(link_);
-        textAttachment_->setHyperLinkGUID(linkGUID_);
+        textAttachment_->setHyperLinkURL(style_->link);
+        textAttachment_->setHyperLinkGUID(style_->linkGUID);
     }
 }
 
@@ -417,40 +436,40 @@ void RVHTMLElement::interpretAttributes()
     if (auto dir = attribute("dir")) {
         styleDidChange();
         if (*dir == "rtl")
-            paragraphStyle_.setBaseWritingDirection(1);
+            ownStyle().paragraphStyle.setBaseWritingDirection(1);
         else if (*dir == "ltr")
-            paragraphStyle_.setBaseWritingDirection(0);
+            ownStyle().paragraphStyle.setBaseWritingDirection(0);
         else if (*dir == "auto")
-            paragraphStyle_.setBaseWritingDirection(-1);
+            ownStyle().paragraphStyle.setBaseWritingDirection(-1);
     }
     if (auto align = attribute("align")) {
         styleDidChange();
         if (*align == "justify")
-            paragraphStyle_.setAlignment(3);
+            ownStyle().paragraphStyle.setAlignment(3);
         else if (*align == "left")
-            paragraphStyle_.setAlignment(0);
+            ownStyle().paragraphStyle.setAlignment(0);
         else if (*align == "center")
-            paragraphStyle_.setAlignment(2);
+            ownStyle().paragraphStyle.setAlignment(2);
         else if (*align == "right")
-            paragraphStyle_.setAlignment(1);
+            ownStyle().paragraphStyle.setAlignment(1);
     }
 }
 
 void RVHTMLElement::setTextColor(std::optional<RVColor> color)
 {
     styleDidChange();
-    textColor_ = std::move(color);
+    ownStyle().textColor = std::move(color);
     isColorInherited_ = false;
 }
 
 void RVHTMLElement::setLink(std::optional<URL> link)
 {
     styleDidChange();
-    link_ = std::move(link);
-    linkGUID_ = fd::uuidString();
+    ownStyle().link = std::move(link);
+    ownStyle().linkGUID = fd::uuidString();
     if (textAttachment_) {
-        textAttachment_->setHyperLinkURL(link_);
-        textAttachment_->setHyperLinkGUID(linkGUID_);
+        textAttachment_->setHyperLinkURL(style().link);
+        textAttachment_->setHyperLinkGUID(style().linkGUID);
     }
 }
 
@@ -461,7 +480,7 @@ void RVHTMLElement::setTextAttachment(std::shared_ptr<RVTextAttachment> attachme
     if (!textAttachment_)
         return;
     textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
-    textAttachment_->setHyperLinkGUID(linkGUID_);
+    textAttachment_->setHyperLinkGUID(style().linkGUID);
     if (size_.width > 0 || size_.height > 0)
         textAttachment_->setDisplaySize(size_, textAttachment_->maxImageSize());
 }
@@ -479,7 +498,7 @@ double RVHTMLElement::currentTextSize() const
     if (currentTextSize_ != 0)
         return currentTextSize_;
     auto parent = parentElementNode();
-    return parent ? parent->currentTextSize() : fontDescriptor_.pointSize();
+    return parent ? parent->currentTextSize() : style().fontDescriptor.pointSize();
 }
 
 std::shared_ptr<RVCSSListStyle> RVHTMLElement::listStyle() const
@@ -492,17 +511,9 @@ std::shared_ptr<RVCSSListStyle> RVHTMLElement::listStyle() const
     return list;
 }
 
-bool RVHTMLElement::didOutput() const
-{
-    std::lock_guard guard(lock_);
-    return didOutput_;
-}
+bool RVHTMLElement::didOutput() const { return didOutput_.load(std::memory_order_acquire); }
 
-void RVHTMLElement::setDidOutput(bool output)
-{
-    std::lock_guard guard(lock_);
-    didOutput_ = output;
-}
+void RVHTMLElement::setDidOutput(bool output) { didOutput_.store(output, std::memory_order_release); }
 
 bool RVHTMLElement::needsOutput() const
 {
@@ -620,14 +631,14 @@ void readEdgeInsets(const RVCSSStyle& styles, std::string_view plain, EdgeInsets
 }
 
 // A property's value as text; nullopt when absent.
-[[gnu::noinline]] std::optional<std::string> cssText(const RVCSSStyle& styles, std::string_view key)
+std::optional<std::string> cssText(const RVCSSStyle& styles, std::string_view key)
 {
     const RVCSSValue* value = styles.find(key);
     return value ? std::optional<std::string>(stringFromCSSValue(*value)) : std::nullopt;
 }
 
 // The same trimmed and lower-cased.
-[[gnu::noinline]] std::optional<std::string> lowercasedCSSText(const RVCSSStyle& styles, std::string_view key)
+std::optional<std::string> lowercasedCSSText(const RVCSSStyle& styles, std::string_view key)
 {
     auto value = cssText(styles, key);
     return value ? std::optional<std::string>(lowercased(trimmed(*value))) : std::nullopt;
@@ -635,7 +646,50 @@ void readEdgeInsets(const RVCSSStyle& styles, std::string_view plain, EdgeInsets
 
 } // namespace
 
-void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+namespace {
+
+// The property of each StyleValues slot, and whether its text is trimmed and lower-cased.
+struct StyleProperty {
+    std::string_view name;
+    bool lowercased;
+};
+constexpr StyleProperty StyleProperties[] = {
+    {"direction", true},      {"before:content", false},   {"font-size", false},       {"color", false},
+    {"background-color", false}, {"float", true},          {"font-style", true},       {"font-weight", true},
+    {"text-decoration", true}, {"text-align", true},       {"vertical-align", true},   {"letter-spacing", true},
+    {"text-shadow", false},   {"line-height", true},       {"text-indent", true},      {"margin-bottom", false},
+    {"-webkit-margin-after", false}, {"margin-top", false}, {"margin-left", false},    {"font-variant", true},
+    {"width", true},          {"height", true},            {"display", true},          {"border-color", false},
+    {"border-width", false},  {"border-radius", false},    {"-coretext-fontname", false},
+};
+static_assert(std::size(StyleProperties) == RVHTMLElement::StyleValues::PropertyCount);
+
+} // namespace
+
+RVHTMLElement::StyleValues::StyleValues(const RVCSSStyle& styles)
+{
+    // A bit for each property name present, by its length and first letter: most of the
+    // properties are absent from a style, and a bit no name has needs no lookup.
+    const auto nameBit = [](std::string_view key) {
+        const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
+        return std::uint64_t{1} << ((key.size() + 7u * first) & 63u);
+    };
+    std::uint64_t nameBits = 0;
+    for (const auto& entry : styles) {
+        const std::string_view name = entry.first;
+        nameBits |= nameBit(name);
+        anyMargin_ = anyMargin_ || name.starts_with("margin") || name.starts_with("-webkit-margin");
+        anyPadding_ = anyPadding_ || name.starts_with("padding") || name.starts_with("-webkit-padding");
+    }
+    for (std::size_t i = 0; i < PropertyCount; ++i) {
+        const StyleProperty& property = StyleProperties[i];
+        if (nameBits & nameBit(property.name))
+            values_[i] =
+                property.lowercased ? lowercasedCSSText(styles, property.name) : cssText(styles, property.name);
+    }
+}
+
+void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
     if (styles.empty())
         return;
@@ -643,83 +697,127 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     // cost each element a copy to make and free.
     if (isListElement())
         styles_ = styles;
+
+    // A newly made element (its style inherited, nothing but its size set from its attributes)
+    // that is in a state the style was applied to before ends as that one did. What applying
+    // reads besides is the style's values, the same for all.
+    const bool fresh = style_ && currentTextSize_ != 0 && !textAttachment_ && displayStyle_ == DisplayInline &&
+                       floatStyle_ == FloatNone && margins_ == EdgeInsets{} && padding_ == EdgeInsets{} &&
+                       listIndent_ == 0 && !beforeContent_ && textAttachmentAlignment_ == 0;
+    if (!fresh) {
+        applyStyleValues(styles, values);
+        return;
+    }
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    StyleValues::Applied state;
+    state.from = style_;
+    state.parentFontFamily = parentFontFamily_;
+    state.currentTextSize = bits(currentTextSize_);
+    state.textScale = bits(textScale_);
+    state.width = bits(size_.width);
+    state.height = bits(size_.height);
+    state.fontVariant = fontVariant_;
+    state.fontGeneration = detail::fontCacheGeneration(); // font families are matched to fonts
+    state.colorInherited = isColorInherited_;
+    state.listElement = isListElement();
+    const StyleValues::Applied* known = values.applied_.find([&](const StyleValues::Applied& applied) {
+        return applied.from == state.from && applied.currentTextSize == state.currentTextSize &&
+               applied.textScale == state.textScale && applied.width == state.width && applied.height == state.height &&
+               applied.fontVariant == state.fontVariant && applied.fontGeneration == state.fontGeneration &&
+               applied.colorInherited == state.colorInherited && applied.listElement == state.listElement &&
+               applied.parentFontFamily == state.parentFontFamily;
+    });
+    if (known) {
+        style_ = known->style;
+        beforeContent_ = known->beforeContent;
+        fontVariant_ = known->fontVariantAfter;
+        displayStyle_ = known->displayStyle;
+        floatStyle_ = known->floatStyle;
+        textAttachmentAlignment_ = known->textAttachmentAlignment;
+        currentTextSize_ = known->currentTextSizeAfter;
+        listIndent_ = known->listIndent;
+        size_ = known->size;
+        margins_ = known->margins;
+        padding_ = known->padding;
+        isColorInherited_ = known->colorInheritedAfter;
+        preserveNewlines_ = false;
+        return;
+    }
+    // A text block is an object of the element's own: an element that made one is not repeated.
+    if (applyStyleValues(styles, values))
+        return;
+    state.style = style_;
+    state.beforeContent = beforeContent_;
+    state.fontVariantAfter = fontVariant_;
+    state.displayStyle = displayStyle_;
+    state.floatStyle = floatStyle_;
+    state.textAttachmentAlignment = textAttachmentAlignment_;
+    state.currentTextSizeAfter = currentTextSize_;
+    state.listIndent = listIndent_;
+    state.size = size_;
+    state.margins = margins_;
+    state.padding = padding_;
+    state.colorInheritedAfter = isColorInherited_;
+    values.applied_.remember(std::move(state));
+}
+
+bool RVHTMLElement::applyStyleValues(const RVCSSStyle& styles, const StyleValues& values)
+{
     // Only what changes the run attributes stops the sharing of the parent's (styleDidChange):
     // a block that only says how it is displayed keeps its parent's dictionary.
-    // A bit for each property name present, by its length and first letter: most of the
-    // properties asked for below are absent, and a bit no name has needs no lookup. The test is
-    // inlined; only names that may be present are looked up (out of line).
-    const auto nameBit = [](std::string_view key) {
-        const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
-        return std::uint64_t{1} << ((key.size() + 7u * first) & 63u);
-    };
-    std::uint64_t nameBits = 0;
-    // Whether any margin or padding property is present (readEdgeInsets reads nothing else).
-    bool anyMargin = false;
-    bool anyPadding = false;
-    for (const auto& entry : styles) {
-        const std::string_view name = entry.first;
-        nameBits |= nameBit(name);
-        anyMargin = anyMargin || name.starts_with("margin") || name.starts_with("-webkit-margin");
-        anyPadding = anyPadding || name.starts_with("padding") || name.starts_with("-webkit-padding");
-    }
-    auto text = [&](std::string_view key) -> std::optional<std::string> {
-        if (!(nameBits & nameBit(key)))
-            return std::nullopt;
-        return cssText(styles, key);
-    };
-    auto lower = [&](std::string_view key) -> std::optional<std::string> {
-        if (!(nameBits & nameBit(key)))
-            return std::nullopt;
-        return lowercasedCSSText(styles, key);
-    };
+    using P = StyleValues::Property;
+    const auto text = [&](P property) -> const std::optional<std::string>& { return values[property]; };
+    const auto lower = text; // the values of keyword properties are lower-cased already
+    const bool anyMargin = values.anyMargin();
+    const bool anyPadding = values.anyPadding();
 
     // 1. Direction and generated content.
-    if (auto direction = lower("direction")) {
+    if (const auto& direction = lower(P::Direction)) {
         styleDidChange();
         if (*direction == "rtl")
-            paragraphStyle_.setBaseWritingDirection(1);
+            ownStyle().paragraphStyle.setBaseWritingDirection(1);
         else if (*direction == "ltr")
-            paragraphStyle_.setBaseWritingDirection(0);
+            ownStyle().paragraphStyle.setBaseWritingDirection(0);
         else if (*direction == "auto")
-            paragraphStyle_.setBaseWritingDirection(-1);
+            ownStyle().paragraphStyle.setBaseWritingDirection(-1);
     }
-    if (auto content = text("before:content"))
+    if (const auto& content = text(P::BeforeContent))
         beforeContent_ = stringByDecodingCSSContentAttribute(*content);
 
     // 2. Font size.
-    if (auto value = text("font-size")) {
+    if (const auto& value = text(P::FontSize)) {
         styleDidChange();
-        const double parentSize = fontDescriptor_.pointSize();
+        const double parentSize = style().fontDescriptor.pointSize();
         FontSizeResult result = fontSizeFromValue(*value, parentSize, currentTextSize(), textScale_);
         if (result.kind == FontSizeKind::Absolute) {
             double points = result.size - FONTSIZEOFFSET;
             if (points < 4)
                 points += 4;
-            fontDescriptor_.setPointSize(points);
+            ownStyle().fontDescriptor.setPointSize(points);
         } else if (result.kind == FontSizeKind::Relative) {
-            fontDescriptor_.setPointSize(std::max(result.size, 1.0));
+            ownStyle().fontDescriptor.setPointSize(std::max(result.size, 1.0));
         }
         if (result.kind != FontSizeKind::Unknown) {
-            fontDescriptor_.setPointSize(std::min(fontDescriptor_.pointSize(), 10000.0));
-            currentTextSize_ = fontDescriptor_.pointSize();
+            ownStyle().fontDescriptor.setPointSize(std::min(style().fontDescriptor.pointSize(), 10000.0));
+            currentTextSize_ = style().fontDescriptor.pointSize();
         }
     }
-    const double pointSize = fontDescriptor_.pointSize();
+    const double pointSize = style().fontDescriptor.pointSize();
 
     // 3-5. Colours and float.
-    if (auto color = text("color")) {
+    if (const auto& color = text(P::Color)) {
         if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
             setTextColor(*parsed);
     }
-    if (auto background = text("background-color")) {
+    if (const auto& background = text(P::BackgroundColor)) {
         styleDidChange();
         std::string_view value = trimmed(*background);
         if (!isIgnoredBackground(value)) {
             if (auto parsed = RVColorCreateWithHTMLName(value))
-                backgroundColor_ = *parsed;
+                ownStyle().backgroundColor = *parsed;
         }
     }
-    if (auto value = lower("float")) {
+    if (const auto& value = lower(P::Float)) {
         if (*value == "left")
             floatStyle_ = FloatLeft;
         else if (*value == "right")
@@ -749,13 +847,13 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
                     generic += c;
             }
             if (generic == "inherit") {
-                fontDescriptor_.setFontFamily(parentFontFamily_);
+                ownStyle().fontDescriptor.setFontFamily(parentFontFamily_);
                 stopped = true;
                 break;
             }
-            fontDescriptor_.setFontFamily(entry);
-            fontDescriptor_.setFontName(std::nullopt);
-            auto font = fontDescriptor_.newMatchingFont();
+            ownStyle().fontDescriptor.setFontFamily(entry);
+            ownStyle().fontDescriptor.setFontName(std::nullopt);
+            auto font = style().fontDescriptor.newMatchingFont();
             if (!font)
                 continue;
             if (font->familyName() == entry) {
@@ -763,16 +861,16 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
                 break;
             }
             if (generic == "geneva" || generic == "sans-serif") {
-                fontDescriptor_.setFontFamily("Helvetica");
+                ownStyle().fontDescriptor.setFontFamily("Helvetica");
             } else if (generic == "serif" || generic == "times") {
-                fontDescriptor_.setFontFamily("Times New Roman");
+                ownStyle().fontDescriptor.setFontFamily("Times New Roman");
             } else if (generic == "fantasy") {
-                fontDescriptor_.setFontFamily("Papyrus");
+                ownStyle().fontDescriptor.setFontFamily("Papyrus");
             } else if (generic == "monospace") {
-                fontDescriptor_.setMonospaceTrait(true);
-                fontDescriptor_.setFontFamily("Courier");
+                ownStyle().fontDescriptor.setMonospaceTrait(true);
+                ownStyle().fontDescriptor.setFontFamily("Courier");
             } else if (generic == "cursive") {
-                fontDescriptor_.setStylisticClass(platform::graphics::FontClass::Script);
+                ownStyle().fontDescriptor.setStylisticClass(platform::graphics::FontClass::Script);
             } else {
                 continue;
             }
@@ -783,61 +881,61 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
             std::string first(trimmed(entries.front()));
             if (first.size() >= 2 && (first.front() == '\'' || first.front() == '"') && first.back() == first.front())
                 first = first.substr(1, first.size() - 2);
-            fontDescriptor_.setFontFamily(first);
+            ownStyle().fontDescriptor.setFontFamily(first);
         }
     }
 
     // 7-8. Style and weight.
-    if (auto style = lower("font-style")) {
+    if (const auto& fontStyle = lower(P::FontStyle)) {
         styleDidChange();
-        fontDescriptor_.setFontName(std::nullopt);
-        if (*style == "normal")
-            fontDescriptor_.setItalicTrait(false);
-        else if (*style == "italic" || *style == "oblique")
-            fontDescriptor_.setItalicTrait(true);
+        ownStyle().fontDescriptor.setFontName(std::nullopt);
+        if (*fontStyle == "normal")
+            ownStyle().fontDescriptor.setItalicTrait(false);
+        else if (*fontStyle == "italic" || *fontStyle == "oblique")
+            ownStyle().fontDescriptor.setItalicTrait(true);
     }
-    if (auto weight = lower("font-weight")) {
+    if (const auto& weight = lower(P::FontWeight)) {
         styleDidChange();
-        fontDescriptor_.setFontName(std::nullopt);
+        ownStyle().fontDescriptor.setFontName(std::nullopt);
         if (*weight == "normal" || *weight == "lighter")
-            fontDescriptor_.setBoldTrait(false);
+            ownStyle().fontDescriptor.setBoldTrait(false);
         else if (*weight == "bold" || *weight == "bolder")
-            fontDescriptor_.setBoldTrait(true);
+            ownStyle().fontDescriptor.setBoldTrait(true);
         else if (auto number = leadingNumber(*weight))
-            fontDescriptor_.setBoldTrait(*number > 600);
+            ownStyle().fontDescriptor.setBoldTrait(*number > 600);
     }
 
     // 9-11. Decoration, alignment, vertical alignment.
-    if (auto decoration = lower("text-decoration")) {
+    if (const auto& decoration = lower(P::TextDecoration)) {
         styleDidChange();
         if (*decoration == "underline")
-            underlineStyle_ = 1;
+            ownStyle().underlineStyle = 1;
         else if (*decoration == "line-through")
-            strikeOut_ = true;
+            ownStyle().strikeOut = true;
         else if (*decoration == "none") {
-            underlineStyle_ = 0;
-            strikeOut_ = false;
+            ownStyle().underlineStyle = 0;
+            ownStyle().strikeOut = false;
         }
     }
-    if (auto align = lower("text-align")) {
+    if (const auto& align = lower(P::TextAlign)) {
         styleDidChange();
         if (*align == "left")
-            paragraphStyle_.setAlignment(0);
+            ownStyle().paragraphStyle.setAlignment(0);
         else if (*align == "right")
-            paragraphStyle_.setAlignment(1);
+            ownStyle().paragraphStyle.setAlignment(1);
         else if (*align == "center")
-            paragraphStyle_.setAlignment(2);
+            ownStyle().paragraphStyle.setAlignment(2);
         else if (*align == "justify")
-            paragraphStyle_.setAlignment(3);
+            ownStyle().paragraphStyle.setAlignment(3);
     }
-    if (auto vertical = lower("vertical-align")) {
+    if (const auto& vertical = lower(P::VerticalAlign)) {
         styleDidChange();
         if (*vertical == "sub")
-            superscriptStyle_ = -1;
+            ownStyle().superscriptStyle = -1;
         else if (*vertical == "super")
-            superscriptStyle_ = 1;
+            ownStyle().superscriptStyle = 1;
         else if (*vertical == "baseline")
-            superscriptStyle_ = 0;
+            ownStyle().superscriptStyle = 0;
         else if (*vertical == "text-top")
             textAttachmentAlignment_ = 1;
         else if (*vertical == "middle")
@@ -847,88 +945,92 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 12-13. Letter spacing, attachment alignment, shadows.
-    if (auto spacing = lower("letter-spacing")) {
+    if (const auto& spacing = lower(P::LetterSpacing)) {
         styleDidChange();
         if (*spacing == "normal")
-            letterSpacing_ = 0;
+            ownStyle().letterSpacing = 0;
         else if (*spacing != "inherit")
-            letterSpacing_ = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*spacing, pointSize, textScale_);
+            ownStyle().letterSpacing = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*spacing, pointSize, textScale_);
     }
     if (textAttachment_)
         textAttachment_->setVerticalAlignment(textAttachmentAlignment_);
-    if (auto shadow = text("text-shadow")) {
+    if (const auto& shadow = text(P::TextShadow)) {
         styleDidChange();
-        shadows_ = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, textColor_.value_or(RVColor::blackColor()));
+        const RVColor shadowColor = style().textColor.value_or(RVColor::blackColor());
+        ownStyle().shadows = arrayOfCSSShadowsWithCurrentTextSize(*shadow, pointSize, shadowColor);
     }
 
     // 14. Line height: a number, "em" or "%" is a multiple; a length in px or pt is a fixed
     // line height.
-    if (auto lineHeight = lower("line-height")) {
+    if (const auto& lineHeight = lower(P::LineHeight)) {
         styleDidChange();
         if (*lineHeight == "normal") {
-            paragraphStyle_.setParagraphLineSpacing(1);
-            paragraphStyle_.setLineHeightMultiple(0);
-            paragraphStyle_.setMinimumLineHeight(0);
-            paragraphStyle_.setMaximumLineHeight(0);
+            ownStyle().paragraphStyle.setParagraphLineSpacing(1);
+            ownStyle().paragraphStyle.setLineHeightMultiple(0);
+            ownStyle().paragraphStyle.setMinimumLineHeight(0);
+            ownStyle().paragraphStyle.setMaximumLineHeight(0);
         } else if (*lineHeight != "inherit") {
             if (auto number = leadingNumber(*lineHeight); number && *number >= 0) {
                 const std::string unit = unitOf(*lineHeight);
                 if (unit == "px" || unit == "pt") {
                     const double height = pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*lineHeight, pointSize, textScale_);
-                    paragraphStyle_.setParagraphLineSpacing(1);
-                    paragraphStyle_.setLineHeightMultiple(0);
-                    paragraphStyle_.setMinimumLineHeight(height);
-                    paragraphStyle_.setMaximumLineHeight(height);
+                    ownStyle().paragraphStyle.setParagraphLineSpacing(1);
+                    ownStyle().paragraphStyle.setLineHeightMultiple(0);
+                    ownStyle().paragraphStyle.setMinimumLineHeight(height);
+                    ownStyle().paragraphStyle.setMaximumLineHeight(height);
                 } else if (unit.empty() || unit == "em" || unit == "%") {
-                    paragraphStyle_.setParagraphLineSpacing(unit == "%" ? *number / 100 : *number);
+                    ownStyle().paragraphStyle.setParagraphLineSpacing(unit == "%" ? *number / 100 : *number);
                 }
             }
         }
     }
 
     // 15. First-line indent.
-    if (auto indent = lower("text-indent")) {
+    if (const auto& indent = lower(P::TextIndent)) {
         styleDidChange();
         if (*indent == "normal")
-            paragraphStyle_.setFirstLineHeadIndent(0);
+            ownStyle().paragraphStyle.setFirstLineHeadIndent(0);
         else if (auto number = leadingNumber(*indent)) {
             const std::string unit = unitOf(*indent);
             // The dialect writes this indent with the unit "cm" around the number it means.
             if (unit.empty() || unit == "cm")
-                paragraphStyle_.setFirstLineHeadIndent(*number);
+                ownStyle().paragraphStyle.setFirstLineHeadIndent(*number);
             else if (isCSSLengthValue(*indent) || unit == "%")
-                paragraphStyle_.setFirstLineHeadIndent(
+                ownStyle().paragraphStyle.setFirstLineHeadIndent(
                     pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*indent, pointSize, textScale_));
         }
     }
 
     // 16. Paragraph spacing and head indent.
-    if (auto after = text("margin-bottom") ? text("margin-bottom") : text("-webkit-margin-after")) {
+    if (const auto& after = text(P::MarginBottom) ? text(P::MarginBottom) : text(P::WebkitMarginAfter)) {
         styleDidChange();
-        paragraphStyle_.setParagraphSpacing(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
+        ownStyle().paragraphStyle.setParagraphSpacing(
+            pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*after, pointSize, textScale_));
     }
-    if (auto before = text("margin-top")) {
+    if (const auto& before = text(P::MarginTop)) {
         styleDidChange();
-        paragraphStyle_.setParagraphSpacingBefore(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
+        ownStyle().paragraphStyle.setParagraphSpacingBefore(
+            pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*before, pointSize, textScale_));
     }
-    if (auto left = text("margin-left")) {
+    if (const auto& left = text(P::MarginLeft)) {
         styleDidChange();
-        paragraphStyle_.setHeadIndent(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
+        ownStyle().paragraphStyle.setHeadIndent(
+            pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*left, pointSize, textScale_));
     }
 
     // 17-20.
-    if (auto variant = lower("font-variant")) {
+    if (const auto& variant = lower(P::FontVariant)) {
         if (*variant == "small-caps")
             fontVariant_ = 2;
         else if (*variant != "inherit")
             fontVariant_ = 1;
     }
-    if (auto width = lower("width"); width && *width != "auto")
+    if (const auto& width = lower(P::Width); width && *width != "auto")
         size_.width = sanitizedSide(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*width, pointSize, textScale_));
-    if (auto height = lower("height"); height && *height != "auto")
+    if (const auto& height = lower(P::Height); height && *height != "auto")
         size_.height = sanitizedSide(pixelSizeOfCSSMeasureRelativeToCurrentTextSize(*height, pointSize, textScale_));
     preserveNewlines_ = false;
-    if (auto display = lower("display")) {
+    if (const auto& display = lower(P::Display)) {
         if (*display == "none")
             displayStyle_ = DisplayNone;
         else if (*display == "block")
@@ -942,29 +1044,30 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
 
     // 21. Border of the background box.
-    if (auto color = text("border-color")) {
+    if (const auto& color = text(P::BorderColor)) {
         styleDidChange();
         if (auto parsed = RVColorCreateWithHTMLName(trimmed(*color)))
-            backgroundStrokeColor_ = *parsed;
+            ownStyle().backgroundStrokeColor = *parsed;
     }
-    if (auto width = text("border-width")) {
+    if (const auto& width = text(P::BorderWidth)) {
         styleDidChange();
-        backgroundStrokeWidth_ = sanitizedSide(leadingNumber(*width).value_or(0));
+        ownStyle().backgroundStrokeWidth = sanitizedSide(leadingNumber(*width).value_or(0));
     }
-    if (auto radius = text("border-radius")) {
+    if (const auto& radius = text(P::BorderRadius)) {
         styleDidChange();
-        backgroundCornerRadius_ = sanitizedSide(leadingNumber(*radius).value_or(0));
+        ownStyle().backgroundCornerRadius = sanitizedSide(leadingNumber(*radius).value_or(0));
     }
 
     // 22-24. Margins, padding, text blocks.
-    const bool rightToLeft = paragraphStyle_.baseWritingDirection() == 1;
+    const bool rightToLeft = style().paragraphStyle.baseWritingDirection() == 1;
     bool foundMargins = false;
     bool foundPadding = false;
     if (anyMargin)
         readEdgeInsets(styles, "margin", margins_, pointSize, textScale_, rightToLeft, foundMargins);
     if (anyPadding)
         readEdgeInsets(styles, "padding", padding_, pointSize, textScale_, rightToLeft, foundPadding);
-    bool needsTextBlock = backgroundColor_ || backgroundStrokeColor_ || backgroundCornerRadius_ > 0 || backgroundStrokeWidth_ > 0;
+    bool needsTextBlock = style().backgroundColor || style().backgroundStrokeColor ||
+                          style().backgroundCornerRadius > 0 || style().backgroundStrokeWidth > 0;
     if (foundPadding) {
         if (isListElement()) {
             listIndent_ = padding_.left;
@@ -974,21 +1077,23 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
     if (displayStyle_ == DisplayListItem) {
         styleDidChange();
-        paragraphStyle_.setParagraphSpacing(margins_.bottom);
+        ownStyle().paragraphStyle.setParagraphSpacing(margins_.bottom);
     }
-    if (displayStyle_ == DisplayBlock && needsTextBlock) {
+    const bool madeTextBlock = displayStyle_ == DisplayBlock && needsTextBlock;
+    if (madeTextBlock) {
         styleDidChange();
-        RVTextBlocks blocks = paragraphStyle_.textBlocks().value_or(RVTextBlocks{});
-        blocks.push_back(std::make_shared<RVTextBlock>(padding_, backgroundColor_));
-        paragraphStyle_.setTextBlocks(std::move(blocks));
-        backgroundColor_.reset();
+        RVTextBlocks blocks = style().paragraphStyle.textBlocks().value_or(RVTextBlocks{});
+        blocks.push_back(std::make_shared<RVTextBlock>(padding_, style().backgroundColor));
+        ownStyle().paragraphStyle.setTextBlocks(std::move(blocks));
+        ownStyle().backgroundColor.reset();
     }
 
     // 25.
-    if (auto name = text("-coretext-fontname")) {
+    if (const auto& name = text(P::CoreTextFontName)) {
         styleDidChange();
-        fontDescriptor_.setFontName(std::string(trimmed(*name)));
+        ownStyle().fontDescriptor.setFontName(std::string(trimmed(*name)));
     }
+    return madeTextBlock;
 }
 
 } // namespace quill

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/AttributedString.h"
+#include "platform/foundation/RecentValues.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Geometry.h"
 #include "rivlet/NSStringCSS.h"
@@ -13,6 +14,8 @@
 #include "rivlet/RivletParagraphStyle.h"
 #include "rivlet/UIColorHTML.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -29,7 +32,8 @@
 // made from its children's rich text and its own run attributes.
 //
 // Threads: the tree is built on one thread while finished blocks are turned into rich text on
-// another. Each node guards its child list and its output flag with a lock of its own; style
+// another. Each node guards its child list with a lock of its own, and its output flag is
+// atomic (it is asked for several times per element as the rich text is made); style
 // fields are written only before the element is handed over, and the run-attribute cache is
 // filled by the thread that makes the rich text.
 namespace quill {
@@ -161,8 +165,71 @@ public:
     void inheritAttributesFromElement(const RVHTMLElement& parent);
     // HTML attributes: class "Apple-converted-space", dir and align.
     virtual void interpretAttributes();
+
+protected:
+    struct InheritedStyle;
+
+public:
+    // The values of a style's properties that applyStyleDictionary reads, as text (trimmed and
+    // lower-cased where keywords are compared), made once: a document applies the same few
+    // cascaded styles to thousands of elements, and the builder keeps these with them. They
+    // also remember what applying them made (below), so one is used on one thread at a time.
+    class StyleValues {
+    public:
+        enum Property : std::uint8_t {
+            Direction, BeforeContent, FontSize, Color, BackgroundColor, Float, FontStyle, FontWeight,
+            TextDecoration, TextAlign, VerticalAlign, LetterSpacing, TextShadow, LineHeight, TextIndent,
+            MarginBottom, WebkitMarginAfter, MarginTop, MarginLeft, FontVariant, Width, Height, Display,
+            BorderColor, BorderWidth, BorderRadius, CoreTextFontName, PropertyCount
+        };
+        explicit StyleValues(const RVCSSStyle& styles);
+        // The property's text; nullopt when the style does not have it.
+        const std::optional<std::string>& operator[](Property property) const { return values_[property]; }
+        // Whether any margin or padding property is present.
+        bool anyMargin() const { return anyMargin_; }
+        bool anyPadding() const { return anyPadding_; }
+
+    private:
+        friend class RVHTMLElement;
+        // What applying the style made of a newly made element, for the next one in the same
+        // state (the bold runs of a paragraph): the style it ended with, shared, so that those
+        // elements share their run attributes too, and the other fields the style sets.
+        struct Applied {
+            // The state applied to.
+            std::shared_ptr<InheritedStyle> from;
+            std::optional<std::string> parentFontFamily;
+            std::uint64_t currentTextSize = 0; // bits of the doubles
+            std::uint64_t textScale = 0;
+            std::uint64_t width = 0;
+            std::uint64_t height = 0;
+            std::int64_t fontVariant = 0;
+            std::uint64_t fontGeneration = 0;
+            bool colorInherited = false;
+            bool listElement = false;
+            // What it became.
+            std::shared_ptr<InheritedStyle> style;
+            std::optional<std::string> beforeContent;
+            std::int64_t fontVariantAfter = 0;
+            std::int64_t displayStyle = 0;
+            std::int64_t floatStyle = 0;
+            std::int64_t textAttachmentAlignment = 0;
+            double currentTextSizeAfter = 0;
+            double listIndent = 0;
+            Size size;
+            platform::graphics::EdgeInsets margins;
+            platform::graphics::EdgeInsets padding;
+            bool colorInheritedAfter = false;
+        };
+
+        std::array<std::optional<std::string>, PropertyCount> values_;
+        bool anyMargin_ = false;
+        bool anyPadding_ = false;
+        mutable platform::foundation::RecentValues<Applied, 4> applied_;
+    };
     // Applies a cascaded CSS style; an empty style changes nothing.
-    virtual void applyStyleDictionary(const RVCSSStyle& styles);
+    void applyStyleDictionary(const RVCSSStyle& styles) { applyStyleDictionary(styles, StyleValues(styles)); }
+    // The same with the style's values made before (`values` of `styles`).
+    virtual void applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values);
 
     // The run attributes of the element's text.
     AttributeDictionary attributesForAttributedStringRepresentation() const;
@@ -189,74 +256,34 @@ public:
 
     // Style state. The references to change the font descriptor or paragraph style are for
     // changes made at once, before any child inherits the style.
-    RivletFontDescriptor& fontDescriptor()
-    {
-        styleDidChange();
-        return fontDescriptor_;
-    }
-    const RivletFontDescriptor& fontDescriptor() const { return fontDescriptor_; }
-    void setFontDescriptor(RivletFontDescriptor descriptor)
-    {
-        styleDidChange();
-        fontDescriptor_ = std::move(descriptor);
-    }
-    RivletParagraphStyle& paragraphStyle()
-    {
-        styleDidChange();
-        return paragraphStyle_;
-    }
-    const RivletParagraphStyle& paragraphStyle() const { return paragraphStyle_; }
-    void setParagraphStyle(RivletParagraphStyle style)
-    {
-        styleDidChange();
-        paragraphStyle_ = std::move(style);
-    }
-    const std::optional<RVColor>& textColor() const { return textColor_; }
+    RivletFontDescriptor& fontDescriptor() { return ownStyle().fontDescriptor; }
+    const RivletFontDescriptor& fontDescriptor() const { return style().fontDescriptor; }
+    void setFontDescriptor(RivletFontDescriptor descriptor) { ownStyle().fontDescriptor = std::move(descriptor); }
+    RivletParagraphStyle& paragraphStyle() { return ownStyle().paragraphStyle; }
+    const RivletParagraphStyle& paragraphStyle() const { return style().paragraphStyle; }
+    void setParagraphStyle(RivletParagraphStyle style) { ownStyle().paragraphStyle = std::move(style); }
+    const std::optional<RVColor>& textColor() const { return style().textColor; }
     void setTextColor(std::optional<RVColor> color);
-    const std::optional<RVColor>& backgroundColor() const { return backgroundColor_; }
-    void setBackgroundColor(std::optional<RVColor> color)
-    {
-        styleDidChange();
-        backgroundColor_ = std::move(color);
-    }
+    const std::optional<RVColor>& backgroundColor() const { return style().backgroundColor; }
+    void setBackgroundColor(std::optional<RVColor> color) { ownStyle().backgroundColor = std::move(color); }
     bool isColorInherited() const { return isColorInherited_; }
     void setColorInherited(bool inherited) { isColorInherited_ = inherited; }
-    const std::optional<URL>& link() const { return link_; }
+    const std::optional<URL>& link() const { return style().link; }
     // Also makes a new link GUID and hands link and GUID to the attachment.
     void setLink(std::optional<URL> link);
-    const std::string& linkGUID() const { return linkGUID_; }
-    const std::optional<std::string>& anchorName() const { return anchorName_; }
-    void setAnchorName(std::optional<std::string> name)
-    {
-        styleDidChange();
-        anchorName_ = std::move(name);
-    }
-    std::int64_t underlineStyle() const { return underlineStyle_; }
-    void setUnderlineStyle(std::int64_t style)
-    {
-        styleDidChange();
-        underlineStyle_ = style;
-    }
-    bool strikeOut() const { return strikeOut_; }
-    void setStrikeOut(bool on)
-    {
-        styleDidChange();
-        strikeOut_ = on;
-    }
-    std::int64_t superscriptStyle() const { return superscriptStyle_; }
-    void setSuperscriptStyle(std::int64_t style)
-    {
-        styleDidChange();
-        superscriptStyle_ = style;
-    }
-    std::int64_t headerLevel() const { return headerLevel_; }
-    void setHeaderLevel(std::int64_t level)
-    {
-        styleDidChange();
-        headerLevel_ = level;
-    }
-    const std::vector<RVCSSShadow>& shadows() const { return shadows_; }
-    double letterSpacing() const { return letterSpacing_; }
+    const std::string& linkGUID() const { return style().linkGUID; }
+    const std::optional<std::string>& anchorName() const { return style().anchorName; }
+    void setAnchorName(std::optional<std::string> name) { ownStyle().anchorName = std::move(name); }
+    std::int64_t underlineStyle() const { return style().underlineStyle; }
+    void setUnderlineStyle(std::int64_t style) { ownStyle().underlineStyle = style; }
+    bool strikeOut() const { return style().strikeOut; }
+    void setStrikeOut(bool on) { ownStyle().strikeOut = on; }
+    std::int64_t superscriptStyle() const { return style().superscriptStyle; }
+    void setSuperscriptStyle(std::int64_t style) { ownStyle().superscriptStyle = style; }
+    std::int64_t headerLevel() const { return style().headerLevel; }
+    void setHeaderLevel(std::int64_t level) { ownStyle().headerLevel = level; }
+    const std::vector<RVCSSShadow>& shadows() const { return style().shadows; }
+    double letterSpacing() const { return style().letterSpacing; }
     // 1 normal, 2 small capitals; 0 defers to the parent (1 at the root).
     std::int64_t fontVariant() const;
     void setFontVariant(std::int64_t variant) { fontVariant_ = variant; }
@@ -282,9 +309,9 @@ public:
     void setCurrentTextSize(double size) { currentTextSize_ = size; }
     bool preserveNewlines() const { return preserveNewlines_; }
     bool containsAppleConvertedSpace() const { return containsAppleConvertedSpace_; }
-    const std::optional<RVColor>& backgroundStrokeColor() const { return backgroundStrokeColor_; }
-    double backgroundStrokeWidth() const { return backgroundStrokeWidth_; }
-    double backgroundCornerRadius() const { return backgroundCornerRadius_; }
+    const std::optional<RVColor>& backgroundStrokeColor() const { return style().backgroundStrokeColor; }
+    double backgroundStrokeWidth() const { return style().backgroundStrokeWidth; }
+    double backgroundCornerRadius() const { return style().backgroundCornerRadius; }
 
     // A style value by key path (RVHTMLElementInheritance.cpp); an ancestor's when nil, 0 or "inherit".
     std::optional<platform::foundation::AttributeValue> valueForKeyPathWithInheritance(std::string_view keyPath) const;
@@ -295,29 +322,47 @@ public:
 
 protected:
     const char* className() const override { return "RVHTMLElement"; }
-    // Called by whatever changes the style the run attributes are made from: the element stops
-    // sharing the dictionary of the element it inherited from.
-    void styleDidChange() { runAttributes_.reset(); }
+    // What children inherit and the run attributes are made from. Elements share one until
+    // either changes it (copy on write): most elements, and every text run, change nothing of
+    // their parent's style, and a copy of it is large.
+    struct InheritedStyle {
+        RivletFontDescriptor fontDescriptor;
+        RivletParagraphStyle paragraphStyle;
+        std::optional<RVColor> textColor;
+        std::optional<RVColor> backgroundColor;
+        std::optional<RVColor> backgroundStrokeColor;
+        std::optional<URL> link;
+        std::string linkGUID;
+        std::optional<std::string> anchorName;
+        std::vector<RVCSSShadow> shadows;
+        std::int64_t underlineStyle = 0;
+        std::int64_t superscriptStyle = 0;
+        std::int64_t headerLevel = 0;
+        bool strikeOut = false;
+        double letterSpacing = 0;
+        double backgroundStrokeWidth = 0;
+        double backgroundCornerRadius = 0;
+        // The run attributes (without an attachment's) made from this style, filled on first
+        // use; a copy starts without.
+        std::shared_ptr<const AttributeDictionary> runAttributes;
+
+        InheritedStyle() = default;
+        InheritedStyle(const InheritedStyle& other);
+        InheritedStyle& operator=(const InheritedStyle&) = delete;
+    };
+    const InheritedStyle& style() const { return style_ ? *style_ : defaultStyle(); }
+    // The style to change: the element's own from now on (a copy when it is shared), without
+    // the run attributes made before. Called by whatever changes the style.
+    InheritedStyle& ownStyle();
+    // Says that the style is about to change: ownStyle, for changes made through it afterwards.
+    void styleDidChange() { ownStyle(); }
     // The general rich text of an element, appended to `out`.
     void appendGeneralRichText(MutableAttributedString& out) const;
     // The rich text of the displayed children, in order. The element's own text began at
     // `ownStart` in `out` (anything it put before its children counts for the separators).
     void appendChildrenRichText(MutableAttributedString& out, std::size_t ownStart) const;
 
-    RivletFontDescriptor fontDescriptor_;
-    RivletParagraphStyle paragraphStyle_;
-    std::optional<RVColor> textColor_;
-    std::optional<RVColor> backgroundColor_;
     bool isColorInherited_ = false;
-    std::optional<URL> link_;
-    std::string linkGUID_;
-    std::optional<std::string> anchorName_;
-    std::int64_t underlineStyle_ = 0;
-    bool strikeOut_ = false;
-    std::int64_t superscriptStyle_ = 0;
-    std::int64_t headerLevel_ = 0;
-    std::vector<RVCSSShadow> shadows_;
-    double letterSpacing_ = 0;
     std::int64_t fontVariant_ = 0;
     std::int64_t displayStyle_ = DisplayInline;
     std::int64_t floatStyle_ = FloatNone;
@@ -333,10 +378,7 @@ protected:
     double currentTextSize_ = 0;
     bool preserveNewlines_ = false;
     bool containsAppleConvertedSpace_ = false;
-    std::optional<RVColor> backgroundStrokeColor_;
-    double backgroundStrokeWidth_ = 0;
-    double backgroundCornerRadius_ = 0;
-    bool didOutput_ = false;
+    std::atomic<bool> didOutput_ = false;
     // The parent's point size when this element was made, for "inherit" and relative sizes.
     double parentPointSize_ = 0;
     // The parent's font family, for "font-family: inherit".
@@ -347,12 +389,18 @@ private:
     // style made before (RVHTMLElementText.cpp).
     struct RunStyle;
 
-    // The run attributes (without an attachment's), filled on first use and shared by the
-    // elements that inherited an unchanged style from one another.
-    struct RunAttributesCell {
-        std::shared_ptr<const AttributeDictionary> attributes;
-    };
-    mutable std::shared_ptr<RunAttributesCell> runAttributes_;
+    // The run attributes, with the link's or without them.
+    AttributeDictionary runAttributes(bool withLink) const;
+    // Adds the link and its GUID (the style has a link).
+    void addLinkAttributes(AttributeDictionary& attributes) const;
+    // Applies the style's values (applyStyleDictionary without the repeating of outcomes);
+    // true when the element made a text block of its own.
+    bool applyStyleValues(const RVCSSStyle& styles, const StyleValues& values);
+    // An element that has not inherited or changed a style reads the default one.
+    static const InheritedStyle& defaultStyle();
+    // Null until the element inherits or changes its style; made when its run attributes are
+    // first asked for, so that they are cached with it.
+    mutable std::shared_ptr<InheritedStyle> style_;
 };
 
 // A run of text, exactly as read.
@@ -409,7 +457,8 @@ protected:
 class RVListItemHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    using RVHTMLElement::applyStyleDictionary;
+    void applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values) override;
     void appendRichText(MutableAttributedString& out) const override;
     // The marker text with its attributes; empty when the item has none.
     MutableAttributedString listPrefix() const;
@@ -441,7 +490,8 @@ protected:
 class RVAnchorHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    using RVHTMLElement::applyStyleDictionary;
+    void applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values) override;
     void appendRichText(MutableAttributedString& out) const override;
     const std::optional<RVColor>& highlightedTextColor() const { return highlightedTextColor_; }
 
@@ -456,7 +506,8 @@ private:
 class RVTextAttachmentHTMLElement : public RVHTMLElement {
 public:
     using RVHTMLElement::RVHTMLElement;
-    void applyStyleDictionary(const RVCSSStyle& styles) override;
+    using RVHTMLElement::applyStyleDictionary;
+    void applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values) override;
     void appendRichText(MutableAttributedString& out) const override;
 
 protected:

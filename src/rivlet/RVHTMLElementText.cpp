@@ -198,17 +198,24 @@ bool isWhitespaceText(const RVHTMLElement& element)
 
 AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation() const
 {
+    return runAttributes(true);
+}
+
+AttributeDictionary RVHTMLElement::runAttributes(bool withLink) const
+{
+    const InheritedStyle& s = style();
+    const bool link = withLink && s.link;
     AttributeDictionary attributes;
-    std::optional<gr::UIFont> font = fontDescriptor_.newMatchingFont();
+    std::optional<gr::UIFont> font = s.fontDescriptor.newMatchingFont();
     // Room for exactly the entries added below: the dictionary lives as long as the text.
-    const bool hasLists = paragraphStyle_.textLists() && !paragraphStyle_.textLists()->empty();
-    const bool hasBlocks = paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty();
-    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (link_ ? 2 : 0) + (anchorName_ ? 1 : 0) +
-                       (strikeOut_ ? 1 : 0) + (underlineStyle_ != 0 ? 1 : 0) + (textColor_ ? 1 : 0) +
-                       (backgroundColor_ ? 1 : 0) + (superscriptStyle_ != 0 ? 1 : 0) + 1 + (shadows_.empty() ? 0 : 1) +
-                       (letterSpacing_ != 0 ? 1 : 0) + (headerLevel_ != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
-                       (hasBlocks ? 1 : 0) + (backgroundStrokeColor_ ? 1 : 0) + (backgroundStrokeWidth_ != 0 ? 1 : 0) +
-                       (backgroundCornerRadius_ != 0 ? 1 : 0));
+    const bool hasLists = s.paragraphStyle.textLists() && !s.paragraphStyle.textLists()->empty();
+    const bool hasBlocks = s.paragraphStyle.textBlocks() && !s.paragraphStyle.textBlocks()->empty();
+    attributes.reserve((textAttachment_ ? 3 : 0) + (font ? 1 : 0) + (link ? 2 : 0) + (s.anchorName ? 1 : 0) +
+                       (s.strikeOut ? 1 : 0) + (s.underlineStyle != 0 ? 1 : 0) + (s.textColor ? 1 : 0) +
+                       (s.backgroundColor ? 1 : 0) + (s.superscriptStyle != 0 ? 1 : 0) + 1 + (s.shadows.empty() ? 0 : 1) +
+                       (s.letterSpacing != 0 ? 1 : 0) + (s.headerLevel != 0 ? 1 : 0) + (hasLists ? 1 : 0) +
+                       (hasBlocks ? 1 : 0) + (s.backgroundStrokeColor ? 1 : 0) + (s.backgroundStrokeWidth != 0 ? 1 : 0) +
+                       (s.backgroundCornerRadius != 0 ? 1 : 0));
     if (textAttachment_) {
         if (font) {
             const gr::UIFontMetrics metrics = font->lineMetrics();
@@ -216,43 +223,41 @@ AttributeDictionary RVHTMLElement::attributesForAttributedStringRepresentation()
         }
         attributes.emplace(kCTRunDelegateAttributeName, createEmbeddedObjectRunDelegate(textAttachment_));
         attributes.emplace(NSAttachmentAttributeName, std::shared_ptr<const RVTextAttachment>(textAttachment_));
-        attributes.emplace(RVAttachmentParagraphSpacingAttribute, paragraphStyle_.paragraphSpacing());
+        attributes.emplace(RVAttachmentParagraphSpacingAttribute, s.paragraphStyle.paragraphSpacing());
     }
     if (font)
         attributes.emplace(kCTFontAttributeName, pooled(std::move(*font)));
-    if (link_) {
-        attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*link_));
-        attributes.emplace(RVGUIDAttribute, linkGUID_);
-    }
-    if (anchorName_)
-        attributes.emplace(RVAnchorAttribute, *anchorName_);
-    if (strikeOut_)
+    if (link)
+        addLinkAttributes(attributes);
+    if (s.anchorName)
+        attributes.emplace(RVAnchorAttribute, *s.anchorName);
+    if (s.strikeOut)
         attributes.emplace(RVStrikeOutAttribute, true);
-    if (underlineStyle_ != 0)
-        attributes.emplace(kCTUnderlineStyleAttributeName, underlineStyle_);
-    if (textColor_)
-        attributes.emplace(kCTForegroundColorAttributeName, pooled(*textColor_));
-    if (backgroundColor_)
-        attributes.emplace(NSBackgroundColorAttributeName, pooled(*backgroundColor_));
-    if (superscriptStyle_ != 0)
-        attributes.emplace(kCTSuperscriptAttributeName, superscriptStyle_);
-    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(paragraphStyle_));
-    if (!shadows_.empty())
-        attributes.emplace(RVShadowsAttribute, std::make_shared<const RVShadowList>(shadows_));
-    if (letterSpacing_ != 0)
-        attributes.emplace(kCTKernAttributeName, letterSpacing_);
-    if (headerLevel_ != 0)
-        attributes.emplace(RVHeaderLevelAttribute, headerLevel_);
+    if (s.underlineStyle != 0)
+        attributes.emplace(kCTUnderlineStyleAttributeName, s.underlineStyle);
+    if (s.textColor)
+        attributes.emplace(kCTForegroundColorAttributeName, pooled(*s.textColor));
+    if (s.backgroundColor)
+        attributes.emplace(NSBackgroundColorAttributeName, pooled(*s.backgroundColor));
+    if (s.superscriptStyle != 0)
+        attributes.emplace(kCTSuperscriptAttributeName, s.superscriptStyle);
+    attributes.emplace(kCTParagraphStyleAttributeName, platformStyle(s.paragraphStyle));
+    if (!s.shadows.empty())
+        attributes.emplace(RVShadowsAttribute, std::make_shared<const RVShadowList>(s.shadows));
+    if (s.letterSpacing != 0)
+        attributes.emplace(kCTKernAttributeName, s.letterSpacing);
+    if (s.headerLevel != 0)
+        attributes.emplace(RVHeaderLevelAttribute, s.headerLevel);
     if (hasLists)
-        attributes.emplace(RVTextListsAttribute, objectArray(*paragraphStyle_.textLists()));
+        attributes.emplace(RVTextListsAttribute, objectArray(*s.paragraphStyle.textLists()));
     if (hasBlocks)
-        attributes.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
-    if (backgroundStrokeColor_)
-        attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*backgroundStrokeColor_));
-    if (backgroundStrokeWidth_ != 0)
-        attributes.emplace(RVBackgroundStrokeWidthAttribute, backgroundStrokeWidth_);
-    if (backgroundCornerRadius_ != 0)
-        attributes.emplace(RVBackgroundCornerRadiusAttribute, backgroundCornerRadius_);
+        attributes.emplace(RVTextBlocksAttribute, objectArray(*s.paragraphStyle.textBlocks()));
+    if (s.backgroundStrokeColor)
+        attributes.emplace(RVBackgroundStrokeColorAttribute, pooled(*s.backgroundStrokeColor));
+    if (s.backgroundStrokeWidth != 0)
+        attributes.emplace(RVBackgroundStrokeWidthAttribute, s.backgroundStrokeWidth);
+    if (s.backgroundCornerRadius != 0)
+        attributes.emplace(RVBackgroundCornerRadiusAttribute, s.backgroundCornerRadius);
     return attributes;
 }
 
@@ -285,17 +290,15 @@ bool sameShadows(const std::vector<RVCSSShadow>& a, const std::vector<RVCSSShado
 
 } // namespace
 
-// Everything attributesForAttributedStringRepresentation reads (but an attachment), copied.
-// Equal run styles make equal dictionaries; numbers compare bit for bit and lists, blocks and
-// links by identity, so that "equal" never joins what the dictionaries would tell apart.
+// Everything the run attributes are made from but an attachment and a link, copied. Equal run
+// styles make equal dictionaries; numbers compare bit for bit and lists and blocks by identity,
+// so that "equal" never joins what the dictionaries would tell apart.
 struct RVHTMLElement::RunStyle {
     RivletFontDescriptor font;
     RivletParagraphStyle paragraph;
     std::optional<RVColor> textColor;
     std::optional<RVColor> backgroundColor;
     std::optional<RVColor> strokeColor;
-    std::optional<URL> link;
-    std::string linkGUID;
     std::optional<std::string> anchorName;
     std::int64_t underline = 0;
     std::int64_t superscript = 0;
@@ -306,44 +309,41 @@ struct RVHTMLElement::RunStyle {
     double cornerRadius = 0;
     std::vector<RVCSSShadow> shadows;
 
-    explicit RunStyle(const RVHTMLElement& e)
-        : font(e.fontDescriptor_), paragraph(e.paragraphStyle_), textColor(e.textColor_),
-          backgroundColor(e.backgroundColor_), strokeColor(e.backgroundStrokeColor_), link(e.link_),
-          linkGUID(e.linkGUID_), anchorName(e.anchorName_), underline(e.underlineStyle_),
-          superscript(e.superscriptStyle_), headerLevel(e.headerLevel_), strikeOut(e.strikeOut_),
-          letterSpacing(e.letterSpacing_), strokeWidth(e.backgroundStrokeWidth_), cornerRadius(e.backgroundCornerRadius_),
-          shadows(e.shadows_)
+    explicit RunStyle(const InheritedStyle& s)
+        : font(s.fontDescriptor), paragraph(s.paragraphStyle), textColor(s.textColor),
+          backgroundColor(s.backgroundColor), strokeColor(s.backgroundStrokeColor), anchorName(s.anchorName),
+          underline(s.underlineStyle), superscript(s.superscriptStyle), headerLevel(s.headerLevel),
+          strikeOut(s.strikeOut), letterSpacing(s.letterSpacing), strokeWidth(s.backgroundStrokeWidth),
+          cornerRadius(s.backgroundCornerRadius), shadows(s.shadows)
     {
     }
 
-    static std::size_t hashOf(const RVHTMLElement& e)
+    static std::size_t hashOf(const InheritedStyle& s)
     {
-        std::size_t h = static_cast<std::size_t>(e.fontDescriptor_.hash());
-        h = fd::hashCombine(h, std::hash<std::string>{}(e.linkGUID_));
-        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.headIndent()));
-        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(e.paragraphStyle_.firstLineHeadIndent()));
-        h = fd::hashCombine(h, e.textColor_ ? e.textColor_->hash() : 0);
-        h = fd::hashCombine(h, static_cast<std::size_t>(e.underlineStyle_ + 3 * e.headerLevel_));
+        std::size_t h = static_cast<std::size_t>(s.fontDescriptor.hash());
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(s.paragraphStyle.headIndent()));
+        h = fd::hashCombine(h, std::bit_cast<std::uint64_t>(s.paragraphStyle.firstLineHeadIndent()));
+        h = fd::hashCombine(h, s.textColor ? s.textColor->hash() : 0);
+        h = fd::hashCombine(h, static_cast<std::size_t>(s.underlineStyle + 3 * s.headerLevel));
         // The innermost list and block, so that the items of many lists do not share one hash.
-        const auto& lists = e.paragraphStyle_.textLists();
-        const auto& blocks = e.paragraphStyle_.textBlocks();
+        const auto& lists = s.paragraphStyle.textLists();
+        const auto& blocks = s.paragraphStyle.textBlocks();
         h = fd::hashCombine(h, std::hash<const void*>{}(lists && !lists->empty() ? lists->back().get() : nullptr));
         h = fd::hashCombine(h, std::hash<const void*>{}(blocks && !blocks->empty() ? blocks->back().get() : nullptr));
         return h;
     }
 
-    bool matches(const RVHTMLElement& e) const
+    bool matches(const InheritedStyle& s) const
     {
         // The font descriptor as the font cache tells descriptors apart, and its small capitals.
-        return font == e.fontDescriptor_ && font.smallCapsFeature() == e.fontDescriptor_.smallCapsFeature() &&
-               sameParagraphStyle(paragraph, e.paragraphStyle_) && textColor == e.textColor_ &&
-               backgroundColor == e.backgroundColor_ && strokeColor == e.backgroundStrokeColor_ &&
-               linkGUID == e.linkGUID_ && link.has_value() == e.link_.has_value() &&
-               (!link || link->absoluteString() == e.link_->absoluteString()) && anchorName == e.anchorName_ &&
-               underline == e.underlineStyle_ && superscript == e.superscriptStyle_ && headerLevel == e.headerLevel_ &&
-               strikeOut == e.strikeOut_ && sameBits(letterSpacing, e.letterSpacing_) &&
-               sameBits(strokeWidth, e.backgroundStrokeWidth_) && sameBits(cornerRadius, e.backgroundCornerRadius_) &&
-               sameShadows(shadows, e.shadows_);
+        return font == s.fontDescriptor && font.smallCapsFeature() == s.fontDescriptor.smallCapsFeature() &&
+               sameParagraphStyle(paragraph, s.paragraphStyle) && textColor == s.textColor &&
+               backgroundColor == s.backgroundColor && strokeColor == s.backgroundStrokeColor &&
+               anchorName == s.anchorName && underline == s.underlineStyle && superscript == s.superscriptStyle &&
+               headerLevel == s.headerLevel &&
+               strikeOut == s.strikeOut && sameBits(letterSpacing, s.letterSpacing) &&
+               sameBits(strokeWidth, s.backgroundStrokeWidth) && sameBits(cornerRadius, s.backgroundCornerRadius) &&
+               sameShadows(shadows, s.shadows);
     }
 };
 
@@ -352,10 +352,12 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     // An attachment's attributes are its own, and making them adjusts the attachment.
     if (textAttachment_)
         return text.sharedAttributes(attributesForAttributedStringRepresentation());
-    if (!runAttributes_)
-        runAttributes_ = std::make_shared<RunAttributesCell>();
-    if (runAttributes_->attributes)
-        return runAttributes_->attributes;
+    // Kept with the style, so that the elements sharing it share them.
+    if (!style_)
+        style_ = std::make_shared<InheritedStyle>();
+    std::shared_ptr<const AttributeDictionary>& cached = style_->runAttributes;
+    if (cached)
+        return cached;
 
     // Elements apart often have equal styles (every bold run of a plain paragraph): the
     // dictionary of an equal style made before on this thread is taken again. Bounded: a memo
@@ -368,20 +370,32 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
         memo.clear();
         memoGeneration = generation;
     }
-    const std::size_t hash = RunStyle::hashOf(*this);
-    for (auto [at, end] = memo.equal_range(hash); at != end; ++at) {
-        if (at->second.first.matches(*this))
-            return runAttributes_->attributes = at->second.second;
+    // The memo holds the attributes without a link: a link's URL and GUID are its own, but the
+    // rest of its style is that of every other link of the document, made once.
+    const InheritedStyle& s = *style_;
+    std::shared_ptr<const AttributeDictionary> unlinked;
+    const std::size_t hash = RunStyle::hashOf(s);
+    for (auto [at, end] = memo.equal_range(hash); at != end && !unlinked; ++at) {
+        if (at->second.first.matches(s))
+            unlinked = at->second.second;
     }
-    runAttributes_->attributes = std::make_shared<const AttributeDictionary>(attributesForAttributedStringRepresentation());
-    // A link's GUID is its own: no element outside the link can match its style, and those
-    // inside that inherit it unchanged share its dictionary already. Not worth remembering.
-    if (!linkGUID_.empty())
-        return runAttributes_->attributes;
-    if (memo.size() >= MaximumRemembered)
-        memo.clear();
-    memo.emplace(hash, std::make_pair(RunStyle(*this), runAttributes_->attributes));
-    return runAttributes_->attributes;
+    if (!unlinked) {
+        unlinked = std::make_shared<const AttributeDictionary>(runAttributes(false));
+        if (memo.size() >= MaximumRemembered)
+            memo.clear();
+        memo.emplace(hash, std::make_pair(RunStyle(s), unlinked));
+    }
+    if (!s.link)
+        return cached = unlinked;
+    AttributeDictionary linked = unlinked->copyWithRoom(2);
+    addLinkAttributes(linked);
+    return cached = std::make_shared<const AttributeDictionary>(std::move(linked));
+}
+
+void RVHTMLElement::addLinkAttributes(AttributeDictionary& attributes) const
+{
+    attributes.emplace(RVLinkAttribute, std::make_shared<const URL>(*style().link));
+    attributes.emplace(RVGUIDAttribute, style().linkGUID);
 }
 
 namespace {
@@ -489,7 +503,7 @@ void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
             parent && (parent->name() == "li" || (parent->isListElement() && parent->displayStyle() == DisplayBlock));
         const Range last = lastParagraphRange(out, start);
         if (!insideList) {
-            raiseParagraphSpacing(out, last, paragraphStyle_.paragraphSpacing());
+            raiseParagraphSpacing(out, last, style().paragraphStyle.paragraphSpacing());
             if (isListElement())
                 out.addAttribute(RVListEndAttribute, "1", last);
         } else if (isListElement()) {
@@ -565,9 +579,9 @@ void RVDivHTMLElement::appendRichText(MutableAttributedString& out) const
         out.addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out.length() - 1, 1});
 }
 
-void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+void RVAnchorHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
-    RVHTMLElement::applyStyleDictionary(styles);
+    RVHTMLElement::applyStyleDictionary(styles, values);
     if (const std::string* color = styles.stringValue("active:color"))
         if (auto parsed = RVColorCreateWithHTMLName(*color))
             highlightedTextColor_ = *parsed;
@@ -604,9 +618,9 @@ void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
         out.setSharedAttributes(attributes, range);
 }
 
-void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+void RVTextAttachmentHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
-    RVHTMLElement::applyStyleDictionary(styles);
+    RVHTMLElement::applyStyleDictionary(styles, values);
     if (floatStyle_ != FloatNone)
         displayStyle_ = DisplayBlock;
     if (textAttachment_) {
@@ -627,9 +641,9 @@ void RVTextAttachmentHTMLElement::appendRichText(MutableAttributedString& out) c
 
 // ---- List items ------------------------------------------------------------------------------
 
-void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
+void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
-    RVHTMLElement::applyStyleDictionary(styles);
+    RVHTMLElement::applyStyleDictionary(styles, values);
     double indent = 0;
     auto parent = parentElementNode();
     for (auto node = parent; node; node = node->parentElementNode()) {
@@ -642,8 +656,8 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles)
     }
     const double head = indent + padding_.left + margins_.left;
     styleDidChange();
-    paragraphStyle_.setHeadIndent(head);
-    paragraphStyle_.setFirstLineHeadIndent(head);
+    ownStyle().paragraphStyle.setHeadIndent(head);
+    ownStyle().paragraphStyle.setFirstLineHeadIndent(head);
     if (parent)
         margins_.left += parent->listIndent();
 }
@@ -693,7 +707,7 @@ struct MarkerStyle {
 
 std::optional<RVListItemHTMLElement::ListMarker> RVListItemHTMLElement::listMarker() const
 {
-    const auto& lists = paragraphStyle_.textLists();
+    const auto& lists = style().paragraphStyle.textLists();
     if (!lists || lists->empty() || !lists->back())
         return std::nullopt;
     std::shared_ptr<RVCSSListStyle> list = lists->back();
@@ -736,14 +750,14 @@ std::optional<RVListItemHTMLElement::ListMarker> RVListItemHTMLElement::listMark
     static const std::optional<RVColor> noColor;
     const std::optional<RVColor>& listColor = parent ? parent->textColor() : noColor;
     if (const Made* known = memo.find([&](const Made& made) {
-            return made.first.matches(paragraphStyle_, fontDescriptor_, listColor, drawn);
+            return made.first.matches(style().paragraphStyle, style().fontDescriptor, listColor, drawn);
         })) {
         attributes = known->second;
         return marker;
     }
 
-    RivletParagraphStyle markerStyle = paragraphStyle_;
-    const double head = paragraphStyle_.headIndent();
+    RivletParagraphStyle markerStyle = style().paragraphStyle;
+    const double head = style().paragraphStyle.headIndent();
     markerStyle.setFirstLineHeadIndent(head);
     markerStyle.setDefaultTabInterval(100);
     markerStyle.setTabStops(std::nullopt);
@@ -752,7 +766,7 @@ std::optional<RVListItemHTMLElement::ListMarker> RVListItemHTMLElement::listMark
     markerStyle.addTabStopAtPosition(head, gr::TextAlignmentLeft);
 
     AttributeDictionary made;
-    RivletFontDescriptor font = fontDescriptor_;
+    RivletFontDescriptor font = style().fontDescriptor;
     font.setBoldTrait(false);
     font.setItalicTrait(false);
     if (auto matched = font.newMatchingFont())
@@ -760,13 +774,13 @@ std::optional<RVListItemHTMLElement::ListMarker> RVListItemHTMLElement::listMark
     if (listColor)
         made.emplace(kCTForegroundColorAttributeName, pooled(*listColor));
     made.emplace(kCTParagraphStyleAttributeName, platformStyle(markerStyle));
-    if (paragraphStyle_.textBlocks() && !paragraphStyle_.textBlocks()->empty())
-        made.emplace(RVTextBlocksAttribute, objectArray(*paragraphStyle_.textBlocks()));
+    if (style().paragraphStyle.textBlocks() && !style().paragraphStyle.textBlocks()->empty())
+        made.emplace(RVTextBlocksAttribute, objectArray(*style().paragraphStyle.textBlocks()));
     made.emplace(RVTextListsAttribute, objectArray(*lists));
     made.emplace(RVFieldAttribute, std::string(RVFieldAttribute));
     attributes = std::make_shared<const AttributeDictionary>(std::move(made));
 
-    memo.remember({MarkerStyle{paragraphStyle_, fontDescriptor_, listColor, drawn}, attributes});
+    memo.remember({MarkerStyle{style().paragraphStyle, style().fontDescriptor, listColor, drawn}, attributes});
     return marker;
 }
 

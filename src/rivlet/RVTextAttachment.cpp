@@ -15,6 +15,7 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -36,9 +37,25 @@ namespace {
 
 // ---- Registry --------------------------------------------------------------------------------
 
+// A bit for a tag name, by its length and first letter.
+std::uint64_t tagNameBit(std::string_view name)
+{
+    const unsigned first = name.empty() ? 0u : static_cast<unsigned char>(name.front());
+    return std::uint64_t{1} << ((name.size() + 7u * first) & 63u);
+}
+
 struct Registry {
     std::shared_mutex lock;
     std::map<std::string, RVTextAttachment::Factory, std::less<>> factories;
+    // The bits of every name ever registered (never cleared): the reader asks about every tag it
+    // meets, and most are told apart by their bit without the lock.
+    std::atomic<std::uint64_t> nameBits{0};
+
+    void add(std::string_view name, RVTextAttachment::Factory factory)
+    {
+        nameBits.fetch_or(tagNameBit(name), std::memory_order_release);
+        factories.insert_or_assign(std::string(name), std::move(factory));
+    }
 };
 
 Registry& registry()
@@ -46,9 +63,9 @@ Registry& registry()
     static Registry* shared = [] {
         auto* r = new Registry;
         auto add = [r]<class T>(const char* tag, T*) {
-            r->factories[tag] = [](const RVHTMLElement& e, const RVHTMLBuilderOptions& o) -> std::shared_ptr<RVTextAttachment> {
+            r->add(tag, [](const RVHTMLElement& e, const RVHTMLBuilderOptions& o) -> std::shared_ptr<RVTextAttachment> {
                 return std::make_shared<T>(e, o);
-            };
+            });
         };
         add("img", static_cast<RVImageTextAttachment*>(nullptr));
         add("video", static_cast<RVVideoTextAttachment*>(nullptr));
@@ -264,7 +281,7 @@ void RVTextAttachment::registerClass(Factory factory, std::string_view tagName)
     Registry& r = registry();
     std::unique_lock guard(r.lock);
     if (factory)
-        r.factories.insert_or_assign(std::string(tagName), std::move(factory));
+        r.add(tagName, std::move(factory));
     else
         r.factories.erase(std::string(tagName));
 }
@@ -272,6 +289,8 @@ void RVTextAttachment::registerClass(Factory factory, std::string_view tagName)
 std::optional<RVTextAttachment::Factory> RVTextAttachment::registeredClassForTagName(std::string_view tagName)
 {
     Registry& r = registry();
+    if (!(r.nameBits.load(std::memory_order_acquire) & tagNameBit(tagName)))
+        return std::nullopt;
     std::shared_lock guard(r.lock);
     auto it = r.factories.find(tagName);
     if (it == r.factories.end())

@@ -1,6 +1,7 @@
 #include "rivlet/RVHTMLElement.h"
 
 #include "platform/graphics/UIFont.h"
+#include "rivlet/NSStringCSS.h"
 #include "rivlet/RVAttributeNames.h"
 #include "rivlet/RVCSSStylesheet.h"
 
@@ -138,6 +139,69 @@ TEST(HTMLElementStyle, AttributesAndInheritance)
     EXPECT_NE(std::dynamic_pointer_cast<RVImageTextAttachment>(image->textAttachment()), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<RVListItemHTMLElement>(tree.add(tree.root, "li")), nullptr);
     EXPECT_EQ(std::dynamic_pointer_cast<RVDivHTMLElement>(tree.add(tree.root, "section")), nullptr);
+}
+
+TEST(HTMLElementStyle, StyleValuesAppliedToManyElements)
+{
+    // The reader applies one cascaded style's values to many elements, and an element in a state
+    // the style was applied to before takes the outcome made then. Each must end as applying the
+    // style to it alone leaves it; a text block stays the element's own.
+    const char* const styles[] = {
+        "font-size:1.5em;font-weight:bold",        "font-family:inherit;font-style:italic",
+        "display:block;padding:3px;background-color:#abcdef", "width:7px;margin-left:4px;padding:2px;direction:rtl",
+        "display:none;color:red",                  "text-decoration:underline;vertical-align:super;line-height:20px",
+    };
+    for (const char* css : styles) {
+        SCOPED_TRACE(css);
+        const RVCSSStyle style = dictionaryOfCSSStyles(css);
+        const RVHTMLElement::StyleValues shared(style);
+        Tree tree;
+        auto plainParent = tree.add(tree.root, "div");
+        auto styledParent = tree.add(tree.root, "div", {{"style", "font-size:20px;font-family:Georgia;direction:rtl"}});
+        const RVTextBlock* lastBlock = nullptr;
+        for (const auto& parent : {plainParent, styledParent, plainParent, styledParent, plainParent}) {
+            std::shared_ptr<RVHTMLElement> elements[2];
+            for (auto& element : elements) {
+                element = RVHTMLElement::elementWithName("span", {{"width", "30"}}, tree.options);
+                element->inheritAttributesFromElement(*parent);
+                parent->addChildNode(element);
+            }
+            elements[0]->applyStyleDictionary(style); // values of its own
+            elements[1]->applyStyleDictionary(style, shared);
+            const RVHTMLElement& alone = *elements[0];
+            const RVHTMLElement& again = *elements[1];
+            // Run attributes tell text blocks apart by identity (also in the paragraph style):
+            // where there are some, they are compared by value below.
+            AttributeDictionary againAttributes = again.attributesForAttributedStringRepresentation();
+            AttributeDictionary aloneAttributes = alone.attributesForAttributedStringRepresentation();
+            if (again.paragraphStyle().textBlocks()) {
+                for (auto* attributes : {&againAttributes, &aloneAttributes}) {
+                    attributes->erase(RVTextBlocksAttribute);
+                    attributes->erase(kCTParagraphStyleAttributeName);
+                }
+            }
+            EXPECT_EQ(againAttributes, aloneAttributes);
+            EXPECT_EQ(again.paragraphStyle().headIndent(), alone.paragraphStyle().headIndent());
+            EXPECT_EQ(again.paragraphStyle().baseWritingDirection(), alone.paragraphStyle().baseWritingDirection());
+            EXPECT_EQ(again.paragraphStyle().paragraphSpacing(), alone.paragraphStyle().paragraphSpacing());
+            EXPECT_EQ(again.fontDescriptor().pointSize(), alone.fontDescriptor().pointSize());
+            EXPECT_EQ(again.fontDescriptor().fontFamily(), alone.fontDescriptor().fontFamily());
+            EXPECT_EQ(again.currentTextSize(), alone.currentTextSize());
+            EXPECT_EQ(again.displayStyle(), alone.displayStyle());
+            EXPECT_EQ(again.size(), alone.size());
+            EXPECT_EQ(again.margins(), alone.margins());
+            EXPECT_EQ(again.padding(), alone.padding());
+            EXPECT_EQ(again.isColorInherited(), alone.isColorInherited());
+            const auto& blocks = again.paragraphStyle().textBlocks();
+            EXPECT_EQ(blocks.has_value(), alone.paragraphStyle().textBlocks().has_value());
+            if (blocks && !blocks->empty()) {
+                EXPECT_NE(blocks->back().get(), lastBlock);
+                EXPECT_NE(blocks->back(), alone.paragraphStyle().textBlocks()->back());
+                EXPECT_EQ(*blocks->back(), *alone.paragraphStyle().textBlocks()->back());
+                lastBlock = blocks->back().get();
+            }
+        }
+    }
 }
 
 TEST(HTMLElementText, BlocksAndParagraphEnds)
