@@ -20,6 +20,14 @@ public:
     std::uint32_t find(std::string_view name) const { return find(name, hash(name)); }
     std::size_t size() const { return ends_.size(); }
 
+    // A bit of a 64-bit set of names, by the name's length and first letter: a set built from
+    // the names present answers most "is this one absent?" questions without a lookup.
+    static std::uint64_t nameBit(std::string_view name)
+    {
+        const unsigned first = name.empty() ? 0u : static_cast<unsigned char>(name.front());
+        return std::uint64_t{1} << ((name.size() + 7u * first) & 63u);
+    }
+
     // The table's hash of a name: quick for short ones, and good enough for any
     // open-addressing table keyed by names.
     static std::uint32_t hash(std::string_view name)

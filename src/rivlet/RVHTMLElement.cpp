@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UUID.h"
+#include "rivlet/RVCSSNameTable.h"
 #include "rivlet/RVHTMLDialect.h"
 #include "rivlet/RivletFontCache.h"
 
@@ -670,10 +671,7 @@ RVHTMLElement::StyleValues::StyleValues(const RVCSSStyle& styles)
 {
     // A bit for each property name present, by its length and first letter: most of the
     // properties are absent from a style, and a bit no name has needs no lookup.
-    const auto nameBit = [](std::string_view key) {
-        const unsigned first = key.empty() ? 0u : static_cast<unsigned char>(key.front());
-        return std::uint64_t{1} << ((key.size() + 7u * first) & 63u);
-    };
+    const auto nameBit = RVCSSNameTable::nameBit;
     std::uint64_t nameBits = 0;
     for (const auto& entry : styles) {
         const std::string_view name = entry.first;

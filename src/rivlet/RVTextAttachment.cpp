@@ -9,6 +9,7 @@
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "rivlet/NSStringCSS.h"
 #include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVCSSNameTable.h"
 #include "rivlet/RVHTMLDialect.h"
 #include "rivlet/RVHTMLElement.h"
 
@@ -37,13 +38,6 @@ namespace {
 
 // ---- Registry --------------------------------------------------------------------------------
 
-// A bit for a tag name, by its length and first letter.
-std::uint64_t tagNameBit(std::string_view name)
-{
-    const unsigned first = name.empty() ? 0u : static_cast<unsigned char>(name.front());
-    return std::uint64_t{1} << ((name.size() + 7u * first) & 63u);
-}
-
 struct Registry {
     std::shared_mutex lock;
     std::map<std::string, RVTextAttachment::Factory, std::less<>> factories;
@@ -53,7 +47,7 @@ struct Registry {
 
     void add(std::string_view name, RVTextAttachment::Factory factory)
     {
-        nameBits.fetch_or(tagNameBit(name), std::memory_order_release);
+        nameBits.fetch_or(RVCSSNameTable::nameBit(name), std::memory_order_release);
         factories.insert_or_assign(std::string(name), std::move(factory));
     }
 };
@@ -289,7 +283,7 @@ void RVTextAttachment::registerClass(Factory factory, std::string_view tagName)
 std::optional<RVTextAttachment::Factory> RVTextAttachment::registeredClassForTagName(std::string_view tagName)
 {
     Registry& r = registry();
-    if (!(r.nameBits.load(std::memory_order_acquire) & tagNameBit(tagName)))
+    if (!(r.nameBits.load(std::memory_order_acquire) & RVCSSNameTable::nameBit(tagName)))
         return std::nullopt;
     std::shared_lock guard(r.lock);
     auto it = r.factories.find(tagName);
