@@ -385,8 +385,8 @@ protected:
     std::optional<std::string> parentFontFamily_;
 
 private:
-    // A copy of what the run attributes are made from, to find the dictionary of an equal
-    // style made before (RVHTMLElementText.cpp).
+    // The hash and equality of styles by what their run attributes are made from, to find the
+    // dictionary of an equal style made before (RVHTMLElementText.cpp).
     struct RunStyle;
 
     // The run attributes, with the link's or without them.

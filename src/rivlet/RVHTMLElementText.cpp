@@ -290,34 +290,11 @@ bool sameShadows(const std::vector<RVCSSShadow>& a, const std::vector<RVCSSShado
 
 } // namespace
 
-// Everything the run attributes are made from but an attachment and a link, copied. Equal run
-// styles make equal dictionaries; numbers compare bit for bit and lists and blocks by identity,
-// so that "equal" never joins what the dictionaries would tell apart.
+// What tells run styles apart for their attributes: everything the run attributes are made
+// from but an attachment and a link. Equal run styles make equal dictionaries; numbers compare
+// bit for bit and lists and blocks by identity, so that "equal" never joins what the
+// dictionaries would tell apart.
 struct RVHTMLElement::RunStyle {
-    RivletFontDescriptor font;
-    RivletParagraphStyle paragraph;
-    std::optional<RVColor> textColor;
-    std::optional<RVColor> backgroundColor;
-    std::optional<RVColor> strokeColor;
-    std::optional<std::string> anchorName;
-    std::int64_t underline = 0;
-    std::int64_t superscript = 0;
-    std::int64_t headerLevel = 0;
-    bool strikeOut = false;
-    double letterSpacing = 0;
-    double strokeWidth = 0;
-    double cornerRadius = 0;
-    std::vector<RVCSSShadow> shadows;
-
-    explicit RunStyle(const InheritedStyle& s)
-        : font(s.fontDescriptor), paragraph(s.paragraphStyle), textColor(s.textColor),
-          backgroundColor(s.backgroundColor), strokeColor(s.backgroundStrokeColor), anchorName(s.anchorName),
-          underline(s.underlineStyle), superscript(s.superscriptStyle), headerLevel(s.headerLevel),
-          strikeOut(s.strikeOut), letterSpacing(s.letterSpacing), strokeWidth(s.backgroundStrokeWidth),
-          cornerRadius(s.backgroundCornerRadius), shadows(s.shadows)
-    {
-    }
-
     static std::size_t hashOf(const InheritedStyle& s)
     {
         std::size_t h = static_cast<std::size_t>(s.fontDescriptor.hash());
@@ -333,17 +310,18 @@ struct RVHTMLElement::RunStyle {
         return h;
     }
 
-    bool matches(const InheritedStyle& s) const
+    static bool same(const InheritedStyle& a, const InheritedStyle& b)
     {
         // The font descriptor as the font cache tells descriptors apart, and its small capitals.
-        return font == s.fontDescriptor && font.smallCapsFeature() == s.fontDescriptor.smallCapsFeature() &&
-               sameParagraphStyle(paragraph, s.paragraphStyle) && textColor == s.textColor &&
-               backgroundColor == s.backgroundColor && strokeColor == s.backgroundStrokeColor &&
-               anchorName == s.anchorName && underline == s.underlineStyle && superscript == s.superscriptStyle &&
-               headerLevel == s.headerLevel &&
-               strikeOut == s.strikeOut && sameBits(letterSpacing, s.letterSpacing) &&
-               sameBits(strokeWidth, s.backgroundStrokeWidth) && sameBits(cornerRadius, s.backgroundCornerRadius) &&
-               sameShadows(shadows, s.shadows);
+        return a.fontDescriptor == b.fontDescriptor &&
+               a.fontDescriptor.smallCapsFeature() == b.fontDescriptor.smallCapsFeature() &&
+               sameParagraphStyle(a.paragraphStyle, b.paragraphStyle) && a.textColor == b.textColor &&
+               a.backgroundColor == b.backgroundColor && a.backgroundStrokeColor == b.backgroundStrokeColor &&
+               a.anchorName == b.anchorName && a.underlineStyle == b.underlineStyle &&
+               a.superscriptStyle == b.superscriptStyle && a.headerLevel == b.headerLevel &&
+               a.strikeOut == b.strikeOut && sameBits(a.letterSpacing, b.letterSpacing) &&
+               sameBits(a.backgroundStrokeWidth, b.backgroundStrokeWidth) &&
+               sameBits(a.backgroundCornerRadius, b.backgroundCornerRadius) && sameShadows(a.shadows, b.shadows);
     }
 };
 
@@ -360,10 +338,12 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
         return cached;
 
     // Elements apart often have equal styles (every bold run of a plain paragraph): the
-    // dictionary of an equal style made before on this thread is taken again. Bounded: a memo
-    // that fills up starts again.
+    // dictionary of an equal style made before on this thread is taken again. The memo holds
+    // the styles themselves: shared, they are never changed in place again (see ownStyle).
+    // Bounded: a memo that fills up starts again.
     static constexpr std::size_t MaximumRemembered = 512;
-    thread_local std::unordered_multimap<std::size_t, std::pair<RunStyle, std::shared_ptr<const AttributeDictionary>>> memo;
+    using Remembered = std::pair<std::shared_ptr<const InheritedStyle>, std::shared_ptr<const AttributeDictionary>>;
+    thread_local std::unordered_multimap<std::size_t, Remembered> memo;
     // Fonts made before the font overrides changed are not taken again.
     thread_local std::uint64_t memoGeneration = 0;
     if (const std::uint64_t generation = detail::fontCacheGeneration(); generation != memoGeneration) {
@@ -376,14 +356,14 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     std::shared_ptr<const AttributeDictionary> unlinked;
     const std::size_t hash = RunStyle::hashOf(s);
     for (auto [at, end] = memo.equal_range(hash); at != end && !unlinked; ++at) {
-        if (at->second.first.matches(s))
+        if (RunStyle::same(*at->second.first, s))
             unlinked = at->second.second;
     }
     if (!unlinked) {
         unlinked = std::make_shared<const AttributeDictionary>(runAttributes(false));
         if (memo.size() >= MaximumRemembered)
             memo.clear();
-        memo.emplace(hash, std::make_pair(RunStyle(s), unlinked));
+        memo.emplace(hash, Remembered(style_, unlinked));
     }
     if (!s.link)
         return cached = unlinked;
