@@ -1,6 +1,8 @@
 // Reader and writer throughput on generated documents, one core: HTML (10 MB) to attributed text
 // and back, RTF (20 MB) to attributed text and back. Each benchmark also reports the peak memory
-// growth of one conversion as a multiple of the input size ("memory_x").
+// growth of one conversion as a multiple of the input size ("memory_x"). BM_HTMLParserAlone runs
+// the HTML page through the parsing library with callbacks that do nothing: the floor under the
+// HTML reader on the same machine in the same minutes.
 
 #include "RichTextSamples.h"
 
@@ -12,12 +14,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#include <libxml/HTMLparser.h>
 #include <malloc.h>
 
 namespace {
@@ -93,6 +97,29 @@ void BM_HTMLToAttributedString(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * html.size()));
 }
 
+// libxml2's push parser alone, fed as the builder feeds it (64 KB chunks, the same options).
+void BM_HTMLParserAlone(benchmark::State& state)
+{
+    const std::string& html = htmlSample();
+    constexpr std::size_t ChunkSize = 64 * 1024;
+    htmlSAXHandler sax{};
+    sax.startElement = [](void*, const xmlChar*, const xmlChar**) {};
+    sax.endElement = [](void*, const xmlChar*) {};
+    sax.characters = [](void*, const xmlChar*, int) {};
+    sax.ignorableWhitespace = sax.characters;
+    sax.initialized = XML_SAX2_MAGIC;
+    for (auto _ : state) {
+        htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+        htmlCtxtUseOptions(context, HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+        for (std::size_t offset = 0; offset < html.size(); offset += ChunkSize) {
+            const std::size_t length = std::min(ChunkSize, html.size() - offset);
+            htmlParseChunk(context, html.data() + offset, static_cast<int>(length), offset + length == html.size());
+        }
+        htmlFreeParserCtxt(context);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations() * html.size()));
+}
+
 void BM_AttributedStringToHTML(benchmark::State& state)
 {
     installDefaults();
@@ -136,6 +163,7 @@ void BM_AttributedStringToRTF(benchmark::State& state)
 }
 
 BENCHMARK(BM_HTMLToAttributedString)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_HTMLParserAlone)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_AttributedStringToHTML)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_RTFToAttributedString)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_AttributedStringToRTF)->Unit(benchmark::kMillisecond)->MinTime(2);
