@@ -148,13 +148,17 @@ void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& conte
             const std::vector<ObjectPtr>& open = context.openListStyles();
             std::vector<ObjectPtr> lists;
             lists.reserve(depth);
-            lists.assign(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(open.size() > depth ? depth - 1 : open.size()));
+            lists.assign(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(std::min(open.size(), depth)));
             complete(lists);
             return std::make_shared<const ObjectArray>(std::move(lists));
         }
         std::vector<ObjectPtr>& open = context.openListStyles();
-        if (open.size() > depth || (startsLevel && open.size() == depth))
+        // A level's marker starts a list there (the deeper ones end); a marker of a shallower
+        // level ends the deeper lists and stays in the lists that are open around it.
+        if (startsLevel && open.size() >= depth)
             open.resize(depth - 1);
+        else if (open.size() > depth)
+            open.resize(depth);
         complete(open);
         return std::make_shared<const ObjectArray>(open);
     };

@@ -231,31 +231,15 @@ ListValue listValue(const fd::AttributeValue* value)
     return lists && !lists->empty() ? lists : nullptr;
 }
 
-// For each value, whether its innermost list has nested lists: from the first value whose
-// innermost list is that list, some value is followed by one that starts with the same outermost
-// list. One pass from the end, so that many lists take linear time.
-std::vector<bool> listsWithChildren(const std::vector<ListValue>& values)
-{
-    const std::size_t count = values.size();
-    std::vector<bool> continuesFrom(count + 1, false); // some i >= index has values[i + 1] nested
-    for (std::size_t i = count; i-- > 0;)
-        continuesFrom[i] = continuesFrom[i + 1] ||
-                           (i + 1 < count && values[i + 1]->objects().front() == values[i]->objects().front());
-    std::unordered_map<const fd::Object*, std::size_t> firstWithInnermost;
-    for (std::size_t i = 0; i < count; ++i)
-        firstWithInnermost.emplace(values[i]->objects().back().get(), i);
-    std::vector<bool> children(count);
-    for (std::size_t i = 0; i < count; ++i)
-        children[i] = continuesFrom[firstWithInnermost.at(values[i]->objects().back().get())];
-    return children;
-}
+// RTF lists have nine levels.
+constexpr std::size_t MaximumListLevels = 9;
 
 } // namespace
 
 void KUIRTFWriter::writeListTable()
 {
-    // The distinct list values in order of first use (styles_ is in that order), each with its
-    // place in the table. Lists are equal only to themselves, so a value is its list objects.
+    // The distinct list values in order of first use (styles_ is in that order). Lists are
+    // equal only to themselves, so a value is its list objects, outermost first.
     using ListKey = std::vector<const fd::Object*>;
     auto keyOf = [](const fd::ObjectArray& lists) {
         ListKey key;
@@ -263,46 +247,48 @@ void KUIRTFWriter::writeListTable()
             key.push_back(list.get());
         return key;
     };
-    std::vector<ListValue> values;
+    // Each outermost list is one list of the table, and the lists nested in it are its levels
+    // by depth: sibling lists inside one list share a level, and a list after a list that
+    // nests another starts a list of its own. A level takes the kind of the first list met at
+    // its depth.
+    std::vector<std::vector<const fd::Object*>> tableLists; // each list's lists by depth, outermost first
+    std::unordered_map<const fd::Object*, std::size_t> listOfOutermost;
     std::map<ListKey, std::pair<std::int64_t, std::int64_t>> places;
     for (const RunStyle& style : styles_) {
         ListValue lists = listValue(style.lists);
-        if (lists && places.try_emplace(keyOf(*lists)).second)
-            values.push_back(lists);
+        if (!lists || !places.try_emplace(keyOf(*lists)).second)
+            continue;
+        const std::vector<fd::ObjectPtr>& objects = lists->objects();
+        const auto [found, added] = listOfOutermost.try_emplace(objects.front().get(), tableLists.size());
+        if (added)
+            tableLists.emplace_back();
+        std::vector<const fd::Object*>& levels = tableLists[found->second];
+        const std::size_t depth = std::min(objects.size(), MaximumListLevels);
+        for (std::size_t level = levels.size(); level < depth; ++level)
+            levels.push_back(objects[level].get());
+        places[keyOf(*lists)] = {static_cast<std::int64_t>(found->second) + 1, static_cast<std::int64_t>(depth) - 1};
     }
-    if (values.empty())
+    if (tableLists.empty())
         return;
-    const std::vector<bool> children = listsWithChildren(values);
 
-    std::uint64_t listNumber = 1, templateNumber = 1, level = 1;
-    bool pendingHeader = false;
+    std::uint64_t templateNumber = 1;
     buffer_ += "{\\*\\listtable\n";
-    buffer_ += fd::format(ListHeaderFormat, listNumber);
-    // Each distinct value once: an outer list that carries on after a nested one must not add
-    // a stray level (outside any list) for its later items.
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const ListValue& lists = values[i];
-        const fd::Object* innermost = lists->objects().back().get();
-        if (!children[i] && pendingHeader) {
+    for (std::size_t number = 1; number <= tableLists.size(); ++number) {
+        const std::vector<const fd::Object*>& levels = tableLists[number - 1];
+        if (number > 1)
             buffer_ += '\n';
-            buffer_ += fd::format(ListHeaderFormat, listNumber);
-            pendingHeader = false;
+        buffer_ += fd::format(ListHeaderFormat, number);
+        for (std::size_t level = 1; level <= levels.size(); ++level) {
+            auto style = dynamic_cast<const RVCSSListStyle*>(levels[level - 1]);
+            std::int64_t kind = style ? style->type() : RVCSSListStyleTypeInherit;
+            buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
+                                  RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
+                                  templateNumber, level * 720, level * 720);
+            // Each level but a list's last takes the next template number.
+            if (level < levels.size())
+                ++templateNumber;
         }
-        auto style = dynamic_cast<const RVCSSListStyle*>(innermost);
-        std::int64_t kind = style ? style->type() : RVCSSListStyleTypeInherit;
-        buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
-                              RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
-                              templateNumber, level * 720, level * 720);
-        places[keyOf(*lists)] = {static_cast<std::int64_t>(listNumber), static_cast<std::int64_t>(level) - 1};
-        if (children[i]) {
-            ++templateNumber;
-            ++level;
-        } else {
-            buffer_ += fd::format(ListCloseFormat, listNumber);
-            pendingHeader = true;
-            ++listNumber;
-            level = 1;
-        }
+        buffer_ += fd::format(ListCloseFormat, number);
     }
     // A marker names the lists it starts or, in text read from RTF, the lists it is an item of.
     for (RunStyle& style : styles_) {
@@ -315,10 +301,10 @@ void KUIRTFWriter::writeListTable()
             std::tie(style.listNumber, style.listLevel) = place->second;
     }
     buffer_ += "}\n{\\*\\listoverridetable";
-    for (std::uint64_t j = 1; j < listNumber; ++j)
+    for (std::uint64_t j = 1; j <= tableLists.size(); ++j)
         buffer_ += fd::format(ListOverrideFormat, j, j);
     buffer_ += "}\n";
-    state_.listCount = static_cast<std::int32_t>(listNumber);
+    state_.listCount = static_cast<std::int32_t>(tableLists.size() + 1);
 }
 
 // MARK: Body

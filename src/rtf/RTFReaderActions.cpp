@@ -180,10 +180,16 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
     case RTFAction::ListID:
         current_.setListID(parameter > 0 ? static_cast<std::uint32_t>(parameter) : 0);
         // Other programs leave out "\ilvl0": the list's first level counts until one is given.
-        selectListLevel(current_.levelList());
+        // A level the list does not have gives its first.
+        if (!selectListLevel(current_.levelList()))
+            selectListLevel(0);
         break;
     case RTFAction::ListLevel:
-        selectListLevel(parameter);
+        // Some programs write the level before the list ("\ilvl1\ls1"): kept for the list.
+        if (current_.listID() == 0 && parameter >= 0)
+            current_.setLevelList(parameter);
+        else
+            selectListLevel(parameter);
         break;
     case RTFAction::MarginLeft:
         writeDefault("vellumixPageMarginLeft", parameter / TwipsPerCentimetre);
@@ -233,17 +239,18 @@ std::optional<std::int64_t> RTFReaderParser::listLevelKind(std::uint32_t list, s
     return levels[static_cast<std::size_t>(level)];
 }
 
-void RTFReaderParser::selectListLevel(std::int32_t level)
+bool RTFReaderParser::selectListLevel(std::int32_t level)
 {
     // Only a level that the list table has selects a kind.
     const std::uint32_t list = current_.listID();
     if (list == 0 || list > listTypes_.size() || level < 0)
-        return;
+        return false;
     const std::vector<std::int64_t>& levels = listTypes_[list - 1];
     if (static_cast<std::size_t>(level) >= levels.size())
-        return;
+        return false;
     current_.setListType(levels[static_cast<std::size_t>(level)]);
     current_.setLevelList(level);
+    return true;
 }
 
 void RTFReaderParser::toggle(const RTFControlWord& word, bool on)

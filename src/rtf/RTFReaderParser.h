@@ -126,7 +126,8 @@ private:
     void flag(const RTFControlWord& word);
     void value(const RTFControlWord& word, std::int32_t parameter);
     void toggle(const RTFControlWord& word, bool on);
-    void selectListLevel(std::int32_t level);
+    // Selects a level of the current list; false, changing nothing, when the list has no such level.
+    bool selectListLevel(std::int32_t level);
     void writeDefault(std::string_view key, double value);
 
     // Destinations (RTFReaderDestinations.cpp)

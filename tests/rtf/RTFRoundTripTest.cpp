@@ -18,6 +18,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace quill::rtftest {
 namespace {
@@ -293,46 +294,71 @@ std::string outline(const std::string& html)
     return out;
 }
 
-// A nested list, an outer list that carries on after it and a second list right after the
-// first keep their structure through every save and open.
+// Nested lists, an outer list that carries on after them and lists right after one another keep
+// their structure through every save and open.
 TEST_F(RTFRoundTripTest, NestedAndConsecutiveListsKeepTheirStructure)
 {
-    const char* html = "<ul><li>one</li><li>two<ol><li>inner a</li><li>inner b</li></ol></li><li>three</li></ul>"
-                       "<ol><li>first</li><li>second</li></ol><div>after</div>";
-    const std::string shape = "<ul><li>one<li>two<ol><li>inner a<li>inner b</ol><li>three</ul><ol><li>first<li>second</li></ol>"
-                              "<div>after</div>";
-    std::string rtf = toRTF(fd::AttributedString(*initWithHTMLData(fd::format("<div id=\"paragraph\">%@</div>", html))));
-    for (int cycle = 0; cycle < 3; ++cycle) {
-        SCOPED_TRACE(cycle);
-        EXPECT_NE(rtf.find("\\ls1\\ilvl1\n"), std::string::npos) << rtf;
-        EXPECT_NE(rtf.find("inner b\\\n\\ls1\\ilvl0\n"), std::string::npos) << rtf;
-        EXPECT_NE(rtf.find("\\ls2\\ilvl0\n"), std::string::npos) << rtf;
-        const std::string page = toHTML(rtf);
-        EXPECT_EQ(outline(page).substr(0, shape.size()), shape) << page;
-        rtf = fromHTML(page, rtf);
+    const struct {
+        const char* html;
+        const char* shape; // the page's tags and text, as written
+        std::vector<const char*> words; // list words the RTF must hold in every cycle
+    } cases[] = {
+        {"<ul><li>one</li><li>two<ol><li>inner a</li><li>inner b</li></ol></li><li>three</li></ul>"
+         "<ol><li>first</li><li>second</li></ol>",
+         "<ul><li>one<li>two<ol><li>inner a<li>inner b</ol><li>three</ul><ol><li>first<li>second</li></ol>",
+         {"\\ls1\\ilvl1\n", "inner b\\\n\\ls1\\ilvl0\n", "\\ls2\\ilvl0\n"}},
+        // Two lists, each with a list inside.
+        {"<ul><li>a<ul><li>a1</li></ul></li><li>b</li></ul><ol><li>c<ol><li>c1</li></ol></li><li>d</li></ol>",
+         "<ul><li>a<ul><li>a1</ul><li>b</ul><ol><li>c<ol><li>c1</ol><li>d</li></ol>",
+         {"a1\\\n\\ls1\\ilvl0\n", "\\ls2\\ilvl1\n", "c1\\\n\\ls2\\ilvl0\n"}},
+        // One list with a list inside two of its items. The two share the second level of the
+        // RTF list, and a level has one kind: the first's.
+        {"<ul><li>x<ul><li>x1</li></ul></li><li>y<ol><li>y1</li></ol></li><li>z</li></ul>",
+         "<ul><li>x<ul><li>x1</ul><li>y<ul><li>y1</ul><li>z</li></ul>",
+         {"x1\\\n\\ls1\\ilvl0\n", "y1\\\n\\ls1\\ilvl0\n"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.html);
+        const std::string html = std::string(test.html) + "<div>after</div>";
+        const std::string shape = std::string(test.shape) + "<div>after</div>";
+        std::string rtf = toRTF(fd::AttributedString(*initWithHTMLData(fd::format("<div id=\"paragraph\">%@</div>", html))));
+        for (int cycle = 0; cycle < 3; ++cycle) {
+            SCOPED_TRACE(cycle);
+            for (const char* word : test.words)
+                EXPECT_NE(rtf.find(word), std::string::npos) << word << " in " << rtf;
+            const std::string page = toHTML(rtf);
+            EXPECT_EQ(outline(page).substr(0, shape.size()), shape) << page;
+            rtf = fromHTML(page, rtf);
+        }
     }
 }
 
-// Word processors write a list item's marker group before the paragraph's list words; the items
-// are still list items, nested by their levels, and come back in our own form.
+// Word processors write a list item's marker group before the paragraph's list words, and some
+// write the level before the list; the items are still list items, nested by their levels, and
+// come back in our own form.
 TEST_F(RTFRoundTripTest, ListsInTheFormWordProcessorsWrite)
 {
-    const std::string rtf =
-        "{\\rtf1\\ansi{\\fonttbl\\f0 Arial;}{\\*\\listtable{\\list\\listtemplateid1"
-        "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}"
-        "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid1}}"
-        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n"
-        "{\\listtext\\pard\\plain \\u8226 ?\\tab}\\pard\\plain\\ls1\\ilvl0 one\\par\r\n"
-        "{\\listtext\\pard\\plain 1.\\tab}\\pard\\plain\\ls1\\ilvl1 sub a\\par\r\n"
-        "{\\listtext\\pard\\plain 2.\\tab}\\pard\\plain\\ls1\\ilvl1 sub b\\par\r\n"
-        "{\\listtext\\pard\\plain \\u8226 ?\\tab}\\pard\\plain\\ls1\\ilvl0 two\\par\r\n"
-        "\\pard\\plain after\\par}";
-    const std::string shape = "<ul><li>one<ol><li>sub a<li>sub b</ol><li>two</li></ul><div>after</div>";
-    const std::string page = toHTML(rtf);
-    EXPECT_EQ(outline(page).substr(0, shape.size()), shape) << page;
-    const std::string saved = fromHTML(page, rtf);
-    EXPECT_NE(saved.find("\\ls1\\ilvl1\n"), std::string::npos) << saved;
-    EXPECT_EQ(outline(toHTML(saved)).substr(0, shape.size()), shape);
+    for (const char* words : {"\\ls1\\ilvl%d", "\\ilvl%d\\ls1"}) {
+        SCOPED_TRACE(words);
+        auto item = [&](const char* marker, int level, const char* text) {
+            return fd::format("{\\listtext\\pard\\plain %@\\tab}\\pard\\plain", marker) + fd::format(words, level) +
+                   " " + text + "\\par\r\n";
+        };
+        const std::string rtf =
+            "{\\rtf1\\ansi{\\fonttbl\\f0 Arial;}{\\*\\listtable{\\list\\listtemplateid1"
+            "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}"
+            "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid1}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n" +
+            item("\\u8226 ?", 0, "one") + item("1.", 1, "sub a") + item("2.", 1, "sub b") + item("\\u8226 ?", 0, "two") +
+            item("1.", 1, "sub c") + item("\\u8226 ?", 0, "three") + "\\pard\\plain after\\par}";
+        const std::string shape = "<ul><li>one<ol><li>sub a<li>sub b</ol><li>two<ol><li>sub c</ol><li>three</li></ul>"
+                                  "<div>after</div>";
+        const std::string page = toHTML(rtf);
+        EXPECT_EQ(outline(page).substr(0, shape.size()), shape) << page;
+        const std::string saved = fromHTML(page, rtf);
+        EXPECT_NE(saved.find("\\ls1\\ilvl1\n"), std::string::npos) << saved;
+        EXPECT_EQ(outline(toHTML(saved)).substr(0, shape.size()), shape);
+    }
 }
 
 // The annotation sidecar: its bytes go to "<document name>.annotations" in "Doc_temp" of the
