@@ -8,10 +8,12 @@
 #include "platform/graphics/UIFont.h"
 #include "rivlet/NSDictionaryRivlet.h"
 #include "rivlet/RVAttributeNames.h"
+#include "rivlet/RVHTMLWriter.h"
 #include "rtf/KUIRTFReader.h"
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 
 namespace quill {
@@ -65,6 +67,31 @@ TEST_F(RTFForeignFixtures, Pandoc)
     ASSERT_TRUE(url);
     EXPECT_EQ(url->absoluteString(), "https://example.com/a?b=1");
     EXPECT_EQ(at(text, u"fox").count(std::string(RVLinkAttribute)), 0u);
+}
+
+TEST_F(RTFForeignFixtures, LibreOffice)
+{
+    const fd::AttributedString text = readFixture("libreoffice.rtf");
+    std::u16string plain;
+    for (char16_t c : text.string())
+        if (c != u'\uFEFF') // the list markers' characters
+            plain += c;
+    EXPECT_EQ(plain, u"Title\nA bold and italic word, red text and a link.\nfirst\nsecond\nnested a\nnested b\nthird\n"
+                     u"one\ntwo\ntwo point one\nthree\nCaf\u00E9 \u2014 \u201Cquoted\u201D text.\n");
+    EXPECT_TRUE(isBold(at(text, u"bold")));
+    EXPECT_TRUE(isItalic(at(text, u"italic")));
+    EXPECT_FALSE(isBold(at(text, u"word")));
+    EXPECT_EQ(at(text, u"red").count(std::string(kCTForegroundColorAttributeName)), 1u);
+    EXPECT_EQ(at(text, u"link").count(std::string(RVLinkAttribute)), 1u);
+
+    // The lists as the editing page gets them: each nested list inside the item before it, and
+    // the outer list carrying on after it.
+    std::string page = htmlString(text, false, false, false, "libreoffice.rtf", false);
+    page = std::regex_replace(page.substr(page.find("<ul")), std::regex("<(/?\\w+)[^>]*>"), "<$1>");
+    page = std::regex_replace(page, std::regex("</?span>|\xEF\xBB\xBF"), "");
+    EXPECT_EQ(page.substr(0, page.find("<div>")),
+              "<ul><li>first<li>second<ul><li>nested a<li>nested b</ul><li>third</ul>"
+              "<ol><li>one<li>two<ol><li>two point one</ol><li>three</li></ol>");
 }
 
 } // namespace
