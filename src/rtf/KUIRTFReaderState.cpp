@@ -153,15 +153,27 @@ void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& conte
             return std::make_shared<const ObjectArray>(std::move(lists));
         }
         std::vector<ObjectPtr>& open = context.openListStyles();
+        std::vector<std::uint32_t>& numbers = context.openListNumbers();
         // A level's marker starts a list there (the deeper ones end); a marker of a shallower
         // level ends the deeper lists and stays in the lists that are open around it.
         if (startsLevel && open.size() >= depth)
             open.resize(depth - 1);
         else if (open.size() > depth)
             open.resize(depth);
+        numbers.resize(std::min(numbers.size(), open.size()));
         complete(open);
+        numbers.resize(open.size(), list);
         return std::make_shared<const ObjectArray>(open);
     };
+    const std::vector<ObjectPtr>& open = context.openListStyles();
+    const std::size_t levelIndex = static_cast<std::size_t>(std::max(level, 0));
+    // Word processors may give a nested level a list of its own: a new list that starts below
+    // the lists open around it nests in them, and a marker back at a level that an earlier list
+    // opened carries on that list.
+    const bool nestsInOpenLists = level > 0 && level > previousLevelList_ && previousLevelList_ != 999 &&
+                                  open.size() >= levelIndex;
+    const bool returnsToOpenList = list != previousListID_ && level < previousLevelList_ && levelIndex < open.size() &&
+                                   context.openListNumbers()[levelIndex] == list;
 
     if (level == 0 && list > previousListID_)
         attributes.set(RVTextEndOfAllOpenedLists, std::string(RVTextEndOfAllOpenedLists));
@@ -170,13 +182,15 @@ void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& conte
         // the HTML writer finds where they begin and opens them.
         std::shared_ptr<const ObjectArray> started;
         if (list > previousListID_) {
-            // A new list; the one before it, if any, has ended.
-            if (listPrefix_)
+            // A new list; the one before it, if any, has ended unless the new one nests in it.
+            if (listPrefix_ && !nestsInOpenLists) {
                 context.openListStyles().clear();
+                context.openListNumbers().clear();
+            }
             started = listsAtLevel(true);
             attributes.set(RVTextListsAttribute, started);
             listIsFirstPrefix_ = 1;
-            if (previousListID_ != 0) {
+            if (previousListID_ != 0 && !nestsInOpenLists) {
                 attributes.set(RVTextEndOfListAttribute, std::string(RVTextEndOfListAttribute));
                 ++closedListsCount_;
             }
@@ -199,7 +213,7 @@ void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& conte
     }
     if (listIsFirstPrefix_ < 1)
         return;
-    if (list == previousListID_ && previousLevelList_ != 999 && listPrefix_) {
+    if ((list == previousListID_ || returnsToOpenList) && previousLevelList_ != 999 && listPrefix_) {
         // The marker of a shallower level: the deeper one has ended, and later items of this
         // level are plain further items.
         attributes.set(RVFieldAttribute, std::string(RVFieldAttribute));
@@ -207,6 +221,13 @@ void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& conte
         ++closedListsCount_;
         attributes.set(RVTextIsListAttribute, listsAtLevel(false));
         previousLevelList_ = level;
+        previousListID_ = list;
+        return;
+    }
+    if (returnsToOpenList) {
+        // The text of that item: its list is the one read from now on.
+        previousLevelList_ = level;
+        previousListID_ = list;
         return;
     }
     previousLevelList_ = level;

@@ -97,6 +97,8 @@ public:
     virtual bool& allListsFinished() = 0;
     // The list objects of the list being read, one per level from the outermost.
     virtual std::vector<platform::foundation::ObjectPtr>& openListStyles() = 0;
+    // For each of those, the list ("\ls" number) whose marker opened it.
+    virtual std::vector<std::uint32_t>& openListNumbers() = 0;
     // The kind of a level of a list of the list table, if the table has it.
     virtual std::optional<std::int64_t> listLevelKind(std::uint32_t list, std::int32_t level) const = 0;
     // The parse's slot for the attributes of a key, empty until the first state with it fills it.

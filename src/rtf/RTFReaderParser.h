@@ -56,6 +56,7 @@ public:
     std::size_t listCount() const override { return listTypes_.size(); }
     bool& allListsFinished() override { return allListsFinished_; }
     std::vector<platform::foundation::ObjectPtr>& openListStyles() override { return openListStyles_; }
+    std::vector<std::uint32_t>& openListNumbers() override { return openListNumbers_; }
     std::optional<std::int64_t> listLevelKind(std::uint32_t list, std::int32_t level) const override;
     DictionaryPtr& sharedAttributes(const RTFRunKey& key) override;
     DictionaryPtr shareEqualAttributes(DictionaryPtr attributes) override
@@ -225,6 +226,7 @@ private:
     bool allListsFinished_ = false;
     bool markerAwaitsList_ = false; // a list marker was read before its paragraph's list words
     std::vector<platform::foundation::ObjectPtr> openListStyles_;
+    std::vector<std::uint32_t> openListNumbers_;
     std::string author_;
 
     // Destinations that collect text, one buffer each.

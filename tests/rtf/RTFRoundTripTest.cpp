@@ -333,24 +333,31 @@ TEST_F(RTFRoundTripTest, NestedAndConsecutiveListsKeepTheirStructure)
     }
 }
 
-// Word processors write a list item's marker group before the paragraph's list words, and some
-// write the level before the list; the items are still list items, nested by their levels, and
-// come back in our own form.
+// Word processors write a list item's marker group before the paragraph's list words; some
+// write the level before the list, and some give a nested level a list of its own. The items are
+// still list items, nested by their levels, and come back in our own form.
 TEST_F(RTFRoundTripTest, ListsInTheFormWordProcessorsWrite)
 {
-    for (const char* words : {"\\ls1\\ilvl%d", "\\ilvl%d\\ls1"}) {
-        SCOPED_TRACE(words);
-        auto item = [&](const char* marker, int level, const char* text) {
-            return fd::format("{\\listtext\\pard\\plain %@\\tab}\\pard\\plain", marker) + fd::format(words, level) +
+    const struct {
+        const char* outer; // the list words of the outer items
+        const char* inner; // and of the nested ones
+    } forms[] = {{"\\ls1\\ilvl0", "\\ls1\\ilvl1"}, {"\\ilvl0\\ls1", "\\ilvl1\\ls1"}, {"\\ls1\\ilvl0", "\\ls2\\ilvl1"}};
+    const std::string levels = "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}"
+                               "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}";
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.inner);
+        auto item = [&](const char* marker, bool nested, const char* text) {
+            return fd::format("{\\listtext\\pard\\plain %@\\tab}\\pard\\plain", marker) + (nested ? form.inner : form.outer) +
                    " " + text + "\\par\r\n";
         };
         const std::string rtf =
-            "{\\rtf1\\ansi{\\fonttbl\\f0 Arial;}{\\*\\listtable{\\list\\listtemplateid1"
-            "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8226 ?;}{\\levelnumbers;}}"
-            "{\\listlevel\\levelnfc0{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid1}}"
-            "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}}\r\n" +
-            item("\\u8226 ?", 0, "one") + item("1.", 1, "sub a") + item("2.", 1, "sub b") + item("\\u8226 ?", 0, "two") +
-            item("1.", 1, "sub c") + item("\\u8226 ?", 0, "three") + "\\pard\\plain after\\par}";
+            "{\\rtf1\\ansi{\\fonttbl\\f0 Arial;}{\\*\\listtable{\\list\\listtemplateid1" + levels + "\\listid1}"
+            "{\\list\\listtemplateid2" + levels + "\\listid2}}"
+            "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+            "{\\listoverride\\listid2\\listoverridecount0\\ls2}}\r\n" +
+            item("\\u8226 ?", false, "one") + item("1.", true, "sub a") + item("2.", true, "sub b") +
+            item("\\u8226 ?", false, "two") + item("1.", true, "sub c") + item("\\u8226 ?", false, "three") +
+            "\\pard\\plain after\\par}";
         const std::string shape = "<ul><li>one<ol><li>sub a<li>sub b</ol><li>two<ol><li>sub c</ol><li>three</li></ul>"
                                   "<div>after</div>";
         const std::string page = toHTML(rtf);
