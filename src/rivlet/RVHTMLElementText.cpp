@@ -417,6 +417,10 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
     NestingGuard guard;
     const bool structure = isStructureContainer(name());
     bool afterCell = false;
+    // A block inside this element is a paragraph of its own, and so is the text after it:
+    // "a<div>b</div>c" in a list item or a div is three paragraphs, not "abc". Lists directly in a
+    // list item start their own line, and a rule is a line of its own, already.
+    bool afterBlock = false;
     forEachChildNode([&](const RVHTMLParserNode& child) {
         const RVHTMLElement* element = child.asElement();
         if (!element || element->displayStyle() == DisplayNone || (structure && isWhitespaceText(*element)))
@@ -424,15 +428,23 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
         if (!element->hasRichText())
             return;
         const std::string_view tag = element->name();
+        const bool block = element->displayStyle() != DisplayInline && tag != "hr" &&
+                           !(element->isListElement() && name() == "li");
+        const bool whitespace = isWhitespaceText(*element);
         if (isTableCell(tag)) {
             // An empty cell still takes its tab, so that the columns stay in line.
             if (afterCell)
                 appendRun(out, u"\t", *element);
             afterCell = true;
-        } else if (startsParagraph(tag) && out.length() > ownStart && !endsWithNewline(out, ownStart)) {
+        } else if ((startsParagraph(tag) || block || (afterBlock && !whitespace)) && out.length() > ownStart &&
+                   !endsWithNewline(out, ownStart)) {
             appendEndOfParagraph(out);
         }
         element->appendRichText(out);
+        if (block)
+            afterBlock = true;
+        else if (!whitespace)
+            afterBlock = false;
     });
 }
 

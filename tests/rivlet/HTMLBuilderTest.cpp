@@ -91,6 +91,27 @@ TEST_F(HTMLBuilder, BlocksDirectlyInTheBodyAreParagraphs)
         EXPECT_EQ(text(initWithHTMLData(c.html)), c.text) << c.html;
 }
 
+// Inside a block too, a block is a paragraph of its own and so is the text after it, so that text
+// on either side of it never runs together; lists in a list item and rules add no empty paragraph.
+TEST_F(HTMLBuilder, BlocksInsideBlocksAreParagraphs)
+{
+    struct Case {
+        std::string html;
+        std::string text;
+    } cases[] = {
+        {"<div>x<div>y</div>z</div>", "x\ny\nz\n"},
+        {"<ul><li>a<div>b</div>c</li><li>d</li></ul>", "\t\u2022\ta\nb\nc\n\t\u2022\td\n"},
+        {"<ul><li>a<div>b</div>\n</li></ul>", "\t\u2022\ta\nb\n"},
+        {"<blockquote>q1<p>q2</p>q3</blockquote>", "q1\nq2\nq3"},
+        {"<div>t<ul><li>l</li></ul>u</div>", "t\n\t\u2022\tl\nu\n"},
+        {"<ul><li>a<ul><li>b</li></ul></li></ul>", "\t\u2022\ta\n\t\u25E6\tb\n"},
+        {"<div>p<hr>r</div>", "p\nr\n"}, // the rule's own line feed
+        {"<div>a <b>b</b> c</div>", "a b c\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(text(read(c.html)), c.text) << c.html;
+}
+
 // Rows, terms and definitions are paragraphs; the cells of a row are separated by tabs, so the
 // text of separate cells never runs together. Whitespace between rows and cells is not text.
 TEST_F(HTMLBuilder, TablesAndDefinitionListsKeepCellsAndItemsApart)
