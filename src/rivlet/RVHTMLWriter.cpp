@@ -654,9 +654,10 @@ std::string Build::run()
         start = end + 1;
     }
 
-    // Close what is still open, innermost first.
+    // Close what is still open, innermost first. No line feed goes with them: read back, it is
+    // text after the list, an empty paragraph more on every save.
     while (!openLists_.empty()) {
-        out_ += format("</%@>\n", listTag(*openLists_.back()).first);
+        out_ += format("</%@>", listTag(*openLists_.back()).first);
         openLists_.pop_back();
         if (!openLists_.empty())
             out_ += "</li>";

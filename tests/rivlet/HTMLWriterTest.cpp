@@ -268,7 +268,7 @@ TEST(HTMLWriter, ListsFromRTFMarks)
         {pieces({{u"a\n", item(bullets, true)},
                  {u"n\n", item(numbers, true)},
                  {u"b", item(bullets, false, A({{RVTextEndOfListAttribute, "RVEndOfList"}}))}}),
-         ul + "<li>a" + ol + "<li>n</ol><li>b</li></ul>\n"},
+         ul + "<li>a" + ol + "<li>n</ol><li>b</li></ul>"},
         // The U+FEFF that stands for an RTF list text is not written: the item shows its marker.
         {pieces({{u"\uFEFF", item(bullets, true)}, {u"a\n", A({{RVTextListsAttribute, list(bullets)}})}, {u"after", {}}}),
          ul + "<li>a</li></ul><div>after</div>"},

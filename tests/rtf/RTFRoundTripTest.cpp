@@ -333,6 +333,21 @@ TEST_F(RTFRoundTripTest, NestedAndConsecutiveListsKeepTheirStructure)
     }
 }
 
+// A document that ends inside a nested list gains nothing on save: the page closes its lists
+// without text after them.
+TEST_F(RTFRoundTripTest, ADocumentEndingInANestedListKeepsItsLength)
+{
+    std::string rtf = toRTF(fd::AttributedString(
+        *initWithHTMLData("<div id=\"paragraph\"><div>text</div><ul><li>one<ul><li>sub</li></ul></li></ul></div>")));
+    const std::u16string first = KUIRTFReader::parseRTFString(rtf).string();
+    EXPECT_EQ(first.substr(first.size() - 4), u"sub\n");
+    for (int cycle = 0; cycle < 3; ++cycle) {
+        SCOPED_TRACE(cycle);
+        rtf = fromHTML(toHTML(rtf), rtf);
+        EXPECT_EQ(KUIRTFReader::parseRTFString(rtf).string(), first);
+    }
+}
+
 // Word processors write a list item's marker group before the paragraph's list words; some
 // write the level before the list, and some give a nested level a list of its own. The items are
 // still list items, nested by their levels, and come back in our own form.
