@@ -167,6 +167,21 @@ void appendRun(MutableAttributedString& out, std::u16string_view text, Attribute
     out.appendCharacters(text, out.sharedAttributes(std::move(attributes)));
 }
 
+// The attributes a link's text takes from its anchor's highlight colour.
+void addLinkHighlightAttributes(AttributeDictionary& attributes, const AttributeValue& color)
+{
+    attributes.insert_or_assign(std::string(RVLinkHighlightColorAttribute), color);
+    attributes.insert_or_assign(std::string(kCTForegroundColorFromContextAttributeName), true);
+}
+
+bool hasLinkHighlightAttributes(const AttributeDictionary& attributes, const AttributeValue& color)
+{
+    const auto highlight = attributes.find(RVLinkHighlightColorAttribute);
+    const auto fromContext = attributes.find(kCTForegroundColorFromContextAttributeName);
+    return highlight != attributes.end() && highlight->second == color && fromContext != attributes.end() &&
+           fromContext->second == AttributeValue(true);
+}
+
 // Appends `text` with the element's run attributes.
 void appendRun(MutableAttributedString& out, std::u16string_view text, const RVHTMLElement& element)
 {
@@ -367,8 +382,20 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     }
     if (!s.link)
         return cached = unlinked;
-    AttributeDictionary linked = unlinked->copyWithRoom(2);
+    // The text of a link takes its anchor's highlight attributes; made here with the link's, the
+    // anchor finds them set once its text is written and has no runs to change.
+    const RVAnchorHTMLElement* anchor = nullptr;
+    std::shared_ptr<RVHTMLElement> parent;
+    for (const RVHTMLElement* element = this; element && !anchor; element = parent.get()) {
+        if (element->name() == "a")
+            anchor = dynamic_cast<const RVAnchorHTMLElement*>(element);
+        parent = element->parentElementNode();
+    }
+    const bool highlighted = anchor && anchor->highlightedTextColor();
+    AttributeDictionary linked = unlinked->copyWithRoom(highlighted ? 4 : 2);
     addLinkAttributes(linked);
+    if (highlighted)
+        addLinkHighlightAttributes(linked, pooled(*anchor->highlightedTextColor()));
     return cached = std::make_shared<const AttributeDictionary>(std::move(linked));
 }
 
@@ -586,25 +613,28 @@ void RVAnchorHTMLElement::appendRichText(MutableAttributedString& out) const
     if (out.length() <= start || !highlightedTextColor_)
         return;
     // Every run of the link's text takes the highlight attributes (as addAttributes would give
-    // them); runs that share a dictionary share the one made from it.
+    // them); runs that share a dictionary share the one made from it. The link's own text runs
+    // mostly have them already (see sharedRunAttributes).
     const AttributeValue color = pooled(*highlightedTextColor_);
     std::vector<std::pair<Range, std::shared_ptr<const AttributeDictionary>>> changes;
     std::shared_ptr<const AttributeDictionary> from;
     std::shared_ptr<const AttributeDictionary> made;
-    for (std::size_t at = start; at < out.length();) {
-        Range run;
-        out.attributesAtIndex(at, &run);
-        const std::size_t end = run.end();
+    for (std::size_t run = out.runIndexAt(start); run < out.runCount(); ++run) {
+        const Range range = out.runRangeAt(run);
+        const std::size_t at = std::max(range.location, start);
         auto attributes = out.sharedAttributesAtIndex(at);
         if (attributes != from) {
-            AttributeDictionary changed = attributes->copyWithRoom(2);
-            changed.insert_or_assign(std::string(RVLinkHighlightColorAttribute), color);
-            changed.insert_or_assign(std::string(kCTForegroundColorFromContextAttributeName), true);
-            from = std::move(attributes);
-            made = std::make_shared<const AttributeDictionary>(std::move(changed));
+            from = attributes;
+            if (hasLinkHighlightAttributes(*attributes, color)) {
+                made = std::move(attributes);
+            } else {
+                AttributeDictionary changed = attributes->copyWithRoom(2);
+                addLinkHighlightAttributes(changed, color);
+                made = std::make_shared<const AttributeDictionary>(std::move(changed));
+            }
         }
-        changes.emplace_back(Range{at, end - at}, made);
-        at = end;
+        if (made != from)
+            changes.emplace_back(Range{at, range.end() - at}, made);
     }
     for (const auto& [range, attributes] : changes)
         out.setSharedAttributes(attributes, range);
