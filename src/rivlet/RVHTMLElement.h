@@ -356,6 +356,9 @@ protected:
     InheritedStyle& ownStyle();
     // Says that the style is about to change: ownStyle, for changes made through it afterwards.
     void styleDidChange() { ownStyle(); }
+    // Sets both head indents of the paragraph style to `indent`. Elements that start from one
+    // style and take one indent (the items of a list) share the style this makes.
+    void setHeadIndentsSharingStyle(double indent);
     // The general rich text of an element, appended to `out`.
     void appendGeneralRichText(MutableAttributedString& out) const;
     // The rich text of the displayed children, in order. The element's own text began at

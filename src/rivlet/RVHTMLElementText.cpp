@@ -663,6 +663,33 @@ void RVTextAttachmentHTMLElement::appendRichText(MutableAttributedString& out) c
 
 // ---- List items ------------------------------------------------------------------------------
 
+void RVHTMLElement::setHeadIndentsSharingStyle(double indent)
+{
+    // What a style became is remembered (a few, on this thread) with the style itself: held,
+    // neither changes in place any more, as ownStyle copies a shared style before changing it.
+    struct Indented {
+        std::shared_ptr<InheritedStyle> from;
+        std::uint64_t indent = 0; // bit for bit
+        std::shared_ptr<InheritedStyle> made;
+    };
+    thread_local fd::RecentValues<Indented, 8> remembered;
+    const std::uint64_t indentBits = std::bit_cast<std::uint64_t>(indent);
+    if (style_) {
+        if (const Indented* known = remembered.find([&](const Indented& entry) {
+                return entry.from == style_ && entry.indent == indentBits;
+            })) {
+            style_ = known->made;
+            return;
+        }
+    }
+    std::shared_ptr<InheritedStyle> from = style_;
+    InheritedStyle& style = ownStyle();
+    style.paragraphStyle.setHeadIndent(indent);
+    style.paragraphStyle.setFirstLineHeadIndent(indent);
+    if (from)
+        remembered.remember({std::move(from), indentBits, style_});
+}
+
 void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleValues& values)
 {
     RVHTMLElement::applyStyleDictionary(styles, values);
@@ -676,10 +703,7 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const
         else
             break;
     }
-    const double head = indent + padding_.left + margins_.left;
-    styleDidChange();
-    ownStyle().paragraphStyle.setHeadIndent(head);
-    ownStyle().paragraphStyle.setFirstLineHeadIndent(head);
+    setHeadIndentsSharingStyle(indent + padding_.left + margins_.left);
     if (parent)
         margins_.left += parent->listIndent();
 }
