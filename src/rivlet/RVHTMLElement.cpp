@@ -244,8 +244,8 @@ std::string RVHTMLParserNode::text() const
     for (const auto& child : childNodes()) {
         if (auto* textNode = dynamic_cast<const RVHTMLParserTextNode*>(child.get()))
             out += textNode->characters();
-        else if (auto* textElement = dynamic_cast<const RVTextHTMLElement*>(child.get()))
-            out += textElement->text();
+        else if (const RVTextHTMLElement* textElement = child->asTextElement())
+            out += textElement->content();
     }
     return out;
 }

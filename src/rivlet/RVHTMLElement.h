@@ -43,6 +43,7 @@ using platform::foundation::AttributeDictionary;
 using platform::foundation::MutableAttributedString;
 
 class RVHTMLElement;
+class RVTextHTMLElement;
 
 // A node of the parsed document: a tag name, its HTML attributes, a parent and children.
 class RVHTMLParserNode : public RVCSSElement, public std::enable_shared_from_this<RVHTMLParserNode> {
@@ -82,6 +83,8 @@ public:
 
     // This node as an element (without a dynamic cast); nullptr for plain nodes.
     virtual const RVHTMLElement* asElement() const { return nullptr; }
+    // This node as a text run (without a dynamic cast); nullptr for other nodes.
+    virtual const RVTextHTMLElement* asTextElement() const { return nullptr; }
 
     // "<Class name='tag'>".
     virtual std::string description() const;
@@ -407,6 +410,7 @@ private:
 class RVTextHTMLElement : public RVHTMLElement {
 public:
     explicit RVTextHTMLElement(std::string text);
+    const RVTextHTMLElement* asTextElement() const override { return this; }
     // A new text element, made as elementWithName makes elements.
     static std::shared_ptr<RVTextHTMLElement> textElementWithString(std::string text);
     std::string text() const override { return text_; }
