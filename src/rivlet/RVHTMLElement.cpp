@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <thread>
 #include <typeinfo>
 
 namespace quill {
@@ -150,6 +151,16 @@ std::shared_ptr<T> makeElement(Arguments&&... arguments)
 }
 
 } // namespace
+
+// ---- RVHTMLNodeLock --------------------------------------------------------------------------
+
+void RVHTMLNodeLock::waitAndLock() noexcept
+{
+    do {
+        while (taken_.test(std::memory_order_relaxed))
+            std::this_thread::yield();
+    } while (taken_.test_and_set(std::memory_order_acquire));
+}
 
 // ---- RVHTMLParserNode ------------------------------------------------------------------------
 
