@@ -355,23 +355,23 @@ std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view n
     std::shared_ptr<RVHTMLElement> element;
     // The tag is compared as a view: each test is then a length check before any characters.
     if (name == "a")
-        element = makeElement<RVAnchorHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVAnchorHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "br")
-        element = makeElement<RVBreakHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVBreakHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "div")
-        element = makeElement<RVDivHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVDivHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "hr")
-        element = makeElement<RVHorizontalRuleHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVHorizontalRuleHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "li")
-        element = makeElement<RVListItemHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVListItemHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "style")
-        element = makeElement<RVStylesheetHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVStylesheetHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "img" || name == "object" || name == "video" || name == "iframe" ||
              RVTextAttachment::registeredClassForTagName(name)) {
-        element = makeElement<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVTextAttachmentHTMLElement>(std::move(tag), std::move(attributes));
         element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
     } else {
-        element = makeElement<RVHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVHTMLElement>(std::move(tag), std::move(attributes));
     }
     return element;
 }
@@ -443,6 +443,9 @@ void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
 
 void RVHTMLElement::interpretAttributes()
 {
+    // Most elements, and every text run, have no attributes: nothing to look up.
+    if (attributes().empty())
+        return;
     if (attribute("class") == RVHTMLDialect::AppleConvertedSpaceClass)
         containsAppleConvertedSpace_ = true;
     if (auto dir = attribute("dir")) {
