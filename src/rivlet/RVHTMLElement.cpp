@@ -144,6 +144,29 @@ private:
     }
 };
 
+// The child-list blocks kept on this thread (RVChildListAllocator), all of one size.
+struct ChildListBlocks {
+    static constexpr std::size_t MaximumKept = 256;
+    std::vector<void*> blocks;
+    std::size_t size = 0;
+    ~ChildListBlocks()
+    {
+        gone() = true;
+        for (void* block : blocks)
+            ::operator delete(block, size);
+    }
+    static bool& gone()
+    {
+        thread_local bool ended = false; // trivially destructible: readable to the thread's very end
+        return ended;
+    }
+    static ChildListBlocks& kept()
+    {
+        thread_local ChildListBlocks blocks;
+        return blocks;
+    }
+};
+
 template <class T, class... Arguments>
 std::shared_ptr<T> makeElement(Arguments&&... arguments)
 {
@@ -151,6 +174,32 @@ std::shared_ptr<T> makeElement(Arguments&&... arguments)
 }
 
 } // namespace
+
+// ---- RVChildListAllocator --------------------------------------------------------------------
+
+void* takeKeptChildListBlock(std::size_t size)
+{
+    ChildListBlocks& kept = ChildListBlocks::kept();
+    if (kept.blocks.empty() || kept.size != size)
+        return nullptr;
+    void* block = kept.blocks.back();
+    kept.blocks.pop_back();
+    return block;
+}
+
+bool keepChildListBlock(void* block, std::size_t size)
+{
+    // A list let go while the thread ends, after its blocks, goes straight back.
+    if (ChildListBlocks::gone())
+        return false;
+    ChildListBlocks& kept = ChildListBlocks::kept();
+    if (kept.blocks.empty())
+        kept.size = size;
+    if (kept.size != size || kept.blocks.size() >= ChildListBlocks::MaximumKept)
+        return false;
+    kept.blocks.push_back(block);
+    return true;
+}
 
 // ---- RVHTMLNodeLock --------------------------------------------------------------------------
 
@@ -173,7 +222,7 @@ RVHTMLParserNode::RVHTMLParserNode(std::string name, RVHTMLAttributeMap attribut
 RVHTMLParserNode::~RVHTMLParserNode()
 {
     // Deep trees are taken apart iteratively, so that no nesting depth exhausts the stack.
-    std::vector<std::shared_ptr<RVHTMLParserNode>> pending = std::move(children_);
+    ChildList pending = std::move(children_);
     while (!pending.empty()) {
         std::shared_ptr<RVHTMLParserNode> node = std::move(pending.back());
         pending.pop_back();
@@ -199,7 +248,7 @@ const RVCSSElement* RVHTMLParserNode::parentElement() const { return parentPoint
 std::vector<std::shared_ptr<RVHTMLParserNode>> RVHTMLParserNode::childNodes() const
 {
     std::lock_guard guard(lock_);
-    return children_;
+    return {children_.begin(), children_.end()};
 }
 
 std::shared_ptr<RVHTMLParserNode> RVHTMLParserNode::lastChildNode() const
@@ -226,7 +275,7 @@ void RVHTMLParserNode::addChildNode(const std::shared_ptr<RVHTMLParserNode>& chi
     // Room for a few children at once: a paragraph's runs would otherwise grow the list one
     // reallocation at a time.
     if (children_.empty())
-        children_.reserve(4);
+        children_.reserve(ChildList::allocator_type::FirstCapacity);
     children_.push_back(child);
 }
 
@@ -242,7 +291,7 @@ void RVHTMLParserNode::removeChildNode(const RVHTMLParserNode* child)
 
 void RVHTMLParserNode::removeAllChildNodes()
 {
-    std::vector<std::shared_ptr<RVHTMLParserNode>> dropped;
+    ChildList dropped;
     {
         std::lock_guard guard(lock_);
         dropped.swap(children_);

@@ -68,6 +68,41 @@ private:
     std::atomic_flag taken_; // clear when made
 };
 
+// A kept block of `size` bytes, or nullptr; and whether `block` was kept (RVHTMLElement.cpp).
+void* takeKeptChildListBlock(std::size_t size);
+bool keepChildListBlock(void* block, std::size_t size);
+
+// The allocator of a node's child list. A list starts with room for FirstCapacity children,
+// and the reader makes and lets go of one such block for nearly every element: the blocks let
+// go are kept, a bounded number on each thread, for the next lists made there. Other sizes go
+// to the heap.
+template <class T>
+struct RVChildListAllocator {
+    using value_type = T;
+    static constexpr std::size_t FirstCapacity = 4;
+
+    RVChildListAllocator() = default;
+    template <class U>
+    RVChildListAllocator(const RVChildListAllocator<U>&)
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        if (count == FirstCapacity)
+            if (void* block = takeKeptChildListBlock(sizeof(T) * FirstCapacity))
+                return static_cast<T*>(block);
+        return std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* block, std::size_t count)
+    {
+        if (count == FirstCapacity && keepChildListBlock(block, sizeof(T) * FirstCapacity))
+            return;
+        std::allocator<T>().deallocate(block, count);
+    }
+    friend bool operator==(const RVChildListAllocator&, const RVChildListAllocator&) { return true; }
+};
+
 // A node of the parsed document: a tag name, its HTML attributes, a parent and children.
 class RVHTMLParserNode : public RVCSSElement, public std::enable_shared_from_this<RVHTMLParserNode> {
 public:
@@ -129,7 +164,8 @@ private:
     RVHTMLAttributeMap attributes_;
     std::weak_ptr<RVHTMLParserNode> parent_;
     const RVHTMLParserNode* parentPointer_ = nullptr; // valid while the parent holds this node
-    std::vector<std::shared_ptr<RVHTMLParserNode>> children_;
+    using ChildList = std::vector<std::shared_ptr<RVHTMLParserNode>, RVChildListAllocator<std::shared_ptr<RVHTMLParserNode>>>;
+    ChildList children_;
 };
 
 // Plain text (CDATA, a style element's text); its name is "#TEXT#".
