@@ -217,8 +217,8 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
 
     // Whitespace between blocks is layout of the source, not text.
     if (element->displayStyle() != RVHTMLElement::DisplayInline && previousLast && currentTag_) {
-        auto* text = dynamic_cast<RVTextHTMLElement*>(previousLast.get());
-        if (text && isWhitespaceOnly(text->text()))
+        const RVTextHTMLElement* text = previousLast->asTextElement();
+        if (text && isWhitespaceOnly(text->content()))
             currentTag_->removeChildNode(text);
     }
     currentTag_ = element;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
+#include <thread>
 #include <typeinfo>
 
 namespace quill {
@@ -143,6 +144,29 @@ private:
     }
 };
 
+// The child-list blocks kept on this thread (RVChildListAllocator), all of one size.
+struct ChildListBlocks {
+    static constexpr std::size_t MaximumKept = 256;
+    std::vector<void*> blocks;
+    std::size_t size = 0;
+    ~ChildListBlocks()
+    {
+        gone() = true;
+        for (void* block : blocks)
+            ::operator delete(block, size);
+    }
+    static bool& gone()
+    {
+        thread_local bool ended = false; // trivially destructible: readable to the thread's very end
+        return ended;
+    }
+    static ChildListBlocks& kept()
+    {
+        thread_local ChildListBlocks blocks;
+        return blocks;
+    }
+};
+
 template <class T, class... Arguments>
 std::shared_ptr<T> makeElement(Arguments&&... arguments)
 {
@@ -150,6 +174,42 @@ std::shared_ptr<T> makeElement(Arguments&&... arguments)
 }
 
 } // namespace
+
+// ---- RVChildListAllocator --------------------------------------------------------------------
+
+void* takeKeptChildListBlock(std::size_t size)
+{
+    ChildListBlocks& kept = ChildListBlocks::kept();
+    if (kept.blocks.empty() || kept.size != size)
+        return nullptr;
+    void* block = kept.blocks.back();
+    kept.blocks.pop_back();
+    return block;
+}
+
+bool keepChildListBlock(void* block, std::size_t size)
+{
+    // A list let go while the thread ends, after its blocks, goes straight back.
+    if (ChildListBlocks::gone())
+        return false;
+    ChildListBlocks& kept = ChildListBlocks::kept();
+    if (kept.blocks.empty())
+        kept.size = size;
+    if (kept.size != size || kept.blocks.size() >= ChildListBlocks::MaximumKept)
+        return false;
+    kept.blocks.push_back(block);
+    return true;
+}
+
+// ---- RVHTMLNodeLock --------------------------------------------------------------------------
+
+void RVHTMLNodeLock::waitAndLock() noexcept
+{
+    do {
+        while (taken_.test(std::memory_order_relaxed))
+            std::this_thread::yield();
+    } while (taken_.test_and_set(std::memory_order_acquire));
+}
 
 // ---- RVHTMLParserNode ------------------------------------------------------------------------
 
@@ -162,7 +222,7 @@ RVHTMLParserNode::RVHTMLParserNode(std::string name, RVHTMLAttributeMap attribut
 RVHTMLParserNode::~RVHTMLParserNode()
 {
     // Deep trees are taken apart iteratively, so that no nesting depth exhausts the stack.
-    std::vector<std::shared_ptr<RVHTMLParserNode>> pending = std::move(children_);
+    ChildList pending = std::move(children_);
     while (!pending.empty()) {
         std::shared_ptr<RVHTMLParserNode> node = std::move(pending.back());
         pending.pop_back();
@@ -188,7 +248,7 @@ const RVCSSElement* RVHTMLParserNode::parentElement() const { return parentPoint
 std::vector<std::shared_ptr<RVHTMLParserNode>> RVHTMLParserNode::childNodes() const
 {
     std::lock_guard guard(lock_);
-    return children_;
+    return {children_.begin(), children_.end()};
 }
 
 std::shared_ptr<RVHTMLParserNode> RVHTMLParserNode::lastChildNode() const
@@ -215,7 +275,7 @@ void RVHTMLParserNode::addChildNode(const std::shared_ptr<RVHTMLParserNode>& chi
     // Room for a few children at once: a paragraph's runs would otherwise grow the list one
     // reallocation at a time.
     if (children_.empty())
-        children_.reserve(4);
+        children_.reserve(ChildList::allocator_type::FirstCapacity);
     children_.push_back(child);
 }
 
@@ -231,7 +291,7 @@ void RVHTMLParserNode::removeChildNode(const RVHTMLParserNode* child)
 
 void RVHTMLParserNode::removeAllChildNodes()
 {
-    std::vector<std::shared_ptr<RVHTMLParserNode>> dropped;
+    ChildList dropped;
     {
         std::lock_guard guard(lock_);
         dropped.swap(children_);
@@ -244,8 +304,8 @@ std::string RVHTMLParserNode::text() const
     for (const auto& child : childNodes()) {
         if (auto* textNode = dynamic_cast<const RVHTMLParserTextNode*>(child.get()))
             out += textNode->characters();
-        else if (auto* textElement = dynamic_cast<const RVTextHTMLElement*>(child.get()))
-            out += textElement->text();
+        else if (const RVTextHTMLElement* textElement = child->asTextElement())
+            out += textElement->content();
     }
     return out;
 }
@@ -344,23 +404,23 @@ std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view n
     std::shared_ptr<RVHTMLElement> element;
     // The tag is compared as a view: each test is then a length check before any characters.
     if (name == "a")
-        element = makeElement<RVAnchorHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVAnchorHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "br")
-        element = makeElement<RVBreakHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVBreakHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "div")
-        element = makeElement<RVDivHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVDivHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "hr")
-        element = makeElement<RVHorizontalRuleHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVHorizontalRuleHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "li")
-        element = makeElement<RVListItemHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVListItemHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "style")
-        element = makeElement<RVStylesheetHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVStylesheetHTMLElement>(std::move(tag), std::move(attributes));
     else if (name == "img" || name == "object" || name == "video" || name == "iframe" ||
              RVTextAttachment::registeredClassForTagName(name)) {
-        element = makeElement<RVTextAttachmentHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVTextAttachmentHTMLElement>(std::move(tag), std::move(attributes));
         element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
     } else {
-        element = makeElement<RVHTMLElement>(tag, std::move(attributes));
+        element = makeElement<RVHTMLElement>(std::move(tag), std::move(attributes));
     }
     return element;
 }
@@ -432,6 +492,9 @@ void RVHTMLElement::inheritAttributesFromElement(const RVHTMLElement& parent)
 
 void RVHTMLElement::interpretAttributes()
 {
+    // Most elements, and every text run, have no attributes: nothing to look up.
+    if (attributes().empty())
+        return;
     if (attribute("class") == RVHTMLDialect::AppleConvertedSpaceClass)
         containsAppleConvertedSpace_ = true;
     if (auto dir = attribute("dir")) {

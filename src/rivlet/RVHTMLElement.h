@@ -31,11 +31,13 @@
 // and when a top-level block ends has it append its rich text to the result (appendRichText),
 // made from its children's rich text and its own run attributes.
 //
-// Threads: the tree is built on one thread while finished blocks are turned into rich text on
-// another. Each node guards its child list with a lock of its own, and its output flag is
-// atomic (it is asked for several times per element as the rich text is made); style
-// fields are written only before the element is handed over, and the run-attribute cache is
-// filled by the thread that makes the rich text.
+// Threads: the builder makes the tree and turns each finished block into rich text on the one
+// thread that reads the HTML, and lets the block go there. Nodes may outlive the reading (an
+// object attachment keeps its element's child nodes, a builder may be asked to keep the tree)
+// and be read on other threads, so each node guards its child list with a lock of its own
+// (RVHTMLNodeLock). Its output flag is atomic (it is asked for several times per element as
+// the rich text is made); style fields are written only before the element is handed over,
+// and the run-attribute cache is filled by the thread that makes the rich text.
 namespace quill {
 
 using platform::foundation::AttributedString;
@@ -43,6 +45,63 @@ using platform::foundation::AttributeDictionary;
 using platform::foundation::MutableAttributedString;
 
 class RVHTMLElement;
+class RVTextHTMLElement;
+
+// The lock of a node's child list: one atomic flag. The reader takes a node's lock several times
+// (to add a child, to find the last one, to walk the list, to let the children go) and always
+// on its one thread, so the lock is nearly always free: then it costs an atomic exchange and a
+// store, where a mutex costs two library calls and is five times the size. It is held only while
+// a list is read, copied or changed (and for forEachChildNode's walk); a thread that finds it
+// taken yields until it is free.
+class RVHTMLNodeLock {
+public:
+    void lock() noexcept
+    {
+        if (taken_.test_and_set(std::memory_order_acquire))
+            waitAndLock();
+    }
+    void unlock() noexcept { taken_.clear(std::memory_order_release); }
+
+private:
+    void waitAndLock() noexcept;
+
+    std::atomic_flag taken_; // clear when made
+};
+
+// A kept block of `size` bytes, or nullptr; and whether `block` was kept (RVHTMLElement.cpp).
+void* takeKeptChildListBlock(std::size_t size);
+bool keepChildListBlock(void* block, std::size_t size);
+
+// The allocator of a node's child list. A list starts with room for FirstCapacity children,
+// and the reader makes and lets go of one such block for nearly every element: the blocks let
+// go are kept, a bounded number on each thread, for the next lists made there. Other sizes go
+// to the heap.
+template <class T>
+struct RVChildListAllocator {
+    using value_type = T;
+    static constexpr std::size_t FirstCapacity = 4;
+
+    RVChildListAllocator() = default;
+    template <class U>
+    RVChildListAllocator(const RVChildListAllocator<U>&)
+    {
+    }
+
+    T* allocate(std::size_t count)
+    {
+        if (count == FirstCapacity)
+            if (void* block = takeKeptChildListBlock(sizeof(T) * FirstCapacity))
+                return static_cast<T*>(block);
+        return std::allocator<T>().allocate(count);
+    }
+    void deallocate(T* block, std::size_t count)
+    {
+        if (count == FirstCapacity && keepChildListBlock(block, sizeof(T) * FirstCapacity))
+            return;
+        std::allocator<T>().deallocate(block, count);
+    }
+    friend bool operator==(const RVChildListAllocator&, const RVChildListAllocator&) { return true; }
+};
 
 // A node of the parsed document: a tag name, its HTML attributes, a parent and children.
 class RVHTMLParserNode : public RVCSSElement, public std::enable_shared_from_this<RVHTMLParserNode> {
@@ -82,6 +141,8 @@ public:
 
     // This node as an element (without a dynamic cast); nullptr for plain nodes.
     virtual const RVHTMLElement* asElement() const { return nullptr; }
+    // This node as a text run (without a dynamic cast); nullptr for other nodes.
+    virtual const RVTextHTMLElement* asTextElement() const { return nullptr; }
 
     // "<Class name='tag'>".
     virtual std::string description() const;
@@ -93,7 +154,7 @@ protected:
     virtual void appendDebugDescription(std::string& out, int level) const;
     virtual const char* className() const { return "RVHTMLParserNode"; }
 
-    mutable std::mutex lock_;
+    mutable RVHTMLNodeLock lock_;
     // The index of an li among the li children of its parent, from 0.
     std::int64_t itemIndex_ = 0;
 
@@ -103,7 +164,8 @@ private:
     RVHTMLAttributeMap attributes_;
     std::weak_ptr<RVHTMLParserNode> parent_;
     const RVHTMLParserNode* parentPointer_ = nullptr; // valid while the parent holds this node
-    std::vector<std::shared_ptr<RVHTMLParserNode>> children_;
+    using ChildList = std::vector<std::shared_ptr<RVHTMLParserNode>, RVChildListAllocator<std::shared_ptr<RVHTMLParserNode>>>;
+    ChildList children_;
 };
 
 // Plain text (CDATA, a style element's text); its name is "#TEXT#".
@@ -410,6 +472,7 @@ private:
 class RVTextHTMLElement : public RVHTMLElement {
 public:
     explicit RVTextHTMLElement(std::string text);
+    const RVTextHTMLElement* asTextElement() const override { return this; }
     // A new text element, made as elementWithName makes elements.
     static std::shared_ptr<RVTextHTMLElement> textElementWithString(std::string text);
     std::string text() const override { return text_; }

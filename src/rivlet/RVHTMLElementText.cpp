@@ -201,7 +201,7 @@ bool isStructureContainer(std::string_view tag)
 
 bool isWhitespaceText(const RVHTMLElement& element)
 {
-    auto* text = dynamic_cast<const RVTextHTMLElement*>(&element);
+    const RVTextHTMLElement* text = element.asTextElement();
     if (!text)
         return false;
     const std::string& content = text->content();
@@ -430,7 +430,7 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
             const RVHTMLElement* element = node->asElement();
             if (!element || element->displayStyle() == DisplayNone || element->didOutput())
                 continue;
-            if (dynamic_cast<const RVTextHTMLElement*>(element) || dynamic_cast<const RVBreakHTMLElement*>(element) ||
+            if (element->asTextElement() || dynamic_cast<const RVBreakHTMLElement*>(element) ||
                 element->textAttachment()) {
                 if (element->hasRichText())
                     element->appendRichText(out);

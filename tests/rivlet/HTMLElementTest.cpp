@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace quill;
 namespace gr = quill::platform::graphics;
 using quill::platform::foundation::utf8;
@@ -406,6 +409,41 @@ TEST(HTMLParserNode, DebugOutlineAndDeepTrees)
     current.reset();
     deep.reset();
     SUCCEED();
+}
+
+TEST(HTMLParserNode, ChildListIsReadWholeWhileAnotherThreadChangesIt)
+{
+    constexpr int Count = 3000;
+    auto parent = std::make_shared<RVHTMLParserNode>("ol", RVHTMLAttributeMap{});
+    std::atomic<bool> done = false;
+    std::thread writer([&] {
+        for (int i = 0; i < Count; ++i)
+            parent->addChildNode(std::make_shared<RVHTMLParserNode>("li", RVHTMLAttributeMap{{"n", std::to_string(i)}}));
+        done = true;
+    });
+    // Every copy of the list is the children added so far, in order; the count only grows.
+    std::size_t seen = 0;
+    bool inOrder = true;
+    while (!done || seen < static_cast<std::size_t>(Count)) {
+        const auto children = parent->childNodes();
+        EXPECT_GE(children.size(), seen);
+        seen = children.size();
+        for (std::size_t i = 0; i < children.size() && inOrder; ++i)
+            inOrder = children[i] && children[i]->attribute("n") == std::to_string(i);
+        if (auto last = parent->lastChildNode())
+            inOrder = inOrder && last->parentNode() == parent;
+    }
+    writer.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(parent->childCount(), static_cast<std::size_t>(Count));
+
+    // Letting the children go while another thread walks the list.
+    std::thread remover([&] { parent->removeAllChildNodes(); });
+    std::size_t walked = 0;
+    parent->forEachChildNode([&](const RVHTMLParserNode& child) { walked += child.name() == "li"; });
+    remover.join();
+    EXPECT_TRUE(walked == 0 || walked == static_cast<std::size_t>(Count));
+    EXPECT_EQ(parent->childCount(), 0u);
 }
 
 TEST(HTMLElementText, DeepNestingKeepsAllText)
