@@ -441,7 +441,7 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
     // source separates them from the text around them ("a<div>b</div>c", "<p>a</p><p>b</p>");
     // whitespace text between them adds no break of its own.
     const bool block = element.displayStyle() != RVHTMLElement::DisplayInline;
-    auto* text = dynamic_cast<const RVTextHTMLElement*>(&element);
+    const RVTextHTMLElement* text = element.asTextElement();
     const bool whitespace = text && isWhitespaceOnly(text->content());
     if ((block || (breakBeforeInline_ && !whitespace)) && element.hasRichText() && !endsParagraph(*result_))
         appendEndOfParagraph(*result_);

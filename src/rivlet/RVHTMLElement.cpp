@@ -179,6 +179,8 @@ std::shared_ptr<T> makeElement(Arguments&&... arguments)
 
 void* takeKeptChildListBlock(std::size_t size)
 {
+    if (ChildListBlocks::gone())
+        return nullptr;
     ChildListBlocks& kept = ChildListBlocks::kept();
     if (kept.blocks.empty() || kept.size != size)
         return nullptr;
