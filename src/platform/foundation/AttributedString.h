@@ -403,7 +403,34 @@ private:
     const DictionaryPtr* findInterned(const AttributeDictionary& attributes, std::size_t hash, bool* full) const;
     void insertInterned(std::size_t hash, DictionaryPtr attributes);
 
+    // The hash `intern` files a dictionary under.
+    std::size_t hashAttributes(const AttributeDictionary& attributes);
+
+    // The hashes of the objects hashed last, by address. Most attribute values are a few shared
+    // fonts, colours and paragraph styles, each hashed again for every dictionary holding it; an
+    // entry counts only while its object lives (objects are immutable). A copy starts empty.
+    class ObjectHashes {
+    public:
+        ObjectHashes() = default;
+        ObjectHashes(const ObjectHashes&) {}
+        ObjectHashes(ObjectHashes&&) noexcept = default;
+        ObjectHashes& operator=(const ObjectHashes&) { return *this; }
+        ObjectHashes& operator=(ObjectHashes&&) noexcept = default;
+
+        std::size_t hash(const ObjectPtr& object);
+
+    private:
+        static constexpr std::size_t Size = 16;
+        struct Entry {
+            const Object* object = nullptr;
+            std::weak_ptr<const Object> alive;
+            std::size_t hash = 0;
+        };
+        std::unique_ptr<Entry[]> entries_;
+    };
+
     static constexpr std::size_t MaximumSameHash = 8;
+    ObjectHashes objectHashes_;
     std::unordered_multimap<std::size_t, DictionaryPtr> interned_;
     // Dictionaries passed to setSharedAttributes (held, so that their addresses stay theirs)
     // with what they interned to.

@@ -696,6 +696,20 @@ TEST(AttributedString, AppendingCharactersWithSharedDictionaries)
     EXPECT_EQ(string, expected);
 }
 
+TEST(AttributedString, EqualDictionariesOfObjectsMadeApartAreShared)
+{
+    // Objects come and go (and a new one may take the address of one that died): equal
+    // dictionaries made apart still come back as one, whatever objects were hashed before.
+    MutableAttributedString string;
+    for (int round = 0; round < 200; ++round) {
+        const std::string name = "c" + std::to_string(round % 7) + "-" + std::to_string(round);
+        const auto first = string.sharedAttributes({{"c", color(name)}, {"n", round % 3}});
+        const auto second = string.sharedAttributes({{"n", round % 3}, {"c", color(name)}});
+        ASSERT_EQ(first, second) << "round " << round;
+        ASSERT_EQ(*first, (AttributeDictionary{{"c", color(name)}, {"n", round % 3}}));
+    }
+}
+
 TEST(AttributedString, AppendedUTF8DecodesAsConstructionDoes)
 {
     // ASCII stretches around multi-byte and ill-formed sequences, with and without room reserved.
