@@ -719,30 +719,56 @@ const MutableAttributedString::DictionaryPtr* MutableAttributedString::findInter
     // by identity but hash by content (a fresh list object per run) would otherwise make one
     // ever longer chain, and every lookup a walk along it.
     std::size_t seen = 0;
-    for (auto at = interned_.find(hash); at != interned_.end() && at->first == hash && seen < MaximumSameHash;
-         ++at, ++seen) {
-        if (at->second.get() == &attributes || *at->second == attributes)
-            return &at->second;
+    if (!interned_.empty()) {
+        const std::size_t mask = interned_.size() - 1;
+        for (std::size_t slot = hash & mask; interned_[slot].attributes && seen < MaximumSameHash;
+             slot = (slot + 1) & mask) {
+            const Interned& entry = interned_[slot];
+            if (entry.hash != hash)
+                continue;
+            if (entry.attributes.get() == &attributes || *entry.attributes == attributes)
+                return &entry.attributes;
+            ++seen;
+        }
     }
     if (full)
         *full = seen == MaximumSameHash;
     return nullptr;
 }
 
+void MutableAttributedString::placeInterned(std::size_t hash, DictionaryPtr attributes)
+{
+    if (2 * (internedCount_ + 1) > interned_.size()) {
+        std::vector<Interned> filed(std::max<std::size_t>(64, 2 * interned_.size()));
+        filed.swap(interned_);
+        internedCount_ = 0;
+        for (Interned& entry : filed) {
+            if (entry.attributes)
+                placeInterned(entry.hash, std::move(entry.attributes));
+        }
+    }
+    const std::size_t mask = interned_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (interned_[slot].attributes)
+        slot = (slot + 1) & mask;
+    interned_[slot] = Interned{hash, std::move(attributes)};
+    ++internedCount_;
+}
+
 void MutableAttributedString::insertInterned(std::size_t hash, DictionaryPtr attributes)
 {
     // Dictionaries no run uses any more pile up; rebuild from the runs once they outnumber them.
-    if (interned_.size() >= 2 * runs_.size() + 64) {
-        std::unordered_multimap<std::size_t, DictionaryPtr> live;
-        interned_.swap(live);
+    if (internedCount_ >= 2 * runs_.size() + 64) {
+        interned_.clear();
+        internedCount_ = 0;
         for (const Run& run : runs_) {
             std::size_t h = hashAttributes(*run.attributes);
             bool full = false;
             if (!findInterned(*run.attributes, h, &full) && !full)
-                interned_.emplace(h, run.attributes);
+                placeInterned(h, run.attributes);
         }
     }
-    interned_.emplace(hash, std::move(attributes));
+    placeInterned(hash, std::move(attributes));
 }
 
 MutableAttributedString::DictionaryPtr MutableAttributedString::intern(AttributeDictionary&& attributes)

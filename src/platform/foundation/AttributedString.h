@@ -402,6 +402,8 @@ private:
     // `full`: whether the hash already has its most dictionaries, so that no more are kept.
     const DictionaryPtr* findInterned(const AttributeDictionary& attributes, std::size_t hash, bool* full) const;
     void insertInterned(std::size_t hash, DictionaryPtr attributes);
+    // Files a dictionary in a free slot, growing the table as it fills.
+    void placeInterned(std::size_t hash, DictionaryPtr attributes);
 
     // The hash `intern` files a dictionary under.
     std::size_t hashAttributes(const AttributeDictionary& attributes);
@@ -431,7 +433,15 @@ private:
 
     static constexpr std::size_t MaximumSameHash = 8;
     ObjectHashes objectHashes_;
-    std::unordered_multimap<std::size_t, DictionaryPtr> interned_;
+    // The interned dictionaries by hash: an open-addressed table (a power of two of slots, at most
+    // half of them used, probed in order; a slot without a dictionary is free), so that filing a
+    // dictionary allocates nothing.
+    struct Interned {
+        std::size_t hash = 0;
+        DictionaryPtr attributes;
+    };
+    std::vector<Interned> interned_;
+    std::size_t internedCount_ = 0;
     // Dictionaries passed to setSharedAttributes (held, so that their addresses stay theirs)
     // with what they interned to.
     std::unordered_map<const AttributeDictionary*, std::pair<DictionaryPtr, DictionaryPtr>> sharedInputs_;

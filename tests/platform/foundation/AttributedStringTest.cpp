@@ -710,6 +710,32 @@ TEST(AttributedString, EqualDictionariesOfObjectsMadeApartAreShared)
     }
 }
 
+TEST(AttributedString, ManyDictionariesAndOneCrowdedHashStayApart)
+{
+    // Objects equal only to themselves but all hashing alike crowd one hash, while the plain
+    // dictionaries filed between them keep being shared; the text reads back as built.
+    class SameHash : public Object {
+    public:
+        std::size_t hash() const override { return 42; }
+    };
+    MutableAttributedString string;
+    std::vector<ObjectPtr> objects;
+    for (int i = 0; i < 300; ++i) {
+        objects.push_back(std::make_shared<SameHash>());
+        const auto crowded = string.sharedAttributes({{"o", objects.back()}});
+        ASSERT_EQ(*crowded, (AttributeDictionary{{"o", objects.back()}})) << i;
+        string.appendCharacters(u"x", crowded);
+        const auto plain = string.sharedAttributes({{"n", i}});
+        ASSERT_EQ(string.sharedAttributes({{"n", static_cast<double>(i)}}), plain) << i;
+        string.appendCharacters(u"y", plain);
+    }
+    ASSERT_EQ(string.length(), 600u);
+    for (std::size_t i = 0; i < 300; ++i) {
+        ASSERT_EQ(string.attribute("o", 2 * i)->object(), objects[i]);
+        ASSERT_EQ(string.attribute("n", 2 * i + 1)->integerValue(), static_cast<std::int64_t>(i));
+    }
+}
+
 TEST(AttributedString, AppendedUTF8DecodesAsConstructionDoes)
 {
     // ASCII stretches around multi-byte and ill-formed sequences, with and without room reserved.
