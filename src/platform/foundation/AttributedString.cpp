@@ -790,8 +790,12 @@ MutableAttributedString::DictionaryPtr MutableAttributedString::intern(const Dic
     if (attributes->empty())
         return emptyDictionary();
     // A dictionary given again (a reader passing the same few to many runs) is not hashed again.
-    if (auto known = sharedInputs_.find(attributes.get()); known != sharedInputs_.end())
-        return known->second.second;
+    if (sharedInputs_.empty())
+        sharedInputs_.resize(SharedInputSlots);
+    const auto address = reinterpret_cast<std::uintptr_t>(attributes.get());
+    SharedInput& known = sharedInputs_[(address >> 4 ^ address >> 10) % SharedInputSlots];
+    if (known.given == attributes)
+        return known.interned;
     std::size_t hash = hashAttributes(*attributes);
     bool full = false;
     DictionaryPtr result = attributes;
@@ -799,9 +803,7 @@ MutableAttributedString::DictionaryPtr MutableAttributedString::intern(const Dic
         result = *found;
     else if (!full)
         insertInterned(hash, attributes);
-    if (sharedInputs_.size() >= 2 * runs_.size() + 64)
-        sharedInputs_.clear();
-    sharedInputs_.emplace(attributes.get(), std::make_pair(attributes, result));
+    known = SharedInput{attributes, result};
     return result;
 }
 

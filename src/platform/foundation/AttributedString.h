@@ -442,9 +442,15 @@ private:
     };
     std::vector<Interned> interned_;
     std::size_t internedCount_ = 0;
-    // Dictionaries passed to setSharedAttributes (held, so that their addresses stay theirs)
-    // with what they interned to.
-    std::unordered_map<const AttributeDictionary*, std::pair<DictionaryPtr, DictionaryPtr>> sharedInputs_;
+    // Dictionaries passed to setSharedAttributes last (held, so that their addresses stay theirs)
+    // with what they interned to, a slot for each by address: readers give the same few again
+    // and again, and most others only once.
+    struct SharedInput {
+        DictionaryPtr given;
+        DictionaryPtr interned;
+    };
+    static constexpr std::size_t SharedInputSlots = 64;
+    std::vector<SharedInput> sharedInputs_;
 };
 
 } // namespace quill::platform::foundation

@@ -736,6 +736,28 @@ TEST(AttributedString, ManyDictionariesAndOneCrowdedHashStayApart)
     }
 }
 
+TEST(AttributedString, SharedAttributesSetOverRangesInternEqualDictionaries)
+{
+    // Many dictionaries given, each over a few ranges and some given again much later: every
+    // range takes its dictionary's attributes, and equal dictionaries made apart become one.
+    MutableAttributedString string(std::u16string(400, u'x'));
+    std::vector<std::shared_ptr<const AttributeDictionary>> given;
+    for (int i = 0; i < 100; ++i)
+        given.push_back(std::make_shared<const AttributeDictionary>(AttributeDictionary{{"n", i % 50}}));
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < given.size(); ++i)
+            string.setSharedAttributes(given[i], Range{pass * 200 + 2 * i, 2});
+    }
+    string.setSharedAttributes(nullptr, Range{398, 5});
+    for (std::size_t at = 0; at < 398; ++at) {
+        const std::int64_t n = static_cast<std::int64_t>(at % 200 / 2 % 50);
+        ASSERT_EQ(string.attributesAtIndex(at), (AttributeDictionary{{"n", n}})) << at;
+        // Dictionaries i and i + 50 are equal: both are the one interned first.
+        ASSERT_EQ(string.sharedAttributesAtIndex(at), given[static_cast<std::size_t>(n)]) << at;
+    }
+    EXPECT_TRUE(string.attributesAtIndex(399).empty());
+}
+
 TEST(AttributedString, AppendedUTF8DecodesAsConstructionDoes)
 {
     // ASCII stretches around multi-byte and ill-formed sequences, with and without room reserved.
