@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -36,13 +37,19 @@ bool sameValue(const AttributeValue* a, const AttributeValue* b)
     return a == b || (a && b && *a == *b);
 }
 
-std::size_t hashDictionary(const AttributeDictionary& attributes)
+// A name's hash for dictionary hashing. Names come from a small vocabulary and mostly differ in
+// length or in their first or last characters, so those are all that is read (std::hash reads
+// every byte, out of line). Equal names hash alike, which is all that interning needs.
+std::size_t nameHash(std::string_view name)
 {
-    std::size_t h = attributes.size();
-    for (const auto& [name, value] : attributes)
-        h = hashCombine(hashCombine(h, std::hash<std::string>{}(name)), value.hash());
-    return h;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    const std::size_t n = std::min<std::size_t>(name.size(), sizeof head);
+    std::memcpy(&head, name.data(), n);
+    std::memcpy(&tail, name.data() + name.size() - n, n);
+    return hashCombine(hashCombine(name.size(), head), tail);
 }
+
 
 // A number reduced to one form, so that 1, 1.0 and true compare and hash alike: integral values
 // that fit an int64 are integers, everything else stays a double.
@@ -680,6 +687,31 @@ void MutableAttributedString::coalesce(std::size_t from, std::size_t to)
     runs_.erase(runs_.begin() + static_cast<std::ptrdiff_t>(kept + 1), runs_.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
+std::size_t MutableAttributedString::ObjectHashes::hash(const ObjectPtr& object)
+{
+    if (!object)
+        return objectHash(object);
+    if (!entries_)
+        entries_ = std::make_unique<Entry[]>(Size);
+    const auto address = reinterpret_cast<std::uintptr_t>(object.get());
+    Entry& entry = entries_[(address >> 4 ^ address >> 10) % Size];
+    // An object that died may have left its address to another: the entry must still be alive.
+    if (entry.object == object.get() && !entry.alive.expired())
+        return entry.hash;
+    entry = Entry{object.get(), object, object->hash()};
+    return entry.hash;
+}
+
+std::size_t MutableAttributedString::hashAttributes(const AttributeDictionary& attributes)
+{
+    std::size_t h = attributes.size();
+    for (const auto& [name, value] : attributes) {
+        const ObjectPtr* object = std::get_if<ObjectPtr>(&value.storage());
+        h = hashCombine(hashCombine(h, nameHash(name)), object ? objectHashes_.hash(*object) : value.hash());
+    }
+    return h;
+}
+
 const MutableAttributedString::DictionaryPtr* MutableAttributedString::findInterned(const AttributeDictionary& attributes,
                                                                                    std::size_t hash, bool* full) const
 {
@@ -687,37 +719,63 @@ const MutableAttributedString::DictionaryPtr* MutableAttributedString::findInter
     // by identity but hash by content (a fresh list object per run) would otherwise make one
     // ever longer chain, and every lookup a walk along it.
     std::size_t seen = 0;
-    for (auto at = interned_.find(hash); at != interned_.end() && at->first == hash && seen < MaximumSameHash;
-         ++at, ++seen) {
-        if (at->second.get() == &attributes || *at->second == attributes)
-            return &at->second;
+    if (!interned_.empty()) {
+        const std::size_t mask = interned_.size() - 1;
+        for (std::size_t slot = hash & mask; interned_[slot].attributes && seen < MaximumSameHash;
+             slot = (slot + 1) & mask) {
+            const Interned& entry = interned_[slot];
+            if (entry.hash != hash)
+                continue;
+            if (entry.attributes.get() == &attributes || *entry.attributes == attributes)
+                return &entry.attributes;
+            ++seen;
+        }
     }
     if (full)
         *full = seen == MaximumSameHash;
     return nullptr;
 }
 
+void MutableAttributedString::placeInterned(std::size_t hash, DictionaryPtr attributes)
+{
+    if (2 * (internedCount_ + 1) > interned_.size()) {
+        std::vector<Interned> filed(std::max<std::size_t>(64, 2 * interned_.size()));
+        filed.swap(interned_);
+        internedCount_ = 0;
+        for (Interned& entry : filed) {
+            if (entry.attributes)
+                placeInterned(entry.hash, std::move(entry.attributes));
+        }
+    }
+    const std::size_t mask = interned_.size() - 1;
+    std::size_t slot = hash & mask;
+    while (interned_[slot].attributes)
+        slot = (slot + 1) & mask;
+    interned_[slot] = Interned{hash, std::move(attributes)};
+    ++internedCount_;
+}
+
 void MutableAttributedString::insertInterned(std::size_t hash, DictionaryPtr attributes)
 {
     // Dictionaries no run uses any more pile up; rebuild from the runs once they outnumber them.
-    if (interned_.size() >= 2 * runs_.size() + 64) {
-        std::unordered_multimap<std::size_t, DictionaryPtr> live;
-        interned_.swap(live);
+    if (internedCount_ >= 2 * runs_.size() + 64) {
+        interned_.clear();
+        internedCount_ = 0;
         for (const Run& run : runs_) {
-            std::size_t h = hashDictionary(*run.attributes);
+            std::size_t h = hashAttributes(*run.attributes);
             bool full = false;
             if (!findInterned(*run.attributes, h, &full) && !full)
-                interned_.emplace(h, run.attributes);
+                placeInterned(h, run.attributes);
         }
     }
-    interned_.emplace(hash, std::move(attributes));
+    placeInterned(hash, std::move(attributes));
 }
 
 MutableAttributedString::DictionaryPtr MutableAttributedString::intern(AttributeDictionary&& attributes)
 {
     if (attributes.empty())
         return emptyDictionary();
-    std::size_t hash = hashDictionary(attributes);
+    std::size_t hash = hashAttributes(attributes);
     bool full = false;
     if (const DictionaryPtr* found = findInterned(attributes, hash, &full))
         return *found;
@@ -732,18 +790,20 @@ MutableAttributedString::DictionaryPtr MutableAttributedString::intern(const Dic
     if (attributes->empty())
         return emptyDictionary();
     // A dictionary given again (a reader passing the same few to many runs) is not hashed again.
-    if (auto known = sharedInputs_.find(attributes.get()); known != sharedInputs_.end())
-        return known->second.second;
-    std::size_t hash = hashDictionary(*attributes);
+    if (sharedInputs_.empty())
+        sharedInputs_.resize(SharedInputSlots);
+    const auto address = reinterpret_cast<std::uintptr_t>(attributes.get());
+    SharedInput& known = sharedInputs_[(address >> 4 ^ address >> 10) % SharedInputSlots];
+    if (known.given == attributes)
+        return known.interned;
+    std::size_t hash = hashAttributes(*attributes);
     bool full = false;
     DictionaryPtr result = attributes;
     if (const DictionaryPtr* found = findInterned(*attributes, hash, &full))
         result = *found;
     else if (!full)
         insertInterned(hash, attributes);
-    if (sharedInputs_.size() >= 2 * runs_.size() + 64)
-        sharedInputs_.clear();
-    sharedInputs_.emplace(attributes.get(), std::make_pair(attributes, result));
+    known = SharedInput{attributes, result};
     return result;
 }
 

@@ -402,12 +402,55 @@ private:
     // `full`: whether the hash already has its most dictionaries, so that no more are kept.
     const DictionaryPtr* findInterned(const AttributeDictionary& attributes, std::size_t hash, bool* full) const;
     void insertInterned(std::size_t hash, DictionaryPtr attributes);
+    // Files a dictionary in a free slot, growing the table as it fills.
+    void placeInterned(std::size_t hash, DictionaryPtr attributes);
+
+    // The hash `intern` files a dictionary under.
+    std::size_t hashAttributes(const AttributeDictionary& attributes);
+
+    // The hashes of the objects hashed last, by address. Most attribute values are a few shared
+    // fonts, colours and paragraph styles, each hashed again for every dictionary holding it; an
+    // entry counts only while its object lives (objects are immutable). A copy starts empty.
+    class ObjectHashes {
+    public:
+        ObjectHashes() = default;
+        ObjectHashes(const ObjectHashes&) {}
+        ObjectHashes(ObjectHashes&&) noexcept = default;
+        ObjectHashes& operator=(const ObjectHashes&) { return *this; }
+        ObjectHashes& operator=(ObjectHashes&&) noexcept = default;
+
+        std::size_t hash(const ObjectPtr& object);
+
+    private:
+        static constexpr std::size_t Size = 16;
+        struct Entry {
+            const Object* object = nullptr;
+            std::weak_ptr<const Object> alive;
+            std::size_t hash = 0;
+        };
+        std::unique_ptr<Entry[]> entries_;
+    };
 
     static constexpr std::size_t MaximumSameHash = 8;
-    std::unordered_multimap<std::size_t, DictionaryPtr> interned_;
-    // Dictionaries passed to setSharedAttributes (held, so that their addresses stay theirs)
-    // with what they interned to.
-    std::unordered_map<const AttributeDictionary*, std::pair<DictionaryPtr, DictionaryPtr>> sharedInputs_;
+    ObjectHashes objectHashes_;
+    // The interned dictionaries by hash: an open-addressed table (a power of two of slots, at most
+    // half of them used, probed in order; a slot without a dictionary is free), so that filing a
+    // dictionary allocates nothing.
+    struct Interned {
+        std::size_t hash = 0;
+        DictionaryPtr attributes;
+    };
+    std::vector<Interned> interned_;
+    std::size_t internedCount_ = 0;
+    // Dictionaries passed to setSharedAttributes last (held, so that their addresses stay theirs)
+    // with what they interned to, a slot for each by address: readers give the same few again
+    // and again, and most others only once.
+    struct SharedInput {
+        DictionaryPtr given;
+        DictionaryPtr interned;
+    };
+    static constexpr std::size_t SharedInputSlots = 64;
+    std::vector<SharedInput> sharedInputs_;
 };
 
 } // namespace quill::platform::foundation

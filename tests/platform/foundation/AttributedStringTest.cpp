@@ -696,6 +696,68 @@ TEST(AttributedString, AppendingCharactersWithSharedDictionaries)
     EXPECT_EQ(string, expected);
 }
 
+TEST(AttributedString, EqualDictionariesOfObjectsMadeApartAreShared)
+{
+    // Objects come and go (and a new one may take the address of one that died): equal
+    // dictionaries made apart still come back as one, whatever objects were hashed before.
+    MutableAttributedString string;
+    for (int round = 0; round < 200; ++round) {
+        const std::string name = "c" + std::to_string(round % 7) + "-" + std::to_string(round);
+        const auto first = string.sharedAttributes({{"c", color(name)}, {"n", round % 3}});
+        const auto second = string.sharedAttributes({{"n", round % 3}, {"c", color(name)}});
+        ASSERT_EQ(first, second) << "round " << round;
+        ASSERT_EQ(*first, (AttributeDictionary{{"c", color(name)}, {"n", round % 3}}));
+    }
+}
+
+TEST(AttributedString, ManyDictionariesAndOneCrowdedHashStayApart)
+{
+    // Objects equal only to themselves but all hashing alike crowd one hash, while the plain
+    // dictionaries filed between them keep being shared; the text reads back as built.
+    class SameHash : public Object {
+    public:
+        std::size_t hash() const override { return 42; }
+    };
+    MutableAttributedString string;
+    std::vector<ObjectPtr> objects;
+    for (int i = 0; i < 300; ++i) {
+        objects.push_back(std::make_shared<SameHash>());
+        const auto crowded = string.sharedAttributes({{"o", objects.back()}});
+        ASSERT_EQ(*crowded, (AttributeDictionary{{"o", objects.back()}})) << i;
+        string.appendCharacters(u"x", crowded);
+        const auto plain = string.sharedAttributes({{"n", i}});
+        ASSERT_EQ(string.sharedAttributes({{"n", static_cast<double>(i)}}), plain) << i;
+        string.appendCharacters(u"y", plain);
+    }
+    ASSERT_EQ(string.length(), 600u);
+    for (std::size_t i = 0; i < 300; ++i) {
+        ASSERT_EQ(string.attribute("o", 2 * i)->object(), objects[i]);
+        ASSERT_EQ(string.attribute("n", 2 * i + 1)->integerValue(), static_cast<std::int64_t>(i));
+    }
+}
+
+TEST(AttributedString, SharedAttributesSetOverRangesInternEqualDictionaries)
+{
+    // Many dictionaries given, each over a few ranges and some given again much later: every
+    // range takes its dictionary's attributes, and equal dictionaries made apart become one.
+    MutableAttributedString string(std::u16string(400, u'x'));
+    std::vector<std::shared_ptr<const AttributeDictionary>> given;
+    for (int i = 0; i < 100; ++i)
+        given.push_back(std::make_shared<const AttributeDictionary>(AttributeDictionary{{"n", i % 50}}));
+    for (std::size_t pass = 0; pass < 2; ++pass) {
+        for (std::size_t i = 0; i < given.size(); ++i)
+            string.setSharedAttributes(given[i], Range{pass * 200 + 2 * i, 2});
+    }
+    string.setSharedAttributes(nullptr, Range{398, 5});
+    for (std::size_t at = 0; at < 398; ++at) {
+        const std::int64_t n = static_cast<std::int64_t>(at % 200 / 2 % 50);
+        ASSERT_EQ(string.attributesAtIndex(at), (AttributeDictionary{{"n", n}})) << at;
+        // Dictionaries i and i + 50 are equal: both are the one interned first.
+        ASSERT_EQ(string.sharedAttributesAtIndex(at), given[static_cast<std::size_t>(n)]) << at;
+    }
+    EXPECT_TRUE(string.attributesAtIndex(399).empty());
+}
+
 TEST(AttributedString, AppendedUTF8DecodesAsConstructionDoes)
 {
     // ASCII stretches around multi-byte and ill-formed sequences, with and without room reserved.
