@@ -81,13 +81,66 @@ void collapseWhitespace(std::string& out, std::string_view text)
     }
 }
 
-// Elements are large (over a kilobyte) and a document makes and drops them by the hundred
-// thousand; every such large request makes malloc sweep its lists of small free blocks first.
-// The blocks of elements let go are kept instead, a bounded number on each thread, for the
-// next elements made there.
+// Blocks of `Size` bytes for objects of one kind (`Kind`), let go on this thread and kept (a
+// bounded number) for the next ones made here: a document makes and drops elements and child
+// lists by the hundred thousand, and large requests would make malloc sweep its lists of small
+// free blocks first.
+template <class Kind, std::size_t Size>
+class ThreadBlocks {
+public:
+    // A kept block, or nullptr.
+    static void* take()
+    {
+        if (gone())
+            return nullptr;
+        std::vector<void*>& blocks = pool().blocks;
+        if (blocks.empty())
+            return nullptr;
+        void* block = blocks.back();
+        blocks.pop_back();
+        return block;
+    }
+    // Whether `block` (from ::operator new(Size)) was kept. One let go while the thread ends,
+    // after its pool, is not.
+    static bool keep(void* block)
+    {
+        if (gone())
+            return false;
+        std::vector<void*>& blocks = pool().blocks;
+        if (blocks.size() >= MaximumKept)
+            return false;
+        blocks.push_back(block);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t MaximumKept = 256;
+    struct Pool {
+        std::vector<void*> blocks;
+        ~Pool()
+        {
+            gone() = true;
+            for (void* block : blocks)
+                ::operator delete(block, Size);
+        }
+    };
+    static bool& gone()
+    {
+        thread_local bool ended = false; // trivially destructible: readable to the thread's very end
+        return ended;
+    }
+    static Pool& pool()
+    {
+        thread_local Pool kept;
+        return kept;
+    }
+};
+
+// Elements are large (over a kilobyte): their blocks are kept for the next elements.
 template <class T>
 struct RecyclingAllocator {
     using value_type = T;
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "kept blocks come from plain operator new");
 
     RecyclingAllocator() = default;
     template <class U>
@@ -97,75 +150,23 @@ struct RecyclingAllocator {
 
     T* allocate(std::size_t count)
     {
-        std::vector<T*>& blocks = pool().blocks;
-        if (count == 1 && !blocks.empty()) {
-            T* block = blocks.back();
-            blocks.pop_back();
-            return block;
-        }
+        if (count == 1)
+            if (void* block = ThreadBlocks<T, sizeof(T)>::take())
+                return static_cast<T*>(block);
         return std::allocator<T>().allocate(count);
     }
     void deallocate(T* block, std::size_t count)
     {
-        // An element let go while the thread ends, after its pool, goes straight back.
-        if (poolGone()) {
-            std::allocator<T>().deallocate(block, count);
+        if (count == 1 && ThreadBlocks<T, sizeof(T)>::keep(block))
             return;
-        }
-        std::vector<T*>& blocks = pool().blocks;
-        if (count == 1 && blocks.size() < MaximumKept) {
-            blocks.push_back(block);
-            return;
-        }
         std::allocator<T>().deallocate(block, count);
     }
     friend bool operator==(const RecyclingAllocator&, const RecyclingAllocator&) { return true; }
-
-private:
-    static constexpr std::size_t MaximumKept = 256;
-    struct Pool {
-        std::vector<T*> blocks;
-        ~Pool()
-        {
-            poolGone() = true;
-            for (T* block : blocks)
-                std::allocator<T>().deallocate(block, 1);
-        }
-    };
-    static bool& poolGone()
-    {
-        thread_local bool gone = false; // trivially destructible: readable to the thread's very end
-        return gone;
-    }
-    static Pool& pool()
-    {
-        thread_local Pool kept;
-        return kept;
-    }
 };
 
-// The child-list blocks kept on this thread (RVChildListAllocator), all of one size.
-struct ChildListBlocks {
-    static constexpr std::size_t MaximumKept = 256;
-    std::vector<void*> blocks;
-    std::size_t size = 0;
-    ~ChildListBlocks()
-    {
-        gone() = true;
-        for (void* block : blocks)
-            ::operator delete(block, size);
-    }
-    static bool& gone()
-    {
-        thread_local bool ended = false; // trivially destructible: readable to the thread's very end
-        return ended;
-    }
-    static ChildListBlocks& kept()
-    {
-        thread_local ChildListBlocks blocks;
-        return blocks;
-    }
-};
+struct ChildListBlock;
+constexpr std::size_t ChildListBlockSize =
+    sizeof(std::shared_ptr<RVHTMLParserNode>) * RVChildListAllocator<std::shared_ptr<RVHTMLParserNode>>::FirstCapacity;
 
 template <class T, class... Arguments>
 std::shared_ptr<T> makeElement(Arguments&&... arguments)
@@ -179,28 +180,12 @@ std::shared_ptr<T> makeElement(Arguments&&... arguments)
 
 void* takeKeptChildListBlock(std::size_t size)
 {
-    if (ChildListBlocks::gone())
-        return nullptr;
-    ChildListBlocks& kept = ChildListBlocks::kept();
-    if (kept.blocks.empty() || kept.size != size)
-        return nullptr;
-    void* block = kept.blocks.back();
-    kept.blocks.pop_back();
-    return block;
+    return size == ChildListBlockSize ? ThreadBlocks<ChildListBlock, ChildListBlockSize>::take() : nullptr;
 }
 
 bool keepChildListBlock(void* block, std::size_t size)
 {
-    // A list let go while the thread ends, after its blocks, goes straight back.
-    if (ChildListBlocks::gone())
-        return false;
-    ChildListBlocks& kept = ChildListBlocks::kept();
-    if (kept.blocks.empty())
-        kept.size = size;
-    if (kept.size != size || kept.blocks.size() >= ChildListBlocks::MaximumKept)
-        return false;
-    kept.blocks.push_back(block);
-    return true;
+    return size == ChildListBlockSize && ThreadBlocks<ChildListBlock, ChildListBlockSize>::keep(block);
 }
 
 // ---- RVHTMLNodeLock --------------------------------------------------------------------------
