@@ -121,7 +121,7 @@ private:
         {
             gone() = true;
             for (void* block : blocks)
-                ::operator delete(block, Size);
+                ::operator delete(block);
         }
     };
     static bool& gone()
