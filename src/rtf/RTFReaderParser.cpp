@@ -510,7 +510,7 @@ RTFReaderParser::DictionaryPtr RTFReaderParser::sharedDictionary(const Dictionar
         return attributes;
     std::size_t hash = attributes->size();
     for (const auto& [name, value] : *attributes)
-        hash = foundation::hashCombine(hash, foundation::hashCombine(std::hash<std::string>{}(name), value.hash()));
+        hash = foundation::hashCombine(hash, foundation::hashCombine(std::hash<std::string_view>{}(name), value.hash()));
     // Only the first few dictionaries of one hash are kept: list objects hash by value but are
     // equal only to themselves, so every list item's attributes would otherwise join one chain.
     const DictionaryPtr* found = nullptr;
