@@ -560,7 +560,7 @@ void MutableAttributedString::addAttribute(std::string_view name, AttributeValue
         if (current && *current == value)
             return old;
         AttributeDictionary changed = old->copyWithRoom(1);
-        changed.insert_or_assign(std::string(name), value);
+        changed.insert_or_assign(name, value);
         return intern(std::move(changed));
     });
 }
