@@ -163,6 +163,8 @@ constexpr int NameSlotBits = std::countr_zero(NameSlots);
 static_assert(NameSlots == std::size_t{1} << NameSlotBits);
 constinit std::atomic<const std::string*> nameSlots[NameSlots] = {};
 constinit std::size_t nameCount = 0; // guarded by nameTableMutex
+// Set once the table holds `TableCapacity` names: further new names then skip the lock.
+constinit std::atomic<bool> nameTableFull = false;
 constinit std::mutex nameTableMutex;
 
 // The slot where `name` is or would go, or nullptr when the table is full and `name` not in it.
@@ -187,6 +189,8 @@ const std::string* sharedName(std::string_view name)
         if (const std::string* held = slot->load(std::memory_order_acquire))
             return held;
     }
+    if (nameTableFull.load(std::memory_order_relaxed))
+        return nullptr;
     std::lock_guard lock(nameTableMutex);
     // Another thread may have added the name, or taken the slot for another name, meanwhile.
     std::atomic<const std::string*>* slot = nameSlot(name, hash);
@@ -196,7 +200,8 @@ const std::string* sharedName(std::string_view name)
         return held;
     if (nameCount == AttributeName::TableCapacity)
         return nullptr;
-    ++nameCount;
+    if (++nameCount == AttributeName::TableCapacity)
+        nameTableFull.store(true, std::memory_order_relaxed);
     const std::string* made = new std::string(name); // kept for the life of the process
     slot->store(made, std::memory_order_release);
     return made;
@@ -208,7 +213,10 @@ AttributeName::AttributeName() noexcept : bits_(emptyBits()) {}
 
 AttributeName::AttributeName(std::string_view name)
 {
-    if (const std::string* shared = sharedName(name))
+    // The empty name is the default one, never a table entry: equal names must be one copy.
+    if (name.empty())
+        bits_ = emptyBits();
+    else if (const std::string* shared = sharedName(name))
         bits_ = reinterpret_cast<std::uintptr_t>(shared);
     else
         bits_ = reinterpret_cast<std::uintptr_t>(new std::string(name)) | OwnedBit;

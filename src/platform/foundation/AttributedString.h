@@ -4,14 +4,14 @@
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
+#include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
-#include <iterator>
 #include <iosfwd>
-#include <compare>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>

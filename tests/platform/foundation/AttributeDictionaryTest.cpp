@@ -184,7 +184,8 @@ TEST(AttributeNameTest, NamesCompareCopyAndOrderAsTheirStrings)
             EXPECT_EQ(b.c_str() == name, std::string_view(b.c_str()) == a);
         }
     }
-    EXPECT_EQ(AttributeName(), "");
+    EXPECT_EQ(AttributeName(), AttributeName(""));
+    EXPECT_EQ(AttributeName(""), AttributeName(std::string()));
 }
 
 TEST(AttributeNameTest, DictionariesOfLongNamesCopyAndCompare)
