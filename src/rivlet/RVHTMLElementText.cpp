@@ -137,7 +137,7 @@ void raiseParagraphSpacing(MutableAttributedString& text, Range range, double sp
                     made = attributes;
                 } else {
                     AttributeDictionary copy = attributes->copyWithRoom(1);
-                    copy.insert_or_assign(std::string(kCTParagraphStyleAttributeName), raised);
+                    copy.insert_or_assign(kCTParagraphStyleAttributeName, raised);
                     made = std::make_shared<const AttributeDictionary>(std::move(copy));
                 }
                 remembered.remember({attributes, spacingBits, made});
@@ -170,8 +170,8 @@ void appendRun(MutableAttributedString& out, std::u16string_view text, Attribute
 // The attributes a link's text takes from its anchor's highlight colour.
 void addLinkHighlightAttributes(AttributeDictionary& attributes, const AttributeValue& color)
 {
-    attributes.insert_or_assign(std::string(RVLinkHighlightColorAttribute), color);
-    attributes.insert_or_assign(std::string(kCTForegroundColorFromContextAttributeName), true);
+    attributes.insert_or_assign(RVLinkHighlightColorAttribute, color);
+    attributes.insert_or_assign(kCTForegroundColorFromContextAttributeName, true);
 }
 
 bool hasLinkHighlightAttributes(const AttributeDictionary& attributes, const AttributeValue& color)
@@ -584,9 +584,9 @@ void RVHorizontalRuleHTMLElement::appendRichText(MutableAttributedString& out) c
         return;
     AttributeDictionary attributes = attributesForAttributedStringRepresentation();
     if (isPageBreak())
-        attributes.insert_or_assign(std::string(RVPageBreakAttribute), true);
+        attributes.insert_or_assign(RVPageBreakAttribute, true);
     else
-        attributes.insert_or_assign(std::string(RVHorizontalRuleStyleAttribute), true);
+        attributes.insert_or_assign(RVHorizontalRuleStyleAttribute, true);
     appendRun(out, u"\n", std::move(attributes));
 }
 

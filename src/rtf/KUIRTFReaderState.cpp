@@ -274,20 +274,20 @@ AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) c
 {
     AttributeDictionary attributes;
     if (foregroundColor_)
-        attributes[std::string(kCTForegroundColorAttributeName)] = foregroundColor_;
+        attributes[kCTForegroundColorAttributeName] = foregroundColor_;
     if (backgroundColor_)
-        attributes[std::string(NSBackgroundColorAttributeName)] = backgroundColor_;
+        attributes[NSBackgroundColorAttributeName] = backgroundColor_;
     if ((underline_ & 0xFF) != 0)
-        attributes[std::string(kCTUnderlineStyleAttributeName)] = static_cast<std::int64_t>(underline_);
+        attributes[kCTUnderlineStyleAttributeName] = static_cast<std::int64_t>(underline_);
     if (FontPtr font = context.fontFor(fontNumber_, fontSize_ > 0 ? fontSize_ : 0, bold_, italic_))
-        attributes[std::string(kCTFontAttributeName)] = std::move(font);
+        attributes[kCTFontAttributeName] = std::move(font);
     if (strike_)
-        attributes[std::string(RVStrikeOutAttribute)] = std::int64_t{1};
+        attributes[RVStrikeOutAttribute] = std::int64_t{1};
     if (superscriptCount_ != 0)
-        attributes[std::string(kCTSuperscriptAttributeName)] = static_cast<std::int64_t>(superscriptCount_);
-    attributes[std::string(kCTParagraphStyleAttributeName)] = paragraphStyle(paragraph_);
-    attributes[std::string(RVIsTableAttribute)] = std::int64_t{0};
-    attributes[std::string(RVIsTableRowAttribute)] = std::int64_t{0};
+        attributes[kCTSuperscriptAttributeName] = static_cast<std::int64_t>(superscriptCount_);
+    attributes[kCTParagraphStyleAttributeName] = paragraphStyle(paragraph_);
+    attributes[RVIsTableAttribute] = std::int64_t{0};
+    attributes[RVIsTableRowAttribute] = std::int64_t{0};
     return attributes;
 }
 
@@ -316,7 +316,7 @@ const std::shared_ptr<const AttributeDictionary>& KUIRTFReaderState::stringAttri
         // The copy and the additions share one allocation.
         AttributeDictionary attributes = keyed_->copyWithRoom(marks.count);
         for (std::size_t i = 0; i < marks.count; ++i) // the key's own values win, as they always have
-            attributes.try_emplace(std::string(marks.entries[i].first), std::move(*marks.entries[i].second));
+            attributes.try_emplace(marks.entries[i].first, std::move(*marks.entries[i].second));
         cache_ = marked = std::make_shared<const AttributeDictionary>(std::move(attributes));
     }
     return cache_;

@@ -465,27 +465,27 @@ void RTFReaderParser::appendBody(std::u16string_view text)
     // that a run built from the cache still takes a pending attachment.
     Dictionary dictionary = *cached;
     if (linked)
-        dictionary[std::string(RVLinkAttribute)] = linkURL_;
+        dictionary[RVLinkAttribute] = linkURL_;
     if (footnoteTable_ != 0)
-        dictionary[std::string(RVTextIsFootnoteTableAttribute)] = footnoteTable_ == 1 ? "1" : "-1";
+        dictionary[RVTextIsFootnoteTableAttribute] = footnoteTable_ == 1 ? "1" : "-1";
     if (pendingAttachment_) {
         foundation::ObjectPtr attachment = std::move(pendingAttachment_);
         pendingAttachment_.reset();
         const PendingKind kind = text.empty() && pendingKind_ == PendingKind::File ? PendingKind::Image : pendingKind_;
         if (kind == PendingKind::Image) {
             Dictionary withAttachment = dictionary;
-            withAttachment[std::string(NSAttachmentAttributeName)] = attachment;
+            withAttachment[NSAttachmentAttributeName] = attachment;
             appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(withAttachment)));
         } else if (kind == PendingKind::Note) {
             // The note's character continues the text before it.
             Dictionary before = lastAttributes_ ? *lastAttributes_ : Dictionary{};
-            before.erase(std::string(NSAttachmentAttributeName));
-            before.erase(std::string(kCTRunDelegateAttributeName));
-            before.erase(std::string(RVFieldAttribute));
-            before[std::string(NSAttachmentAttributeName)] = attachment;
+            before.erase(NSAttachmentAttributeName);
+            before.erase(kCTRunDelegateAttributeName);
+            before.erase(RVFieldAttribute);
+            before[NSAttachmentAttributeName] = attachment;
             appendRun(u"\uFEFF", std::make_shared<const Dictionary>(std::move(before)));
         } else {
-            dictionary[std::string(NSAttachmentAttributeName)] = attachment;
+            dictionary[NSAttachmentAttributeName] = attachment;
         }
     }
     appendRun(text, std::make_shared<const Dictionary>(std::move(dictionary)), Sharing::Fresh);
@@ -510,7 +510,7 @@ RTFReaderParser::DictionaryPtr RTFReaderParser::sharedDictionary(const Dictionar
         return attributes;
     std::size_t hash = attributes->size();
     for (const auto& [name, value] : *attributes)
-        hash = foundation::hashCombine(hash, foundation::hashCombine(std::hash<std::string>{}(name), value.hash()));
+        hash = foundation::hashCombine(hash, foundation::hashCombine(std::hash<std::string_view>{}(name), value.hash()));
     // Only the first few dictionaries of one hash are kept: list objects hash by value but are
     // equal only to themselves, so every list item's attributes would otherwise join one chain.
     const DictionaryPtr* found = nullptr;

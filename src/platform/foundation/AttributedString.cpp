@@ -3,10 +3,14 @@
 #include "platform/foundation/Numbers.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 
 namespace quill::platform::foundation {
@@ -142,6 +146,102 @@ bool operator==(const AttributeValue& a, const AttributeValue& b)
     return x.real == y->real || (std::isnan(x.real) && std::isnan(y->real));
 }
 
+// MARK: AttributeName
+
+namespace {
+
+// The empty name, and the default one. Constant-initialised, so names made while other files'
+// statics are set up can use it.
+constinit const std::string emptyName;
+
+// The shared names: an open-addressed table of pointers to never-freed strings, with room for
+// twice `TableCapacity` so that probes stay short. A slot, once set, never changes, so lookups
+// read it without a lock; slots are set under `nameTableMutex`, the string built before its
+// pointer is published.
+constexpr std::size_t NameSlots = 2 * AttributeName::TableCapacity;
+constexpr int NameSlotBits = std::countr_zero(NameSlots);
+static_assert(NameSlots == std::size_t{1} << NameSlotBits);
+constinit std::atomic<const std::string*> nameSlots[NameSlots] = {};
+constinit std::size_t nameCount = 0; // guarded by nameTableMutex
+// Set once the table holds `TableCapacity` names: further new names then skip the lock.
+constinit std::atomic<bool> nameTableFull = false;
+constinit std::mutex nameTableMutex;
+
+// The slot where `name` is or would go, or nullptr when the table is full and `name` not in it.
+std::atomic<const std::string*>* nameSlot(std::string_view name, std::size_t hash)
+{
+    for (std::size_t probe = 0; probe < NameSlots; ++probe) {
+        std::atomic<const std::string*>& slot = nameSlots[(hash + probe) & (NameSlots - 1)];
+        const std::string* held = slot.load(std::memory_order_acquire);
+        if (!held || *held == name)
+            return &slot;
+    }
+    return nullptr;
+}
+
+// The table's copy of `name`, added when absent; nullptr when the table has no room for it.
+const std::string* sharedName(std::string_view name)
+{
+    if (name.size() > AttributeName::LongestTableName)
+        return nullptr;
+    const std::size_t hash = static_cast<std::size_t>(nameHash(name) * 0x9E3779B97F4A7C15ull >> (64 - NameSlotBits));
+    if (std::atomic<const std::string*>* slot = nameSlot(name, hash)) {
+        if (const std::string* held = slot->load(std::memory_order_acquire))
+            return held;
+    }
+    if (nameTableFull.load(std::memory_order_relaxed))
+        return nullptr;
+    std::lock_guard lock(nameTableMutex);
+    // Another thread may have added the name, or taken the slot for another name, meanwhile.
+    std::atomic<const std::string*>* slot = nameSlot(name, hash);
+    if (!slot)
+        return nullptr;
+    if (const std::string* held = slot->load(std::memory_order_relaxed))
+        return held;
+    if (nameCount == AttributeName::TableCapacity)
+        return nullptr;
+    if (++nameCount == AttributeName::TableCapacity)
+        nameTableFull.store(true, std::memory_order_relaxed);
+    const std::string* made = new std::string(name); // kept for the life of the process
+    slot->store(made, std::memory_order_release);
+    return made;
+}
+
+} // namespace
+
+AttributeName::AttributeName() noexcept : bits_(emptyBits()) {}
+
+AttributeName::AttributeName(std::string_view name)
+{
+    // The empty name is the default one, never a table entry: equal names must be one copy.
+    if (name.empty())
+        bits_ = emptyBits();
+    else if (const std::string* shared = sharedName(name))
+        bits_ = reinterpret_cast<std::uintptr_t>(shared);
+    else
+        bits_ = reinterpret_cast<std::uintptr_t>(new std::string(name)) | OwnedBit;
+}
+
+std::uintptr_t AttributeName::emptyBits() noexcept
+{
+    return reinterpret_cast<std::uintptr_t>(&emptyName);
+}
+
+std::uintptr_t AttributeName::copyOwned(const AttributeName& other)
+{
+    return reinterpret_cast<std::uintptr_t>(new std::string(other.string())) | OwnedBit;
+}
+
+void AttributeName::freeOwned() noexcept
+{
+    delete &string();
+}
+
+std::ostream& operator<<(std::ostream& out, const AttributeName& name)
+{
+    return out << name.string();
+}
+
 // MARK: AttributeDictionary
 
 AttributeDictionary::AttributeDictionary(std::initializer_list<value_type> entries)
@@ -170,7 +270,7 @@ AttributeDictionary::size_type AttributeDictionary::erase(std::string_view name)
     return 1;
 }
 
-AttributeDictionary::iterator AttributeDictionary::insertAt(iterator at, std::string name, AttributeValue value)
+AttributeDictionary::iterator AttributeDictionary::insertAt(iterator at, AttributeName name, AttributeValue value)
 {
     if (entries_.capacity() == 0) {
         entries_.reserve(InitialCapacity);
@@ -468,7 +568,7 @@ void MutableAttributedString::addAttribute(std::string_view name, AttributeValue
         if (current && *current == value)
             return old;
         AttributeDictionary changed = old->copyWithRoom(1);
-        changed.insert_or_assign(std::string(name), value);
+        changed.insert_or_assign(name, value);
         return intern(std::move(changed));
     });
 }

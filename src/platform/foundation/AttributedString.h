@@ -4,11 +4,13 @@
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
+#include <compare>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <iosfwd>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -85,6 +87,103 @@ private:
     Storage storage_;
 };
 
+// The name of an attribute: one pointer to a shared, never-freed copy of the name, so that names
+// copy, compare for equality and destroy without touching the heap. Attribute names come from a
+// small vocabulary; each distinct name is kept once, in a table that any thread may read and
+// extend. Names the table has no room for (very long ones, or once it holds `TableCapacity`
+// names, as documents with many made-up names could cause) are instead owned by each name
+// object, copied with it and freed with it.
+//
+// A name reads as a `std::string_view` and compares with strings by content; names order by
+// their bytes, as std::string does.
+class AttributeName {
+public:
+    // The most names kept in the shared table, and the longest name kept there.
+    static constexpr std::size_t TableCapacity = 2048;
+    static constexpr std::size_t LongestTableName = 128;
+
+    AttributeName() noexcept;
+    AttributeName(std::string_view name);
+    AttributeName(const std::string& name) : AttributeName(std::string_view(name)) {}
+    AttributeName(const char* name) : AttributeName(std::string_view(name)) {}
+
+    AttributeName(const AttributeName& other) : bits_(other.isOwned() ? copyOwned(other) : other.bits_) {}
+    AttributeName(AttributeName&& other) noexcept : bits_(other.bits_)
+    {
+        if (isOwned())
+            other.bits_ = emptyBits();
+    }
+    AttributeName& operator=(const AttributeName& other)
+    {
+        if (this != &other) {
+            AttributeName copy(other);
+            swap(copy);
+        }
+        return *this;
+    }
+    AttributeName& operator=(AttributeName&& other) noexcept
+    {
+        swap(other);
+        return *this;
+    }
+    ~AttributeName()
+    {
+        if (isOwned())
+            freeOwned();
+    }
+    void swap(AttributeName& other) noexcept { std::swap(bits_, other.bits_); }
+
+    const std::string& string() const noexcept { return *reinterpret_cast<const std::string*>(bits_ & ~OwnedBit); }
+    std::string_view view() const noexcept { return string(); }
+    operator std::string_view() const noexcept { return string(); }
+    operator const std::string&() const noexcept { return string(); }
+    const char* data() const noexcept { return string().data(); }
+    std::size_t size() const noexcept { return string().size(); }
+    std::size_t length() const noexcept { return size(); }
+    bool empty() const noexcept { return size() == 0; }
+
+    // Names in the table are equal only when they are the same copy.
+    friend bool operator==(const AttributeName& a, const AttributeName& b) noexcept
+    {
+        return a.bits_ == b.bits_ || (((a.bits_ | b.bits_) & OwnedBit) != 0 && a.view() == b.view());
+    }
+    friend std::strong_ordering operator<=>(const AttributeName& a, const AttributeName& b) noexcept
+    {
+        return a.view() <=> b.view();
+    }
+    friend bool operator==(const AttributeName& a, std::string_view b) noexcept { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const AttributeName& a, std::string_view b) noexcept
+    {
+        return a.view() <=> b;
+    }
+    friend bool operator==(const AttributeName& a, const std::string& b) noexcept { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const AttributeName& a, const std::string& b) noexcept
+    {
+        return a.view() <=> std::string_view(b);
+    }
+    friend bool operator==(const AttributeName& a, const char* b) noexcept { return a.view() == b; }
+    friend std::strong_ordering operator<=>(const AttributeName& a, const char* b) noexcept
+    {
+        return a.view() <=> std::string_view(b);
+    }
+    friend std::string operator+(const std::string& a, const AttributeName& b) { return a + b.string(); }
+    friend std::string operator+(const AttributeName& a, const std::string& b) { return a.string() + b; }
+    friend std::string operator+(const char* a, const AttributeName& b) { return a + b.string(); }
+    friend std::string operator+(const AttributeName& a, const char* b) { return a.string() + b; }
+    friend std::ostream& operator<<(std::ostream& out, const AttributeName& name);
+
+private:
+    // The low bit marks a name owned by this object rather than kept in the table.
+    static constexpr std::uintptr_t OwnedBit = 1;
+
+    bool isOwned() const noexcept { return (bits_ & OwnedBit) != 0; }
+    static std::uintptr_t emptyBits() noexcept;
+    static std::uintptr_t copyOwned(const AttributeName& other);
+    void freeOwned() noexcept;
+
+    std::uintptr_t bits_;
+};
+
 // Attribute name -> value, looked up with `std::string_view` names as well as strings.
 //
 // The entries lie in one vector sorted by name (in std::string order, so iteration goes as a
@@ -94,10 +193,10 @@ private:
 // invalidates every iterator, pointer and reference into the dictionary.
 class AttributeDictionary {
 public:
-    using key_type = std::string;
+    using key_type = AttributeName;
     using mapped_type = AttributeValue;
     // The name is not const (the vector moves entries about); never change it in place.
-    using value_type = std::pair<std::string, AttributeValue>;
+    using value_type = std::pair<AttributeName, AttributeValue>;
     using size_type = std::size_t;
     using difference_type = std::ptrdiff_t;
     using reference = value_type&;
@@ -224,14 +323,14 @@ private:
                                 [](const value_type& entry, std::string_view key) { return entry.first < key; });
     }
     template <class K>
-    static std::string keyOf(K&& name)
+    static AttributeName keyOf(K&& name)
     {
-        if constexpr (std::is_same_v<std::remove_cvref_t<K>, std::string>)
+        if constexpr (std::is_same_v<std::remove_cvref_t<K>, AttributeName>)
             return std::forward<K>(name);
         else
-            return std::string(std::string_view(name));
+            return AttributeName(std::string_view(name));
     }
-    iterator insertAt(iterator at, std::string name, AttributeValue value);
+    iterator insertAt(iterator at, AttributeName name, AttributeValue value);
 
     std::vector<value_type> entries_;
 };

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -152,6 +153,79 @@ TEST(AttributeDictionaryTest, LookupsTakeEveryKindOfName)
     auto& added = small["new"];
     EXPECT_EQ(added, AttributeValue(""));
     EXPECT_EQ(small.size(), 2u);
+}
+
+TEST(AttributeNameTest, NamesCompareCopyAndOrderAsTheirStrings)
+{
+    // Names of every kind, with two too long for the shared table (each name object then owns
+    // its copy).
+    std::vector<std::string> texts = names();
+    texts.push_back(std::string(AttributeName::LongestTableName + 1, 'x'));
+    texts.push_back(std::string(AttributeName::LongestTableName + 1, 'x') + "\0y"s);
+    for (const std::string& a : texts) {
+        const AttributeName name(a);
+        EXPECT_EQ(name.string(), a);
+        EXPECT_EQ(std::string_view(name), a);
+        AttributeName copy(name);
+        EXPECT_EQ(copy, name);
+        AttributeName moved(std::move(copy));
+        EXPECT_EQ(moved, name);
+        copy = moved;
+        EXPECT_EQ(copy.view(), a);
+        // A name kept in the table is one copy however often it is made.
+        EXPECT_EQ(AttributeName(a).data() == name.data(), a.size() <= AttributeName::LongestTableName);
+        for (const std::string& b : texts) {
+            const AttributeName other(b);
+            EXPECT_EQ(name == other, a == b) << a << " / " << b;
+            EXPECT_EQ(name < other, a < b) << a << " / " << b;
+            EXPECT_EQ(name == b, a == b);
+            EXPECT_EQ(std::string_view(b) == name, a == b);
+            EXPECT_EQ(name < std::string_view(b), a < b);
+            EXPECT_EQ(b.c_str() == name, std::string_view(b.c_str()) == a);
+        }
+    }
+    EXPECT_EQ(AttributeName(), AttributeName(""));
+    EXPECT_EQ(AttributeName(""), AttributeName(std::string()));
+}
+
+TEST(AttributeNameTest, DictionariesOfLongNamesCopyAndCompare)
+{
+    const std::string longName(AttributeName::LongestTableName + 5, 'n');
+    AttributeDictionary dictionary{{longName + "b", 1}, {"NSFont", 2}, {longName + "a", 3}};
+    AttributeDictionary copy = dictionary.copyWithRoom(1);
+    EXPECT_EQ(copy, dictionary);
+    copy.insert_or_assign(longName + "a", 4);
+    EXPECT_NE(copy, dictionary);
+    EXPECT_EQ(copy.at(longName + "a").integerValue(), 4);
+    AttributeDictionary other{{longName + "c", 5}, {"NSFont", 6}};
+    copy.merge(other);
+    const Entries expected{{"NSFont", 2}, {longName + "a", 4}, {longName + "b", 1}, {longName + "c", 5}};
+    EXPECT_EQ(entriesOf(copy), expected);
+    EXPECT_EQ(entriesOf(other), (Entries{{"NSFont", 6}}));
+}
+
+TEST(AttributeNameTest, ThreadsMakingTheSameNewNamesShareOneCopy)
+{
+    constexpr std::size_t Threads = 4;
+    constexpr std::size_t Names = 64;
+    std::vector<std::vector<const char*>> seen(Threads, std::vector<const char*>(Names));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < Threads; ++t) {
+        threads.emplace_back([t, &seen] {
+            // Each thread makes the names in its own order.
+            for (std::size_t k = 0; k < Names; ++k) {
+                const std::size_t i = (k * (2 * t + 1) + t) % Names;
+                seen[t][i] = AttributeName("ThreadMadeAttributeName" + std::to_string(i)).data();
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (std::size_t i = 0; i < Names; ++i) {
+        const AttributeName name("ThreadMadeAttributeName" + std::to_string(i));
+        for (std::size_t t = 0; t < Threads; ++t)
+            EXPECT_EQ(seen[t][i], name.data()) << i;
+    }
 }
 
 } // namespace
