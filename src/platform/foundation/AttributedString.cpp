@@ -150,9 +150,13 @@ bool operator==(const AttributeValue& a, const AttributeValue& b)
 
 namespace {
 
-// The empty name, and the default one. Constant-initialised, so names made while other files'
-// statics are set up can use it.
-constinit const std::string emptyName;
+// The empty name, and the default one: made on first use and never destroyed, so that names in
+// other files' statics can use it while those are made and destroyed.
+const std::string& emptyName()
+{
+    static const std::string* const empty = new std::string();
+    return *empty;
+}
 
 // The shared names: an open-addressed table of pointers to never-freed strings, with room for
 // twice `TableCapacity` so that probes stay short. A slot, once set, never changes, so lookups
@@ -224,7 +228,7 @@ AttributeName::AttributeName(std::string_view name)
 
 std::uintptr_t AttributeName::emptyBits() noexcept
 {
-    return reinterpret_cast<std::uintptr_t>(&emptyName);
+    return reinterpret_cast<std::uintptr_t>(&emptyName());
 }
 
 std::uintptr_t AttributeName::copyOwned(const AttributeName& other)
