@@ -257,7 +257,7 @@ void RVHTMLParserNode::addChildNode(const std::shared_ptr<RVHTMLParserNode>& chi
     child->parent_ = weak_from_this();
     child->parentPointer_ = this;
     std::lock_guard guard(lock_);
-    if (child->name_ == "li")
+    if (std::string_view(child->name_) == "li")
         child->itemIndex_ = itemCount_++;
     // Room for a few children at once: a paragraph's runs would otherwise grow the list one
     // reallocation at a time.
