@@ -136,7 +136,7 @@ private:
     }
 };
 
-// Elements are large (over a kilobyte): their blocks are kept for the next elements.
+// The blocks of elements let go are kept for the next elements.
 template <class T>
 struct RecyclingAllocator {
     using value_type = T;
