@@ -20,11 +20,6 @@ using platform::foundation::URLCharacterSet;
 
 namespace {
 
-bool isWhitespaceOnly(std::string_view text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
-}
-
 // Whether nothing needs separating from what follows: the text is empty or ends a paragraph.
 bool endsParagraph(const MutableAttributedString& text)
 {
@@ -218,7 +213,7 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
     // Whitespace between blocks is layout of the source, not text.
     if (element->displayStyle() != RVHTMLElement::DisplayInline && previousLast && currentTag_) {
         const RVTextHTMLElement* text = previousLast->asTextElement();
-        if (text && isWhitespaceOnly(text->content()))
+        if (text && text->isWhitespace())
             currentTag_->removeChildNode(text);
     }
     currentTag_ = element;
@@ -442,7 +437,7 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
     // whitespace text between them adds no break of its own.
     const bool block = element.displayStyle() != RVHTMLElement::DisplayInline;
     const RVTextHTMLElement* text = element.asTextElement();
-    const bool whitespace = text && isWhitespaceOnly(text->content());
+    const bool whitespace = text && text->isWhitespace();
     if ((block || (breakBeforeInline_ && !whitespace)) && element.hasRichText() && !endsParagraph(*result_))
         appendEndOfParagraph(*result_);
     element.appendRichText(*result_);

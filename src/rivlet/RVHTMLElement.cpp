@@ -178,14 +178,14 @@ std::shared_ptr<T> makeElement(Arguments&&... arguments)
 
 // ---- RVChildListAllocator --------------------------------------------------------------------
 
-void* takeKeptChildListBlock(std::size_t size)
+void* takeKeptChildListBlock()
 {
-    return size == ChildListBlockSize ? ThreadBlocks<ChildListBlock, ChildListBlockSize>::take() : nullptr;
+    return ThreadBlocks<ChildListBlock, ChildListBlockSize>::take();
 }
 
-bool keepChildListBlock(void* block, std::size_t size)
+bool keepChildListBlock(void* block)
 {
-    return size == ChildListBlockSize && ThreadBlocks<ChildListBlock, ChildListBlockSize>::keep(block);
+    return ThreadBlocks<ChildListBlock, ChildListBlockSize>::keep(block);
 }
 
 // ---- RVHTMLNodeLock --------------------------------------------------------------------------

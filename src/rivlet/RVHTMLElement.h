@@ -68,9 +68,9 @@ private:
     std::atomic_flag taken_; // clear when made
 };
 
-// A kept block of `size` bytes, or nullptr; and whether `block` was kept (RVHTMLElement.cpp).
-void* takeKeptChildListBlock(std::size_t size);
-bool keepChildListBlock(void* block, std::size_t size);
+// A kept first block of a child list, or nullptr; and whether `block` was kept (RVHTMLElement.cpp).
+void* takeKeptChildListBlock();
+bool keepChildListBlock(void* block);
 
 // The allocator of a node's child list. A list starts with room for FirstCapacity children,
 // and the reader makes and lets go of one such block for nearly every element: the blocks let
@@ -90,13 +90,13 @@ struct RVChildListAllocator {
     T* allocate(std::size_t count)
     {
         if (count == FirstCapacity)
-            if (void* block = takeKeptChildListBlock(sizeof(T) * FirstCapacity))
+            if (void* block = takeKeptChildListBlock())
                 return static_cast<T*>(block);
         return std::allocator<T>().allocate(count);
     }
     void deallocate(T* block, std::size_t count)
     {
-        if (count == FirstCapacity && keepChildListBlock(block, sizeof(T) * FirstCapacity))
+        if (count == FirstCapacity && keepChildListBlock(block))
             return;
         std::allocator<T>().deallocate(block, count);
     }
@@ -478,6 +478,8 @@ public:
     std::string text() const override { return text_; }
     // The text without a copy.
     const std::string& content() const { return text_; }
+    // Whether the text is only HTML white space (layout of the source between blocks).
+    bool isWhitespace() const;
     void appendRichText(MutableAttributedString& out) const override;
     std::string description() const override;
 

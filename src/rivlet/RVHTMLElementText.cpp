@@ -202,11 +202,7 @@ bool isStructureContainer(std::string_view tag)
 bool isWhitespaceText(const RVHTMLElement& element)
 {
     const RVTextHTMLElement* text = element.asTextElement();
-    if (!text)
-        return false;
-    const std::string& content = text->content();
-    return std::all_of(content.begin(), content.end(),
-                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
+    return text && text->isWhitespace();
 }
 
 } // namespace
@@ -537,6 +533,12 @@ RVTextHTMLElement::RVTextHTMLElement(std::string text)
     : RVHTMLElement("#TEXT#", {})
     , text_(std::move(text))
 {
+}
+
+bool RVTextHTMLElement::isWhitespace() const
+{
+    return std::all_of(text_.begin(), text_.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
 }
 
 void RVTextHTMLElement::appendRichText(MutableAttributedString& out) const

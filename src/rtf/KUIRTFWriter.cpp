@@ -256,7 +256,10 @@ void KUIRTFWriter::writeListTable()
     std::map<ListKey, std::pair<std::int64_t, std::int64_t>> places;
     for (const RunStyle& style : styles_) {
         ListValue lists = listValue(style.lists);
-        if (!lists || !places.try_emplace(keyOf(*lists)).second)
+        if (!lists)
+            continue;
+        const auto [place, isNew] = places.try_emplace(keyOf(*lists));
+        if (!isNew)
             continue;
         const std::vector<fd::ObjectPtr>& objects = lists->objects();
         const auto [found, added] = listOfOutermost.try_emplace(objects.front().get(), tableLists.size());
@@ -266,7 +269,7 @@ void KUIRTFWriter::writeListTable()
         const std::size_t depth = std::min(objects.size(), MaximumListLevels);
         for (std::size_t level = levels.size(); level < depth; ++level)
             levels.push_back(objects[level].get());
-        places[keyOf(*lists)] = {static_cast<std::int64_t>(found->second) + 1, static_cast<std::int64_t>(depth) - 1};
+        place->second = {static_cast<std::int64_t>(found->second) + 1, static_cast<std::int64_t>(depth) - 1};
     }
     if (tableLists.empty())
         return;
