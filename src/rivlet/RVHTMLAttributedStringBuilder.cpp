@@ -201,7 +201,7 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
         element->interpretAttributes();
         previousLast = currentTag_->lastChildNode();
         currentTag_->addChildNode(element);
-        if (!bodyElement_ && name == "body")
+        if (!bodyElement_ && element->tag() == RVHTMLTag::Body)
             bodyElement_ = element;
     } else {
         rootNode_ = element;
@@ -267,10 +267,10 @@ void RVHTMLAttributedStringBuilder::forgetCascadedStyles()
 
 void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
 {
-    const std::string_view name = element.name();
-    if (name == "blockquote") {
+    const RVHTMLTag tag = element.tag();
+    if (tag == RVHTMLTag::Blockquote) {
         element.paragraphStyle().setParagraphSpacing(defaultFontDescriptor_.pointSize());
-    } else if (name == "a") {
+    } else if (tag == RVHTMLTag::A) {
         if (element.isColorInherited() || !element.textColor()) {
             element.setTextColor(options_.defaultLinkColor);
             element.setColorInherited(false);
@@ -281,15 +281,15 @@ void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
             if (!link.empty())
                 element.setLink(linkURL(link, options_.baseURL));
         }
-    } else if (name == "ul" || name == "ol") {
+    } else if (element.isListElement()) {
         RivletParagraphStyle& style = element.paragraphStyle();
         style.setFirstLineHeadIndent(style.headIndent());
         RVTextLists lists = style.textLists().value_or(RVTextLists());
         lists.push_back(element.listStyle());
         style.setTextLists(std::move(lists));
-    } else if (name.size() == 2 && name[0] == 'h' && name[1] >= '1' && name[1] <= '6') {
-        element.setHeaderLevel(name[1] - '0');
-    } else if (name == "font") {
+    } else if (const int level = RVHTMLHeadingLevel(tag)) {
+        element.setHeaderLevel(level);
+    } else if (tag == RVHTMLTag::Font) {
         static constexpr double Sizes[] = {10, 13, 16, 18, 24, 32, 48};
         double size = element.fontDescriptor().pointSize();
         if (auto value = attributeOf(element, "size")) {
@@ -310,7 +310,7 @@ void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
             if (auto parsed = RVColorCreateWithHTMLName(*color))
                 element.setTextColor(*parsed);
         }
-    } else if (name == "p") {
+    } else if (tag == RVHTMLTag::P) {
         // Set only when it differs, so that a plain paragraph keeps sharing its parent's run
         // attributes.
         const double indent = defaultParagraphStyle_.firstLineHeadIndent();
@@ -321,15 +321,15 @@ void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
 
 void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
 {
-    const std::string_view name = element.name();
-    if (name == "object") {
+    const RVHTMLTag tag = element.tag();
+    if (tag == RVHTMLTag::Object) {
         if (auto attachment = std::dynamic_pointer_cast<RVObjectTextAttachment>(element.textAttachment()))
             attachment->setChildNodes(element.childNodes());
-    } else if (name == "video") {
+    } else if (tag == RVHTMLTag::Video) {
         auto& attachment = element.textAttachment();
         if (attachment && dynamic_cast<RVVideoTextAttachment*>(attachment.get()) && !attachment->contentURL()) {
             for (const auto& child : element.childNodes()) {
-                if (child->name() != "source")
+                if (child->tag() != RVHTMLTag::Source)
                     continue;
                 if (auto src = child->attribute("src")) {
                     auto url = options_.baseURL ? URL::URLWithString(*src, *options_.baseURL) : URL::URLWithString(*src);
@@ -338,10 +338,10 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
                 break;
             }
         }
-    } else if (name == "style") {
+    } else if (tag == RVHTMLTag::Style) {
         globalStyleSheet_.parseStyleBlock(element.text());
         forgetCascadedStyles();
-    } else if (name == "link") {
+    } else if (tag == RVHTMLTag::Link) {
         auto type = attributeOf(element, "type");
         auto href = attributeOf(element, "href");
         if (!type || !href)

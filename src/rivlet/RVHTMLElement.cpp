@@ -202,6 +202,7 @@ void RVHTMLNodeLock::waitAndLock() noexcept
 
 RVHTMLParserNode::RVHTMLParserNode(std::string name, RVHTMLAttributeMap attributes)
     : name_(std::move(name))
+    , tag_(RVHTMLTagNamed(name_))
     , attributes_(std::move(attributes))
 {
 }
@@ -257,7 +258,7 @@ void RVHTMLParserNode::addChildNode(const std::shared_ptr<RVHTMLParserNode>& chi
     child->parent_ = weak_from_this();
     child->parentPointer_ = this;
     std::lock_guard guard(lock_);
-    if (std::string_view(child->name_) == "li")
+    if (child->tag_ == RVHTMLTag::Li)
         child->itemIndex_ = itemCount_++;
     // Room for a few children at once: a paragraph's runs would otherwise grow the list one
     // reallocation at a time.
@@ -388,27 +389,32 @@ std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view n
                                                               const RVHTMLBuilderOptions& options)
 {
     std::string tag(name);
-    std::shared_ptr<RVHTMLElement> element;
-    // The tag is compared as a view: each test is then a length check before any characters.
-    if (name == "a")
-        element = makeElement<RVAnchorHTMLElement>(std::move(tag), std::move(attributes));
-    else if (name == "br")
-        element = makeElement<RVBreakHTMLElement>(std::move(tag), std::move(attributes));
-    else if (name == "div")
-        element = makeElement<RVDivHTMLElement>(std::move(tag), std::move(attributes));
-    else if (name == "hr")
-        element = makeElement<RVHorizontalRuleHTMLElement>(std::move(tag), std::move(attributes));
-    else if (name == "li")
-        element = makeElement<RVListItemHTMLElement>(std::move(tag), std::move(attributes));
-    else if (name == "style")
-        element = makeElement<RVStylesheetHTMLElement>(std::move(tag), std::move(attributes));
-    else if (name == "img" || name == "object" || name == "video" || name == "iframe" ||
-             RVTextAttachment::registeredClassForTagName(name)) {
-        element = makeElement<RVTextAttachmentHTMLElement>(std::move(tag), std::move(attributes));
-        element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
-    } else {
-        element = makeElement<RVHTMLElement>(std::move(tag), std::move(attributes));
+    switch (RVHTMLTagNamed(name)) {
+    case RVHTMLTag::A:
+        return makeElement<RVAnchorHTMLElement>(std::move(tag), std::move(attributes));
+    case RVHTMLTag::Br:
+        return makeElement<RVBreakHTMLElement>(std::move(tag), std::move(attributes));
+    case RVHTMLTag::Div:
+        return makeElement<RVDivHTMLElement>(std::move(tag), std::move(attributes));
+    case RVHTMLTag::Hr:
+        return makeElement<RVHorizontalRuleHTMLElement>(std::move(tag), std::move(attributes));
+    case RVHTMLTag::Li:
+        return makeElement<RVListItemHTMLElement>(std::move(tag), std::move(attributes));
+    case RVHTMLTag::Style:
+        return makeElement<RVStylesheetHTMLElement>(std::move(tag), std::move(attributes));
+    case RVHTMLTag::Img:
+    case RVHTMLTag::Object:
+    case RVHTMLTag::Video:
+    case RVHTMLTag::Iframe:
+        break;
+    default:
+        // A tag an attachment class was registered for.
+        if (RVTextAttachment::registeredClassForTagName(name))
+            break;
+        return makeElement<RVHTMLElement>(std::move(tag), std::move(attributes));
     }
+    auto element = makeElement<RVTextAttachmentHTMLElement>(std::move(tag), std::move(attributes));
+    element->setTextAttachment(RVTextAttachment::textAttachmentWithElement(*element, options));
     return element;
 }
 

@@ -9,6 +9,7 @@
 #include "rivlet/RVCSSListStyle.h"
 #include "rivlet/RVCSSStyle.h"
 #include "rivlet/RVHTMLBuilderOptions.h"
+#include "rivlet/RVHTMLTag.h"
 #include "rivlet/RVTextAttachment.h"
 #include "rivlet/RivletFontDescriptor.h"
 #include "rivlet/RivletParagraphStyle.h"
@@ -111,6 +112,8 @@ public:
 
     // RVCSSElement.
     std::string_view name() const override { return name_; }
+    // The tag of the name, for the tags the reader treats apart (Other for the rest).
+    RVHTMLTag tag() const { return tag_; }
     std::optional<std::string_view> attribute(std::string_view attributeName) const override;
     const RVCSSElement* parentElement() const override;
 
@@ -161,6 +164,7 @@ protected:
 private:
     std::int64_t itemCount_ = 0;
     std::string name_;
+    RVHTMLTag tag_;
     RVHTMLAttributeMap attributes_;
     std::weak_ptr<RVHTMLParserNode> parent_;
     const RVHTMLParserNode* parentPointer_ = nullptr; // valid while the parent holds this node
@@ -379,7 +383,7 @@ public:
     std::optional<platform::foundation::AttributeValue> valueForKeyPathWithInheritance(std::string_view keyPath) const;
 
     // Whether this element is a ul or ol.
-    bool isListElement() const { return name() == "ul" || name() == "ol"; }
+    bool isListElement() const { return tag() == RVHTMLTag::Ul || tag() == RVHTMLTag::Ol; }
     std::shared_ptr<RVHTMLElement> parentElementNode() const;
 
 protected:

@@ -191,12 +191,22 @@ void appendRun(MutableAttributedString& out, std::u16string_view text, const RVH
 // Table and definition-list structure. A row, a term and a definition are paragraphs of their
 // own; the cells of a row are separated by tabs. Whitespace directly inside the structure
 // elements (between rows, cells or items) is layout of the source, not text.
-bool isTableCell(std::string_view tag) { return tag == "td" || tag == "th"; }
-bool isParagraphItem(std::string_view tag) { return tag == "tr" || tag == "dt" || tag == "dd"; }
-bool startsParagraph(std::string_view tag) { return isParagraphItem(tag) || tag == "table" || tag == "dl"; }
-bool isStructureContainer(std::string_view tag)
+bool isTableCell(RVHTMLTag tag) { return tag == RVHTMLTag::Td || tag == RVHTMLTag::Th; }
+bool isParagraphItem(RVHTMLTag tag) { return tag == RVHTMLTag::Tr || tag == RVHTMLTag::Dt || tag == RVHTMLTag::Dd; }
+bool startsParagraph(RVHTMLTag tag) { return isParagraphItem(tag) || tag == RVHTMLTag::Table || tag == RVHTMLTag::Dl; }
+bool isStructureContainer(RVHTMLTag tag)
 {
-    return tag == "table" || tag == "thead" || tag == "tbody" || tag == "tfoot" || tag == "tr" || tag == "dl";
+    switch (tag) {
+    case RVHTMLTag::Table:
+    case RVHTMLTag::Thead:
+    case RVHTMLTag::Tbody:
+    case RVHTMLTag::Tfoot:
+    case RVHTMLTag::Tr:
+    case RVHTMLTag::Dl:
+        return true;
+    default:
+        return false;
+    }
 }
 
 bool isWhitespaceText(const RVHTMLElement& element)
@@ -383,7 +393,7 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     const RVAnchorHTMLElement* anchor = nullptr;
     std::shared_ptr<RVHTMLElement> parent;
     for (const RVHTMLElement* element = this; element && !anchor; element = parent.get()) {
-        if (element->name() == "a")
+        if (element->tag() == RVHTMLTag::A)
             anchor = dynamic_cast<const RVAnchorHTMLElement*>(element);
         parent = element->parentElementNode();
     }
@@ -438,7 +448,7 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
         return;
     }
     NestingGuard guard;
-    const bool structure = isStructureContainer(name());
+    const bool structure = isStructureContainer(tag());
     bool afterCell = false;
     // A block inside this element is a paragraph of its own, and so is the text after it:
     // "a<div>b</div>c" in a list item or a div is three paragraphs, not "abc". Lists directly in a
@@ -450,9 +460,9 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
             return;
         if (!element->hasRichText())
             return;
-        const std::string_view tag = element->name();
-        const bool block = element->displayStyle() != DisplayInline && tag != "hr" &&
-                           !(element->isListElement() && name() == "li");
+        const RVHTMLTag tag = element->tag();
+        const bool block = element->displayStyle() != DisplayInline && tag != RVHTMLTag::Hr &&
+                           !(element->isListElement() && this->tag() == RVHTMLTag::Li);
         const bool whitespace = isWhitespaceText(*element);
         if (isTableCell(tag)) {
             // An empty cell still takes its tab, so that the columns stay in line.
@@ -498,16 +508,17 @@ void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
     if (textAttachment_) {
         appendRun(out, u"\uFFFC", *this);
     } else {
-        if (isListElement() && parent && parent->name() == "li")
+        if (isListElement() && parent && parent->tag() == RVHTMLTag::Li)
             appendRun(out, u"\n", *this);
         appendChildrenRichText(out, start);
     }
 
-    const std::string_view tag = name();
-    if (displayStyle_ != DisplayInline && tag != "html" && tag != "body" && tag != "br" && !endsWithNewline(out, start)) {
+    const RVHTMLTag tag = this->tag();
+    if (displayStyle_ != DisplayInline && tag != RVHTMLTag::Html && tag != RVHTMLTag::Body && tag != RVHTMLTag::Br &&
+        !endsWithNewline(out, start)) {
         if (out.length() == start)
             appendRun(out, u"\n", *this);
-        else if (parent && (parent->name() == "div" || parent->name() == "span"))
+        else if (parent && (parent->tag() == RVHTMLTag::Div || parent->tag() == RVHTMLTag::Span))
             appendEndOfParagraph(out);
     }
     if (isParagraphItem(tag) && out.length() > start && !endsWithNewline(out, start))
@@ -515,7 +526,7 @@ void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
 
     if (displayStyle_ == DisplayBlock && out.length() > start) {
         const bool insideList =
-            parent && (parent->name() == "li" || (parent->isListElement() && parent->displayStyle() == DisplayBlock));
+            parent && (parent->tag() == RVHTMLTag::Li || (parent->isListElement() && parent->displayStyle() == DisplayBlock));
         const Range last = lastParagraphRange(out, start);
         if (!insideList) {
             raiseParagraphSpacing(out, last, style().paragraphStyle.paragraphSpacing());
@@ -700,7 +711,7 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const
     for (auto node = parent; node; node = node->parentElementNode()) {
         if (node->isListElement())
             indent += node->listIndent();
-        else if (node->name() == "li")
+        else if (node->tag() == RVHTMLTag::Li)
             indent += node->padding().left;
         else
             break;
