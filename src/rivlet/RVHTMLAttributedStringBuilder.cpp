@@ -399,7 +399,7 @@ void RVHTMLAttributedStringBuilder::foundCharacters(std::string_view text)
 {
     if (ignoreParseEvents_ || text.empty())
         return;
-    auto element = RVTextHTMLElement::textElementWithString(std::string(text));
+    auto element = RVTextHTMLElement::textElementWithString(text);
     if (!currentTag_) {
         // Text before any element: it is kept with the base style.
         element->inheritAttributesFromElement(*defaultTag_);

@@ -380,9 +380,9 @@ RVHTMLElement::RVHTMLElement(std::string name, RVHTMLAttributeMap attributes)
         RVHTMLElement::setAttributes(std::move(attributes));
 }
 
-std::shared_ptr<RVTextHTMLElement> RVTextHTMLElement::textElementWithString(std::string text)
+std::shared_ptr<RVTextHTMLElement> RVTextHTMLElement::textElementWithString(std::string_view text)
 {
-    return makeElement<RVTextHTMLElement>(std::move(text));
+    return makeElement<RVTextHTMLElement>(text);
 }
 
 std::shared_ptr<RVHTMLElement> RVHTMLElement::elementWithName(std::string_view name, RVHTMLAttributeMap attributes,

@@ -475,13 +475,13 @@ private:
 // A run of text, exactly as read.
 class RVTextHTMLElement : public RVHTMLElement {
 public:
-    explicit RVTextHTMLElement(std::string text);
+    explicit RVTextHTMLElement(std::string_view text);
     const RVTextHTMLElement* asTextElement() const override { return this; }
     // A new text element, made as elementWithName makes elements.
-    static std::shared_ptr<RVTextHTMLElement> textElementWithString(std::string text);
-    std::string text() const override { return text_; }
+    static std::shared_ptr<RVTextHTMLElement> textElementWithString(std::string_view text);
+    std::string text() const override { return std::string(content()); }
     // The text without a copy.
-    const std::string& content() const { return text_; }
+    std::string_view content() const { return {heap_ ? heap_.get() : inline_, size_}; }
     // Whether the text is only HTML white space (layout of the source between blocks).
     bool isWhitespace() const;
     void appendRichText(MutableAttributedString& out) const override;
@@ -492,7 +492,12 @@ protected:
     const char* className() const override { return "RVTextHTMLElement"; }
 
 private:
-    std::string text_;
+    // A run is mostly a few words: text up to this size is kept in the element itself, so that
+    // the reader's runs cost no allocation of their own. Longer text is kept on the heap.
+    static constexpr std::size_t InlineCapacity = 112;
+    std::size_t size_;
+    std::unique_ptr<char[]> heap_;
+    char inline_[InlineCapacity];
 };
 
 class RVBreakHTMLElement : public RVHTMLElement {

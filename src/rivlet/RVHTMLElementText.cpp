@@ -540,34 +540,41 @@ void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
 
 // ---- Special elements ------------------------------------------------------------------------
 
-RVTextHTMLElement::RVTextHTMLElement(std::string text)
+RVTextHTMLElement::RVTextHTMLElement(std::string_view text)
     : RVHTMLElement("#TEXT#", {})
-    , text_(std::move(text))
+    , size_(text.size())
 {
+    char* characters = inline_;
+    if (size_ > InlineCapacity) {
+        heap_ = std::make_unique_for_overwrite<char[]>(size_);
+        characters = heap_.get();
+    }
+    std::copy(text.begin(), text.end(), characters);
 }
 
 bool RVTextHTMLElement::isWhitespace() const
 {
-    return std::all_of(text_.begin(), text_.end(),
+    const std::string_view text = content();
+    return std::all_of(text.begin(), text.end(),
                        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; });
 }
 
 void RVTextHTMLElement::appendRichText(MutableAttributedString& out) const
 {
     if (hasRichText())
-        out.appendUTF8Characters(text_, sharedRunAttributes(out));
+        out.appendUTF8Characters(content(), sharedRunAttributes(out));
 }
 
 std::string RVTextHTMLElement::description() const
 {
-    return "<RVTextHTMLElement content='" + text_ + "'>";
+    return "<RVTextHTMLElement content='" + text() + "'>";
 }
 
 void RVTextHTMLElement::appendDebugDescription(std::string& out, int level) const
 {
     out += std::string(static_cast<std::size_t>(std::min(level, 64)) * 3, ' ') + "\"";
     bool space = false;
-    for (char c : text_) {
+    for (char c : content()) {
         if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
             space = true;
             continue;

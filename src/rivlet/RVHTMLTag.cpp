@@ -11,8 +11,9 @@ using Entry = std::pair<std::string_view, RVHTMLTag>;
 template <std::size_t Count>
 RVHTMLTag find(std::string_view name, const Entry (&entries)[Count])
 {
+    // The first character tells most names apart before their comparison.
     for (const Entry& entry : entries)
-        if (entry.first == name)
+        if (entry.first[0] == name[0] && entry.first == name)
             return entry.second;
     return RVHTMLTag::Other;
 }

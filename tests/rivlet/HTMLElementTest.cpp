@@ -286,6 +286,27 @@ TEST(HTMLElementText, OutputFlagAndChildren)
     EXPECT_FALSE(child->attributedString());
 }
 
+// Short runs are kept in the element, long ones on the heap; both give back their bytes exactly.
+TEST(HTMLElementText, TextRunsKeepTheirBytesAtAnyLength)
+{
+    Tree tree;
+    auto div = tree.add(tree.root, "div");
+    std::string all;
+    for (std::size_t length : {0, 1, 111, 112, 113, 5000}) {
+        std::string text;
+        for (std::size_t i = 0; i < length; ++i)
+            text += i % 7 ? char('a' + i % 26) : (i % 2 ? '\0' : ' ');
+        auto run = RVTextHTMLElement::textElementWithString(text);
+        EXPECT_EQ(run->content(), text);
+        EXPECT_EQ(run->text(), text);
+        run->inheritAttributesFromElement(*div);
+        div->addChildNode(run);
+        all += text;
+    }
+    EXPECT_EQ(div->text(), all);
+    EXPECT_EQ(plain(div->attributedString()), all);
+}
+
 TEST(HTMLElementText, RulesAndPageBreaks)
 {
     const std::pair<const char*, bool> cases[] = {
