@@ -522,7 +522,12 @@ bool RVCSSStylesheet::cascadesByTagAndInlineStyle(const RVCSSElement& element) c
 {
     if (element.attribute("id") || element.attribute("class"))
         return false;
-    return !complexRuleEndsAt(PartKind::Tag, element.name());
+    return !descendantRuleEndsAtTag(element.name());
+}
+
+bool RVCSSStylesheet::descendantRuleEndsAtTag(std::string_view tag) const
+{
+    return complexRuleEndsAt(PartKind::Tag, tag);
 }
 
 bool RVCSSStylesheet::matchingComplexEntries(const RVCSSElement& element, std::optional<std::string_view> id,

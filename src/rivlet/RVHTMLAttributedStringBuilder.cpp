@@ -221,9 +221,35 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
     startHandler(*element);
 }
 
+RVHTMLAttributedStringBuilder::TagCascade& RVHTMLAttributedStringBuilder::tagCascade(const RVHTMLElement& element)
+{
+    const auto made = [&] {
+        TagCascade cascade;
+        cascade.byTag = !globalStyleSheet_.descendantRuleEndsAtTag(element.name());
+        return cascade;
+    };
+    if (element.tag() != RVHTMLTag::Other) {
+        std::optional<TagCascade>& known = knownTagCascades_[static_cast<std::size_t>(element.tag())];
+        if (!known)
+            known = made();
+        return *known;
+    }
+    auto other = otherTagCascades_.find(element.name());
+    if (other == otherTagCascades_.end()) {
+        // A document can make up any number of tags.
+        static constexpr std::size_t MaximumOtherTags = 256;
+        if (otherTagCascades_.size() >= MaximumOtherTags)
+            otherTagCascades_.clear();
+        other = otherTagCascades_.emplace(std::string(element.name()), made()).first;
+    }
+    return other->second;
+}
+
 void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
 {
-    if (!globalStyleSheet_.cascadesByTagAndInlineStyle(element)) {
+    TagCascade& tag = tagCascade(element);
+    const bool identified = !element.attributes().empty() && (element.attribute("id") || element.attribute("class"));
+    if (identified || !tag.byTag) {
         if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
             element.applyStyleDictionary(*style);
         return;
@@ -238,10 +264,11 @@ void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
     };
     const std::optional<CascadedStyle>* style = nullptr;
     if (!inlineStyle) {
-        auto known = tagStyles_.find(element.name());
-        if (known == tagStyles_.end())
-            known = tagStyles_.emplace(std::string(element.name()), cascade()).first;
-        style = &known->second;
+        if (!tag.styleMade) {
+            tag.style = cascade();
+            tag.styleMade = true;
+        }
+        style = &tag.style;
     } else {
         static constexpr std::size_t MaximumInlineStyles = 256;
         inlineStyleKey_.assign(element.name());
@@ -261,7 +288,9 @@ void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
 
 void RVHTMLAttributedStringBuilder::forgetCascadedStyles()
 {
-    tagStyles_.clear();
+    for (auto& known : knownTagCascades_)
+        known.reset();
+    otherTagCascades_.clear();
     inlineStyles_.clear();
 }
 

@@ -8,6 +8,7 @@
 #include "rivlet/RivletFontDescriptor.h"
 #include "rivlet/RivletParagraphStyle.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -97,11 +98,21 @@ private:
         RVCSSStyle style;
         RVHTMLElement::StyleValues values;
     };
-    // The cascaded style of each tag whose elements cascade by tag alone; emptied whenever the
-    // sheet changes.
-    std::map<std::string, std::optional<CascadedStyle>, std::less<>> tagStyles_;
-    // The same for elements whose style follows from their tag and style attribute, keyed by
-    // both ("tag\0style"); bounded, and emptied with tagStyles_.
+    // What the cascade of a tag's elements depends on, worked out once per tag; emptied
+    // whenever the sheet changes.
+    struct TagCascade {
+        // No descendant rule ends at the tag: an element of it without id and class cascades by
+        // its tag and style attribute alone.
+        bool byTag = false;
+        // The cascaded style of its elements without a style attribute (when byTag), once made.
+        bool styleMade = false;
+        std::optional<CascadedStyle> style;
+    };
+    TagCascade& tagCascade(const RVHTMLElement& element);
+    std::array<std::optional<TagCascade>, RVHTMLTagCount> knownTagCascades_; // by RVHTMLTag
+    std::map<std::string, TagCascade, std::less<>> otherTagCascades_;        // bounded
+    // The cascaded style of elements whose style follows from their tag and style attribute,
+    // keyed by both ("tag\0style"); bounded, and emptied with the tags' cascades.
     std::unordered_map<std::string, std::optional<CascadedStyle>> inlineStyles_;
     std::string inlineStyleKey_; // reused for lookups
     RivletFontDescriptor defaultFontDescriptor_;

@@ -14,6 +14,8 @@ enum class RVHTMLTag : std::uint8_t {
     Li, Link, Object, Ol, P, Source, Span, Style, Table, Tbody, Td, Tfoot, Th, Thead, Tr, Ul, Video,
 };
 
+inline constexpr std::size_t RVHTMLTagCount = std::size_t(RVHTMLTag::Video) + 1;
+
 // The tag of a name as the parser reports it (lower case); Other for any name not listed.
 RVHTMLTag RVHTMLTagNamed(std::string_view name);
 

@@ -311,21 +311,24 @@ TEST_F(HTMLBuilder, TakenTextEqualsTheBuiltText)
     EXPECT_FALSE(RVHTMLAttributedStringBuilder("").takeGeneratedAttributedString());
 }
 
-// Runs styled inline alike take the style sheet as it stands when they are read: a style block
-// between them applies to the later ones only; an id, a class or a descendant rule still count.
+// Runs styled inline alike, and elements of one tag, take the style sheet as it stands when they
+// are read: a style block between them applies to the later ones only; an id, a class or a
+// descendant rule still count.
 TEST_F(HTMLBuilder, InlineStyledRunsFollowTheStyleSheetAsItChanges)
 {
     auto string = initWithHTMLData("<html><head><style>p span { text-decoration: underline }</style></head><body>"
                                    "<div><span style=\"color:red\">a</span><p><span style=\"color:red\">b</span></p>"
-                                   "<style>span { text-decoration: underline } .plain { text-decoration: none }</style>"
+                                   "<em>e</em><note>n</note>"
+                                   "<style>span { text-decoration: underline } .plain { text-decoration: none }"
+                                   " em { text-decoration: underline } note { text-decoration: underline }</style>"
                                    "<span style=\"color:red\">c</span><span class=\"plain\" style=\"color:red\">d</span>"
-                                   "</div></body></html>");
+                                   "<em>E</em><note>N</note></div></body></html>");
     ASSERT_TRUE(string);
     const std::string characters = text(string);
     struct Case {
         char letter;
         bool underlined;
-    } cases[] = {{'a', false}, {'b', true}, {'c', true}, {'d', false}};
+    } cases[] = {{'a', false}, {'b', true}, {'c', true}, {'d', false}, {'e', false}, {'n', false}, {'E', true}, {'N', true}};
     for (const Case& c : cases) {
         const std::size_t index = characters.find(c.letter);
         ASSERT_NE(index, std::string::npos) << characters;
