@@ -763,23 +763,16 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
         return;
     }
     const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
-    StyleValues::Applied state;
-    state.from = style_;
-    state.parentFontFamily = parentFontFamily_;
-    state.currentTextSize = bits(currentTextSize_);
-    state.textScale = bits(textScale_);
-    state.width = bits(size_.width);
-    state.height = bits(size_.height);
-    state.fontVariant = fontVariant_;
-    state.fontGeneration = detail::fontCacheGeneration(); // font families are matched to fonts
-    state.colorInherited = isColorInherited_;
-    state.listElement = isListElement();
+    // Compared with the element's fields as they are; the state is written down only when it is
+    // remembered.
+    const std::uint64_t fontGeneration = detail::fontCacheGeneration(); // font families are matched to fonts
+    const bool listElement = isListElement();
     const StyleValues::Applied* known = values.applied_.find([&](const StyleValues::Applied& applied) {
-        return applied.from == state.from && applied.currentTextSize == state.currentTextSize &&
-               applied.textScale == state.textScale && applied.width == state.width && applied.height == state.height &&
-               applied.fontVariant == state.fontVariant && applied.fontGeneration == state.fontGeneration &&
-               applied.colorInherited == state.colorInherited && applied.listElement == state.listElement &&
-               applied.parentFontFamily == state.parentFontFamily;
+        return applied.from == style_ && applied.currentTextSize == bits(currentTextSize_) &&
+               applied.textScale == bits(textScale_) && applied.width == bits(size_.width) &&
+               applied.height == bits(size_.height) && applied.fontVariant == fontVariant_ &&
+               applied.fontGeneration == fontGeneration && applied.colorInherited == isColorInherited_ &&
+               applied.listElement == listElement && applied.parentFontFamily == parentFontFamily_;
     });
     if (known) {
         style_ = known->style;
@@ -797,6 +790,17 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
         preserveNewlines_ = false;
         return;
     }
+    StyleValues::Applied state;
+    state.from = style_;
+    state.parentFontFamily = parentFontFamily_;
+    state.currentTextSize = bits(currentTextSize_);
+    state.textScale = bits(textScale_);
+    state.width = bits(size_.width);
+    state.height = bits(size_.height);
+    state.fontVariant = fontVariant_;
+    state.fontGeneration = fontGeneration;
+    state.colorInherited = isColorInherited_;
+    state.listElement = listElement;
     // A text block is an object of the element's own: an element that made one is not repeated.
     if (applyStyleValues(styles, values))
         return;
