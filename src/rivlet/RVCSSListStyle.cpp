@@ -260,8 +260,8 @@ std::optional<std::string> RVCSSListStyle::prefixWithCounter(std::int64_t counte
     switch (kind->marker) {
     case Marker::None: break;
     case Marker::Fixed: marker = kind->fixed; break;
-    case Marker::Decimal: marker = format("%ld)", counter); break;
-    case Marker::LeadingZero: marker = format("%02ld.", counter); break;
+    case Marker::Decimal: marker = std::to_string(counter) + ")"; break;
+    case Marker::LeadingZero: marker = (counter >= 0 && counter < 10 ? "0" : "") + std::to_string(counter) + "."; break;
     case Marker::UpperLetter: marker = letterMarker(64, counter); break;
     case Marker::LowerLetter: marker = letterMarker(96, counter); break;
     case Marker::UpperRoman: marker = romanNumeral(counter) + "."; break;
