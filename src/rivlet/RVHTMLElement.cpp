@@ -231,7 +231,12 @@ std::optional<std::string_view> RVHTMLParserNode::attribute(std::string_view att
     return std::string_view(it->second);
 }
 
-const RVCSSElement* RVHTMLParserNode::parentElement() const { return parentPointer_; }
+const RVCSSElement* RVHTMLParserNode::parentElement() const
+{
+    // The node it was added to, as parentNode() answers it: none once that node has ended (a
+    // node an attachment keeps outlives its parent).
+    return parent_.expired() ? nullptr : parentPointer_;
+}
 
 std::vector<std::shared_ptr<RVHTMLParserNode>> RVHTMLParserNode::childNodes() const
 {

@@ -167,7 +167,7 @@ private:
     RVHTMLTag tag_;
     RVHTMLAttributeMap attributes_;
     std::weak_ptr<RVHTMLParserNode> parent_;
-    const RVHTMLParserNode* parentPointer_ = nullptr; // valid while the parent holds this node
+    const RVHTMLParserNode* parentPointer_ = nullptr; // the parent_ node, read without a reference
     using ChildList = std::vector<std::shared_ptr<RVHTMLParserNode>, RVChildListAllocator<std::shared_ptr<RVHTMLParserNode>>>;
     ChildList children_;
 };

@@ -432,6 +432,21 @@ TEST(HTMLParserNode, DebugOutlineAndDeepTrees)
     SUCCEED();
 }
 
+// A node kept elsewhere (an object attachment keeps its element's children) outlives its parent:
+// it then has no parent, for the style sheet's walk up the tree as for parentNode().
+TEST(HTMLParserNode, AKeptChildOutlivesItsParent)
+{
+    auto child = std::make_shared<RVHTMLParserNode>("span", RVHTMLAttributeMap{});
+    {
+        auto parent = std::make_shared<RVHTMLParserNode>("div", RVHTMLAttributeMap{});
+        parent->addChildNode(child);
+        EXPECT_EQ(child->parentElement(), parent.get());
+        EXPECT_EQ(child->parentNode(), parent);
+    }
+    EXPECT_EQ(child->parentElement(), nullptr);
+    EXPECT_EQ(child->parentNode(), nullptr);
+}
+
 TEST(HTMLParserNode, ChildListIsReadWholeWhileAnotherThreadChangesIt)
 {
     constexpr int Count = 3000;
