@@ -235,7 +235,7 @@ const RVCSSElement* RVHTMLParserNode::parentElement() const
 {
     // The node it was added to, as parentNode() answers it: none once that node has ended (a
     // node an attachment keeps outlives its parent).
-    return parent_.expired() ? nullptr : parentPointer_;
+    return parentNodeInTree();
 }
 
 std::vector<std::shared_ptr<RVHTMLParserNode>> RVHTMLParserNode::childNodes() const
@@ -551,7 +551,7 @@ std::int64_t RVHTMLElement::fontVariant() const
 {
     if (fontVariant_ != 0)
         return fontVariant_;
-    auto parent = parentElementNode();
+    const RVHTMLElement* parent = parentElementInTree();
     return parent ? parent->fontVariant() : 1;
 }
 
@@ -559,7 +559,7 @@ double RVHTMLElement::currentTextSize() const
 {
     if (currentTextSize_ != 0)
         return currentTextSize_;
-    auto parent = parentElementNode();
+    const RVHTMLElement* parent = parentElementInTree();
     return parent ? parent->currentTextSize() : style().fontDescriptor.pointSize();
 }
 

@@ -391,11 +391,9 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     // The text of a link takes its anchor's highlight attributes; made here with the link's, the
     // anchor finds them set once its text is written and has no runs to change.
     const RVAnchorHTMLElement* anchor = nullptr;
-    std::shared_ptr<RVHTMLElement> parent;
-    for (const RVHTMLElement* element = this; element && !anchor; element = parent.get()) {
+    for (const RVHTMLElement* element = this; element && !anchor; element = element->parentElementInTree()) {
         if (element->tag() == RVHTMLTag::A)
             anchor = dynamic_cast<const RVAnchorHTMLElement*>(element);
-        parent = element->parentElementNode();
     }
     const bool highlighted = anchor && anchor->highlightedTextColor();
     AttributeDictionary linked = unlinked->copyWithRoom(highlighted ? 4 : 2);
@@ -504,7 +502,7 @@ void RVHTMLElement::appendRichText(MutableAttributedString& out) const
 void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
 {
     const std::size_t start = out.length();
-    auto parent = parentElementNode();
+    const RVHTMLElement* parent = parentElementInTree();
     if (textAttachment_) {
         appendRun(out, u"\uFFFC", *this);
     } else {
@@ -714,8 +712,8 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const
 {
     RVHTMLElement::applyStyleDictionary(styles, values);
     double indent = 0;
-    auto parent = parentElementNode();
-    for (auto node = parent; node; node = node->parentElementNode()) {
+    const RVHTMLElement* parent = parentElementInTree();
+    for (const RVHTMLElement* node = parent; node; node = node->parentElementInTree()) {
         if (node->isListElement())
             indent += node->listIndent();
         else if (node->tag() == RVHTMLTag::Li)
@@ -812,7 +810,7 @@ std::optional<RVListItemHTMLElement::ListMarker> RVListItemHTMLElement::listMark
         memo.clear();
         memoGeneration = generation;
     }
-    auto parent = parentElementNode();
+    const RVHTMLElement* parent = parentElementInTree();
     static const std::optional<RVColor> noColor;
     const std::optional<RVColor>& listColor = parent ? parent->textColor() : noColor;
     if (const Made* known = memo.find([&](const Made& made) {
