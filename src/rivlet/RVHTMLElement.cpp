@@ -563,9 +563,15 @@ double RVHTMLElement::currentTextSize() const
     return parent ? parent->currentTextSize() : style().fontDescriptor.pointSize();
 }
 
+const RVCSSStyle& RVHTMLElement::styles() const
+{
+    static const RVCSSStyle none;
+    return styles_ ? *styles_ : none;
+}
+
 std::shared_ptr<RVCSSListStyle> RVHTMLElement::listStyle() const
 {
-    auto list = std::make_shared<RVCSSListStyle>(styles_);
+    auto list = std::make_shared<RVCSSListStyle>(styles());
     if (auto start = attribute("start")) {
         if (auto number = leadingNumber(*start))
             list->setStartingItemNumber(static_cast<std::int64_t>(std::clamp(*number, -1e9, 1e9)));
@@ -754,8 +760,12 @@ void RVHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const StyleVa
         return;
     // Only a list makes anything more of its style (listStyle); copying every element's would
     // cost each element a copy to make and free.
-    if (isListElement())
-        styles_ = styles;
+    if (isListElement()) {
+        if (styles_)
+            *styles_ = styles;
+        else
+            styles_ = std::make_unique<RVCSSStyle>(styles);
+    }
 
     // A newly made element (its style inherited, nothing but its size set from its attributes)
     // that is in a state the style was applied to before ends as that one did. What applying

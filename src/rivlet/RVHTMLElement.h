@@ -368,7 +368,7 @@ public:
     const platform::graphics::EdgeInsets& padding() const { return padding_; }
     double listIndent() const { return listIndent_; }
     // The style applied last; kept for list elements only, the one use of it being listStyle().
-    const RVCSSStyle& styles() const { return styles_; }
+    const RVCSSStyle& styles() const;
     const std::optional<std::string>& beforeContent() const { return beforeContent_; }
     double textScale() const { return textScale_; }
     void setTextScale(double scale) { textScale_ = scale; }
@@ -449,7 +449,7 @@ protected:
     platform::graphics::EdgeInsets margins_;
     platform::graphics::EdgeInsets padding_;
     double listIndent_ = 0;
-    RVCSSStyle styles_;
+    std::unique_ptr<RVCSSStyle> styles_; // list elements only
     std::optional<std::string> beforeContent_;
     double textScale_ = 1;
     double currentTextSize_ = 0;
