@@ -307,8 +307,12 @@ void RVHTMLAttributedStringBuilder::startHandler(RVHTMLElement& element)
         element.setAnchorName(attributeOf(element, "name"));
         if (auto href = attributeOf(element, "href")) {
             std::string link = trimmedLink(*href);
-            if (!link.empty())
-                element.setLink(linkURL(link, options_.baseURL));
+            if (!link.empty()) {
+                // Documents link to the same address many times over: the last one is read once.
+                if (!lastLink_ || lastLink_->first != link)
+                    lastLink_.emplace(link, linkURL(link, options_.baseURL));
+                element.setLink(lastLink_->second);
+            }
         }
     } else if (element.isListElement()) {
         RivletParagraphStyle& style = element.paragraphStyle();

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Turns HTML bytes into rich text: parses them, keeps a tree of styled elements (the style
@@ -115,6 +116,8 @@ private:
     // keyed by both ("tag\0style"); bounded, and emptied with the tags' cascades.
     std::unordered_map<std::string, std::optional<CascadedStyle>> inlineStyles_;
     std::string inlineStyleKey_; // reused for lookups
+    // The last link address read and its URL.
+    std::optional<std::pair<std::string, std::optional<platform::foundation::URL>>> lastLink_;
     RivletFontDescriptor defaultFontDescriptor_;
     RivletParagraphStyle defaultParagraphStyle_;
     std::shared_ptr<RVHTMLElement> defaultTag_;

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 using namespace quill;
 using platform::foundation::MutableAttributedString;
@@ -294,6 +295,36 @@ TEST_F(HTMLBuilder, TypedEntitiesAndCraftedCommentsSurviveCycles)
         EXPECT_THAT(html, Not(HasSubstr("<script>"))) << cycle;
     }
     EXPECT_THAT(text(read(html)), HasSubstr("a typed &lt; and &amp;."));
+}
+
+// Each link keeps its own address, resolved against the base, and an identifier of its own, also
+// when the same address comes again.
+TEST_F(HTMLBuilder, EachLinkKeepsItsAddress)
+{
+    RVHTMLBuilderOptions options;
+    options.baseURL = platform::foundation::URL::URLWithString("https://example.org/docs/");
+    auto string = initWithHTMLData("<div><a href=\"https://example.org/a\">A</a> <a href=\"https://example.org/a\">B</a> "
+                                   "<a href=\"c.html\">C</a> <a href=\"https://example.org/a\">D</a></div>",
+                                   options);
+    ASSERT_TRUE(string);
+    const std::string characters = text(string);
+    struct Case {
+        char letter;
+        const char* address;
+    } cases[] = {{'A', "https://example.org/a"}, {'B', "https://example.org/a"}, {'C', "https://example.org/docs/c.html"},
+                 {'D', "https://example.org/a"}};
+    std::set<std::string> identifiers;
+    for (const Case& c : cases) {
+        const std::size_t index = characters.find(c.letter);
+        ASSERT_NE(index, std::string::npos) << characters;
+        const auto* link = string->attribute(RVLinkAttribute, index);
+        ASSERT_TRUE(link) << c.letter;
+        EXPECT_EQ(link->as<platform::foundation::URL>()->absoluteString(), c.address) << c.letter;
+        const auto* identifier = string->attribute(RVGUIDAttribute, index);
+        ASSERT_TRUE(identifier && identifier->string()) << c.letter;
+        identifiers.insert(*identifier->string());
+    }
+    EXPECT_EQ(identifiers.size(), 4u);
 }
 
 TEST_F(HTMLBuilder, TakenTextEqualsTheBuiltText)
