@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -74,7 +75,13 @@ public:
     std::shared_ptr<const T> as() const
     {
         const ObjectPtr* object = std::get_if<ObjectPtr>(&storage_);
-        return object ? std::dynamic_pointer_cast<const T>(*object) : nullptr;
+        if (!object || !*object)
+            return nullptr;
+        // Values are mostly of exactly the type asked for: that is told without searching the
+        // class tree.
+        if (typeid(**object) == typeid(T))
+            return std::static_pointer_cast<const T>(*object);
+        return std::dynamic_pointer_cast<const T>(*object);
     }
 
     const Storage& storage() const { return storage_; }

@@ -29,6 +29,12 @@ private:
     std::string name_;
 };
 
+// A kind of colour: asked for as a colour, it is one.
+class TestShade : public TestColor {
+public:
+    using TestColor::TestColor;
+};
+
 // An identity type: two lists are two lists, whatever they hold.
 class TestList : public Object {
 public:
@@ -140,6 +146,12 @@ TEST(AttributeValue, TypedAccess)
     ASSERT_NE(red.as<TestColor>(), nullptr);
     EXPECT_EQ(red.as<TestColor>()->name(), "red");
     EXPECT_EQ(red.as<TestList>(), nullptr);
+    EXPECT_EQ(red.as<TestShade>(), nullptr);
+    AttributeValue dark = AttributeValue(std::make_shared<TestShade>("dark"));
+    ASSERT_NE(dark.as<TestColor>(), nullptr);
+    EXPECT_EQ(dark.as<TestColor>()->name(), "dark");
+    EXPECT_NE(dark.as<TestShade>(), nullptr);
+    EXPECT_EQ(dark.as<TestList>(), nullptr);
     EXPECT_EQ(AttributeValue("red").as<TestColor>(), nullptr);
     EXPECT_EQ(AttributeValue("red").object(), nullptr);
     EXPECT_EQ(*AttributeValue("red").string(), "red");
