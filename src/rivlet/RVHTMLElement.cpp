@@ -551,7 +551,7 @@ std::int64_t RVHTMLElement::fontVariant() const
 {
     if (fontVariant_ != 0)
         return fontVariant_;
-    const RVHTMLElement* parent = parentElementInTree();
+    auto parent = parentElementNode();
     return parent ? parent->fontVariant() : 1;
 }
 
@@ -559,7 +559,7 @@ double RVHTMLElement::currentTextSize() const
 {
     if (currentTextSize_ != 0)
         return currentTextSize_;
-    const RVHTMLElement* parent = parentElementInTree();
+    auto parent = parentElementNode();
     return parent ? parent->currentTextSize() : style().fontDescriptor.pointSize();
 }
 
