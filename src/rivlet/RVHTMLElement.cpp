@@ -235,7 +235,7 @@ const RVCSSElement* RVHTMLParserNode::parentElement() const
 {
     // The node it was added to, as parentNode() answers it: none once that node has ended (a
     // node an attachment keeps outlives its parent).
-    return parentNodeInTree();
+    return parent_.expired() ? nullptr : parentPointer_;
 }
 
 std::vector<std::shared_ptr<RVHTMLParserNode>> RVHTMLParserNode::childNodes() const

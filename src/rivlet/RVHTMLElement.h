@@ -121,8 +121,6 @@ public:
     virtual void setAttributes(RVHTMLAttributeMap attributes) { attributes_ = std::move(attributes); }
 
     std::shared_ptr<RVHTMLParserNode> parentNode() const { return parent_.lock(); }
-    // The same without taking a reference, to be read at once by the thread that holds the tree.
-    const RVHTMLParserNode* parentNodeInTree() const { return parent_.expired() ? nullptr : parentPointer_; }
     // A copy of the child list (taken under the node's lock).
     std::vector<std::shared_ptr<RVHTMLParserNode>> childNodes() const;
     std::shared_ptr<RVHTMLParserNode> lastChildNode() const;
@@ -387,12 +385,6 @@ public:
     // Whether this element is a ul or ol.
     bool isListElement() const { return tag() == RVHTMLTag::Ul || tag() == RVHTMLTag::Ol; }
     std::shared_ptr<RVHTMLElement> parentElementNode() const;
-    // The same without taking a reference (see parentNodeInTree).
-    const RVHTMLElement* parentElementInTree() const
-    {
-        const RVHTMLParserNode* parent = parentNodeInTree();
-        return parent ? parent->asElement() : nullptr;
-    }
 
 protected:
     const char* className() const override { return "RVHTMLElement"; }

@@ -391,9 +391,11 @@ std::shared_ptr<const AttributeDictionary> RVHTMLElement::sharedRunAttributes(Mu
     // The text of a link takes its anchor's highlight attributes; made here with the link's, the
     // anchor finds them set once its text is written and has no runs to change.
     const RVAnchorHTMLElement* anchor = nullptr;
-    for (const RVHTMLElement* element = this; element && !anchor; element = element->parentElementInTree()) {
+    std::shared_ptr<RVHTMLElement> parent;
+    for (const RVHTMLElement* element = this; element && !anchor; element = parent.get()) {
         if (element->tag() == RVHTMLTag::A)
             anchor = dynamic_cast<const RVAnchorHTMLElement*>(element);
+        parent = element->parentElementNode();
     }
     const bool highlighted = anchor && anchor->highlightedTextColor();
     AttributeDictionary linked = unlinked->copyWithRoom(highlighted ? 4 : 2);
@@ -502,7 +504,7 @@ void RVHTMLElement::appendRichText(MutableAttributedString& out) const
 void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
 {
     const std::size_t start = out.length();
-    const RVHTMLElement* parent = parentElementInTree();
+    auto parent = parentElementNode();
     if (textAttachment_) {
         appendRun(out, u"\uFFFC", *this);
     } else {
@@ -712,8 +714,8 @@ void RVListItemHTMLElement::applyStyleDictionary(const RVCSSStyle& styles, const
 {
     RVHTMLElement::applyStyleDictionary(styles, values);
     double indent = 0;
-    const RVHTMLElement* parent = parentElementInTree();
-    for (const RVHTMLElement* node = parent; node; node = node->parentElementInTree()) {
+    auto parent = parentElementNode();
+    for (auto node = parent; node; node = node->parentElementNode()) {
         if (node->isListElement())
             indent += node->listIndent();
         else if (node->tag() == RVHTMLTag::Li)
@@ -810,7 +812,7 @@ std::optional<RVListItemHTMLElement::ListMarker> RVListItemHTMLElement::listMark
         memo.clear();
         memoGeneration = generation;
     }
-    const RVHTMLElement* parent = parentElementInTree();
+    auto parent = parentElementNode();
     static const std::optional<RVColor> noColor;
     const std::optional<RVColor>& listColor = parent ? parent->textColor() : noColor;
     if (const Made* known = memo.find([&](const Made& made) {
