@@ -520,9 +520,12 @@ bool RVCSSStylesheet::cascadesByTagAlone(const RVCSSElement& element, bool ignor
 
 bool RVCSSStylesheet::cascadesByTagAndInlineStyle(const RVCSSElement& element) const
 {
-    if (element.attribute("id") || element.attribute("class"))
-        return false;
-    return !descendantRuleEndsAtTag(element.name());
+    return !hasIdOrClass(element) && !descendantRuleEndsAtTag(element.name());
+}
+
+bool RVCSSStylesheet::hasIdOrClass(const RVCSSElement& element)
+{
+    return element.attribute("id") || element.attribute("class");
 }
 
 bool RVCSSStylesheet::descendantRuleEndsAtTag(std::string_view tag) const

@@ -53,8 +53,10 @@ public:
     // Whether it is its tag's and its style attribute's alone, the same for every element of that
     // tag and inline style: it has no id and no class, and no descendant rule ends at its tag.
     bool cascadesByTagAndInlineStyle(const RVCSSElement& element) const;
-    // Whether a descendant rule ends at the tag ("div p" at p): the part of the above that
-    // depends on the tag, the same for every element of it.
+    // The two parts of the above: whether the element has an id or a class (rules may match it
+    // apart from its tag), and whether a descendant rule ends at the tag ("div p" at p), the same
+    // for every element of it.
+    static bool hasIdOrClass(const RVCSSElement& element);
     bool descendantRuleEndsAtTag(std::string_view tag) const;
 
     // The descendant selectors ("div p", ".note em") that match the element, in sheet order.

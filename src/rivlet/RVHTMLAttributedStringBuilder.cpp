@@ -248,7 +248,8 @@ RVHTMLAttributedStringBuilder::TagCascade& RVHTMLAttributedStringBuilder::tagCas
 void RVHTMLAttributedStringBuilder::applyCascadedStyle(RVHTMLElement& element)
 {
     TagCascade& tag = tagCascade(element);
-    const bool identified = !element.attributes().empty() && (element.attribute("id") || element.attribute("class"));
+    // Most elements have no attributes at all: nothing to look up.
+    const bool identified = !element.attributes().empty() && RVCSSStylesheet::hasIdOrClass(element);
     if (identified || !tag.byTag) {
         if (auto style = globalStyleSheet_.mergedStyleDictionaryForElement(element, nullptr, ignoreInlineStyles_))
             element.applyStyleDictionary(*style);
