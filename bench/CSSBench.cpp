@@ -7,7 +7,7 @@
 // rgb()/rgba() and named colours, url() values, quoted font families, "!important",
 // pseudo-classes and media queries. A fixed seed keeps the text the same on every run.
 
-#include "rivlet/RVCSSStylesheet.h"
+#include "rivlet/css/RVCSSStylesheet.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // Entity coding throughput on 10 MB of mixed prose: plain ASCII, accented Latin, typography,
 // CJK, emoji and markup characters, as documents mix them.
 
-#include "rivlet/NSStringHTML.h"
+#include "rivlet/entities/NSStringHTML.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,8 +7,8 @@
 #include "RichTextSamples.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "rivlet/RVHTMLAttributedStringBuilder.h"
-#include "rivlet/RVHTMLWriter.h"
+#include "rivlet/html/RVHTMLAttributedStringBuilder.h"
+#include "rivlet/html/RVHTMLWriter.h"
 #include "rtf/KUIRTFReader.h"
 #include "rtf/KUIRTFWriter.h"
 

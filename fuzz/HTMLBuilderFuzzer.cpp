@@ -1,6 +1,6 @@
 // Any bytes as HTML: the builder gives a result or nothing, and the result is well-formed rich text.
 #include "platform/foundation/UserDefaults.h"
-#include "rivlet/RVHTMLAttributedStringBuilder.h"
+#include "rivlet/html/RVHTMLAttributedStringBuilder.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -6,7 +6,7 @@
 #include "../RichTextSamples.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "rivlet/RVHTMLWriter.h"
+#include "rivlet/html/RVHTMLWriter.h"
 #include "rtf/KUIRTFReader.h"
 
 #include <cstdio>

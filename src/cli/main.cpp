@@ -2,8 +2,8 @@
 
 #include "cli/DocumentCommands.h"
 #include "cli/Messages.h"
-#include "rivlet/NSStringHTML.h"
-#include "rivlet/UIColorHTML.h"
+#include "rivlet/entities/NSStringHTML.h"
+#include "rivlet/entities/UIColorHTML.h"
 
 #include <cstdio>
 #include <string>

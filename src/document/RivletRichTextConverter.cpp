@@ -2,8 +2,8 @@
 
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
-#include "rivlet/RVHTMLAttributedStringBuilder.h"
-#include "rivlet/RVHTMLWriter.h"
+#include "rivlet/html/RVHTMLAttributedStringBuilder.h"
+#include "rivlet/html/RVHTMLWriter.h"
 #include "rtf/KUIRTFReader.h"
 #include "rtf/KUIRTFWriter.h"
 

@@ -4,7 +4,7 @@
 #include "markdown/MarkdownPlainTextRenderer.h"
 #include "markdown/MarkdownTree.h"
 #include "markdown/Smartypants.h"
-#include "rivlet/NSStringHTML.h"
+#include "rivlet/entities/NSStringHTML.h"
 
 namespace quill {
 

@@ -1,8 +1,8 @@
 #include "rtf/KUIRTFReaderState.h"
 
 #include "platform/graphics/NSParagraphStyle.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVCSSListStyle.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/text/RVCSSListStyle.h"
 
 #include <algorithm>
 #include <bit>

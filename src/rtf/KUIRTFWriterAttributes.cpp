@@ -2,7 +2,7 @@
 
 #include "platform/foundation/URL.h"
 #include "platform/graphics/UIFont.h"
-#include "rivlet/RVAttributeNames.h"
+#include "rivlet/text/RVAttributeNames.h"
 
 #include <charconv>
 #include <cmath>

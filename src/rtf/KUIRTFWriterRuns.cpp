@@ -6,7 +6,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/graphics/NSParagraphStyle.h"
 #include "platform/graphics/UIColor.h"
-#include "rivlet/RVAttributeNames.h"
+#include "rivlet/text/RVAttributeNames.h"
 #include "rtf/KUIRTFWriterAttributes.h"
 #include "rtf/RTFUnits.h"
 #include "rtf/RTFWriterTables.h"

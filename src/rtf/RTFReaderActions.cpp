@@ -2,7 +2,7 @@
 #include "rtf/RTFReaderParser.h"
 
 #include "platform/foundation/UserDefaults.h"
-#include "rivlet/RVAttributeNames.h"
+#include "rivlet/text/RVAttributeNames.h"
 
 #include <algorithm>
 

@@ -9,9 +9,9 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVCSSListStyle.h"
-#include "rivlet/RVTextAttachment.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/text/RVCSSListStyle.h"
+#include "rivlet/attachments/RVTextAttachment.h"
 
 #include <cstdio>
 

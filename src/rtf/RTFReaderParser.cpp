@@ -3,7 +3,7 @@
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
-#include "rivlet/RVAttributeNames.h"
+#include "rivlet/text/RVAttributeNames.h"
 
 #include <algorithm>
 #include <utility>

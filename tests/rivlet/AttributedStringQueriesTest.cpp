@@ -1,8 +1,8 @@
-#include "rivlet/NSAttributedStringRivlet.h"
-#include "rivlet/NSDictionaryRivlet.h"
-#include "rivlet/NSStringParagraphs.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVHTMLAttributes.h"
+#include "rivlet/text/NSAttributedStringRivlet.h"
+#include "rivlet/text/NSDictionaryRivlet.h"
+#include "rivlet/text/NSStringParagraphs.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/html/RVHTMLAttributes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "rivlet/NSCharacterSetHTML.h"
-#include "rivlet/NSStringCSS.h"
-#include "rivlet/NSStringHTMLChecks.h"
-#include "rivlet/RVCSSScanner.h"
+#include "rivlet/entities/NSCharacterSetHTML.h"
+#include "rivlet/css/NSStringCSS.h"
+#include "rivlet/html/NSStringHTMLChecks.h"
+#include "rivlet/css/RVCSSScanner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "rivlet/RVCSSStyle.h"
+#include "rivlet/css/RVCSSStyle.h"
 
 #include <gtest/gtest.h>
 

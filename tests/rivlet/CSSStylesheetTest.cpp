@@ -1,6 +1,6 @@
-#include "rivlet/RVCSSShorthands.h"
-#include "rivlet/RVCSSStylesheet.h"
-#include "rivlet/NSStringCSS.h"
+#include "rivlet/css/RVCSSShorthands.h"
+#include "rivlet/css/RVCSSStylesheet.h"
+#include "rivlet/css/NSStringCSS.h"
 
 #include <gtest/gtest.h>
 

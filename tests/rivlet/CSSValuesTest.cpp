@@ -1,4 +1,4 @@
-#include "rivlet/NSStringCSS.h"
+#include "rivlet/css/NSStringCSS.h"
 
 #include <gtest/gtest.h>
 

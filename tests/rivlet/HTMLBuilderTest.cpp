@@ -1,15 +1,15 @@
-#include "rivlet/RVHTMLAttributedStringBuilder.h"
+#include "rivlet/html/RVHTMLAttributedStringBuilder.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
-#include "rivlet/NSDictionaryRivlet.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVHTMLWriter.h"
-#include "rivlet/RVTextAttachment.h"
-#include "rivlet/RivletFontDescriptor.h"
+#include "rivlet/text/NSDictionaryRivlet.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/html/RVHTMLWriter.h"
+#include "rivlet/attachments/RVTextAttachment.h"
+#include "rivlet/text/RivletFontDescriptor.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "rivlet/RVHTMLElement.h"
+#include "rivlet/html/RVHTMLElement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "rivlet/RVHTMLElement.h"
+#include "rivlet/html/RVHTMLElement.h"
 
 #include "platform/graphics/UIFont.h"
-#include "rivlet/NSStringCSS.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVCSSStylesheet.h"
+#include "rivlet/css/NSStringCSS.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/css/RVCSSStylesheet.h"
 
 #include <gtest/gtest.h>
 

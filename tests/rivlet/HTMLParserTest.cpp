@@ -1,4 +1,4 @@
-#include "rivlet/RVHTMLParser.h"
+#include "rivlet/html/RVHTMLParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "rivlet/RVHTMLWriter.h"
+#include "rivlet/html/RVHTMLWriter.h"
 
 #include "platform/foundation/URL.h"
 #include "platform/graphics/UIFont.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVCSSListStyle.h"
-#include "rivlet/RVHTMLAttributes.h"
-#include "rivlet/RivletParagraphStyle.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/text/RVCSSListStyle.h"
+#include "rivlet/html/RVHTMLAttributes.h"
+#include "rivlet/text/RivletParagraphStyle.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

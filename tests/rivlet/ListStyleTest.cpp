@@ -1,5 +1,5 @@
-#include "rivlet/RVCSSListStyle.h"
-#include "rivlet/RVTextBlock.h"
+#include "rivlet/text/RVCSSListStyle.h"
+#include "rivlet/text/RVTextBlock.h"
 
 #include <gtest/gtest.h>
 

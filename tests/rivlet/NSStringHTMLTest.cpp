@@ -1,4 +1,4 @@
-#include "rivlet/NSStringHTML.h"
+#include "rivlet/entities/NSStringHTML.h"
 
 #include "platform/foundation/Unicode.h"
 

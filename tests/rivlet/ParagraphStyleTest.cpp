@@ -1,4 +1,4 @@
-#include "rivlet/RivletParagraphStyle.h"
+#include "rivlet/text/RivletParagraphStyle.h"
 
 #include <gtest/gtest.h>
 

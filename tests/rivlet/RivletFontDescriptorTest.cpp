@@ -1,5 +1,5 @@
-#include "rivlet/RivletFontCollection.h"
-#include "rivlet/RivletFontDescriptor.h"
+#include "rivlet/text/RivletFontCollection.h"
+#include "rivlet/text/RivletFontDescriptor.h"
 
 #include <gtest/gtest.h>
 

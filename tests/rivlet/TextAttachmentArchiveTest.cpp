@@ -1,7 +1,7 @@
-#include "rivlet/RVTextAttachment.h"
+#include "rivlet/attachments/RVTextAttachment.h"
 
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVHTMLElement.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/html/RVHTMLElement.h"
 
 #include <gtest/gtest.h>
 

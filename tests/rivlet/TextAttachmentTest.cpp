@@ -1,11 +1,11 @@
-#include "rivlet/RVTextAttachment.h"
+#include "rivlet/attachments/RVTextAttachment.h"
 
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UUID.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVHTMLAttributedStringBuilder.h"
-#include "rivlet/RVHTMLElement.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/html/RVHTMLAttributedStringBuilder.h"
+#include "rivlet/html/RVHTMLElement.h"
 
 #include <gtest/gtest.h>
 

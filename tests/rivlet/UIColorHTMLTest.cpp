@@ -1,4 +1,4 @@
-#include "rivlet/UIColorHTML.h"
+#include "rivlet/entities/UIColorHTML.h"
 
 #include <gtest/gtest.h>
 

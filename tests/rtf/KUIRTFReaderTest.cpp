@@ -6,9 +6,9 @@
 #include "platform/graphics/NSParagraphStyle.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/graphics/UIFont.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVCSSListStyle.h"
-#include "rivlet/RVTextAttachment.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/text/RVCSSListStyle.h"
+#include "rivlet/attachments/RVTextAttachment.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/UIFont.h"
-#include "rivlet/NSDictionaryRivlet.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVHTMLWriter.h"
+#include "rivlet/text/NSDictionaryRivlet.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/html/RVHTMLWriter.h"
 #include "rtf/KUIRTFReader.h"
 
 #include <gtest/gtest.h>

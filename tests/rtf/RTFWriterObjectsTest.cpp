@@ -3,9 +3,9 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UUID.h"
 #include "platform/graphics/TextAttributes.h"
-#include "rivlet/RVAttributeNames.h"
-#include "rivlet/RVCSSListStyle.h"
-#include "rivlet/RVTextAttachment.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/text/RVCSSListStyle.h"
+#include "rivlet/attachments/RVTextAttachment.h"
 
 using namespace quill;
 using namespace quill::rtftest;

@@ -1,7 +1,7 @@
 #include "RTFWriterTestSupport.h"
 
 #include "platform/graphics/TextAttributes.h"
-#include "rivlet/RVAttributeNames.h"
+#include "rivlet/text/RVAttributeNames.h"
 #include "rtf/KUIRTFWriterAttributes.h"
 
 #include <cmath>

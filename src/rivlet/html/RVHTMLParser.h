@@ -1,0 +1,64 @@
+#pragma once
+
+#include "rivlet/html/RVHTMLAttributes.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An HTML parser over libxml2's HTML push parser. It reports elements, text and CDATA to a
+// delegate in document order; tag and attribute names arrive in lower case and entities are
+// decoded. Start and end events are always balanced: an element left open is ended where the
+// parser closes it. Nothing outside the bytes is ever read: no network, no external entities.
+namespace quill {
+
+class RVHTMLParserDelegate {
+public:
+    virtual ~RVHTMLParserDelegate() = default;
+    virtual void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) = 0;
+    virtual void didEndElement(std::string_view name) = 0;
+    virtual void foundCharacters(std::string_view text) = 0;
+    virtual void foundCDATA(std::string_view bytes) = 0;
+    virtual void parserDidEndDocument() = 0;
+};
+
+struct RVHTMLParseError {
+    int line = 0;
+    int code = 0; // libxml2's error number
+    std::string message;
+};
+
+class RVHTMLParser {
+public:
+    // `encodingName` is an IANA character-set name; UTF-8 when absent.
+    explicit RVHTMLParser(std::string_view data, std::optional<std::string> encodingName = std::nullopt);
+
+    void setDelegate(RVHTMLParserDelegate* delegate) { delegate_ = delegate; }
+
+    // Parses the whole input, recovering from every error so that no text after a mistake is
+    // lost. True when the input was well-formed apart from elements the HTML 4 tables do not
+    // know (HTML5 elements); false when the parser had to repair it or the encoding is unknown.
+    bool parse();
+
+    // What the parser had to repair, in document order (at most MaximumErrors are kept).
+    const std::vector<RVHTMLParseError>& errors() const { return errors_; }
+    // Whether the input needed repair: errors other than unknown element names.
+    bool isDamaged() const { return damaged_; }
+    // False when nothing could be read: an unknown character set, or no parser.
+    bool couldRead() const { return couldRead_; }
+
+    static constexpr std::size_t MaximumErrors = 100;
+
+private:
+    friend struct RVHTMLParserCallbacks;
+
+    std::string_view data_;
+    std::optional<std::string> encodingName_;
+    RVHTMLParserDelegate* delegate_ = nullptr;
+    std::vector<RVHTMLParseError> errors_;
+    bool damaged_ = false;
+    bool couldRead_ = true;
+};
+
+} // namespace quill
