@@ -196,7 +196,7 @@ int newDocument(const std::vector<std::string_view>& args)
         return usageError("unknown kind '" + std::string(kindName) + "' (rtf, html, lktext, lkoutline, md, tex, txt)");
     auto name = newDocumentName(kindName, split.operands[1]);
     if (!name)
-        return usageError("'" + std::string(split.operands[1]) + "' has the extension of another kind of document; a new " +
+        return usageError("'" + std::string(split.operands[1]) + "' would open as another kind of document; a new " +
                           std::string(kindName) + " document takes ." + std::string(kind->second.extensions.front()) +
                           " or no extension");
     AppController app;

@@ -69,14 +69,15 @@ public:
     LockedTemporary& operator=(const LockedTemporary&) = delete;
     ~LockedTemporary() { discard(); }
 
-    bool create(const Location& beside, std::string_view shownPath, Error* error)
+    // `action` names what failed in a message ("write", "copy").
+    bool create(const Location& beside, std::string_view action, std::string_view shownPath, Error* error)
     {
         for (int attempt = 0; attempt < 8; ++attempt) {
             std::string candidate = stringByAppendingPathComponent(beside.folder, temporaryPrefix(beside.name) + "XXXXXX");
             FileDescriptor fd(mkostemp(candidate.data(), O_CLOEXEC));
             if (!fd) {
                 int code = errno;
-                return failWith(error, code, "write", shownPath, "cannot create a temporary file: " + reason(code));
+                return failWith(error, code, action, shownPath, "cannot create a temporary file: " + reason(code));
             }
             // Where the file system has no locks, no save removes the file as left over.
             bool locked = flock(fd.get(), LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
@@ -89,7 +90,7 @@ public:
                 return true;
             }
         }
-        return failWith(error, EAGAIN, "write", shownPath, "cannot create a temporary file");
+        return failWith(error, EAGAIN, action, shownPath, "cannot create a temporary file");
     }
 
     int fd() const { return fd_.get(); }
@@ -266,7 +267,7 @@ bool replaceFile(std::string_view path, const Data& data, const std::optional<Fi
         return failWith(error, errno, "write", path);
 
     LockedTemporary temporary;
-    if (!temporary.create(location, path, error))
+    if (!temporary.create(location, "write", path, error))
         return false;
     if (!writeAll(temporary.fd(), data.data(), data.size()) || fsync(temporary.fd()) != 0)
         return failWith(error, errno, "write", path);
@@ -330,7 +331,7 @@ std::optional<std::string> copyFileToFreeName(std::string_view path, const std::
 
     const Location location = locationOf(*p);
     LockedTemporary temporary;
-    if (!temporary.create(location, path, error))
+    if (!temporary.create(location, "copy", path, error))
         return std::nullopt;
     char buffer[1 << 16];
     for (;;) {

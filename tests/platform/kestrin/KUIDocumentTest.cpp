@@ -199,23 +199,19 @@ TEST_F(KUIDocumentTest, ASaveNeverWritesOverAFileAnotherProgramChanged)
         std::function<void()> change;
     } rows[] = {
         {"replaced", [&] { ASSERT_TRUE(fd::writeFileAtomically(path, fd::Data("theirs"), nullptr)); }},
-        {"written in place", [&] {
-             std::ofstream(path, std::ios::app) << " and theirs";
-         }},
+        {"written in place", [&] { std::ofstream(path, std::ios::app) << " and theirs"; }},
         {"removed", [&] { fs::remove(path); }},
     };
     for (const auto& row : rows) {
         ASSERT_TRUE(fd::writeFileAtomically(path, fd::Data("old"), nullptr));
         auto doc = std::make_shared<FakeDocument>(url("lu.txt"));
         ASSERT_EQ(openDocument(doc), "");
-        const auto before = fs::exists(path) ? fd::readFile(path, nullptr) : std::nullopt;
         row.change();
         const auto theirs = fs::exists(path) ? fd::readFile(path, nullptr) : std::nullopt;
         doc->updateChangeCount(UIDocumentChangeKind::Done);
         EXPECT_EQ(saveDocument(doc), "'" + path + "': changed by another program since it was opened") << row.what;
         EXPECT_EQ(fs::exists(path) ? fd::readFile(path, nullptr) : std::nullopt, theirs) << row.what;
         EXPECT_TRUE(doc->hasUnsavedChanges());
-        (void)before;
     }
     EXPECT_EQ(fd::contentsOfDirectory(folder.string(), nullptr)->size(), 0u); // no temporary left
 
