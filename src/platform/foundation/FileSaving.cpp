@@ -333,21 +333,10 @@ std::optional<std::string> copyFileToFreeName(std::string_view path, const std::
     LockedTemporary temporary;
     if (!temporary.create(location, "copy", path, error))
         return std::nullopt;
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            failWith(error, errno, "copy", path);
-            return std::nullopt;
-        }
-        if (n == 0)
-            break;
-        if (!writeAll(temporary.fd(), buffer, static_cast<std::size_t>(n))) {
-            failWith(error, errno, "copy", path);
-            return std::nullopt;
-        }
+    bool writeFailed;
+    if (!detail::copyAll(in.get(), temporary.fd(), &writeFailed)) {
+        failWith(error, errno, "copy", path);
+        return std::nullopt;
     }
     struct stat after;
     if (fstat(in.get(), &after) != 0 || identityOf(after) != identityOf(st)) {

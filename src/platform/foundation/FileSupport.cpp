@@ -46,6 +46,23 @@ bool writeAll(int fd, const char* bytes, std::size_t size)
     return true;
 }
 
+bool copyAll(int from, int to, bool* writeFailed)
+{
+    *writeFailed = false;
+    char buffer[1 << 16];
+    for (;;) {
+        ssize_t n = ::read(from, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        if (!writeAll(to, buffer, static_cast<std::size_t>(n))) {
+            *writeFailed = true;
+            return false;
+        }
+    }
+}
+
 mode_t newFileMode()
 {
     mode_t mask = 022;

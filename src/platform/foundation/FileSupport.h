@@ -55,6 +55,10 @@ std::optional<std::string> systemPath(std::string_view path, std::string_view ac
 // Writes every byte, resuming after interruptions; false with errno set on failure.
 bool writeAll(int fd, const char* bytes, std::size_t size);
 
+// Copies what is left to read from `from` to `to`; false with errno set on failure, and
+// `writeFailed` telling which side failed.
+bool copyAll(int from, int to, bool* writeFailed);
+
 // The permissions a new file gets: 0666 less the process's umask, read without changing it.
 mode_t newFileMode();
 

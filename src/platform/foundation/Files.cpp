@@ -103,18 +103,9 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
         return failWith(error, errno, "create", to);
     if (created)
         *created = true;
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failWith(error, errno, "copy", from);
-        if (n == 0)
-            break;
-        if (!writeAll(out.get(), buffer, static_cast<std::size_t>(n)))
-            return failWith(error, errno, "write", to);
-    }
+    bool writeFailed;
+    if (!detail::copyAll(in.get(), out.get(), &writeFailed))
+        return writeFailed ? failWith(error, errno, "write", to) : failWith(error, errno, "copy", from);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (fchmod(out.get(), st.st_mode & 07777) != 0 || futimens(out.get(), times) != 0)
         return failWith(error, errno, "set the attributes of", to);

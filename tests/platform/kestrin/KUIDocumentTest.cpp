@@ -75,6 +75,31 @@ public:
     }
 };
 
+// Opens `doc` on the reading thread; answers the error message, empty on success.
+std::string openDocument(const std::shared_ptr<FakeDocument>& doc)
+{
+    std::optional<bool> result;
+    fd::Error error;
+    doc->openWithCompletionHandler([&](bool ok, const fd::Error& e) {
+        result = ok;
+        error = e;
+    });
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
+    return result.value_or(false) ? std::string() : error.message;
+}
+
+std::string saveDocument(const std::shared_ptr<FakeDocument>& doc)
+{
+    std::optional<bool> result;
+    fd::Error error;
+    doc->saveToURL(doc->fileURL(), UIDocumentSaveOperation::ForOverwriting, [&](bool ok, const fd::Error& e) {
+        result = ok;
+        error = e;
+    });
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
+    return result.value_or(false) ? std::string() : error.message;
+}
+
 class RecordingController : public KUIDocumentViewController {
 public:
     FakeDocument* doc = nullptr; // the document owns this controller
@@ -152,42 +177,9 @@ TEST_F(KUIDocumentTest, AFailedSaveReportsItsErrorAndLeavesTheFile)
     auto doc = std::make_shared<FakeDocument>(url("a.txt"));
     doc->contents.reset();
     doc->updateChangeCount(UIDocumentChangeKind::Done);
-    std::optional<bool> result;
-    fd::Error error;
-    doc->saveToURL(doc->fileURL(), UIDocumentSaveOperation::ForOverwriting, [&](bool ok, const fd::Error& e) {
-        result = ok;
-        error = e;
-    });
-    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
-    EXPECT_FALSE(*result);
-    EXPECT_EQ(error.message, "no contents");
+    EXPECT_EQ(saveDocument(doc), "no contents");
     EXPECT_TRUE(doc->hasUnsavedChanges());
     EXPECT_EQ(fd::readFile((folder / "a.txt").string(), nullptr), fd::Data("old"));
-}
-
-// Opens `doc` on the reading thread; answers the error message, empty on success.
-std::string openDocument(const std::shared_ptr<FakeDocument>& doc)
-{
-    std::optional<bool> result;
-    fd::Error error;
-    doc->openWithCompletionHandler([&](bool ok, const fd::Error& e) {
-        result = ok;
-        error = e;
-    });
-    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
-    return result.value_or(false) ? std::string() : error.message;
-}
-
-std::string saveDocument(const std::shared_ptr<FakeDocument>& doc)
-{
-    std::optional<bool> result;
-    fd::Error error;
-    doc->saveToURL(doc->fileURL(), UIDocumentSaveOperation::ForOverwriting, [&](bool ok, const fd::Error& e) {
-        result = ok;
-        error = e;
-    });
-    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
-    return result.value_or(false) ? std::string() : error.message;
 }
 
 TEST_F(KUIDocumentTest, ASaveNeverWritesOverAFileAnotherProgramChanged)
