@@ -151,7 +151,7 @@ resave=$!
 # editor's save would: to a new file renamed over the old one.
 for _ in $(seq 1 500); do [ -e lu.rtf.bak ] && break; kill -0 $resave 2>/dev/null || break; sleep 0.01; done
 printf '{\\rtf1 theirs}' > theirs.tmp && mv theirs.tmp lu.rtf
-replacedAfter=$(echo "$(date +%s.%N) - $start" | bc)
+replacedAfter=$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.2f", b - a }')
 wait $resave
 status=$?
 if [ $status -ne 0 ]; then
