@@ -527,7 +527,8 @@ std::optional<std::string> RVImageTextAttachment::dataURLRepresentation(std::str
         return found && *found == expected;
     };
     for (int count = 0; count <= 5000; ++count) {
-        std::string name = count ? fd::format("%@-%@-%d.%@", word, digest, count, extension) : fd::format("%@-%@.%@", word, digest, extension);
+        std::string name = count ? fd::format("%@-%@-%d.%@", word, digest, count, extension)
+                                 : fd::format("%@-%@.%@", word, digest, extension);
         std::replace(name.begin(), name.end(), ' ', '-');
         const std::string path = fd::stringByAppendingPathComponent(folder, name);
         if (fd::fileExists(path) || (dataCopy && fd::fileExists(path + ".data"))) {
