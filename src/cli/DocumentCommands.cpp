@@ -3,19 +3,24 @@
 
 #include "cli/DocumentCommands.h"
 
+#include "cli/Arguments.h"
 #include "cli/Messages.h"
 
 #include "document/AppController.h"
 #include "document/TextDocument.h"
+#include "platform/foundation/FileSaving.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/URL.h"
 #include "platform/foundation/Unicode.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quill::cli {
 
@@ -24,22 +29,23 @@ namespace kestrin = quill::platform::kestrin;
 
 namespace {
 
-// The arguments of a command that takes one file and one optional flag; false for anything else.
-bool fileAndFlag(const std::vector<std::string_view>& args, std::string_view flagName, std::string_view* file, bool* flag)
+// The arguments of a command that takes one file and one optional flag; false after printing
+// what is wrong with them (`usage` when no option is at fault).
+bool fileAndFlag(const std::vector<std::string_view>& args, std::string_view flagName, std::string_view* file, bool* flag,
+                 const std::string& usage)
 {
-    bool haveFile = false;
-    *flag = false;
-    for (auto arg : args) {
-        if (arg == flagName && !*flag) {
-            *flag = true;
-        } else if (!haveFile && !arg.starts_with("--")) {
-            *file = arg;
-            haveFile = true;
-        } else {
-            return false;
-        }
+    Arguments split = splitArguments(args, {flagName});
+    if (split.unknownOption) {
+        usageError("unknown option '" + std::string(*split.unknownOption) + "'");
+        return false;
     }
-    return haveFile;
+    if (split.operands.size() != 1) {
+        usageError(usage);
+        return false;
+    }
+    *file = split.operands.front();
+    *flag = split.has(flagName);
+    return true;
 }
 
 // Turns the main run loop until the framework has called back.
@@ -129,38 +135,75 @@ std::shared_ptr<TextDocument> openNamedDocument(AppController& app, std::string_
 
 std::string orNone(const std::optional<std::string>& value) { return value ? *value : "none"; }
 
-// A free name beside `path` for its backup: "NAME.bak", else "NAME.bak.1", ...
-std::optional<std::string> backupPath(const std::string& path)
+// The names a backup of `path` may take, in order: "NAME.bak", then "NAME.bak.1", ...
+std::string backupName(const std::string& path, int index)
 {
-    for (int i = 0; i < 1000; ++i) {
-        std::string candidate = path + ".bak" + (i ? "." + std::to_string(i) : "");
-        std::error_code ec;
-        if (!std::filesystem::exists(std::filesystem::symlink_status(candidate, ec)))
-            return candidate;
-    }
-    return std::nullopt;
+    return path + ".bak" + (index ? "." + std::to_string(index) : "");
+}
+constexpr int BackupNames = 1000;
+
+// The kinds `new` makes: the kind's extensions (the first is the one a bare name gets).
+struct NewKind {
+    kestrin::NewDocumentKind kind;
+    std::vector<std::string_view> extensions;
+};
+
+const std::map<std::string_view, NewKind>& newKinds()
+{
+    static const std::map<std::string_view, NewKind> kinds = {
+        {"rtf", {kestrin::NewDocumentKind::RichText, {"rtf"}}},
+        {"html", {kestrin::NewDocumentKind::HTML, {"html"}}},
+        {"lktext", {kestrin::NewDocumentKind::LKText, {"lktext"}}},
+        {"lkoutline", {kestrin::NewDocumentKind::LKOutline, {"lkoutline"}}},
+        {"md", {kestrin::NewDocumentKind::Markdown, {"md", "markdown"}}},
+        {"tex", {kestrin::NewDocumentKind::TeX, {"tex"}}},
+        {"txt", {kestrin::NewDocumentKind::TXT, {"txt"}}},
+    };
+    return kinds;
+}
+
+// The file name a new document of `kindName` takes: `name` with the kind's extension when it
+// has none; nothing when its extension would open it as another kind (reading goes by the
+// extension, and every extension no kind claims opens as rich text).
+std::optional<std::string> newDocumentName(std::string_view kindName, std::string_view name)
+{
+    const std::string extension = fd::lowercasePathExtension(name);
+    const NewKind& kind = newKinds().at(kindName);
+    if (extension.empty())
+        return std::string(name) + "." + std::string(kind.extensions.front());
+    if (std::find(kind.extensions.begin(), kind.extensions.end(), extension) != kind.extensions.end())
+        return std::string(name);
+    if (kindName != "rtf" || extension == "pdf" || extension == "scb")
+        return std::nullopt;
+    for (const auto& [other, otherKind] : newKinds())
+        if (std::find(otherKind.extensions.begin(), otherKind.extensions.end(), extension) != otherKind.extensions.end())
+            return std::nullopt;
+    return std::string(name);
 }
 
 } // namespace
 
 int newDocument(const std::vector<std::string_view>& args)
 {
-    static const std::map<std::string_view, kestrin::NewDocumentKind> kinds = {
-        {"rtf", kestrin::NewDocumentKind::RichText}, {"html", kestrin::NewDocumentKind::HTML},
-        {"lktext", kestrin::NewDocumentKind::LKText}, {"lkoutline", kestrin::NewDocumentKind::LKOutline},
-        {"md", kestrin::NewDocumentKind::Markdown},   {"tex", kestrin::NewDocumentKind::TeX},
-        {"txt", kestrin::NewDocumentKind::TXT},
-    };
-    if (args.size() != 2)
+    Arguments split = splitArguments(args, {});
+    if (split.unknownOption)
+        return usageError("unknown option '" + std::string(*split.unknownOption) + "'");
+    if (split.operands.size() != 2)
         return usageError("'new' takes a kind (rtf, html, lktext, lkoutline, md, tex, txt) and a file");
-    auto kind = kinds.find(args[0]);
-    if (kind == kinds.end())
-        return usageError("unknown kind '" + std::string(args[0]) + "' (rtf, html, lktext, lkoutline, md, tex, txt)");
+    const std::string_view kindName = split.operands[0];
+    auto kind = newKinds().find(kindName);
+    if (kind == newKinds().end())
+        return usageError("unknown kind '" + std::string(kindName) + "' (rtf, html, lktext, lkoutline, md, tex, txt)");
+    auto name = newDocumentName(kindName, split.operands[1]);
+    if (!name)
+        return usageError("'" + std::string(split.operands[1]) + "' would open as another kind of document; a new " +
+                          std::string(kindName) + " document takes ." + std::string(kind->second.extensions.front()) +
+                          " or no extension");
     AppController app;
     bool done = false;
     fd::Error error;
     std::shared_ptr<kestrin::KUIDocument> made;
-    app.newDocumentAtURL(kind->second, fd::URL::fileURLWithPath(args[1]), [&](std::shared_ptr<kestrin::KUIDocument> doc, const fd::Error& e) {
+    app.newDocumentAtURL(kind->second.kind, fd::URL::fileURLWithPath(*name), [&](std::shared_ptr<kestrin::KUIDocument> doc, const fd::Error& e) {
         made = std::move(doc);
         error = e;
         done = true;
@@ -176,8 +219,8 @@ int openDocument(const std::vector<std::string_view>& args)
 {
     bool printText;
     std::string_view file;
-    if (!fileAndFlag(args, "--text", &file, &printText))
-        return usageError("'open' takes a file and optionally --text");
+    if (!fileAndFlag(args, "--text", &file, &printText, "'open' takes a file and optionally --text"))
+        return 2;
     AppController app;
     std::string path;
     auto doc = openNamedDocument(app, file, &path);
@@ -201,8 +244,8 @@ int resaveDocument(const std::vector<std::string_view>& args)
 {
     bool noBackup;
     std::string_view file;
-    if (!fileAndFlag(args, "--no-backup", &file, &noBackup))
-        return usageError("'resave' takes a file and optionally --no-backup");
+    if (!fileAndFlag(args, "--no-backup", &file, &noBackup, "'resave' takes a file and optionally --no-backup"))
+        return 2;
     const bool backup = !noBackup;
     AppController app;
     std::string path;
@@ -211,13 +254,14 @@ int resaveDocument(const std::vector<std::string_view>& args)
         return 1;
     doc->setFileType(typeFor(*doc, app));
 
+    // The backup is of the file as it was read; when another program changed it since, neither
+    // the backup nor the save is made.
     std::optional<std::string> backupFile;
     if (backup) {
-        backupFile = backupPath(path);
         fd::Error error;
+        backupFile = fd::copyFileToFreeName(path, doc->fileIdentity(), [&](int index) { return backupName(path, index); },
+                                            BackupNames, &error);
         if (!backupFile)
-            return failure("'" + path + "': no free name for its backup");
-        if (!fd::copyItem(path, *backupFile, &error))
             return failure(error.message);
     }
     bool done = false, saved = false;

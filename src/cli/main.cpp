@@ -1,10 +1,12 @@
 // quillaria: the command that stands in for the document browser on this platform.
 
+#include "cli/Arguments.h"
 #include "cli/DocumentCommands.h"
 #include "cli/Messages.h"
 #include "rivlet/entities/NSStringHTML.h"
 #include "rivlet/entities/UIColorHTML.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -14,49 +16,80 @@ namespace {
 
 using quill::cli::usageError;
 
-constexpr const char* Usage =
-    "usage: quillaria COMMAND [ARGUMENTS]\n"
-    "\n"
-    "commands:\n"
-    "  entities encode TEXT   write TEXT with HTML entities\n"
-    "  entities decode TEXT   replace the HTML entities and references in TEXT\n"
-    "  color TEXT             read a CSS colour (#hex, rgb(), rgba() or a name)\n"
-    "  new KIND FILE          create a blank document (rtf, html, lktext, lkoutline, md, tex, txt);\n"
-    "                         an existing file is never replaced\n"
-    "  open FILE [--text]     read a document and show its kind, paper colour, margins and text\n"
-    "                         length; --text prints its text (HTML for the rich kinds)\n"
-    "  resave FILE [--no-backup]\n"
-    "                         read a document and save it back, first copying it to FILE.bak\n"
-    "\n"
-    "options:\n"
-    "  --help                 show this help\n"
-    "  --version              show the version\n";
-
 int entities(const std::vector<std::string_view>& args)
 {
-    if (args.size() != 2)
+    auto split = quill::cli::splitArguments(args, {});
+    if (split.unknownOption)
+        return usageError("unknown option '" + std::string(*split.unknownOption) + "'");
+    if (split.operands.size() != 2)
         return usageError("'entities' takes 'encode' or 'decode' and one text");
     std::string result;
-    if (args[0] == "encode")
-        result = quill::stringByAddingHTMLEntities(args[1]);
-    else if (args[0] == "decode")
-        result = quill::stringByReplacingHTMLEntities(args[1]);
+    if (split.operands[0] == "encode")
+        result = quill::stringByAddingHTMLEntities(split.operands[1]);
+    else if (split.operands[0] == "decode")
+        result = quill::stringByReplacingHTMLEntities(split.operands[1]);
     else
-        return usageError("unknown entities action '" + std::string(args[0]) + "'");
+        return usageError("unknown entities action '" + std::string(split.operands[0]) + "'");
     std::printf("%s\n", result.c_str());
     return 0;
 }
 
 int color(const std::vector<std::string_view>& args)
 {
-    if (args.size() != 1)
+    auto split = quill::cli::splitArguments(args, {});
+    if (split.unknownOption)
+        return usageError("unknown option '" + std::string(*split.unknownOption) + "'");
+    if (split.operands.size() != 1)
         return usageError("'color' takes one colour text");
-    auto parsed = quill::platform::graphics::colorWithHTMLName(args[0]);
-    if (!parsed) {
-        return quill::cli::failure("'" + std::string(args[0]) + "' is not a colour");
-    }
+    auto parsed = quill::platform::graphics::colorWithHTMLName(split.operands[0]);
+    if (!parsed)
+        return quill::cli::failure("'" + std::string(split.operands[0]) + "' is not a colour");
     std::printf("%s alpha %g\n", parsed->htmlHexString().c_str(), parsed->alpha());
     return 0;
+}
+
+struct Command {
+    std::string_view name;
+    std::string_view help; // its lines in the usage, which `COMMAND --help` prints alone
+    int (*run)(const std::vector<std::string_view>& args);
+};
+
+constexpr std::array<Command, 6> Commands = {{
+    {"entities",
+     "  entities encode TEXT   write TEXT with HTML entities\n"
+     "  entities decode TEXT   replace the HTML entities and references in TEXT\n",
+     entities},
+    {"color", "  color TEXT             read a CSS colour (#hex, rgb(), rgba() or a name)\n", color},
+    {"new",
+     "  new KIND FILE          create a blank document (rtf, html, lktext, lkoutline, md, tex, txt);\n"
+     "                         FILE without an extension gets the kind's, one with another kind's\n"
+     "                         extension is refused; an existing file is never replaced\n",
+     quill::cli::newDocument},
+    {"open",
+     "  open FILE [--text]     read a document and show its kind, paper colour, margins and text\n"
+     "                         length; --text prints its text (HTML for the rich kinds)\n",
+     quill::cli::openDocument},
+    {"resave",
+     "  resave FILE [--no-backup]\n"
+     "                         read a document and save it back, first copying it to FILE.bak\n"
+     "                         (FILE.bak.1, ... when taken); a file that another program changed\n"
+     "                         meanwhile is left as it is\n",
+     quill::cli::resaveDocument},
+    {"help", "  help                   show this help\n", nullptr},
+}};
+
+void printUsage()
+{
+    std::fputs("usage: quillaria COMMAND [ARGUMENTS]\n\ncommands:\n", stdout);
+    for (const auto& command : Commands)
+        std::fputs(command.help.data(), stdout);
+    std::fputs("\n"
+               "options:\n"
+               "  --help                 show this help; after a command, that command's help\n"
+               "  --version              show the version\n"
+               "  --                     ends the options: the words after it are files or texts,\n"
+               "                         even when they start with \"-\"\n",
+               stdout);
 }
 
 } // namespace
@@ -66,26 +99,25 @@ int main(int argc, char** argv)
     std::vector<std::string_view> args(argv + 1, argv + argc);
     if (args.empty())
         return usageError("no command given");
-    std::string_view command = args.front();
+    std::string_view name = args.front();
     args.erase(args.begin());
 
-    if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(Usage, stdout);
+    if (name == "--help" || name == "-h" || name == "help") {
+        printUsage();
         return 0;
     }
-    if (command == "--version") {
+    if (name == "--version") {
         std::printf("quillaria %s\n", QUILL_VERSION);
         return 0;
     }
-    if (command == "entities")
-        return entities(args);
-    if (command == "color")
-        return color(args);
-    if (command == "new")
-        return quill::cli::newDocument(args);
-    if (command == "open")
-        return quill::cli::openDocument(args);
-    if (command == "resave")
-        return quill::cli::resaveDocument(args);
-    return usageError("unknown command '" + std::string(command) + "'");
+    for (const auto& command : Commands) {
+        if (command.name != name || !command.run)
+            continue;
+        if (quill::cli::asksForHelp(args)) {
+            std::printf("usage:\n%s", command.help.data());
+            return 0;
+        }
+        return command.run(args);
+    }
+    return usageError("unknown command '" + std::string(name) + "'");
 }

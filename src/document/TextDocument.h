@@ -4,6 +4,7 @@
 #include "document/WebEditorViewController.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/TextFileEncoding.h"
 #include "platform/foundation/URL.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/kestrin/KUIDocument.h"
@@ -142,6 +143,8 @@ private:
     bool isRTFDocument_ = false, isMDDocument_ = false, isTeXDocument_ = false, isTXTDocument_ = false;
     bool isLKTextDocument_ = false, isHTMLDocument_ = false, isLKOutlineDocument_ = false;
 
+    // The encoding of a Markdown, TeX, text or HTML file as read: saving writes it back so.
+    platform::foundation::TextEncoding textEncoding_;
     // The bytes of a rich-text file with tables: saved back as they are.
     std::optional<platform::foundation::Data> originalRTF_;
     std::shared_ptr<platform::kestrin::KUIDocumentViewController> textViewController_;

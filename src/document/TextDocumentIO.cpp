@@ -1,5 +1,6 @@
 // Reading and writing every kind of document.
 
+#include "document/DocumentTextEncoding.h"
 #include "document/PaperColorScan.h"
 #include "document/TextDocument.h"
 
@@ -141,8 +142,11 @@ bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
     isTeXDocument_ = extension == "tex";
     isTXTDocument_ = extension == "txt";
 
+    textEncoding_ = {};
     if (extension == "markdown" || extension == "md" || isTeXDocument_ || isTXTDocument_) {
-        text_ = normalizeLineEndings(decodeText(*bytes));
+        DocumentText decoded = decodeDocumentText(*bytes, false);
+        text_ = normalizeLineEndings(decoded.text);
+        textEncoding_ = std::move(decoded.encoding);
         isMDDocument_ = !isTeXDocument_ && !isTXTDocument_;
         return true;
     }
@@ -160,7 +164,9 @@ bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
     }
 
     if (extension == "html") {
-        text_ = decodeText(*bytes);
+        DocumentText decoded = decodeDocumentText(*bytes, true);
+        text_ = std::move(decoded.text);
+        textEncoding_ = std::move(decoded.encoding);
         isHTMLDocument_ = true;
         return true;
     }
@@ -251,8 +257,10 @@ std::optional<fd::Data> TextDocument::unEditedContents(const std::string& typeNa
 
 std::optional<fd::Data> TextDocument::contentsForType(const std::string& typeName, fd::Error* error)
 {
-    if (isMDDocument_ || isTeXDocument_ || isTextKind(typeName))
-        return fd::Data(text_);
+    if (isMDDocument_ || isTeXDocument_ || isTextKind(typeName)) {
+        // In the file's own encoding; one that became UTF-8 to keep a character stays UTF-8.
+        return encodeDocumentText(text_, textEncoding_, false);
+    }
     for (const auto& kind : UneditedKinds)
         if (typeName == kind.type)
             return unEditedContents(typeName, error);
@@ -297,7 +305,7 @@ std::optional<fd::Data> TextDocument::contentsForType(const std::string& typeNam
             return std::nullopt;
         }
         if (isHTML && !isLKText)
-            return fd::Data(*content);
+            return encodeDocumentText(*content, textEncoding_, true);
         return fd::rawDeflate(*content);
     }
     return richTextContents(false, error);

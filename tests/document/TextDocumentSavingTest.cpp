@@ -60,6 +60,55 @@ TEST_F(DocumentTest, WithoutAnEditorEachKindSavesWhatItRead)
     }
 }
 
+TEST_F(DocumentTest, TextKindsKeepTheirTextAndTheirEncoding)
+{
+    const std::string nihongo = "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"; // 日本語
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea";
+    const std::string sentence = "\x82\xb1\x82\xea\x82\xcd\x93\xfa\x96\x7b\x8c\xea\x82\xcc\x95\xb6\x8f\xcd\x82\xc5\x82\xb7\x81\x42";
+    const std::string latin1 = "# Caf\xe9\n\nna\xefve M\xfcller, cr\xe8me br\xfbl\xe9\x65.\n";
+    struct Row {
+        std::string name, type, bytes;
+        std::string text; // as read, in UTF-8
+    } rows[] = {
+        {"sjis.txt", "public.text", sjis, nihongo},
+        {"sjis-sentence.md", "net.daringfireball.markdown", "# T\n\n" + sentence + "\n",
+         "# T\n\n\xE3\x81\x93\xE3\x82\x8C\xE3\x81\xAF" + nihongo + "\xE3\x81\xAE\xE6\x96\x87\xE7\xAB\xA0\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82\n"},
+        {"utf16.txt", "public.text", std::string("\xFF\xFE" "c\0" "\xE9\0" "\n\0" "\xE5\x65", 10), "c\xC3\xA9\n\xE6\x97\xA5"},
+        {"utf16be.tex", "com.corvane.tex", std::string("\xFE\xFF\0x", 4), "x"},
+        {"utf8bom.md", "net.daringfireball.markdown", "\xEF\xBB\xBF# caf\xC3\xA9", "# caf\xC3\xA9"},
+        {"latin1.md", "net.daringfireball.markdown", latin1,
+         "# Caf\xC3\xA9\n\nna\xC3\xAFve M\xC3\xBCller, cr\xC3\xA8me br\xC3\xBBl\xC3\xA9\x65.\n"},
+        {"quotes.txt", "public.text", "\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},
+        {"meta.html", "public.html", "<meta charset=\"shift_jis\"><p>" + sjis + "</p>", "<meta charset=\"shift_jis\"><p>" + nihongo + "</p>"},
+        {"equiv.html", "public.html", "<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=Shift_JIS'>" + sjis,
+         "<META HTTP-EQUIV='Content-Type' CONTENT='text/html; charset=Shift_JIS'>" + nihongo},
+    };
+    for (const auto& row : rows) {
+        write(row.name, row.bytes);
+        auto doc = open(row.name);
+        ASSERT_TRUE(doc) << row.name;
+        EXPECT_EQ(doc->text(), row.text) << row.name;
+        doc->setFileType(row.type);
+        ASSERT_TRUE(save(doc)) << row.name;
+        EXPECT_EQ(contents(row.name), row.bytes) << row.name;
+    }
+
+    // A character the file's encoding lacks: text kinds become UTF-8, HTML keeps its charset and
+    // writes a character reference.
+    const std::string smile = "\xF0\x9F\x98\x80";
+    auto text = open("sjis.txt");
+    text->setFileType("public.text");
+    text->setText(nihongo + smile);
+    ASSERT_TRUE(save(text));
+    EXPECT_EQ(contents("sjis.txt"), nihongo + smile);
+    auto page = open("meta.html");
+    page->setFileType("public.html");
+    page->setText(page->text() + smile);
+    ASSERT_TRUE(save(page));
+    EXPECT_EQ(contents("meta.html"), "<meta charset=\"shift_jis\"><p>" + sjis + "</p>&#128512;");
+    EXPECT_EQ(open("meta.html")->text(), "<meta charset=\"shift_jis\"><p>" + nihongo + "</p>&#128512;");
+}
+
 TEST_F(DocumentTest, BlankContentsOnlyForADocumentBeingCreated)
 {
     struct Row {

@@ -304,6 +304,35 @@ TEST_F(TextAttachment, ImageFilesAreWrittenInTheDocumentFolder)
     EXPECT_FALSE(broken.dataURLRepresentation("Doc.rtf", false));
 }
 
+TEST_F(TextAttachment, TheSamePictureIsWrittenOnceUnderANameFromItsBytes)
+{
+    auto write = [](const fd::Data& bytes, const char* fileType) {
+        RVImageTextAttachment attachment;
+        attachment.setContents(bytes);
+        attachment.setFileType(fileType);
+        return attachment.dataURLRepresentation("Doc.rtf", false).value_or("<none>");
+    };
+    const fd::Data picture = pngData(3, 2), other = pngData(2, 3);
+    const std::string first = write(picture, "pngblip");
+    const std::string folder = fd::stringByDeletingLastPathComponent(first);
+    EXPECT_EQ(write(picture, "pngblip"), first); // opening the document again
+    EXPECT_NE(write(other, "pngblip"), first);
+    EXPECT_EQ(fd::contentsOfDirectory(folder, nullptr)->size(), 2u);
+
+    const std::string jpeg = write(picture, "jpegblip");
+    EXPECT_EQ(write(picture, "jpegblip"), jpeg);
+    EXPECT_EQ(fd::contentsOfDirectory(folder, nullptr)->size(), 4u); // and the JPEG's ".data" copy
+
+    // A file of that name with other bytes is never written over: the picture takes another name.
+    const fd::Data kept = *fd::readFile(first, nullptr);
+    ASSERT_TRUE(fd::writeFileAtomically(first, fd::Data("not this picture"), nullptr));
+    const std::string second = write(picture, "pngblip");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(fd::readFile(second, nullptr), kept);
+    EXPECT_EQ(write(picture, "pngblip"), second);
+    EXPECT_EQ(fd::readFile(first, nullptr), fd::Data("not this picture"));
+}
+
 TEST_F(TextAttachment, ImageHTMLEscapesAndCapsWidth)
 {
     auto image = std::dynamic_pointer_cast<RVImageTextAttachment>(attachmentFor(

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quill::platform::foundation {
@@ -13,5 +15,16 @@ struct Data : std::string {
     Data() = default;
     explicit Data(std::string bytes) : std::string(std::move(bytes)) {}
 };
+
+// FNV-1a of the bytes: a hash that is the same on every run and machine (not for security).
+inline std::uint64_t stableHash(std::string_view bytes)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const char c : bytes) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 } // namespace quill::platform::foundation

@@ -1,68 +1,24 @@
 #include "platform/foundation/Files.h"
 
+#include "platform/foundation/FileSupport.h"
 #include "platform/foundation/URL.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace quill::platform::foundation {
+
+using detail::failWith;
+using detail::FileDescriptor;
+using detail::systemPath;
+using detail::writeAll;
+
 namespace {
-
-// Closes a file descriptor when it goes out of scope.
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { reset(); }
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release() { return std::exchange(fd_, -1); }
-    // Closes now, answering the result of close(2) so that a failed write-back is not missed.
-    bool reset()
-    {
-        bool ok = fd_ < 0 || ::close(fd_) == 0;
-        fd_ = -1;
-        return ok;
-    }
-
-private:
-    int fd_;
-};
-
-std::string reason(int code)
-{
-    char buffer[256];
-    return strerror_r(code, buffer, sizeof buffer); // the GNU form answers the message
-}
-
-// Fills `error` with `errno`-style failure: `cannot <action> "<path>": <reason>`.
-bool failWith(Error* error, int code, std::string_view action, std::string_view path, std::string detail = {})
-{
-    std::string message = "cannot " + std::string(action) + " \"" + std::string(path) + "\": ";
-    message += detail.empty() ? reason(code) : detail;
-    return fail(error, FileErrorDomain, code, std::move(message));
-}
-
-// The path as a C string; fails for an empty path or one holding a NUL byte, which the system
-// would silently cut short.
-std::optional<std::string> systemPath(std::string_view path, std::string_view action, Error* error)
-{
-    if (path.empty() || path.find('\0') != std::string_view::npos) {
-        failWith(error, EINVAL, action, path, "not a valid path");
-        return std::nullopt;
-    }
-    return std::string(path);
-}
 
 // The path without trailing "/" so that a final symbolic link is the link itself, not its target.
 std::string withoutTrailingSlashes(std::string path)
@@ -70,37 +26,6 @@ std::string withoutTrailingSlashes(std::string path)
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
     return path;
-}
-
-bool writeAll(int fd, const char* bytes, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t n = ::write(fd, bytes, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// The permissions a new file gets: 0666 less the process's umask, read without changing it.
-mode_t newFileMode()
-{
-    mode_t mask = 022;
-    if (FILE* status = std::fopen("/proc/self/status", "re")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::strncmp(line, "Umask:", 6) == 0) {
-                mask = static_cast<mode_t>(std::strtoul(line + 6, nullptr, 8));
-                break;
-            }
-        std::fclose(status);
-    }
-    return 0666 & ~mask;
 }
 
 Date dateOf(std::int64_t seconds, std::uint32_t nanoseconds)
@@ -178,18 +103,9 @@ bool copyFile(const std::string& from, const std::string& to, const struct stat&
         return failWith(error, errno, "create", to);
     if (created)
         *created = true;
-    char buffer[1 << 16];
-    for (;;) {
-        ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failWith(error, errno, "copy", from);
-        if (n == 0)
-            break;
-        if (!writeAll(out.get(), buffer, static_cast<std::size_t>(n)))
-            return failWith(error, errno, "write", to);
-    }
+    bool writeFailed;
+    if (!detail::copyAll(in.get(), out.get(), &writeFailed))
+        return writeFailed ? failWith(error, errno, "write", to) : failWith(error, errno, "copy", from);
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (fchmod(out.get(), st.st_mode & 07777) != 0 || futimens(out.get(), times) != 0)
         return failWith(error, errno, "set the attributes of", to);
@@ -296,53 +212,6 @@ std::optional<Data> readFile(std::string_view path, Error* error, std::size_t ma
         }
     }
     return data;
-}
-
-bool writeFileAtomically(std::string_view path, const Data& data, Error* error)
-{
-    auto p = systemPath(path, "write", error);
-    if (!p)
-        return false;
-    if (p->back() == '/')
-        return failWith(error, EISDIR, "write", path);
-
-    std::string folder = stringByDeletingLastPathComponent(*p);
-    std::string name = lastPathComponent(*p);
-    if (folder.empty())
-        folder.push_back('.');
-    // A hidden name next to the destination; the name is cut so that the whole stays a legal name.
-    std::string temporaryName = ".";
-    temporaryName.append(name, 0, 200).append(".tmp-XXXXXX");
-    std::string temporary = stringByAppendingPathComponent(folder, temporaryName);
-
-    mode_t mode = newFileMode();
-    struct stat existing;
-    if (lstat(p->c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
-        mode = existing.st_mode & 07777;
-
-    FileDescriptor fd(mkostemp(temporary.data(), O_CLOEXEC));
-    if (!fd)
-        return failWith(error, errno, "write", path, std::string("cannot create a temporary file: ") + reason(errno));
-    auto abandon = [&](int code, std::string_view action) {
-        fd.reset();
-        ::unlink(temporary.c_str());
-        return failWith(error, code, action, path);
-    };
-    if (fchmod(fd.get(), mode) != 0)
-        return abandon(errno, "write");
-    if (!writeAll(fd.get(), data.data(), data.size()))
-        return abandon(errno, "write");
-    if (fsync(fd.get()) != 0)
-        return abandon(errno, "write");
-    if (!fd.reset())
-        return abandon(errno, "write");
-    if (::rename(temporary.c_str(), p->c_str()) != 0)
-        return abandon(errno, "replace");
-
-    // Make the rename itself durable.
-    if (FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)); dir)
-        fsync(dir.get());
-    return true;
 }
 
 bool fileExists(std::string_view path, bool* isDirectory)

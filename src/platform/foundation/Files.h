@@ -27,9 +27,9 @@ std::optional<Data> readFile(std::string_view path, Error* error, std::size_t ma
 
 // Writes a temporary file in the destination's folder, flushes it to disk and renames it over
 // the destination, so that the destination holds either the old or the new contents. The new
-// file keeps the permissions of the one it replaces (else the usual ones for a new file). A
-// symbolic link at the destination is replaced, not followed. The temporary is removed on
-// failure.
+// file keeps the permissions, owner and attributes of the one it replaces (else the usual ones
+// for a new file). A symbolic link at the destination is replaced, not followed. The temporary
+// is removed on failure. `replaceFile` (FileSaving.h) with no expected identity.
 bool writeFileAtomically(std::string_view path, const Data& data, Error* error);
 
 // Whether something is at `path` (following symbolic links).

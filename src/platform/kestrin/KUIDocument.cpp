@@ -4,12 +4,25 @@
 #include "platform/foundation/Files.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
 
 namespace quill::platform::kestrin {
 
 namespace fd = quill::platform::foundation;
 
 namespace {
+
+// The file a path names, its symbolic links followed; the path itself when it names nothing.
+std::string resolvedLink(const std::string& path)
+{
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+    return resolved ? std::string(resolved.get()) : path;
+}
 
 // One reading and one saving thread for every document: reads and saves run in the order
 // they were asked, and never on the main thread.
@@ -65,10 +78,36 @@ void KUIDocument::setDocumentViewController(std::shared_ptr<KUIDocumentViewContr
 bool KUIDocument::writeContents(const fd::Data& contents, const fd::URL& url, UIDocumentSaveOperation,
                                 const std::optional<fd::URL>&, fd::Error* error)
 {
-    if (!fd::writeFileAtomically(url.path(), contents, error))
+    const std::string path = url.path();
+    const std::string target = resolvedLink(path);
+    fd::FileIdentity written;
+    if (!fd::replaceFile(target, contents, fileIdentityFor(path), &written, error)) {
+        if (error && error->code == ESTALE && target != path)
+            error->message = fd::changedSinceOpenedMessage(path);
         return false;
+    }
+    setFileIdentity(path, written);
     didWriteToURL(url);
     return true;
+}
+
+std::optional<fd::FileIdentity> KUIDocument::fileIdentity() const
+{
+    std::lock_guard lock(identityLock_);
+    return fileIdentity_;
+}
+
+void KUIDocument::setFileIdentity(const std::string& path, std::optional<fd::FileIdentity> identity)
+{
+    std::lock_guard lock(identityLock_);
+    identityPath_ = path;
+    fileIdentity_ = identity;
+}
+
+std::optional<fd::FileIdentity> KUIDocument::fileIdentityFor(const std::string& path) const
+{
+    std::lock_guard lock(identityLock_);
+    return identityPath_ == path ? fileIdentity_ : std::nullopt;
 }
 
 void KUIDocument::openWithCompletionHandler(Completion completion)
@@ -76,7 +115,7 @@ void KUIDocument::openWithCompletionHandler(Completion completion)
     auto self = shared_from_this();
     readingQueue().async([self, completion = std::move(completion)] {
         fd::Error error;
-        bool ok = self->readFromURL(self->fileURL_, &error);
+        bool ok = self->readChecked(&error);
         if (!ok && error.message.empty())
             error = fd::Error{"KUIDocument", 1, "The document \"" + self->fileURL_.lastPathComponent() + "\" could not be opened."};
         fd::dispatchAsyncMain([self, ok, error, completion] {
@@ -86,6 +125,24 @@ void KUIDocument::openWithCompletionHandler(Completion completion)
                 completion(ok, error);
         });
     });
+}
+
+bool KUIDocument::readChecked(fd::Error* error)
+{
+    const std::string path = fileURL_.path();
+    // The identity before and after the read: the same means the read saw that file, unchanged.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        auto before = fd::identityOfRegularFile(path, error);
+        if (!before)
+            return false;
+        if (!readFromURL(fileURL_, error))
+            return false;
+        if (fd::identityOfRegularFile(path, nullptr) == before) {
+            setFileIdentity(path, before);
+            return true;
+        }
+    }
+    return fd::fail(error, fd::FileErrorDomain, ESTALE, "'" + path + "': another program kept changing it while it was read");
 }
 
 void KUIDocument::saveToURL(const fd::URL& url, UIDocumentSaveOperation saveOperation, Completion completion)

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/FileSaving.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kestrin/KUIDocumentViewController.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -62,14 +64,20 @@ public:
     // --- Contents: the subclass's part.
     virtual bool readFromURL(const foundation::URL& url, foundation::Error* error) = 0;
     virtual std::optional<foundation::Data> contentsForType(const std::string& typeName, foundation::Error* error) = 0;
-    // Writes the contents to the file atomically (the old file stays whole until the new one is
-    // complete), then reports `didWriteToURL`.
+    // Writes the contents to the file (see foundation::replaceFile: the old file stays whole
+    // until the new one is complete, and keeps its permissions, owner, attributes and other
+    // names), then reports `didWriteToURL`. A symbolic link is written through, so it stays a
+    // link. The file this document last read or wrote is written only while it is still that
+    // file: one that another program changed since is left as it is, and the save fails with
+    // "changed by another program since it was opened".
     virtual bool writeContents(const foundation::Data& contents, const foundation::URL& url, UIDocumentSaveOperation saveOperation,
                                const std::optional<foundation::URL>& originalContentsURL, foundation::Error* error);
     virtual void didWriteToURL(const foundation::URL& url) { (void)url; }
 
     // --- Life cycle.
-    // Reads the file on the reading thread. Unsaved changes are forgotten on success.
+    // Reads the file on the reading thread. Unsaved changes are forgotten on success. Only a
+    // regular file is read (a folder, a pipe or a device is refused); a file that changes while
+    // it is read is read again.
     void openWithCompletionHandler(Completion completion);
     // Makes the contents and writes them on the saving thread. Saves run one at a time in the
     // order asked. On success the changes counted when the save began are cleared (changes
@@ -92,10 +100,23 @@ public:
     void setAutosaveDelay(double seconds) { autosaveDelay_ = seconds; }
     bool isSaving() const { return savesUnderWay_ > 0; }
 
+    // The identity of the file as this document last read or wrote it; nothing before.
+    std::optional<foundation::FileIdentity> fileIdentity() const;
+
 private:
     void scheduleAutosave();
+    // `readFromURL` on a regular file that stayed the same while it was read; records its identity.
+    bool readChecked(foundation::Error* error);
+
+    void setFileIdentity(const std::string& path, std::optional<foundation::FileIdentity> identity);
+    // The identity recorded for `path`, when the document last read or wrote that file.
+    std::optional<foundation::FileIdentity> fileIdentityFor(const std::string& path) const;
 
     foundation::URL fileURL_;
+    // Set on the reading and saving threads.
+    mutable std::mutex identityLock_;
+    std::string identityPath_;
+    std::optional<foundation::FileIdentity> fileIdentity_;
     std::string fileType_;
     std::atomic<bool> isBeingCreated_ = false; // read on the saving thread
     bool forPreviewGeneration_ = false;

@@ -511,24 +511,38 @@ std::optional<std::string> RVImageTextAttachment::dataURLRepresentation(std::str
     }
 
     const bool jpeg = fileType_ == "jpegblip";
-    const char* extension = jpeg ? "jpg" : "png";
-    const std::string word = fd::lastPathComponent("/image");
-    std::string name = fd::format("%@-%@.%@", word, fd::uuidString(), extension);
-    for (int count = 1; fd::fileExists(fd::stringByAppendingPathComponent(folder, name)); ++count) {
-        if (count > 5000)
-            return std::nullopt;
-        name = fd::format(jpeg ? "%@-%d-%@.jpg" : "%@-%d-%@.png", word, count, fd::uuidString());
-    }
-    std::replace(name.begin(), name.end(), ' ', '-');
-    const std::string path = fd::stringByAppendingPathComponent(folder, name);
-
     std::optional<Data> bytes =
         jpeg ? picture->dataForJPEGRepresentation(0.5, &error) : picture->dataForPNGRepresentation(&error);
-    if (!bytes || !fd::writeFileAtomically(path, *bytes, &error))
+    if (!bytes)
         return std::nullopt;
-    if (jpeg && !useTmpDir && !fd::writeFileAtomically(path + ".data", *contents_, &error))
-        return std::nullopt;
-    return path;
+    const bool dataCopy = jpeg && !useTmpDir;
+
+    // Named by a hash of its bytes, so that a picture is written once however often its document
+    // is opened; a file of that name that holds other bytes is never written over.
+    const char* extension = jpeg ? "jpg" : "png";
+    const std::string word = fd::lastPathComponent("/image");
+    const std::string digest = fd::format("%016llX", static_cast<unsigned long long>(fd::stableHash(*bytes)));
+    auto holds = [](const std::string& file, const Data& expected) {
+        auto found = fd::readFile(file, nullptr, expected.size());
+        return found && *found == expected;
+    };
+    for (int count = 0; count <= 5000; ++count) {
+        std::string name = count ? fd::format("%@-%@-%d.%@", word, digest, count, extension)
+                                 : fd::format("%@-%@.%@", word, digest, extension);
+        std::replace(name.begin(), name.end(), ' ', '-');
+        const std::string path = fd::stringByAppendingPathComponent(folder, name);
+        if (fd::fileExists(path) || (dataCopy && fd::fileExists(path + ".data"))) {
+            if (holds(path, *bytes) && (!dataCopy || holds(path + ".data", *contents_)))
+                return path;
+            continue;
+        }
+        if (!fd::writeFileAtomically(path, *bytes, &error))
+            return std::nullopt;
+        if (dataCopy && !fd::writeFileAtomically(path + ".data", *contents_, &error))
+            return std::nullopt;
+        return path;
+    }
+    return std::nullopt;
 }
 
 Size RVImageTextAttachment::cappedDisplaySize() const

@@ -1,5 +1,6 @@
 #include "rivlet/text/RVCSSListStyle.h"
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
 #include "rivlet/css/RVCSSScanner.h"
@@ -130,17 +131,6 @@ std::string letterMarker(std::int64_t base, std::int64_t counter)
     platform::foundation::appendUtf8(marker, code);
     marker += '.';
     return marker;
-}
-
-// FNV-1a: a string hash that is the same on every run.
-std::uint64_t stableHash(std::string_view text)
-{
-    std::uint64_t hash = 14695981039346656037ull;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    return hash;
 }
 
 } // namespace
@@ -359,7 +349,7 @@ bool operator==(const RVCSSListStyle& a, const RVCSSListStyle& b)
 std::uint64_t RVCSSListStyle::hash() const
 {
     // Unsigned arithmetic wraps, as the hash always has.
-    std::uint64_t hash = imageName_ ? stableHash(*imageName_) : 0;
+    std::uint64_t hash = imageName_ ? platform::foundation::stableHash(*imageName_) : 0;
     hash = hash * 31 + static_cast<std::uint64_t>(type_);
     hash = hash * 31 + static_cast<std::uint64_t>(position_);
     hash = hash * 31 + static_cast<std::uint64_t>(startingItemNumber_);

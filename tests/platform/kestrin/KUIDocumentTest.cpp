@@ -10,6 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sys/stat.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -71,6 +74,31 @@ public:
         log("didClose");
     }
 };
+
+// Opens `doc` on the reading thread; answers the error message, empty on success.
+std::string openDocument(const std::shared_ptr<FakeDocument>& doc)
+{
+    std::optional<bool> result;
+    fd::Error error;
+    doc->openWithCompletionHandler([&](bool ok, const fd::Error& e) {
+        result = ok;
+        error = e;
+    });
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
+    return result.value_or(false) ? std::string() : error.message;
+}
+
+std::string saveDocument(const std::shared_ptr<FakeDocument>& doc)
+{
+    std::optional<bool> result;
+    fd::Error error;
+    doc->saveToURL(doc->fileURL(), UIDocumentSaveOperation::ForOverwriting, [&](bool ok, const fd::Error& e) {
+        result = ok;
+        error = e;
+    });
+    EXPECT_TRUE(spinUntil([&] { return result.has_value(); }));
+    return result.value_or(false) ? std::string() : error.message;
+}
 
 class RecordingController : public KUIDocumentViewController {
 public:
@@ -149,17 +177,66 @@ TEST_F(KUIDocumentTest, AFailedSaveReportsItsErrorAndLeavesTheFile)
     auto doc = std::make_shared<FakeDocument>(url("a.txt"));
     doc->contents.reset();
     doc->updateChangeCount(UIDocumentChangeKind::Done);
-    std::optional<bool> result;
-    fd::Error error;
-    doc->saveToURL(doc->fileURL(), UIDocumentSaveOperation::ForOverwriting, [&](bool ok, const fd::Error& e) {
-        result = ok;
-        error = e;
-    });
-    ASSERT_TRUE(spinUntil([&] { return result.has_value(); }));
-    EXPECT_FALSE(*result);
-    EXPECT_EQ(error.message, "no contents");
+    EXPECT_EQ(saveDocument(doc), "no contents");
     EXPECT_TRUE(doc->hasUnsavedChanges());
     EXPECT_EQ(fd::readFile((folder / "a.txt").string(), nullptr), fd::Data("old"));
+}
+
+TEST_F(KUIDocumentTest, ASaveNeverWritesOverAFileAnotherProgramChanged)
+{
+    const std::string path = (folder / "lu.txt").string();
+    // Each way another program can change the file after it was read.
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+    } rows[] = {
+        {"replaced", [&] { ASSERT_TRUE(fd::writeFileAtomically(path, fd::Data("theirs"), nullptr)); }},
+        {"written in place", [&] { std::ofstream(path, std::ios::app) << " and theirs"; }},
+        {"removed", [&] { fs::remove(path); }},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(fd::writeFileAtomically(path, fd::Data("old"), nullptr));
+        auto doc = std::make_shared<FakeDocument>(url("lu.txt"));
+        ASSERT_EQ(openDocument(doc), "");
+        row.change();
+        const auto theirs = fs::exists(path) ? fd::readFile(path, nullptr) : std::nullopt;
+        doc->updateChangeCount(UIDocumentChangeKind::Done);
+        EXPECT_EQ(saveDocument(doc), "'" + path + "': changed by another program since it was opened") << row.what;
+        EXPECT_EQ(fs::exists(path) ? fd::readFile(path, nullptr) : std::nullopt, theirs) << row.what;
+        EXPECT_TRUE(doc->hasUnsavedChanges());
+    }
+    EXPECT_EQ(fd::contentsOfDirectory(folder.string(), nullptr)->size(), 0u); // no temporary left
+
+    // The document as read again saves, and so do the saves after it.
+    ASSERT_TRUE(fd::writeFileAtomically(path, fd::Data("old"), nullptr));
+    auto doc = std::make_shared<FakeDocument>(url("lu.txt"));
+    ASSERT_EQ(openDocument(doc), "");
+    EXPECT_EQ(saveDocument(doc), "");
+    doc->contents = fd::Data("saved again, larger");
+    EXPECT_EQ(saveDocument(doc), "");
+    EXPECT_EQ(fd::readFile(path, nullptr), fd::Data("saved again, larger"));
+}
+
+TEST_F(KUIDocumentTest, OnlyRegularFilesOpenAsDocuments)
+{
+    ASSERT_EQ(mkfifo((folder / "y.html").c_str(), 0600), 0);
+    fs::create_directories(folder / "dir.md");
+    fs::create_symlink("/dev/zero", folder / "zero.md");
+    struct Row {
+        const char* name;
+        const char* reason;
+    } rows[] = {
+        {"y.html", "not a regular file"},
+        {"dir.md", "Is a directory"},
+        {"zero.md", "not a regular file"},
+    };
+    for (const auto& row : rows) {
+        auto doc = std::make_shared<FakeDocument>(url(row.name));
+        const std::string message = openDocument(doc);
+        EXPECT_NE(message.find((folder / row.name).string()), std::string::npos) << message;
+        EXPECT_NE(message.find(row.reason), std::string::npos) << message;
+    }
+    EXPECT_TRUE(fs::is_fifo(folder / "y.html"));
 }
 
 TEST_F(KUIDocumentTest, ChangesAreCountedAndAutosavedAfterTheDelay)
