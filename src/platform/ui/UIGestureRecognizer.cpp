@@ -260,7 +260,8 @@ UISwipeGestureRecognizer::UISwipeGestureRecognizer(Action action) : UIGestureRec
                                      direction = vy > 0 ? UISwipeGestureRecognizerDirectionDown
                                                         : UISwipeGestureRecognizerDirectionUp;
                                  double x = 0, y = 0;
-                                 gtk_gesture_get_bounding_box_center(GTK_GESTURE(self->controller()), &x, &y);
+                                 if (gtk_gesture_is_active(GTK_GESTURE(self->controller())))
+                                     gtk_gesture_get_bounding_box_center(GTK_GESTURE(self->controller()), &x, &y);
                                  if ((direction & self->direction_) && self->mayBegin({x, y}))
                                      self->transition(UIGestureRecognizerState::Ended, {x, y});
                              }),

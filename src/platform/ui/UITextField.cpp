@@ -79,6 +79,7 @@ void UITextField::setText(const std::string& text)
 {
     programmatic_ = true;
     gtk_editable_set_text(GTK_EDITABLE(contentWidget()), text.c_str());
+    gtk_editable_set_position(GTK_EDITABLE(contentWidget()), -1); // the caret after the text
     programmatic_ = false;
 }
 
