@@ -211,21 +211,22 @@ UIPanGestureRecognizer::UIPanGestureRecognizer(Action action) : UIGestureRecogni
                              }),
                              this);
     g_signal_connect_swapped(controller(), "drag-update", detail::signalHandler(+[](UIPanGestureRecognizer* self, double dx, double dy) {
-                                 if (self->state() != UIGestureRecognizerState::Began &&
-                                     self->state() != UIGestureRecognizerState::Changed)
-                                     return;
-                                 self->translation_ = {dx, dy};
-                                 self->transition(UIGestureRecognizerState::Changed, {self->start_.x + dx, self->start_.y + dy});
+                                 self->moved(dx, dy, UIGestureRecognizerState::Changed);
                              }),
                              this);
     g_signal_connect_swapped(controller(), "drag-end", detail::signalHandler(+[](UIPanGestureRecognizer* self, double dx, double dy) {
-                                 if (self->state() != UIGestureRecognizerState::Began &&
-                                     self->state() != UIGestureRecognizerState::Changed)
-                                     return;
-                                 self->translation_ = {dx, dy};
-                                 self->transition(UIGestureRecognizerState::Ended, {self->start_.x + dx, self->start_.y + dy});
+                                 self->moved(dx, dy, UIGestureRecognizerState::Ended);
                              }),
                              this);
+}
+
+// An update and the end of a drag both move the translation; the end ends the gesture.
+void UIPanGestureRecognizer::moved(double dx, double dy, UIGestureRecognizerState state)
+{
+    if (this->state() != UIGestureRecognizerState::Began && this->state() != UIGestureRecognizerState::Changed)
+        return;
+    translation_ = {dx, dy};
+    transition(state, {start_.x + dx, start_.y + dy});
 }
 
 CGPoint UIPanGestureRecognizer::translationInView(const UIView*) const

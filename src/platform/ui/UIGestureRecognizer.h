@@ -122,6 +122,8 @@ public:
     void simulatePan(CGPoint start, const std::vector<CGPoint>& translations);
 
 private:
+    void moved(double dx, double dy, UIGestureRecognizerState state);
+
     CGPoint start_;
     CGPoint translation_;
     CGPoint offset_;
