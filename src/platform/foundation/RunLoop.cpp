@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -113,6 +114,7 @@ struct RunLoop::State {
     std::mutex mutex;
     std::condition_variable wake;
     std::shared_ptr<Clock> clock = std::make_shared<RealClock>();
+    std::shared_ptr<RunLoopHost> host;
     std::deque<std::function<void()>> mainQueue;
     std::map<PendingKey, Pending> pending;
     std::uint64_t nextSequence = 1;
@@ -122,8 +124,16 @@ struct RunLoop::State {
     {
         PendingKey key{due, nextSequence++};
         pending.emplace(key, std::move(item));
-        wake.notify_all();
+        notify();
         return key;
+    }
+
+    // With the lock held: work changed, so whoever waits for it looks again.
+    void notify()
+    {
+        wake.notify_all();
+        if (host)
+            host->wakeUp();
     }
 
     template <class Match> void cancelPerforms(Match match)
@@ -169,7 +179,7 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock)
     }
     state_->pending = std::move(rebased);
     state_->clock = std::move(clock);
-    state_->wake.notify_all();
+    state_->notify();
 }
 
 std::shared_ptr<Clock> RunLoop::clock() const
@@ -184,7 +194,43 @@ void RunLoop::perform(std::function<void()> block)
 {
     std::lock_guard lock(state_->mutex);
     state_->mainQueue.push_back(std::move(block));
-    state_->wake.notify_all();
+    state_->notify();
+}
+
+void RunLoop::setHost(std::shared_ptr<RunLoopHost> host)
+{
+    std::shared_ptr<RunLoopHost> previous; // released after the lock
+    std::lock_guard lock(state_->mutex);
+    previous = std::exchange(state_->host, std::move(host));
+    state_->notify();
+}
+
+std::shared_ptr<RunLoopHost> RunLoop::host() const
+{
+    std::lock_guard lock(state_->mutex);
+    return state_->host;
+}
+
+double RunLoop::secondsUntilWork() const
+{
+    std::lock_guard lock(state_->mutex);
+    if (!state_->mainQueue.empty())
+        return 0;
+    if (state_->pending.empty())
+        return std::numeric_limits<double>::infinity();
+    double wait = state_->pending.begin()->first.due - state_->clock->now().timeIntervalSince1970();
+    if (wait <= 0)
+        return 0;
+    return state_->clock->passesByItself() ? wait : std::numeric_limits<double>::infinity();
+}
+
+bool RunLoop::performDueWork()
+{
+    if (!isMainThread())
+        return false;
+    bool ran = runMainQueue();
+    ran |= fireDue();
+    return ran;
 }
 
 bool RunLoop::runUntilDate(Date limit) { return run(limit, false); }
@@ -214,8 +260,26 @@ bool RunLoop::run(Date limit, bool returnAfterWork)
         Date deadline = limit;
         if (!state_->pending.empty())
             deadline = std::min(deadline, Date(state_->pending.begin()->first.due));
-        if (deadline > now)
+        if (!(deadline > now))
+            continue;
+        std::shared_ptr<RunLoopHost> host = state_->host;
+        if (!host) {
             clock->waitUntil(lock, state_->wake, deadline);
+            continue;
+        }
+        // Wait in the host's loop, which also handles its own events meanwhile. Real time is
+        // waited for there; virtual time moves only once the host has nothing left to do.
+        lock.unlock();
+        bool finite = std::isfinite(deadline.timeIntervalSince1970());
+        double timeout = !finite ? -1 : clock->passesByItself() ? deadline.timeIntervalSinceDate(now) : 0;
+        if (host->iterate(timeout)) {
+            didWork = true;
+            continue;
+        }
+        if (!clock->passesByItself() && finite) {
+            lock.lock();
+            clock->waitUntil(lock, state_->wake, deadline);
+        }
     }
 }
 

@@ -26,6 +26,10 @@
 //   or run the loop again (a nested wait).
 // - Time comes from the loop's clock, a `RealClock` unless a test installs a `VirtualClock`.
 //   Dates given to the loop are in that clock's time: take them from `RunLoop::main().now()`.
+// - While the application runs, the loop lives inside another event loop, its host (GLib's main
+//   context, RunLoopGLib.h): the host runs the loop's work when it comes due, and the loop's own
+//   waits (`runUntilDate`, `runOnce`) turn the host's loop, so that window events, drawing and
+//   page answers are handled during a synchronous wait.
 
 namespace quill::platform::foundation {
 
@@ -36,6 +40,9 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual Date now() const = 0;
+    // True when the time moves by itself (real time); false when it moves only as the run
+    // loop waits (a test's virtual time).
+    virtual bool passesByItself() const = 0;
 
 protected:
     friend class RunLoop;
@@ -50,6 +57,7 @@ class RealClock final : public Clock {
 public:
     RealClock();
     Date now() const override;
+    bool passesByItself() const override { return true; }
 
 protected:
     void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake, Date deadline) override;
@@ -67,6 +75,7 @@ class VirtualClock final : public Clock {
 public:
     explicit VirtualClock(Date start = Date(978307200)); // 2001-01-01 00:00:00 UTC
     Date now() const override;
+    bool passesByItself() const override { return false; }
 
     // On the main thread, with this clock installed on the main run loop: runs the loop until
     // now + `seconds`, so that main-queue blocks, timers and delayed performs that come due run
@@ -79,6 +88,19 @@ protected:
 private:
     void moveTo(Date date);
     std::atomic<double> seconds_;
+};
+
+// An event loop that the main run loop runs inside (see the threading rules).
+class RunLoopHost {
+public:
+    virtual ~RunLoopHost() = default;
+    // Any thread, possibly with the run loop's lock held (so it must not call back into the
+    // loop): the loop's work changed; the host asks `RunLoop::secondsUntilWork` again soon.
+    virtual void wakeUp() = 0;
+    // Main thread: handles the host's pending events, waiting up to `timeout` seconds for the
+    // first one when there is none (0: do not wait; negative: no limit). True when any event
+    // (the loop's own work included) was handled.
+    virtual bool iterate(double timeout) = 0;
 };
 
 class RunLoop {
@@ -106,6 +128,16 @@ public:
     // Any thread: queues `block` to run on the main thread at the loop's next turn. Blocks run
     // in the order they were queued.
     void perform(std::function<void()> block);
+
+    // Main thread: installs the event loop the run loop runs inside; nullptr removes it.
+    void setHost(std::shared_ptr<RunLoopHost> host);
+    std::shared_ptr<RunLoopHost> host() const;
+    // For the host. Seconds until the loop next has work: 0 when blocks are queued or something
+    // is due; infinity when nothing is pending, or when the next item waits for virtual time
+    // (which only the loop's own waits move).
+    double secondsUntilWork() const;
+    // For the host, main thread: runs the queued blocks and what is due. True when anything ran.
+    bool performDueWork();
 
     ~RunLoop();
     RunLoop(const RunLoop&) = delete;
