@@ -94,7 +94,7 @@ KUIRTFReaderState& KUIRTFReaderState::operator=(const KUIRTFReaderState& other)
 void KUIRTFReaderState::resetCharacterAttributes()
 {
     fontNumber_ = 0;
-    fontSize_ = 12.0;
+    fontSize_ = DefaultFontSize;
     bold_ = italic_ = strike_ = false;
     underline_ = 0;
     superscriptCount_ = 0;
@@ -279,7 +279,7 @@ AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) c
         attributes[NSBackgroundColorAttributeName] = backgroundColor_;
     if ((underline_ & 0xFF) != 0)
         attributes[kCTUnderlineStyleAttributeName] = static_cast<std::int64_t>(underline_);
-    if (FontPtr font = context.fontFor(fontNumber_, fontSize_ > 0 ? fontSize_ : 0, bold_, italic_))
+    if (FontPtr font = context.fontFor(fontNumber_, fontSize_, bold_, italic_))
         attributes[kCTFontAttributeName] = std::move(font);
     if (strike_)
         attributes[RVStrikeOutAttribute] = std::int64_t{1};

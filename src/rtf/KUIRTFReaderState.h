@@ -120,6 +120,11 @@ public:
 // forget the key's attributes.
 class KUIRTFReaderState {
 public:
+    // The size of text that has none of its own ("\fs0" included), in points.
+    static constexpr double DefaultFontSize = 12.0;
+    // The font character set of a font-table entry that gives none.
+    static constexpr std::int32_t NoCharacterSet = -1;
+
     KUIRTFReaderState() = default;
     KUIRTFReaderState(const KUIRTFReaderState& other);
     KUIRTFReaderState& operator=(const KUIRTFReaderState& other);
@@ -221,11 +226,11 @@ private:
     RTFDestination destination_ = RTFDestination::Body;
     bool discardText_ = false;
     int codePage_ = 1252;
-    std::int32_t fontCharacterSet_ = 0;
+    std::int32_t fontCharacterSet_ = NoCharacterSet;
     std::int32_t unicodeSkipCount_ = 1;
 
     std::int32_t fontNumber_ = 0;
-    double fontSize_ = 12.0;
+    double fontSize_ = DefaultFontSize;
     bool bold_ = false;
     bool italic_ = false;
     bool strike_ = false;

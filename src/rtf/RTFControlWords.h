@@ -24,6 +24,7 @@ enum class RTFAction : std::uint8_t {
     UnicodeCharacter,
     UnicodeSkipCount,
     AnsiCodePage,
+    DocumentCharset, // flag with the code page as value
     // Character formatting
     FontNumber,
     FontSize,

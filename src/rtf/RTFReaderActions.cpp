@@ -33,6 +33,14 @@ void RTFReaderParser::writeDefault(std::string_view key, double value)
     written_ = true;
 }
 
+// "\ansicpg", "\mac", "\pc" and "\pca": the code page of "\'hh" bytes in text whose font
+// gives no character set of its own.
+void RTFReaderParser::setDocumentCodePage(int codePage)
+{
+    ansiCodePage_ = codePage;
+    current_.setCodePage(codePage);
+}
+
 void RTFReaderParser::flag(const RTFControlWord& word)
 {
     switch (word.action) {
@@ -88,6 +96,9 @@ void RTFReaderParser::flag(const RTFControlWord& word)
     case RTFAction::PictureType:
         picture_.type = std::string(word.name);
         break;
+    case RTFAction::DocumentCharset:
+        setDocumentCodePage(word.value);
+        break;
     default:
         break;
     }
@@ -105,10 +116,8 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
         current_.setUnicodeSkipCount(clampTo(parameter, 0, MaximumUnicodeSkipCount));
         break;
     case RTFAction::AnsiCodePage:
-        if (parameter > 0) {
-            ansiCodePage_ = parameter;
-            current_.setCodePage(parameter);
-        }
+        if (parameter > 0)
+            setDocumentCodePage(parameter);
         break;
     case RTFAction::FontNumber:
         if (current_.destination() == RTFDestination::FontTable) {
@@ -121,11 +130,13 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
         else
             current_.setCodePage(ansiCodePage_);
         break;
+    // A size of 0 gives no size: the text takes the default size (a font of size 0 would be
+    // written back as the smallest size the writer has).
     case RTFAction::FontSize:
-        current_.setFontSize(parameter > 0 ? parameter * 0.5 : 0.0);
+        current_.setFontSize(parameter > 0 ? parameter * 0.5 : KUIRTFReaderState::DefaultFontSize);
         break;
     case RTFAction::FontMilliSize:
-        current_.setFontSize(parameter > 0 ? parameter / 1000.0 : 0.0);
+        current_.setFontSize(parameter > 0 ? parameter / 1000.0 : KUIRTFReaderState::DefaultFontSize);
         break;
     case RTFAction::ForegroundColor:
     case RTFAction::BackgroundColor: {

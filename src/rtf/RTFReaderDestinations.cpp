@@ -237,9 +237,11 @@ void RTFReaderParser::tableText(std::string_view raw)
             buffer(RTFDestination::FontTable).append(decodeRaw(piece));
         if (semicolon == std::string_view::npos)
             break;
-        if (fonts)
+        if (fonts) {
             finishFontEntry(current_);
-        else
+            // Entries without braces of their own share one state: the next gives its own.
+            current_.setFontCharacterSet(KUIRTFReaderState::NoCharacterSet);
+        } else
             finishColorEntry();
         start = semicolon + 1;
     }
@@ -254,7 +256,12 @@ void RTFReaderParser::finishFontEntry(const KUIRTFReaderState& state)
         return;
     if (name == "TimesNewRomanMS")
         name = "TimesNewRomanPSMT";
-    fontTable_[number] = FontEntry{std::move(name), foundation::codePageForCharset(state.fontCharacterSet())};
+    // Character sets 0 and 1 and an entry without one take the document's code page; a font
+    // named "Symbol" without one is the symbol font.
+    std::optional<int> codePage = foundation::codePageForCharset(state.fontCharacterSet());
+    if (state.fontCharacterSet() == KUIRTFReaderState::NoCharacterSet && name == "Symbol")
+        codePage = foundation::SymbolCodePage;
+    fontTable_[number] = FontEntry{std::move(name), codePage};
     fonts_.clear(); // an entry may replace one that a run has used
 }
 

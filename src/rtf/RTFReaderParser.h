@@ -130,6 +130,7 @@ private:
     // Selects a level of the current list; false, changing nothing, when the list has no such level.
     bool selectListLevel(std::int32_t level);
     void writeDefault(std::string_view key, double value);
+    void setDocumentCodePage(int codePage);
 
     // Destinations (RTFReaderDestinations.cpp)
     void startDestination(const RTFControlWord& word);
