@@ -146,6 +146,16 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
     image->setDisplaySize(pg::Size{60, 40});
     image->setOriginalSize(pg::Size{6, 4});
     const fd::AttributeValue imageValue = std::shared_ptr<const RVImageTextAttachment>(image);
+    // Pictures with file information, one shown at its size and one wider than the page shows.
+    auto withFileInfo = [&](pg::Size display) -> fd::AttributeValue {
+        auto informed = std::make_shared<RVImageTextAttachment>();
+        informed->setContentURL(fd::URL::fileURLWithPath(picture));
+        informed->setFileInfo("picture");
+        informed->setFileType("pngblip");
+        informed->setOriginalSize(pg::Size{6, 4});
+        informed->setDisplaySize(display);
+        return std::shared_ptr<const RVImageTextAttachment>(std::move(informed));
+    };
 
     const Attributes plain{{std::string(kCTFontAttributeName), font("Georgia", 14)}};
     pg::NSMutableParagraphStyle indented;
@@ -239,6 +249,15 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
              return makeText({{u"before ", plain}, {u"\uFFFC", with(plain, NSAttachmentAttributeName, imageValue)}, {u" after\n", plain}});
          },
          {"before {{\\pict\\jpegblip\\wraptext0\\picw720\\pich480\\picwgoal720\\pichgoal480\n89504e470d0a1a0a", "\n} }\n after"}},
+        {"pictures with file information",
+         [&] {
+             return makeText({{u"\uFFFC", with(plain, NSAttachmentAttributeName, withFileInfo(pg::Size{30, 15}))},
+                              {u" and ", plain},
+                              {u"\uFFFC", with(plain, NSAttachmentAttributeName, withFileInfo(pg::Size{700, 350}))},
+                              {u"\n", plain}});
+         },
+         {"{\\*\\nisusfilename picture} \\picw6 \\pich4 \\picwgoal600 \\pichgoal300 \\pngblip 89504e47",
+          "\\picwgoal14000 \\pichgoal7000 \\pngblip"}},
         {"page breaks and rules",
          [&] {
              return makeText({{u"first\n", plain},
