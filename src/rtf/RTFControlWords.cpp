@@ -92,6 +92,9 @@ constexpr RTFControlWord Words[] = {
     {"margt", K::Value, A::MarginTop, 0},
     {"nestcell", K::Flag, A::NewParagraph, 0},
     {"nisusfilename", K::Destination, A::NisusFileName, 0},
+    // The text of a nested table again, for readers that do not know nested tables: the
+    // nested cells have already been read where they stand.
+    {"nonesttables", K::Destination, A::SkipDestination, 0},
     {"nonshppict", K::Destination, A::SkipDestination, 0},
     {"nosupersub", K::Flag, A::SuperSubScript, 0},
     {"objdata", K::Destination, A::SkipDestination, 0},

@@ -84,6 +84,12 @@ TEST_F(KUIRTFReaderTest, Text)
         {"{\\rtf1 a\\{b\\}c\\\\d}", u"a{b}c\\d"},
         {"{\\rtf1 a\\par b\\\nc}", u"a\nb\nc"},
         {"{\\rtf1 a\\cell b\\cell\\row}", u"a\nb\n\n"},
+        // A nested table's cells are read where they stand, and its copy for readers without
+        // nested tables is not.
+        {"{\\rtf1\\trowd\\cellx4000\\cellx8000\\pard\\intbl A\\cell\\pard\\intbl\\itap2 B1\\nestcell{\\nonesttables B1\\tab}"
+         "B2\\nestcell{\\nonesttables B2\\par}{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}"
+         "{\\nonesttables\\par}\\pard\\intbl\\itap1 C\\cell\\row\\pard D}",
+         u"A\nB1\nB2\nC\n\nD"},
         {"{\\rtf1 \\lquote\\rquote\\ldblquote\\rdblquote\\endash\\emdash\\bullet\\tab}",
          u"\u2018\u2019\u201C\u201D\u2013\u2014\u2022\t"},
         {"{\\rtf1 a\\~b\\_c\\-d}", u"a\u00A0b\u2011cd"},
