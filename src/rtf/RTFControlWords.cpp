@@ -1,5 +1,7 @@
 #include "rtf/RTFControlWords.h"
 
+#include "rivlet/text/RVCSSListStyle.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -74,6 +76,7 @@ constexpr RTFControlWord Words[] = {
     {"ldblquote", K::Symbol, A::None, 0x201C},
     {"levelmarker", K::Destination, A::LevelMarker, 0},
     {"levelnfc", K::Value, A::LevelNumberFormat, 0},
+    {"levelstartat", K::Value, A::LevelStartAt, 1},
     {"li", K::Value, A::LeftIndent, 0},
     {"line", K::Flag, A::NewParagraph, 0},
     {"list", K::Flag, A::ListStart, 0},
@@ -115,7 +118,19 @@ constexpr RTFControlWord Words[] = {
     {"picw", K::Value, A::PictureWidth, 0},
     {"picwgoal", K::Value, A::PictureWidthGoal, 0},
     {"plain", K::Flag, A::Plain, 0},
+    {"pn", K::Destination, A::ParagraphNumbering, 0},
+    {"pndec", K::Flag, A::NumberingKind, RVCSSListStyleTypeDecimal},
     {"pngblip", K::Flag, A::PictureType, 0},
+    {"pnlcltr", K::Flag, A::NumberingKind, RVCSSListStyleTypeLowerAlpha},
+    {"pnlcrm", K::Flag, A::NumberingKind, RVCSSListStyleTypeLowerRoman},
+    {"pnlvl", K::Value, A::NumberingLevel, 1},
+    {"pnlvlblt", K::Flag, A::NumberingBody, RVCSSListStyleTypeDisc},
+    {"pnlvlbody", K::Flag, A::NumberingBody, RVCSSListStyleTypeDecimal},
+    {"pnlvlcont", K::Flag, A::NumberingContinue, 0},
+    {"pnstart", K::Value, A::NumberingStart, 1},
+    {"pntext", K::Destination, A::NumberText, 0},
+    {"pnucltr", K::Flag, A::NumberingKind, RVCSSListStyleTypeUpperAlpha},
+    {"pnucrm", K::Flag, A::NumberingKind, RVCSSListStyleTypeUpperRoman},
     {"printim", K::Destination, A::SkipDestination, 0},
     {"private", K::Destination, A::SkipDestination, 0},
     {"qc", K::Flag, A::Alignment, 2},

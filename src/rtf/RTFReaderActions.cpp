@@ -99,6 +99,16 @@ void RTFReaderParser::flag(const RTFControlWord& word)
     case RTFAction::DocumentCharset:
         setDocumentCodePage(word.value);
         break;
+    case RTFAction::NumberingBody:
+        numbering_.level = 0;
+        numbering_.levelKind = word.value;
+        break;
+    case RTFAction::NumberingContinue:
+        numbering_.continued = true;
+        break;
+    case RTFAction::NumberingKind:
+        numbering_.kind = word.value;
+        break;
     default:
         break;
     }
@@ -188,6 +198,17 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
         if (current_.destination() == RTFDestination::ListTable && !listTable_.empty() && !listTable_.back().empty())
             listTable_.back().back().numberFormat = parameter;
         break;
+    case RTFAction::NumberingLevel:
+        // Levels 1 to 9; deeper ones count as the ninth.
+        numbering_.level = std::clamp(parameter, 1, 9) - 1;
+        break;
+    case RTFAction::NumberingStart:
+        numbering_.start = std::max(parameter, 0);
+        break;
+    case RTFAction::LevelStartAt:
+        if (current_.destination() == RTFDestination::ListTable && !listTable_.empty() && !listTable_.back().empty())
+            listTable_.back().back().start = std::max(parameter, 0);
+        break;
     case RTFAction::ListID:
         current_.setListID(parameter > 0 ? static_cast<std::uint32_t>(parameter) : 0);
         // Other programs leave out "\ilvl0": the list's first level counts until one is given.
@@ -240,11 +261,11 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
     }
 }
 
-std::optional<std::int64_t> RTFReaderParser::listLevelKind(std::uint32_t list, std::int32_t level) const
+std::optional<RTFListLevel> RTFReaderParser::listLevel(std::uint32_t list, std::int32_t level) const
 {
     if (list == 0 || list > listTypes_.size() || level < 0)
         return std::nullopt;
-    const std::vector<std::int64_t>& levels = listTypes_[list - 1];
+    const std::vector<RTFListLevel>& levels = listTypes_[list - 1];
     if (static_cast<std::size_t>(level) >= levels.size())
         return std::nullopt;
     return levels[static_cast<std::size_t>(level)];
@@ -256,10 +277,10 @@ bool RTFReaderParser::selectListLevel(std::int32_t level)
     const std::uint32_t list = current_.listID();
     if (list == 0 || list > listTypes_.size() || level < 0)
         return false;
-    const std::vector<std::int64_t>& levels = listTypes_[list - 1];
+    const std::vector<RTFListLevel>& levels = listTypes_[list - 1];
     if (static_cast<std::size_t>(level) >= levels.size())
         return false;
-    current_.setListType(levels[static_cast<std::size_t>(level)]);
+    current_.setListType(levels[static_cast<std::size_t>(level)].kind);
     current_.setLevelList(level);
     return true;
 }
