@@ -91,8 +91,8 @@ private:
         std::int64_t underline = 0;
         bool link = false;
         std::int64_t superscript = 0;
-        std::int32_t alignment = 0;
-        std::int32_t direction = 0;
+        std::int32_t alignment = -1; // nothing written yet
+        std::int32_t direction = -1; // natural
         std::int32_t firstLineIndent = 0;
         std::int32_t leftIndent = 0;
         std::int32_t lineSpacing = 240;

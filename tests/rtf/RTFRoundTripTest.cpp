@@ -258,6 +258,12 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
          },
          {"{\\*\\nisusfilename picture} \\picw6 \\pich4 \\picwgoal600 \\pichgoal300 \\pngblip 89504e47",
           "\\picwgoal14000 \\pichgoal7000 \\pngblip"}},
+        {"empty paragraphs keep their own fonts",
+         [&] {
+             const Attributes courier{{std::string(kCTFontAttributeName), font("Courier", 10)}};
+             return makeText({{u"a\n", plain}, {u"\n\n", courier}, {u"b\n", plain}});
+         },
+         {"a\\\n\\f1\\fs20 \\\n\\\n\\f0\\fs28 b"}},
         {"page breaks and rules",
          [&] {
              return makeText({{u"first\n", plain},
@@ -285,6 +291,28 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
         EXPECT_EQ(rtf2, rtf3) << "first:\n" << rtf1;
         for (const std::string& piece : c.kept)
             EXPECT_NE(rtf2.find(piece), std::string::npos) << piece << "\nin:\n" << rtf2;
+    }
+}
+
+// Alignment and direction come back as they were written: natural alignment as left, and a
+// paragraph of natural direction after one with a direction of its own with that direction, so
+// that the file written from what was read is the same file.
+TEST_F(RTFRoundTripTest, AlignmentAndDirectionReadBackAsWritten)
+{
+    auto styled = [](std::int8_t alignment, std::int8_t direction) {
+        pg::NSMutableParagraphStyle style;
+        style.setAlignment(alignment);
+        style.setBaseWritingDirection(direction);
+        return Attributes{{std::string(kCTParagraphStyleAttributeName), paragraph(style)}};
+    };
+    const std::vector<TextRun> texts[] = {
+        {{u"ltr\n", styled(pg::TextAlignmentLeft, pg::WritingDirectionLeftToRight)}, {u"natural\n", styled(pg::TextAlignmentNatural, pg::WritingDirectionNatural)}},
+        {{u"natural\n", styled(pg::TextAlignmentNatural, pg::WritingDirectionNatural)}, {u"left\n", styled(pg::TextAlignmentLeft, pg::WritingDirectionNatural)}},
+        {{u"rtl\n", styled(pg::TextAlignmentRight, pg::WritingDirectionRightToLeft)}, {u"natural\n", styled(pg::TextAlignmentNatural, pg::WritingDirectionNatural)}, {u"centre\n", styled(pg::TextAlignmentCenter, pg::WritingDirectionLeftToRight)}},
+    };
+    for (const auto& runs : texts) {
+        const std::string rtf = toRTF(makeText(runs));
+        EXPECT_EQ(toRTF(KUIRTFReader::parseRTFString(rtf)), rtf);
     }
 }
 

@@ -775,9 +775,11 @@ void Build::writeParagraph(const Paragraph& paragraph, std::optional<std::size_t
     const bool empty = paragraph.length == 0;
     const bool listItem = current && field;
 
+    // An empty paragraph keeps its own font: in the next paragraph's font, as it was written,
+    // each save moved the font of every empty line one paragraph up.
     auto writeEmptyParagraph = [&] {
         if (next) {
-            writeEmptyLine(*next);
+            writeEmptyLine(paragraph.start);
             return;
         }
         std::string css = lists.empty() ? paragraphStyleInfo(info).css : std::string();
@@ -887,7 +889,7 @@ std::string Build::elementOpeningTag(const ElementKey& key, std::vector<Attribut
     return tag;
 }
 
-// An empty line before the paragraph at `index`, in that paragraph's font.
+// An empty line in the font of the character at `index`.
 void Build::writeEmptyLine(std::size_t index)
 {
     const AttributeDictionary& attributes = attributesAt(index);
