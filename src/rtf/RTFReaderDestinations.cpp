@@ -413,10 +413,13 @@ void RTFReaderParser::finishPicture()
         attachment->setFileInfo(foundation::utf8(picture_.fileInfo));
         attachment->setFileType(picture_.type);
     } else {
-        // Goals in twelfths of a point.
+        // Goals in twelfths of a point. The kind goes by the data, not by the picture's word:
+        // this program has always named every such picture "\jpegblip".
         attachment->setDisplaySize(RVTextAttachment::Size{widthGoal / 12, heightGoal / 12});
         if (picture_.wrap)
             attachment->setWrapAlignment(*picture_.wrap);
+        const std::string_view bytes = *attachment->contents();
+        attachment->setFileType(bytes.starts_with("\xFF\xD8") ? "jpegblip" : "pngblip");
     }
     pendingAttachment_ = std::move(attachment);
     pendingKind_ = PendingKind::Image;

@@ -316,6 +316,32 @@ TEST_F(RTFRoundTripTest, AlignmentAndDirectionReadBackAsWritten)
     }
 }
 
+// A JPEG picture read from RTF keeps its own bytes: the page shows it from a JPEG file encoded
+// again, but the file is written from the copy of its bytes, so saves neither change nor degrade
+// it. A PNG picture written under the same picture word stays PNG.
+TEST_F(RTFRoundTripTest, PicturesKeepTheirBytes)
+{
+    std::vector<std::uint8_t> pixels(std::size_t{4} * 8 * 6);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 53 % 256);
+    const auto image = pg::UIImage::imageWithPixels(8, 6, std::move(pixels));
+    const fd::Data jpeg = *image->dataForJPEGRepresentation(0.9);
+    const fd::Data png = *image->dataForPNGRepresentation();
+    auto hex = [](const fd::Data& data) {
+        std::string out;
+        for (unsigned char byte : data)
+            out += fd::format("%02x", static_cast<unsigned>(byte));
+        return out;
+    };
+    for (const fd::Data* bytes : {&jpeg, &png}) {
+        SCOPED_TRACE(bytes == &jpeg ? "JPEG" : "PNG");
+        const std::string rtf = "{\\rtf1\\ansi {{\\pict\\jpegblip\\picw96\\pich72\\picwgoal96\\pichgoal72\n" + hex(*bytes) + "\n} }\n}";
+        const std::string first = fromHTML(toHTML(rtf), rtf);
+        EXPECT_NE(first.find("\n" + hex(*bytes) + "\n"), std::string::npos) << first;
+        EXPECT_EQ(fromHTML(toHTML(first), first), first);
+    }
+}
+
 // The element structure of the page HTML: tags and text only.
 std::string outline(const std::string& html)
 {
