@@ -1,8 +1,9 @@
 // The helper of bench/rtf-fixed-point: prints the text of an RTF file as the RTF reader reads
 // it, decoded as a document opens it (UTF-8, else Windows-1252), one line per paragraph that
 // has text. Characters that are no text are left out: those that only stand for list markers
-// and attachments (U+FEFF, U+FFFC), control characters, which HTML cannot carry, and U+FFFD,
-// which stands for them after a save. Each run of white space (no-break spaces and tabs included) is one space,
+// and attachments (U+FEFF, U+FFFC, and any character that carries an attachment, such as the
+// "¬" after a picture of an RTFD file), control characters, which HTML cannot carry, and
+// U+FFFD, which stands for them after a save. Each run of white space (no-break spaces and tabs included) is one space,
 // none at either end of a line: a save may write white space differently, but it must keep
 // every word and every paragraph break between words.
 //   quill_rtf_text FILE
@@ -10,8 +11,10 @@
 #include "platform/foundation/Encodings.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
+#include "rivlet/text/RVAttributeNames.h"
 #include "rtf/KUIRTFReader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -33,7 +36,14 @@ int main(int argc, char** argv)
     if (!fd::isValidUtf8(rtf))
         rtf = fd::decodeWindows1252ToUtf8(rtf);
     fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory());
-    const std::u16string text = quill::KUIRTFReader::parseRTFString(rtf).string();
+    const fd::AttributedString read = quill::KUIRTFReader::parseRTFString(rtf);
+    std::u16string text = read.string();
+    for (std::size_t run = 0; run < read.runCount(); ++run) {
+        if (read.runAttributesAt(run).count(std::string(quill::NSAttachmentAttributeName)) != 0) {
+            const fd::Range range = read.runRangeAt(run);
+            std::fill_n(text.begin() + static_cast<std::ptrdiff_t>(range.location), range.length, u'\uFFFC');
+        }
+    }
     std::u16string lines;
     bool space = false;
     for (const char16_t c : text) {
