@@ -456,6 +456,57 @@ TEST_F(RTFRoundTripTest, ListsInTheFormWordProcessorsWrite)
     }
 }
 
+// Lists as other converters write them, each a numbered list that starts at 7 with a nested
+// list in its first item and a plain paragraph after it: one list with levels ("\ilvl"), one
+// list per level ("\ls" per level), and paragraphs numbered the older way ("\pnlvl", with the
+// marker in "\pntext"). Word processors write a marker group before the paragraph's list words,
+// which may follow without a "\pard" of their own. Each reads as the same page: the item after
+// the nested list is a sibling of the first, each level nests once, the plain paragraph is
+// outside the list, and the list keeps its first number there and in the RTF written back.
+TEST_F(RTFRoundTripTest, ListsInTheFormsOtherConvertersWrite)
+{
+    const std::string table =
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat7{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid1}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid2\\listoverridecount0\\ls2}}\n";
+    const struct {
+        const char* name;
+        std::string words[3]; // of the outer items, the nested ones and the text after the list
+        const char* marker;   // the marker group's word
+    } forms[] = {
+        {"levels of one list", {"\\pard\\ls1\\ilvl0 ", "\\pard\\ls1\\ilvl1 ", "\\pard "}, "listtext"},
+        {"a list per level", {"\\pard\\ls1\\ilvl0 ", "\\pard\\li1440\\ls2\\ilvl1 ", "\\pard "}, "listtext"},
+        {"numbered the older way",
+         {"\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart7{\\pntxta .}}\\fi-360\\li720 ",
+          "\\pard{\\*\\pn\\pnlvl2\\pnlcltr\\pnstart1{\\pntxta .}}\\fi-360\\li1440 ", "\\pard "},
+         "pntext"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        auto item = [&](const char* marker, int words, const char* text) {
+            return fd::format("{\\%@ %@\\tab}", form.marker, marker) + form.words[words] + text + "\\par\n";
+        };
+        const std::string rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fswiss Arial;}\n" + table +
+                                "\\pard Before\\par\n" + item("7.", 0, "One") + item("a.", 1, "One a") +
+                                item("b.", 1, "One b") + item("8.", 0, "Two") + form.words[2] + "Out of list!\\par\n}";
+        const std::string shape =
+            "<div>Before</div><ol><li>One<ol><li>One a<li>One b</ol><li>Two</li></ol><div>Out of list!</div>";
+        const std::string page = toHTML(rtf);
+        EXPECT_EQ(outline(page).substr(0, shape.size()), shape) << page;
+        EXPECT_NE(page.find("<ol start=\"7\""), std::string::npos) << page;
+        const std::string saved = fromHTML(page, rtf);
+        EXPECT_NE(saved.find("\\levelstartat7"), std::string::npos) << saved;
+        const std::string again = toHTML(saved);
+        EXPECT_EQ(outline(again).substr(0, shape.size()), shape) << again;
+        EXPECT_NE(again.find("<ol start=\"7\""), std::string::npos) << again;
+        EXPECT_EQ(fromHTML(again, saved), saved);
+    }
+}
+
 // The annotation sidecar: its bytes go to "<document name>.annotations" in "Doc_temp" of the
 // documents folder, only for a named document, and never outside that folder.
 TEST_F(RTFRoundTripTest, AnnotationsSidecar)
