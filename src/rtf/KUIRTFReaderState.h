@@ -29,8 +29,8 @@ enum class RTFDestination : std::uint8_t {
     ListTable,
     LevelMarker,
     ListText,
-    NumberText,      // "\pntext": the marker text of a paragraph numbered the older way
-    ParagraphNumbering, // "{\*\pn ...}": a paragraph's numbering the older way
+    NumberText,         // "\pntext": the marker text of a paragraph numbered the older way
+    ParagraphNumbering, // "{\*\pn ...}": that paragraph's numbering
     PageHeader,
     PageFooter,
     Footnote,

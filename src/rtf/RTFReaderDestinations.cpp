@@ -252,8 +252,9 @@ void RTFReaderParser::tableText(std::string_view raw)
             finishFontEntry(current_);
             // Entries without braces of their own share one state: the next gives its own.
             current_.setFontCharacterSet(KUIRTFReaderState::NoCharacterSet);
-        } else
+        } else {
             finishColorEntry();
+        }
         start = semicolon + 1;
     }
 }

@@ -4,10 +4,10 @@
 #include "platform/foundation/Encodings.h"
 #include "platform/foundation/RecentValues.h"
 #include "platform/foundation/URL.h"
+#include "rivlet/text/RVCSSListStyle.h"
 #include "rtf/KUIRTFReaderState.h"
 #include "rtf/RTFControlWords.h"
 #include "rtf/RTFTokenizer.h"
-#include "rivlet/text/RVCSSListStyle.h"
 
 #include <array>
 #include <cstdint>
@@ -91,7 +91,7 @@ private:
     struct Numbering {
         std::int32_t level = 0;
         std::int64_t levelKind = RVCSSListStyleTypeDecimal; // of "\pnlvlbody" or "\pnlvlblt"
-        std::optional<std::int64_t> kind;                     // "\pndec", "\pnucltr", ...
+        std::optional<std::int64_t> kind;                   // "\pndec", "\pnucltr", ...
         std::int64_t start = 1;
         bool continued = false;
     };
@@ -235,7 +235,7 @@ private:
     std::shared_ptr<const platform::foundation::URL> linkURL_;
     int footnoteTable_ = 0;
     bool allListsFinished_ = false;
-    bool markerAwaitsList_ = false; // a list marker was read before its paragraph's list words
+    bool markerAwaitsList_ = false; // a list marker waits for its paragraph's text
     std::vector<OpenList> openLists_;
     std::string author_;
 
