@@ -78,6 +78,22 @@ TEST_F(KUIRTFReaderTest, Text)
         {"{\\rtf1\\ansi\\ansicpg1251 \\'e9}", u"\u0439"},
         {"{\\rtf1\\ansicpg936 \\'c4\\'e3}", u"\u4F60"}, // a double-byte pair decodes together
         {"{\\rtf1{\\fonttbl{\\f0 Helvetica;}{\\f1\\fcharset204 Arial;}}\\f1 \\'e9\\f0 \\'e9}", u"\u0439\u00E9"},
+        // "\'hh" bytes decode in the code page of their font's character set, or else the
+        // document's ("\ansicpg", "\mac", "\pc", "\pca").
+        {"{\\rtf1\\mac \\'8e\\'a5}", u"\u00E9\u2022"},
+        {"{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 \\'f1\\'f2\\'f3}", u"\u00D2\u00DA\u00DB"},
+        {"{\\rtf1\\pc \\'82\\'b0}", u"\u00E9\u2591"},
+        {"{\\rtf1\\pca \\'d5}", u"\u0131"},
+        // Character set 0, or none, is the document's code page.
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'d3 \\'d5}", u"\u0423 \u0425"},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl\\f0\\fnil Arial;}\\f0 \\'d3}", u"\u0423"},
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil\\fcharset0 Helvetica;}\\f0 \\'e9}", u"\u00E9"},
+        // An entry without braces does not take the character set of the one before it.
+        {"{\\rtf1{\\fonttbl\\f0\\fnil\\fcharset204 A;\\f1\\fnil B;}\\f1 \\'e9\\f0 \\'e9}", u"\u00E9\u0439"},
+        // The symbol font: character set 2, or the name "Symbol" without a character set.
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'61\\'62\\'b7\\'ae}", u"\u03B1\u03B2\u2022\u2192"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fnil Symbol;}}\\f0 \\'b7}", u"\u2022"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 Symbol;}}\\f0 \\'b7}", u"\u00B7"},
         {"{\\rtf1 \\foo12 text}", u"text"},
         {"{\\rtf1 {\\*\\unknown hidden {nested}}shown}", u"shown"},
         {"{\\rtf1 {\\info {\\title T}}x}", u"x"},
@@ -106,33 +122,6 @@ TEST_F(KUIRTFReaderTest, Text)
         {"{\\rtf1 {\\*\\do\\dobxcolumn\\dpline\\dpxsize9200} x}", u"\fx"},
         {"{\\rtf1 {\\*\\do\\dpline}  x {\\b y} z}", u"\f x y z"},
         {"{\\rtf1 {\\*\\do\\dpline} \\b x}", u"\fx"},
-    };
-    for (const auto& row : cases) {
-        EXPECT_EQ(read(row.rtf).string(), row.expected) << row.rtf;
-    }
-}
-
-// "\'hh" bytes decode in the code page of their font's character set, or else the document's.
-TEST_F(KUIRTFReaderTest, CodePagesOfTheDocumentAndItsFonts)
-{
-    const struct {
-        std::string rtf;
-        std::u16string expected;
-    } cases[] = {
-        {"{\\rtf1\\mac \\'8e\\'a5}", u"\u00E9\u2022"},
-        {"{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 \\'f1\\'f2\\'f3}", u"\u00D2\u00DA\u00DB"},
-        {"{\\rtf1\\pc \\'82\\'b0}", u"\u00E9\u2591"},
-        {"{\\rtf1\\pca \\'d5}", u"\u0131"},
-        // Character set 0, or none, is the document's code page.
-        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'d3 \\'d5}", u"\u0423 \u0425"},
-        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl\\f0\\fnil Arial;}\\f0 \\'d3}", u"\u0423"},
-        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil\\fcharset0 Helvetica;}\\f0 \\'e9}", u"\u00E9"},
-        // An entry without braces does not take the character set of the one before it.
-        {"{\\rtf1{\\fonttbl\\f0\\fnil\\fcharset204 A;\\f1\\fnil B;}\\f1 \\'e9\\f0 \\'e9}", u"\u00E9\u0439"},
-        // The symbol font: character set 2, or the name "Symbol" without a character set.
-        {"{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'61\\'62\\'b7\\'ae}", u"\u03B1\u03B2\u2022\u2192"},
-        {"{\\rtf1{\\fonttbl{\\f0\\fnil Symbol;}}\\f0 \\'b7}", u"\u2022"},
-        {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 Symbol;}}\\f0 \\'b7}", u"\u00B7"},
     };
     for (const auto& row : cases) {
         EXPECT_EQ(read(row.rtf).string(), row.expected) << row.rtf;
