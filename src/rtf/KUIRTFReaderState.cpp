@@ -21,11 +21,12 @@ constexpr double TwipsPerCentimetre = 566.96;
 // a hostile list table must not make every marker carry a long array.
 constexpr std::size_t MaximumListDepth = 9;
 
-ObjectPtr newListStyle(std::int64_t type)
+ObjectPtr newListStyle(std::int64_t type, std::int64_t start)
 {
     auto style = std::make_shared<RVCSSListStyle>();
     style->setType(type);
     style->setPosition(RVCSSListStylePositionOutside);
+    style->setStartingItemNumber(start);
     return style;
 }
 
@@ -94,7 +95,7 @@ KUIRTFReaderState& KUIRTFReaderState::operator=(const KUIRTFReaderState& other)
 void KUIRTFReaderState::resetCharacterAttributes()
 {
     fontNumber_ = 0;
-    fontSize_ = 12.0;
+    fontSize_ = DefaultFontSize;
     bold_ = italic_ = strike_ = false;
     underline_ = 0;
     superscriptCount_ = 0;
@@ -131,49 +132,50 @@ void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& conte
     const std::uint32_t list = listID_;
     const std::int32_t level = levelList_;
     // The lists around a run, outermost first: the list objects of the outer levels are the ones
-    // their own markers started, so that nested lists stay nested. `startsLevel` gives a
-    // marker's level a new list object. Only markers move the open lists on; the text of an item
-    // takes the lists its marker left.
+    // their own markers started, so that nested lists stay nested. A level nests once in the
+    // lists open around it, however many levels lie between (a list whose first item is at its
+    // second level is one list, not a list inside an empty one). `startsLevel` gives a marker's
+    // level a new list object. Only markers move the open lists on; the text of an item takes
+    // the lists its marker left.
+    std::vector<OpenList>& open = context.openLists();
     auto listsAtLevel = [&](bool startsLevel) {
-        const std::size_t depth = std::min(static_cast<std::size_t>(std::max(level, 0)) + 1, MaximumListDepth);
-        auto complete = [&](std::vector<ObjectPtr>& open) {
-            while (open.size() < depth) {
-                const auto at = static_cast<std::int32_t>(open.size());
-                const bool innermost = open.size() + 1 == depth;
-                open.push_back(newListStyle(innermost ? listType_ : context.listLevelKind(list, at).value_or(listType_)));
-            }
+        // The open lists the run stays in: those of shallower levels and, unless a marker starts
+        // its level anew, the one of its own level.
+        std::size_t kept = 0;
+        while (kept < open.size() &&
+               (open[kept].level < level || (open[kept].level == level && !(listPrefix_ && startsLevel))))
+            ++kept;
+        const bool opensLevel = (kept == 0 || open[kept - 1].level < level) && kept < MaximumListDepth;
+        auto newList = [&] {
+            const std::optional<RTFListLevel> table = context.listLevel(list, level);
+            return newListStyle(listType_, table ? table->start : 1);
         };
+        std::vector<ObjectPtr> lists;
+        lists.reserve(kept + 1);
+        for (std::size_t i = 0; i < kept; ++i)
+            lists.push_back(open[i].style);
         if (!listPrefix_) {
-            // A copy of the open lists, cut and completed as a marker would, without moving them on.
-            const std::vector<ObjectPtr>& open = context.openListStyles();
-            std::vector<ObjectPtr> lists;
-            lists.reserve(depth);
-            lists.assign(open.begin(), open.begin() + static_cast<std::ptrdiff_t>(std::min(open.size(), depth)));
-            complete(lists);
+            // The lists a marker would leave, without moving the open lists on.
+            if (opensLevel)
+                lists.push_back(newList());
             return std::make_shared<const ObjectArray>(std::move(lists));
         }
-        std::vector<ObjectPtr>& open = context.openListStyles();
-        std::vector<std::uint32_t>& numbers = context.openListNumbers();
-        // A level's marker starts a list there (the deeper ones end); a marker of a shallower
-        // level ends the deeper lists and stays in the lists that are open around it.
-        if (startsLevel && open.size() >= depth)
-            open.resize(depth - 1);
-        else if (open.size() > depth)
-            open.resize(depth);
-        numbers.resize(std::min(numbers.size(), open.size()));
-        complete(open);
-        numbers.resize(open.size(), list);
-        return std::make_shared<const ObjectArray>(open);
+        open.resize(kept);
+        if (opensLevel) {
+            open.push_back(OpenList{newList(), list, level});
+            lists.push_back(open.back().style);
+        }
+        return std::make_shared<const ObjectArray>(std::move(lists));
     };
-    const std::vector<ObjectPtr>& open = context.openListStyles();
-    const std::size_t levelIndex = static_cast<std::size_t>(std::max(level, 0));
     // Word processors may give a nested level a list of its own: a new list that starts below
     // the lists open around it nests in them, and a marker back at a level that an earlier list
     // opened carries on that list.
     const bool nestsInOpenLists = level > 0 && level > previousLevelList_ && previousLevelList_ != 999 &&
-                                  open.size() >= levelIndex;
-    const bool returnsToOpenList = list != previousListID_ && level < previousLevelList_ && levelIndex < open.size() &&
-                                   context.openListNumbers()[levelIndex] == list;
+                                  !open.empty() && open.back().level < level;
+    const bool returnsToOpenList = list != previousListID_ && level < previousLevelList_ &&
+                                   std::any_of(open.begin(), open.end(), [&](const OpenList& at) {
+                                       return at.level == level && at.list == list;
+                                   });
 
     if (level == 0 && list > previousListID_)
         attributes.set(RVTextEndOfAllOpenedLists, std::string(RVTextEndOfAllOpenedLists));
@@ -183,10 +185,8 @@ void KUIRTFReaderState::addListMarks(ListMarks& attributes, RTFRunContext& conte
         std::shared_ptr<const ObjectArray> started;
         if (list > previousListID_) {
             // A new list; the one before it, if any, has ended unless the new one nests in it.
-            if (listPrefix_ && !nestsInOpenLists) {
-                context.openListStyles().clear();
-                context.openListNumbers().clear();
-            }
+            if (listPrefix_ && !nestsInOpenLists)
+                open.clear();
             started = listsAtLevel(true);
             attributes.set(RVTextListsAttribute, started);
             listIsFirstPrefix_ = 1;
@@ -279,7 +279,7 @@ AttributeDictionary KUIRTFReaderState::buildAttributes(RTFRunContext& context) c
         attributes[NSBackgroundColorAttributeName] = backgroundColor_;
     if ((underline_ & 0xFF) != 0)
         attributes[kCTUnderlineStyleAttributeName] = static_cast<std::int64_t>(underline_);
-    if (FontPtr font = context.fontFor(fontNumber_, fontSize_ > 0 ? fontSize_ : 0, bold_, italic_))
+    if (FontPtr font = context.fontFor(fontNumber_, fontSize_, bold_, italic_))
         attributes[kCTFontAttributeName] = std::move(font);
     if (strike_)
         attributes[RVStrikeOutAttribute] = std::int64_t{1};

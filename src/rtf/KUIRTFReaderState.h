@@ -29,6 +29,8 @@ enum class RTFDestination : std::uint8_t {
     ListTable,
     LevelMarker,
     ListText,
+    NumberText,         // "\pntext": the marker text of a paragraph numbered the older way
+    ParagraphNumbering, // "{\*\pn ...}": that paragraph's numbering
     PageHeader,
     PageFooter,
     Footnote,
@@ -84,6 +86,21 @@ struct RTFListMarks {
     void set(std::string_view name, platform::foundation::AttributeValue value);
 };
 
+// A level of a list of the list table: its list kind (RVCSSListStyleType) and the number of its
+// first item.
+struct RTFListLevel {
+    std::int64_t kind = 0;
+    std::int64_t start = 1;
+};
+
+// A list open around the text being read: its list object, the list ("\ls" number) whose marker
+// opened it and the level it stands for.
+struct OpenList {
+    platform::foundation::ObjectPtr style;
+    std::uint32_t list = 0;
+    std::int32_t level = 0;
+};
+
 // What a state needs of its parse to build run attributes.
 class RTFRunContext {
 public:
@@ -95,12 +112,10 @@ public:
     virtual std::size_t listCount() const = 0;
     // List marking ends for the rest of the parse once this is set.
     virtual bool& allListsFinished() = 0;
-    // The list objects of the list being read, one per level from the outermost.
-    virtual std::vector<platform::foundation::ObjectPtr>& openListStyles() = 0;
-    // For each of those, the list ("\ls" number) whose marker opened it.
-    virtual std::vector<std::uint32_t>& openListNumbers() = 0;
-    // The kind of a level of a list of the list table, if the table has it.
-    virtual std::optional<std::int64_t> listLevelKind(std::uint32_t list, std::int32_t level) const = 0;
+    // The lists open around the text being read, from the outermost.
+    virtual std::vector<OpenList>& openLists() = 0;
+    // A level of a list of the list table, if the table has it.
+    virtual std::optional<RTFListLevel> listLevel(std::uint32_t list, std::int32_t level) const = 0;
     // The parse's slot for the attributes of a key, empty until the first state with it fills it.
     virtual std::shared_ptr<const platform::foundation::AttributeDictionary>& sharedAttributes(const RTFRunKey& key) = 0;
     // Attributes just built for a key, or equal ones built before for another key.
@@ -120,6 +135,11 @@ public:
 // forget the key's attributes.
 class KUIRTFReaderState {
 public:
+    // The size of text that has none of its own ("\fs0" included), in points.
+    static constexpr double DefaultFontSize = 12.0;
+    // The font character set of a font-table entry that gives none.
+    static constexpr std::int32_t NoCharacterSet = -1;
+
     KUIRTFReaderState() = default;
     KUIRTFReaderState(const KUIRTFReaderState& other);
     KUIRTFReaderState& operator=(const KUIRTFReaderState& other);
@@ -221,11 +241,11 @@ private:
     RTFDestination destination_ = RTFDestination::Body;
     bool discardText_ = false;
     int codePage_ = 1252;
-    std::int32_t fontCharacterSet_ = 0;
+    std::int32_t fontCharacterSet_ = NoCharacterSet;
     std::int32_t unicodeSkipCount_ = 1;
 
     std::int32_t fontNumber_ = 0;
-    double fontSize_ = 12.0;
+    double fontSize_ = DefaultFontSize;
     bool bold_ = false;
     bool italic_ = false;
     bool strike_ = false;

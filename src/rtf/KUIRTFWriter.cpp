@@ -284,9 +284,11 @@ void KUIRTFWriter::writeListTable()
         for (std::size_t level = 1; level <= levels.size(); ++level) {
             auto style = dynamic_cast<const RVCSSListStyle*>(levels[level - 1]);
             std::int64_t kind = style ? style->type() : RVCSSListStyleTypeInherit;
+            // The number of the first item; a list without one (0) starts at 1.
+            const std::int64_t start = style && style->startingItemNumber() > 1 ? style->startingItemNumber() : 1;
             buffer_ += fd::format(ListLevelFormat, RVCSSListStyle::RTFNumberTypeForLevel(kind),
-                                  RVCSSListStyle::RTFNumberTypeForLevel(kind), RVCSSListStyle::listStyleRTFString(kind),
-                                  templateNumber, level * 720, level * 720);
+                                  RVCSSListStyle::RTFNumberTypeForLevel(kind), start,
+                                  RVCSSListStyle::listStyleRTFString(kind), templateNumber, level * 720, level * 720);
             // Each level but a list's last takes the next template number.
             if (level < levels.size())
                 ++templateNumber;

@@ -91,8 +91,8 @@ private:
         std::int64_t underline = 0;
         bool link = false;
         std::int64_t superscript = 0;
-        std::int32_t alignment = 0;
-        std::int32_t direction = 0;
+        std::int32_t alignment = -1; // nothing written yet
+        std::int32_t direction = -1; // natural
         std::int32_t firstLineIndent = 0;
         std::int32_t leftIndent = 0;
         std::int32_t lineSpacing = 240;
@@ -177,6 +177,9 @@ private:
     // The picture file of an attachment when it lies inside the picture folder (with ".data"
     // added for the original bytes of a JPEG picture).
     std::optional<std::string> picturePath(const RVTextAttachment& attachment, bool dataCopy) const;
+    // The file whose bytes a picture is written with: the ".data" copy of a JPEG picture when it
+    // exists, else its file.
+    std::optional<std::string> pictureFile(const RVTextAttachment& attachment) const;
     // The bytes of the file as lower-case hexadecimal; nothing for no file or an unreadable one.
     void writeImageData(const std::optional<std::string>& path);
 

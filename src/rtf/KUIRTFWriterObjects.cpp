@@ -75,6 +75,17 @@ void KUIRTFWriter::writeAttachment(const AttributeDictionary& attributes)
     }
 }
 
+std::optional<std::string> KUIRTFWriter::pictureFile(const RVTextAttachment& attachment) const
+{
+    // A JPEG picture's page file is the picture encoded again; its own bytes are in the copy
+    // beside it, when there is one. Writing the page file would change the picture on each save.
+    if (attachment.fileType() == "jpegblip") {
+        if (std::optional<std::string> copy = picturePath(attachment, true); copy && fd::fileExists(*copy))
+            return copy;
+    }
+    return picturePath(attachment, false);
+}
+
 std::optional<std::string> KUIRTFWriter::picturePath(const RVTextAttachment& attachment, bool dataCopy) const
 {
     if (!attachment.contentURL() || !pictureFolder_)
@@ -131,14 +142,14 @@ void KUIRTFWriter::writePicture(const RVTextAttachment& attachment)
         writeEscapedName(info, attachment.fileInfo());
         buffer_ += fd::format(ShapePictureFormat, info, original.width, original.height, goalTwips(display.width),
                               goalTwips(display.height), jpeg ? "jpegblip" : "pngblip");
-        writeImageData(picturePath(attachment, jpeg));
+        writeImageData(pictureFile(attachment));
         buffer_ += ShapePictureClose;
         return;
     }
 
     buffer_ += fd::format(PictureFormat, attachment.wrapAlignment(), pictUnits(original.width),
                           pictUnits(original.height), pictUnits(display.width), pictUnits(display.height));
-    writeImageData(picturePath(attachment, false));
+    writeImageData(pictureFile(attachment));
     buffer_ += PictureClose;
 }
 

@@ -305,20 +305,24 @@ void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
         state_.lineSpacing = written;
         wrote = true;
     }
-    if (words.direction != state_.direction) {
-        if (words.direction == pg::WritingDirectionRightToLeft)
-            buffer_ += "\\rtlpar";
-        else if (words.direction == pg::WritingDirectionLeftToRight)
-            buffer_ += "\\ltrpar";
+    // Natural direction has no word: a file starts with it, and a paragraph of natural direction
+    // after one with a direction of its own keeps that direction, as the reader gives it. (The
+    // file used to start with left-to-right, so that a first left-to-right paragraph wrote no
+    // word and came back natural.)
+    if (words.direction != state_.direction && words.direction != pg::WritingDirectionNatural) {
+        buffer_ += words.direction == pg::WritingDirectionRightToLeft ? "\\rtlpar" : "\\ltrpar";
         state_.direction = words.direction;
         wrote = true;
     }
-    if (words.alignment != state_.alignment) {
-        buffer_ += words.alignment == pg::TextAlignmentRight       ? "\\qr"
-                   : words.alignment == pg::TextAlignmentCenter    ? "\\qc"
-                   : words.alignment == pg::TextAlignmentJustified ? "\\qj"
-                                                                   : "\\ql";
-        state_.alignment = words.alignment;
+    // Natural alignment is written, and read back, as left; the first paragraph always writes its
+    // alignment.
+    const std::int32_t alignment = words.alignment == pg::TextAlignmentNatural ? pg::TextAlignmentLeft : words.alignment;
+    if (alignment != state_.alignment) {
+        buffer_ += alignment == pg::TextAlignmentRight       ? "\\qr"
+                   : alignment == pg::TextAlignmentCenter    ? "\\qc"
+                   : alignment == pg::TextAlignmentJustified ? "\\qj"
+                                                             : "\\ql";
+        state_.alignment = alignment;
         wrote = true;
     }
     // The line feed also delimits the last number, so the text may begin with a digit.

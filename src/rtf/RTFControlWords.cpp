@@ -1,5 +1,7 @@
 #include "rtf/RTFControlWords.h"
 
+#include "rivlet/text/RVCSSListStyle.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -74,6 +76,7 @@ constexpr RTFControlWord Words[] = {
     {"ldblquote", K::Symbol, A::None, 0x201C},
     {"levelmarker", K::Destination, A::LevelMarker, 0},
     {"levelnfc", K::Value, A::LevelNumberFormat, 0},
+    {"levelstartat", K::Value, A::LevelStartAt, 1},
     {"li", K::Value, A::LeftIndent, 0},
     {"line", K::Flag, A::NewParagraph, 0},
     {"list", K::Flag, A::ListStart, 0},
@@ -84,6 +87,7 @@ constexpr RTFControlWord Words[] = {
     {"lquote", K::Symbol, A::None, 0x2018},
     {"ls", K::Value, A::ListID, 0},
     {"ltrpar", K::Flag, A::WritingDirection, 0},
+    {"mac", K::Flag, A::DocumentCharset, 10000},
     {"macpict", K::Flag, A::PictureType, 0},
     {"margb", K::Value, A::MarginBottom, 0},
     {"margl", K::Value, A::MarginLeft, 0},
@@ -91,6 +95,9 @@ constexpr RTFControlWord Words[] = {
     {"margt", K::Value, A::MarginTop, 0},
     {"nestcell", K::Flag, A::NewParagraph, 0},
     {"nisusfilename", K::Destination, A::NisusFileName, 0},
+    // The text of a nested table again, for readers that do not know nested tables: the
+    // nested cells have already been read where they stand.
+    {"nonesttables", K::Destination, A::SkipDestination, 0},
     {"nonshppict", K::Destination, A::SkipDestination, 0},
     {"nosupersub", K::Flag, A::SuperSubScript, 0},
     {"objdata", K::Destination, A::SkipDestination, 0},
@@ -103,13 +110,27 @@ constexpr RTFControlWord Words[] = {
     {"par", K::Flag, A::NewParagraph, 0},
     {"pard", K::Flag, A::ParagraphDefault, 0},
     {"pardirnatural", K::Flag, A::NewParagraph, 0},
+    {"pc", K::Flag, A::DocumentCharset, 437},
+    {"pca", K::Flag, A::DocumentCharset, 850},
     {"pich", K::Value, A::PictureHeight, 0},
     {"pichgoal", K::Value, A::PictureHeightGoal, 0},
     {"pict", K::Destination, A::Picture, 0},
     {"picw", K::Value, A::PictureWidth, 0},
     {"picwgoal", K::Value, A::PictureWidthGoal, 0},
     {"plain", K::Flag, A::Plain, 0},
+    {"pn", K::Destination, A::ParagraphNumbering, 0},
+    {"pndec", K::Flag, A::NumberingKind, RVCSSListStyleTypeDecimal},
     {"pngblip", K::Flag, A::PictureType, 0},
+    {"pnlcltr", K::Flag, A::NumberingKind, RVCSSListStyleTypeLowerAlpha},
+    {"pnlcrm", K::Flag, A::NumberingKind, RVCSSListStyleTypeLowerRoman},
+    {"pnlvl", K::Value, A::NumberingLevel, 1},
+    {"pnlvlblt", K::Flag, A::NumberingBody, RVCSSListStyleTypeDisc},
+    {"pnlvlbody", K::Flag, A::NumberingBody, RVCSSListStyleTypeDecimal},
+    {"pnlvlcont", K::Flag, A::NumberingContinue, 0},
+    {"pnstart", K::Value, A::NumberingStart, 1},
+    {"pntext", K::Destination, A::NumberText, 0},
+    {"pnucltr", K::Flag, A::NumberingKind, RVCSSListStyleTypeUpperAlpha},
+    {"pnucrm", K::Flag, A::NumberingKind, RVCSSListStyleTypeUpperRoman},
     {"printim", K::Destination, A::SkipDestination, 0},
     {"private", K::Destination, A::SkipDestination, 0},
     {"qc", K::Flag, A::Alignment, 2},

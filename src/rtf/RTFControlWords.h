@@ -24,6 +24,7 @@ enum class RTFAction : std::uint8_t {
     UnicodeCharacter,
     UnicodeSkipCount,
     AnsiCodePage,
+    DocumentCharset, // flag with the code page as value
     // Character formatting
     FontNumber,
     FontSize,
@@ -56,9 +57,16 @@ enum class RTFAction : std::uint8_t {
     ListStart,
     ListLevelStart,
     LevelNumberFormat,
+    LevelStartAt,
     // Lists in the body
     ListID,
     ListLevel,
+    // Paragraph numbering the older way ("{\*\pn ...}")
+    NumberingLevel,    // value: "\pnlvlN"
+    NumberingBody,     // flag with the level's kind: "\pnlvlbody", "\pnlvlblt"
+    NumberingContinue, // "\pnlvlcont": a paragraph of the item before, without a marker
+    NumberingKind,     // flag with the kind: "\pndec", "\pnucltr", ...
+    NumberingStart,
     // Page set-up
     MarginLeft,
     MarginRight,
@@ -81,6 +89,8 @@ enum class RTFAction : std::uint8_t {
     ListTable,
     LevelMarker,
     ListText,
+    NumberText,
+    ParagraphNumbering,
     PageHeader,
     PageFooter,
     Footnote,

@@ -33,6 +33,14 @@ void RTFReaderParser::writeDefault(std::string_view key, double value)
     written_ = true;
 }
 
+// "\ansicpg", "\mac", "\pc" and "\pca": the code page of "\'hh" bytes in text whose font
+// gives no character set of its own.
+void RTFReaderParser::setDocumentCodePage(int codePage)
+{
+    ansiCodePage_ = codePage;
+    current_.setCodePage(codePage);
+}
+
 void RTFReaderParser::flag(const RTFControlWord& word)
 {
     switch (word.action) {
@@ -88,6 +96,19 @@ void RTFReaderParser::flag(const RTFControlWord& word)
     case RTFAction::PictureType:
         picture_.type = std::string(word.name);
         break;
+    case RTFAction::DocumentCharset:
+        setDocumentCodePage(word.value);
+        break;
+    case RTFAction::NumberingBody:
+        numbering_.level = 0;
+        numbering_.levelKind = word.value;
+        break;
+    case RTFAction::NumberingContinue:
+        numbering_.continued = true;
+        break;
+    case RTFAction::NumberingKind:
+        numbering_.kind = word.value;
+        break;
     default:
         break;
     }
@@ -105,10 +126,8 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
         current_.setUnicodeSkipCount(clampTo(parameter, 0, MaximumUnicodeSkipCount));
         break;
     case RTFAction::AnsiCodePage:
-        if (parameter > 0) {
-            ansiCodePage_ = parameter;
-            current_.setCodePage(parameter);
-        }
+        if (parameter > 0)
+            setDocumentCodePage(parameter);
         break;
     case RTFAction::FontNumber:
         if (current_.destination() == RTFDestination::FontTable) {
@@ -121,11 +140,13 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
         else
             current_.setCodePage(ansiCodePage_);
         break;
+    // A size of 0 gives no size: the text takes the default size (a font of size 0 would be
+    // written back as the smallest size the writer has).
     case RTFAction::FontSize:
-        current_.setFontSize(parameter > 0 ? parameter * 0.5 : 0.0);
+        current_.setFontSize(parameter > 0 ? parameter * 0.5 : KUIRTFReaderState::DefaultFontSize);
         break;
     case RTFAction::FontMilliSize:
-        current_.setFontSize(parameter > 0 ? parameter / 1000.0 : 0.0);
+        current_.setFontSize(parameter > 0 ? parameter / 1000.0 : KUIRTFReaderState::DefaultFontSize);
         break;
     case RTFAction::ForegroundColor:
     case RTFAction::BackgroundColor: {
@@ -176,6 +197,17 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
     case RTFAction::LevelNumberFormat:
         if (current_.destination() == RTFDestination::ListTable && !listTable_.empty() && !listTable_.back().empty())
             listTable_.back().back().numberFormat = parameter;
+        break;
+    case RTFAction::NumberingLevel:
+        // Levels 1 to 9; deeper ones count as the ninth.
+        numbering_.level = std::clamp(parameter, 1, 9) - 1;
+        break;
+    case RTFAction::NumberingStart:
+        numbering_.start = std::max(parameter, 0);
+        break;
+    case RTFAction::LevelStartAt:
+        if (current_.destination() == RTFDestination::ListTable && !listTable_.empty() && !listTable_.back().empty())
+            listTable_.back().back().start = std::max(parameter, 0);
         break;
     case RTFAction::ListID:
         current_.setListID(parameter > 0 ? static_cast<std::uint32_t>(parameter) : 0);
@@ -229,11 +261,11 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
     }
 }
 
-std::optional<std::int64_t> RTFReaderParser::listLevelKind(std::uint32_t list, std::int32_t level) const
+std::optional<RTFListLevel> RTFReaderParser::listLevel(std::uint32_t list, std::int32_t level) const
 {
     if (list == 0 || list > listTypes_.size() || level < 0)
         return std::nullopt;
-    const std::vector<std::int64_t>& levels = listTypes_[list - 1];
+    const std::vector<RTFListLevel>& levels = listTypes_[list - 1];
     if (static_cast<std::size_t>(level) >= levels.size())
         return std::nullopt;
     return levels[static_cast<std::size_t>(level)];
@@ -245,10 +277,10 @@ bool RTFReaderParser::selectListLevel(std::int32_t level)
     const std::uint32_t list = current_.listID();
     if (list == 0 || list > listTypes_.size() || level < 0)
         return false;
-    const std::vector<std::int64_t>& levels = listTypes_[list - 1];
+    const std::vector<RTFListLevel>& levels = listTypes_[list - 1];
     if (static_cast<std::size_t>(level) >= levels.size())
         return false;
-    current_.setListType(levels[static_cast<std::size_t>(level)]);
+    current_.setListType(levels[static_cast<std::size_t>(level)].kind);
     current_.setLevelList(level);
     return true;
 }

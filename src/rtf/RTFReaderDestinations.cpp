@@ -113,6 +113,14 @@ void RTFReaderParser::startDestination(const RTFControlWord& word)
         current_.setListPrefix(true);
         current_.setDestination(RTFDestination::ListText);
         break;
+    case RTFAction::NumberText:
+        current_.setListPrefix(true);
+        current_.setDestination(RTFDestination::NumberText);
+        break;
+    case RTFAction::ParagraphNumbering:
+        current_.setDestination(RTFDestination::ParagraphNumbering);
+        numbering_ = Numbering{};
+        break;
     case RTFAction::FontTable:
         collect(RTFDestination::FontTable);
         break;
@@ -220,6 +228,9 @@ void RTFReaderParser::finishDestination(const KUIRTFReaderState& state)
     case RTFDestination::AnnotationsSidecar:
         finishAnnotationsSidecar();
         break;
+    case RTFDestination::ParagraphNumbering:
+        finishNumbering();
+        break;
     default:
         break;
     }
@@ -237,10 +248,13 @@ void RTFReaderParser::tableText(std::string_view raw)
             buffer(RTFDestination::FontTable).append(decodeRaw(piece));
         if (semicolon == std::string_view::npos)
             break;
-        if (fonts)
+        if (fonts) {
             finishFontEntry(current_);
-        else
+            // Entries without braces of their own share one state: the next gives its own.
+            current_.setFontCharacterSet(KUIRTFReaderState::NoCharacterSet);
+        } else {
             finishColorEntry();
+        }
         start = semicolon + 1;
     }
 }
@@ -254,7 +268,12 @@ void RTFReaderParser::finishFontEntry(const KUIRTFReaderState& state)
         return;
     if (name == "TimesNewRomanMS")
         name = "TimesNewRomanPSMT";
-    fontTable_[number] = FontEntry{std::move(name), foundation::codePageForCharset(state.fontCharacterSet())};
+    // Character sets 0 and 1 and an entry without one take the document's code page; a font
+    // named "Symbol" without one is the symbol font.
+    std::optional<int> codePage = foundation::codePageForCharset(state.fontCharacterSet());
+    if (state.fontCharacterSet() == KUIRTFReaderState::NoCharacterSet && name == "Symbol")
+        codePage = foundation::SymbolCodePage;
+    fontTable_[number] = FontEntry{std::move(name), codePage};
     fonts_.clear(); // an entry may replace one that a run has used
 }
 
@@ -273,14 +292,38 @@ void RTFReaderParser::finishColorEntry()
 void RTFReaderParser::finishListTable()
 {
     listTypes_.clear();
+    numberingList_ = 0;
     for (const std::vector<ListLevel>& list : listTable_) {
-        std::vector<std::int64_t> kinds;
+        std::vector<RTFListLevel> kinds;
         kinds.reserve(list.size());
         for (const ListLevel& level : list)
-            kinds.push_back(levelKind(level.marker, level.numberFormat));
+            kinds.push_back({levelKind(level.marker, level.numberFormat), level.start});
         listTypes_.push_back(std::move(kinds));
     }
     listTable_.clear();
+}
+
+// A paragraph numbered the older way ("{\*\pn\pnlvlbody\pndec ...}", with its marker in
+// "\pntext"), in a file or paragraph without "\ls": it becomes an item of a list of the reader's
+// own. Paragraphs go on in that list while its first level keeps its kind; a paragraph with
+// "\ls" belongs to that list instead.
+void RTFReaderParser::finishNumbering()
+{
+    const Numbering numbering = numbering_;
+    if (numbering.continued || current_.listID() != 0 || current_.destination() != RTFDestination::Body)
+        return;
+    const RTFListLevel level{numbering.kind.value_or(numbering.levelKind), numbering.start};
+    const auto depth = static_cast<std::size_t>(numbering.level) + 1;
+    if (numberingList_ == 0 || (depth == 1 && listTypes_[numberingList_ - 1].front().kind != level.kind)) {
+        listTypes_.emplace_back();
+        numberingList_ = static_cast<std::uint32_t>(listTypes_.size());
+    }
+    std::vector<RTFListLevel>& levels = listTypes_[numberingList_ - 1];
+    if (levels.size() < depth)
+        levels.resize(depth, level);
+    levels[depth - 1] = level;
+    current_.setListID(numberingList_);
+    selectListLevel(numbering.level);
 }
 
 void RTFReaderParser::finishNote(bool footnote)
@@ -371,10 +414,13 @@ void RTFReaderParser::finishPicture()
         attachment->setFileInfo(foundation::utf8(picture_.fileInfo));
         attachment->setFileType(picture_.type);
     } else {
-        // Goals in twelfths of a point.
+        // Goals in twelfths of a point. The kind goes by the data, not by the picture's word:
+        // this program has always named every such picture "\jpegblip".
         attachment->setDisplaySize(RVTextAttachment::Size{widthGoal / 12, heightGoal / 12});
         if (picture_.wrap)
             attachment->setWrapAlignment(*picture_.wrap);
+        const std::string_view bytes = *attachment->contents();
+        attachment->setFileType(bytes.starts_with("\xFF\xD8") ? "jpegblip" : "pngblip");
     }
     pendingAttachment_ = std::move(attachment);
     pendingKind_ = PendingKind::Image;

@@ -288,6 +288,7 @@ void RTFReaderParser::text(std::string_view raw)
     case RTFDestination::Discard:
     case RTFDestination::ListTable:
     case RTFDestination::ShapePicture:
+    case RTFDestination::ParagraphNumbering:
         break;
     default:
         if (!appendToLastRun(raw))
@@ -361,15 +362,16 @@ void RTFReaderParser::appendText(std::u16string_view text)
         appendBody(text);
         break;
     case RTFDestination::ListText:
-        // The marker text of a list item is replaced by one U+FEFF that carries its marks. A
-        // marker read before its paragraph names the list (as word processors write it:
-        // "{\listtext 1.\tab}\pard\ls1 Item") waits for the paragraph's text, which knows it.
-        if (listTypes_.empty())
+    case RTFDestination::NumberText:
+        // The marker text of a list item is replaced by one U+FEFF that carries its marks. Word
+        // processors write the marker before the paragraph's list words ("{\listtext 1.\tab}
+        // \pard\ls1\ilvl1 Item"), where the list and level of the paragraph before are still
+        // in force: the marker waits for the paragraph's text, which knows its own. A paragraph
+        // numbered the older way ("\pntext") gets its list from the numbering group after it.
+        if (listTypes_.empty() && current_.destination() == RTFDestination::ListText)
             appendBody(text);
-        else if (current_.listID() == 0)
-            markerAwaitsList_ = true;
         else
-            appendMarkerCharacter();
+            markerAwaitsList_ = true;
         break;
     case RTFDestination::FontTable:
     case RTFDestination::LevelMarker:

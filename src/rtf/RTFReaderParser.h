@@ -4,6 +4,7 @@
 #include "platform/foundation/Encodings.h"
 #include "platform/foundation/RecentValues.h"
 #include "platform/foundation/URL.h"
+#include "rivlet/text/RVCSSListStyle.h"
 #include "rtf/KUIRTFReaderState.h"
 #include "rtf/RTFControlWords.h"
 #include "rtf/RTFTokenizer.h"
@@ -55,9 +56,8 @@ public:
     FontPtr fontFor(std::int32_t fontNumber, double size, bool bold, bool italic) override;
     std::size_t listCount() const override { return listTypes_.size(); }
     bool& allListsFinished() override { return allListsFinished_; }
-    std::vector<platform::foundation::ObjectPtr>& openListStyles() override { return openListStyles_; }
-    std::vector<std::uint32_t>& openListNumbers() override { return openListNumbers_; }
-    std::optional<std::int64_t> listLevelKind(std::uint32_t list, std::int32_t level) const override;
+    std::vector<OpenList>& openLists() override { return openLists_; }
+    std::optional<RTFListLevel> listLevel(std::uint32_t list, std::int32_t level) const override;
     DictionaryPtr& sharedAttributes(const RTFRunKey& key) override;
     DictionaryPtr shareEqualAttributes(DictionaryPtr attributes) override
     {
@@ -73,6 +73,7 @@ private:
     };
     struct ListLevel {
         std::int32_t numberFormat = -1;
+        std::int32_t start = 1;
         std::u16string marker;
     };
     struct Picture {
@@ -85,6 +86,14 @@ private:
     };
     struct Graphic {
         std::int32_t width = 0, height = 0;
+    };
+    // What a "{\*\pn ...}" group gives its paragraph.
+    struct Numbering {
+        std::int32_t level = 0;
+        std::int64_t levelKind = RVCSSListStyleTypeDecimal; // of "\pnlvlbody" or "\pnlvlblt"
+        std::optional<std::int64_t> kind;                   // "\pndec", "\pnucltr", ...
+        std::int64_t start = 1;
+        bool continued = false;
     };
     using Run = platform::foundation::AttributedString::Run;
     // How a run's dictionary is shared with equal ones: the parse's attributes for a key,
@@ -130,6 +139,7 @@ private:
     // Selects a level of the current list; false, changing nothing, when the list has no such level.
     bool selectListLevel(std::int32_t level);
     void writeDefault(std::string_view key, double value);
+    void setDocumentCodePage(int codePage);
 
     // Destinations (RTFReaderDestinations.cpp)
     void startDestination(const RTFControlWord& word);
@@ -143,6 +153,7 @@ private:
     void finishPicture();
     void finishGraphic();
     void finishAnnotationsSidecar();
+    void finishNumbering();
     std::u16string& buffer(RTFDestination destination) { return buffers_[static_cast<std::size_t>(destination)]; }
 
     RTFTokenizer tokenizer_;
@@ -190,7 +201,7 @@ private:
     std::vector<ColorPtr> colorTable_;
     std::int32_t red_ = -1, green_ = -1, blue_ = -1;
     std::vector<std::vector<ListLevel>> listTable_;
-    std::vector<std::vector<std::int64_t>> listTypes_;
+    std::vector<std::vector<RTFListLevel>> listTypes_;
     std::map<std::tuple<std::int32_t, double, bool, bool>, FontPtr> fonts_;
     // The attributes of each format key. A key is looked up for nearly every group that changes
     // the format, so the open-addressed index is kept small enough to stay in cache: each slot
@@ -224,9 +235,8 @@ private:
     std::shared_ptr<const platform::foundation::URL> linkURL_;
     int footnoteTable_ = 0;
     bool allListsFinished_ = false;
-    bool markerAwaitsList_ = false; // a list marker was read before its paragraph's list words
-    std::vector<platform::foundation::ObjectPtr> openListStyles_;
-    std::vector<std::uint32_t> openListNumbers_;
+    bool markerAwaitsList_ = false; // a list marker waits for its paragraph's text
+    std::vector<OpenList> openLists_;
     std::string author_;
 
     // Destinations that collect text, one buffer each.
@@ -235,6 +245,10 @@ private:
     std::string sidecarHex_; // the hexadecimal payload of "\vellumixannotations"
     bool sidecarRead_ = false;
     Graphic graphic_;
+    Numbering numbering_;
+    // The list that paragraphs numbered the older way are read into (after the lists of the
+    // list table), 0 before the first.
+    std::uint32_t numberingList_ = 0;
 };
 
 } // namespace quill

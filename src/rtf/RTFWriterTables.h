@@ -33,7 +33,7 @@ inline constexpr std::string_view BlackAndWhiteEntries = "\\red0\\green0\\blue0;
 // List table.
 inline constexpr std::string_view ListHeaderFormat = "{\\list\\listtemplateid%lu\\listhybrid";
 inline constexpr std::string_view ListLevelFormat =
-    "{\\listlevel\\levelnfc%ld\\levelnfcn%ld\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat1\\levelspace360"
+    "{\\listlevel\\levelnfc%ld\\levelnfcn%ld\\leveljc0\\leveljcn0\\levelfollow0\\levelstartat%ld\\levelspace360"
     "\\levelindent0{\\*\\levelmarker \\{%@}{\\leveltext\\leveltemplateid%lu\\'02\\'00.;}\\fi-360\\li%lu\\lin%lu}\n";
 inline constexpr std::string_view ListCloseFormat = "{\\listname ;}\\listid%lu}";
 inline constexpr std::string_view ListOverrideFormat = "{\\listoverride\\listid%lu\\listoverridecount0\\ls%lu}";

@@ -152,14 +152,20 @@ TEST_F(TextAttachment, ImageSizesFromElement)
         Size display;
     };
     const Case cases[] = {
-        {"info, taller original display than CSS height",
+        // The original display size is in twips, the display size in points.
+        {"info, shown at its original display size",
          {{"info", "pic"}, {"originaldisplaywidth", "6000"}, {"originaldisplayheight", "4000"},
           {"style", "width:300px;height:200px;"}},
-         {6000, 4000}},
-        {"info, square picture keeps the original display size",
-         {{"info", "pic"}, {"originaldisplaywidth", "6000"}, {"originaldisplayheight", "6000"},
-          {"style", "width:300px;height:300px;"}},
-         {6000, 6000}},
+         {300, 200}},
+        {"info, resized in the page",
+         {{"info", "pic"}, {"originaldisplaywidth", "6000"}, {"originaldisplayheight", "4000"},
+          {"style", "width:150px;height:100px;"}},
+         {150, 100}},
+        {"info, shown 590 wide keeps its larger size",
+         {{"info", "pic"}, {"originaldisplaywidth", "23600"}, {"originaldisplayheight", "8000"},
+          {"style", "width:590px;height:200px;"}},
+         {1180, 400}},
+        {"info, no CSS size", {{"info", "pic"}, {"originaldisplaywidth", "600"}, {"originaldisplayheight", "300"}}, {30, 15}},
         {"no info: width and height attributes", {{"width", "100"}, {"height", "50"}}, {100, 50}},
         // The original size is twenty times the element's; the element's own size is shown.
         {"info without original display size", {{"info", "pic"}, {"width", "10"}, {"height", "5"}}, {10, 5}},

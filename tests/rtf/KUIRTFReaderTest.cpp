@@ -78,12 +78,34 @@ TEST_F(KUIRTFReaderTest, Text)
         {"{\\rtf1\\ansi\\ansicpg1251 \\'e9}", u"\u0439"},
         {"{\\rtf1\\ansicpg936 \\'c4\\'e3}", u"\u4F60"}, // a double-byte pair decodes together
         {"{\\rtf1{\\fonttbl{\\f0 Helvetica;}{\\f1\\fcharset204 Arial;}}\\f1 \\'e9\\f0 \\'e9}", u"\u0439\u00E9"},
+        // "\'hh" bytes decode in the code page of their font's character set, or else the
+        // document's ("\ansicpg", "\mac", "\pc", "\pca").
+        {"{\\rtf1\\mac \\'8e\\'a5}", u"\u00E9\u2022"},
+        {"{\\rtf1\\mac{\\fonttbl{\\f0\\fcharset0 Times;}}\\f0 \\'f1\\'f2\\'f3}", u"\u00D2\u00DA\u00DB"},
+        {"{\\rtf1\\pc \\'82\\'b0}", u"\u00E9\u2591"},
+        {"{\\rtf1\\pca \\'d5}", u"\u0131"},
+        // Character set 0, or none, is the document's code page.
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}}\\f0 \\'d3 \\'d5}", u"\u0423 \u0425"},
+        {"{\\rtf1\\ansi\\ansicpg1251{\\fonttbl\\f0\\fnil Arial;}\\f0 \\'d3}", u"\u0423"},
+        {"{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fnil\\fcharset0 Helvetica;}\\f0 \\'e9}", u"\u00E9"},
+        // An entry without braces does not take the character set of the one before it.
+        {"{\\rtf1{\\fonttbl\\f0\\fnil\\fcharset204 A;\\f1\\fnil B;}\\f1 \\'e9\\f0 \\'e9}", u"\u00E9\u0439"},
+        // The symbol font: character set 2, or the name "Symbol" without a character set.
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0 \\'61\\'62\\'b7\\'ae}", u"\u03B1\u03B2\u2022\u2192"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fnil Symbol;}}\\f0 \\'b7}", u"\u2022"},
+        {"{\\rtf1{\\fonttbl{\\f0\\fcharset0 Symbol;}}\\f0 \\'b7}", u"\u00B7"},
         {"{\\rtf1 \\foo12 text}", u"text"},
         {"{\\rtf1 {\\*\\unknown hidden {nested}}shown}", u"shown"},
         {"{\\rtf1 {\\info {\\title T}}x}", u"x"},
         {"{\\rtf1 a\\{b\\}c\\\\d}", u"a{b}c\\d"},
         {"{\\rtf1 a\\par b\\\nc}", u"a\nb\nc"},
         {"{\\rtf1 a\\cell b\\cell\\row}", u"a\nb\n\n"},
+        // A nested table's cells are read where they stand, and its copy for readers without
+        // nested tables is not.
+        {"{\\rtf1\\trowd\\cellx4000\\cellx8000\\pard\\intbl A\\cell\\pard\\intbl\\itap2 B1\\nestcell{\\nonesttables B1\\tab}"
+         "B2\\nestcell{\\nonesttables B2\\par}{\\*\\nesttableprops\\trowd\\cellx2000\\cellx4000\\nestrow}"
+         "{\\nonesttables\\par}\\pard\\intbl\\itap1 C\\cell\\row\\pard D}",
+         u"A\nB1\nB2\nC\n\nD"},
         {"{\\rtf1 \\lquote\\rquote\\ldblquote\\rdblquote\\endash\\emdash\\bullet\\tab}",
          u"\u2018\u2019\u201C\u201D\u2013\u2014\u2022\t"},
         {"{\\rtf1 a\\~b\\_c\\-d}", u"a\u00A0b\u2011cd"},
@@ -122,7 +144,7 @@ TEST_F(KUIRTFReaderTest, CharacterAttributes)
     EXPECT_EQ(font(0)->symbolicTraits() & 3u, graphics::FontTrait::Bold | graphics::FontTrait::Italic);
     EXPECT_EQ(font(1)->symbolicTraits() & 3u, graphics::FontTrait::Italic);
     EXPECT_EQ(font(2)->pointSize(), 10.5);
-    EXPECT_EQ(font(3)->pointSize(), 0);
+    EXPECT_EQ(font(3)->pointSize(), 12); // no size: the default one, not a font of size 0
     EXPECT_EQ(integer(kCTUnderlineStyleAttributeName, 4), 1);
     EXPECT_EQ(integer(kCTUnderlineStyleAttributeName, 5), -1);
     EXPECT_EQ(integer(kCTUnderlineStyleAttributeName, 6), 257);

@@ -146,6 +146,16 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
     image->setDisplaySize(pg::Size{60, 40});
     image->setOriginalSize(pg::Size{6, 4});
     const fd::AttributeValue imageValue = std::shared_ptr<const RVImageTextAttachment>(image);
+    // Pictures with file information, one shown at its size and one wider than the page shows.
+    auto withFileInfo = [&](pg::Size display) -> fd::AttributeValue {
+        auto informed = std::make_shared<RVImageTextAttachment>();
+        informed->setContentURL(fd::URL::fileURLWithPath(picture));
+        informed->setFileInfo("picture");
+        informed->setFileType("pngblip");
+        informed->setOriginalSize(pg::Size{6, 4});
+        informed->setDisplaySize(display);
+        return std::shared_ptr<const RVImageTextAttachment>(std::move(informed));
+    };
 
     const Attributes plain{{std::string(kCTFontAttributeName), font("Georgia", 14)}};
     pg::NSMutableParagraphStyle indented;
@@ -239,6 +249,21 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
              return makeText({{u"before ", plain}, {u"\uFFFC", with(plain, NSAttachmentAttributeName, imageValue)}, {u" after\n", plain}});
          },
          {"before {{\\pict\\jpegblip\\wraptext0\\picw720\\pich480\\picwgoal720\\pichgoal480\n89504e470d0a1a0a", "\n} }\n after"}},
+        {"pictures with file information",
+         [&] {
+             return makeText({{u"\uFFFC", with(plain, NSAttachmentAttributeName, withFileInfo(pg::Size{30, 15}))},
+                              {u" and ", plain},
+                              {u"\uFFFC", with(plain, NSAttachmentAttributeName, withFileInfo(pg::Size{700, 350}))},
+                              {u"\n", plain}});
+         },
+         {"{\\*\\nisusfilename picture} \\picw6 \\pich4 \\picwgoal600 \\pichgoal300 \\pngblip 89504e47",
+          "\\picwgoal14000 \\pichgoal7000 \\pngblip"}},
+        {"empty paragraphs keep their own fonts",
+         [&] {
+             const Attributes courier{{std::string(kCTFontAttributeName), font("Courier", 10)}};
+             return makeText({{u"a\n", plain}, {u"\n\n", courier}, {u"b\n", plain}});
+         },
+         {"a\\\n\\f1\\fs20 \\\n\\\n\\f0\\fs28 b"}},
         {"page breaks and rules",
          [&] {
              return makeText({{u"first\n", plain},
@@ -266,6 +291,54 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
         EXPECT_EQ(rtf2, rtf3) << "first:\n" << rtf1;
         for (const std::string& piece : c.kept)
             EXPECT_NE(rtf2.find(piece), std::string::npos) << piece << "\nin:\n" << rtf2;
+    }
+}
+
+// Alignment and direction come back as they were written: natural alignment as left, and a
+// paragraph of natural direction after one with a direction of its own with that direction, so
+// that the file written from what was read is the same file.
+TEST_F(RTFRoundTripTest, AlignmentAndDirectionReadBackAsWritten)
+{
+    auto styled = [](std::int8_t alignment, std::int8_t direction) {
+        pg::NSMutableParagraphStyle style;
+        style.setAlignment(alignment);
+        style.setBaseWritingDirection(direction);
+        return Attributes{{std::string(kCTParagraphStyleAttributeName), paragraph(style)}};
+    };
+    const std::vector<TextRun> texts[] = {
+        {{u"ltr\n", styled(pg::TextAlignmentLeft, pg::WritingDirectionLeftToRight)}, {u"natural\n", styled(pg::TextAlignmentNatural, pg::WritingDirectionNatural)}},
+        {{u"natural\n", styled(pg::TextAlignmentNatural, pg::WritingDirectionNatural)}, {u"left\n", styled(pg::TextAlignmentLeft, pg::WritingDirectionNatural)}},
+        {{u"rtl\n", styled(pg::TextAlignmentRight, pg::WritingDirectionRightToLeft)}, {u"natural\n", styled(pg::TextAlignmentNatural, pg::WritingDirectionNatural)}, {u"centre\n", styled(pg::TextAlignmentCenter, pg::WritingDirectionLeftToRight)}},
+    };
+    for (const auto& runs : texts) {
+        const std::string rtf = toRTF(makeText(runs));
+        EXPECT_EQ(toRTF(KUIRTFReader::parseRTFString(rtf)), rtf);
+    }
+}
+
+// A JPEG picture read from RTF keeps its own bytes: the page shows it from a JPEG file encoded
+// again, but the file is written from the copy of its bytes, so saves neither change nor degrade
+// it. A PNG picture written under the same picture word stays PNG.
+TEST_F(RTFRoundTripTest, PicturesKeepTheirBytes)
+{
+    std::vector<std::uint8_t> pixels(std::size_t{4} * 8 * 6);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<std::uint8_t>(i * 53 % 256);
+    const auto image = pg::UIImage::imageWithPixels(8, 6, std::move(pixels));
+    const fd::Data jpeg = *image->dataForJPEGRepresentation(0.9);
+    const fd::Data png = *image->dataForPNGRepresentation();
+    auto hex = [](const fd::Data& data) {
+        std::string out;
+        for (unsigned char byte : data)
+            out += fd::format("%02x", static_cast<unsigned>(byte));
+        return out;
+    };
+    for (const fd::Data* bytes : {&jpeg, &png}) {
+        SCOPED_TRACE(bytes == &jpeg ? "JPEG" : "PNG");
+        const std::string rtf = "{\\rtf1\\ansi {{\\pict\\jpegblip\\picw96\\pich72\\picwgoal96\\pichgoal72\n" + hex(*bytes) + "\n} }\n}";
+        const std::string first = fromHTML(toHTML(rtf), rtf);
+        EXPECT_NE(first.find("\n" + hex(*bytes) + "\n"), std::string::npos) << first;
+        EXPECT_EQ(fromHTML(toHTML(first), first), first);
     }
 }
 
@@ -380,6 +453,57 @@ TEST_F(RTFRoundTripTest, ListsInTheFormWordProcessorsWrite)
         const std::string saved = fromHTML(page, rtf);
         EXPECT_NE(saved.find("\\ls1\\ilvl1\n"), std::string::npos) << saved;
         EXPECT_EQ(outline(toHTML(saved)).substr(0, shape.size()), shape);
+    }
+}
+
+// Lists as other converters write them, each a numbered list that starts at 7 with a nested
+// list in its first item and a plain paragraph after it: one list with levels ("\ilvl"), one
+// list per level ("\ls" per level), and paragraphs numbered the older way ("\pnlvl", with the
+// marker in "\pntext"). Word processors write a marker group before the paragraph's list words,
+// which may follow without a "\pard" of their own. Each reads as the same page: the item after
+// the nested list is a sibling of the first, each level nests once, the plain paragraph is
+// outside the list, and the list keeps its first number there and in the RTF written back.
+TEST_F(RTFRoundTripTest, ListsInTheFormsOtherConvertersWrite)
+{
+    const std::string table =
+        "{\\*\\listtable{\\list\\listtemplateid1{\\listlevel\\levelnfc0\\levelstartat7{\\leveltext\\'02\\'00.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li720}{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}"
+        "{\\levelnumbers\\'01;}\\fi-360\\li1440}\\listid1}"
+        "{\\list\\listtemplateid2{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+        "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'02\\'01.;}{\\levelnumbers\\'01;}}\\listid2}}"
+        "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+        "{\\listoverride\\listid2\\listoverridecount0\\ls2}}\n";
+    const struct {
+        const char* name;
+        std::string words[3]; // of the outer items, the nested ones and the text after the list
+        const char* marker;   // the marker group's word
+    } forms[] = {
+        {"levels of one list", {"\\pard\\ls1\\ilvl0 ", "\\pard\\ls1\\ilvl1 ", "\\pard "}, "listtext"},
+        {"a list per level", {"\\pard\\ls1\\ilvl0 ", "\\pard\\li1440\\ls2\\ilvl1 ", "\\pard "}, "listtext"},
+        {"numbered the older way",
+         {"\\pard{\\*\\pn\\pnlvlbody\\pndec\\pnstart7{\\pntxta .}}\\fi-360\\li720 ",
+          "\\pard{\\*\\pn\\pnlvl2\\pnlcltr\\pnstart1{\\pntxta .}}\\fi-360\\li1440 ", "\\pard "},
+         "pntext"},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.name);
+        auto item = [&](const char* marker, int words, const char* text) {
+            return fd::format("{\\%@ %@\\tab}", form.marker, marker) + form.words[words] + text + "\\par\n";
+        };
+        const std::string rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl\\f0\\fswiss Arial;}\n" + table +
+                                "\\pard Before\\par\n" + item("7.", 0, "One") + item("a.", 1, "One a") +
+                                item("b.", 1, "One b") + item("8.", 0, "Two") + form.words[2] + "Out of list!\\par\n}";
+        const std::string shape =
+            "<div>Before</div><ol><li>One<ol><li>One a<li>One b</ol><li>Two</li></ol><div>Out of list!</div>";
+        const std::string page = toHTML(rtf);
+        EXPECT_EQ(outline(page).substr(0, shape.size()), shape) << page;
+        EXPECT_NE(page.find("<ol start=\"7\""), std::string::npos) << page;
+        const std::string saved = fromHTML(page, rtf);
+        EXPECT_NE(saved.find("\\levelstartat7"), std::string::npos) << saved;
+        const std::string again = toHTML(saved);
+        EXPECT_EQ(outline(again).substr(0, shape.size()), shape) << again;
+        EXPECT_NE(again.find("<ol start=\"7\""), std::string::npos) << again;
+        EXPECT_EQ(fromHTML(again, saved), saved);
     }
 }
 

@@ -240,22 +240,23 @@ TEST_F(RTFWriter, ParagraphWords)
         std::string words;
     };
     const Row rows[] = {
-        {"defaults: the direction change writes only a line feed", [](auto&) {}, "\n"},
-        {"first-line indent 1 cm", [](auto& s) { s.setFirstLineHeadIndent(1); }, "\\fi566\n"},
-        {"first-line indent 0.56 cm", [](auto& s) { s.setFirstLineHeadIndent(0.56); }, "\n"},
-        {"negative first-line indent", [](auto& s) { s.setFirstLineHeadIndent(-1); }, "\n"},
-        {"first-line indent above 11332", [](auto& s) { s.setFirstLineHeadIndent(20000); }, "\n"},
-        {"single-precision twips", [](auto& s) { s.setFirstLineHeadIndent(14.77); }, "\\fi8374\n"},
-        {"head indent", [](auto& s) { s.setHeadIndent(36); }, "\\li493\n"},
-        {"negative head indent truncates toward zero", [](auto& s) { s.setHeadIndent(-1); }, "\\li-13\n"},
-        {"spacing after", [](auto& s) { s.setParagraphSpacing(6); }, "\\sa120\n"},
-        {"spacing before truncates", [](auto& s) { s.setParagraphSpacingBefore(6.99); }, "\\sb139\n"},
-        {"line multiple 1.5", [](auto& s) { s.setMinimumLineSpacing(1.5); }, "\\sl360\\slmult1\n"},
-        {"line multiple in single precision", [](auto& s) { s.setMinimumLineSpacing(1.05); }, "\\sl251\\slmult1\n"},
-        {"line multiple above 8 is capped", [](auto& s) { s.setMinimumLineSpacing(9); }, "\\sl360\\slmult1\n"},
-        {"line multiple 1", [](auto& s) { s.setMinimumLineSpacing(1); }, "\n"},
-        {"right to left", [](auto& s) { s.setBaseWritingDirection(pg::WritingDirectionRightToLeft); }, "\\rtlpar\n"},
-        {"left to right is the start value", [](auto& s) { s.setBaseWritingDirection(0); }, ""},
+        // The first paragraph always names its alignment; natural direction has no word.
+        {"defaults", [](auto&) {}, "\\ql\n"},
+        {"first-line indent 1 cm", [](auto& s) { s.setFirstLineHeadIndent(1); }, "\\fi566\\ql\n"},
+        {"first-line indent 0.56 cm", [](auto& s) { s.setFirstLineHeadIndent(0.56); }, "\\ql\n"},
+        {"negative first-line indent", [](auto& s) { s.setFirstLineHeadIndent(-1); }, "\\ql\n"},
+        {"first-line indent above 11332", [](auto& s) { s.setFirstLineHeadIndent(20000); }, "\\ql\n"},
+        {"single-precision twips", [](auto& s) { s.setFirstLineHeadIndent(14.77); }, "\\fi8374\\ql\n"},
+        {"head indent", [](auto& s) { s.setHeadIndent(36); }, "\\li493\\ql\n"},
+        {"negative head indent truncates toward zero", [](auto& s) { s.setHeadIndent(-1); }, "\\li-13\\ql\n"},
+        {"spacing after", [](auto& s) { s.setParagraphSpacing(6); }, "\\sa120\\ql\n"},
+        {"spacing before truncates", [](auto& s) { s.setParagraphSpacingBefore(6.99); }, "\\sb139\\ql\n"},
+        {"line multiple 1.5", [](auto& s) { s.setMinimumLineSpacing(1.5); }, "\\sl360\\slmult1\\ql\n"},
+        {"line multiple in single precision", [](auto& s) { s.setMinimumLineSpacing(1.05); }, "\\sl251\\slmult1\\ql\n"},
+        {"line multiple above 8 is capped", [](auto& s) { s.setMinimumLineSpacing(9); }, "\\sl360\\slmult1\\ql\n"},
+        {"line multiple 1", [](auto& s) { s.setMinimumLineSpacing(1); }, "\\ql\n"},
+        {"right to left", [](auto& s) { s.setBaseWritingDirection(pg::WritingDirectionRightToLeft); }, "\\rtlpar\\ql\n"},
+        {"left to right", [](auto& s) { s.setBaseWritingDirection(0); }, "\\ltrpar\\ql\n"},
         {"right", [](auto& s) { s.setAlignment(pg::TextAlignmentRight); }, "\\qr\n"},
         {"centre", [](auto& s) { s.setAlignment(pg::TextAlignmentCenter); }, "\\qc\n"},
         {"justified", [](auto& s) { s.setAlignment(pg::TextAlignmentJustified); }, "\\qj\n"},
@@ -283,10 +284,10 @@ TEST_F(RTFWriter, ParagraphWordsOnlyWhereTheyChange)
     // A changed head indent before a paragraph that begins with digits: the line feed keeps
     // the digits out of the number.
     EXPECT_EQ(bodyOf(writeRTF(makeText({{u"A\n", styled(0, 0, 1)}, {u"2024", styled(36, 0, 1)}}))),
-              "\n\\f0\\fs24 \\cf0 A\\\n\\li493\n2024}");
+              "\\ql\n\\f0\\fs24 \\cf0 A\\\n\\li493\n2024}");
     // A capped line multiple differs from the written 360 every time.
     EXPECT_EQ(bodyOf(writeRTF(makeText({{u"A\n", styled(0, 0, 10)}, {u"B", styled(0, 1, 10)}}))),
-              "\\sl360\\slmult1\n\\f0\\fs24 \\cf0 A\\\n\\sa20\\sl360\\slmult1\nB}");
+              "\\sl360\\slmult1\\ql\n\\f0\\fs24 \\cf0 A\\\n\\sa20\\sl360\\slmult1\nB}");
     // A page break and a rule write their word alone; the word stands for the form feed that
     // carries it, so the form feed itself is not written again.
     EXPECT_EQ(bodyOf(writeRTF(makeText({{u"\f", {{std::string(RVPageBreakAttribute), true}}}}))),

@@ -43,13 +43,14 @@ std::optional<std::u16string> decode(std::string_view bytes, std::string_view ch
 
 // --- The code pages RTF files name ----------------------------------------------------------
 
-// Windows' number for the symbol code page: byte b decodes to U+F000 + b, the private-use
-// area where symbol fonts keep their glyphs.
+// Windows' number for the symbol code page, decoded with the Mac OS Symbol table: Greek
+// letters, mathematical signs and arrows where the Symbol font draws them (0xB7 is the bullet
+// U+2022); bytes the table leaves empty become U+FFFD.
 constexpr int SymbolCodePage = 42;
 
-// The code page of an RTF \fcharsetN: 0 -> 1252, 2 -> SymbolCodePage, 77 -> 10000, 128 ->
-// 932, ... nullopt for 1 (the default charset: the document's \ansicpg applies) and for
-// numbers no code page belongs to.
+// The code page of an RTF \fcharsetN: 2 -> SymbolCodePage, 77 -> 10000, 128 -> 932, ...
+// nullopt for 0 and 1 (the ANSI and default charsets: the document's code page applies) and
+// for numbers no code page belongs to.
 std::optional<int> codePageForCharset(int fcharset);
 
 // Whether CodePageDecoder decodes a code page itself rather than falling back to 1252.

@@ -441,15 +441,21 @@ RVImageTextAttachment::RVImageTextAttachment(const RVHTMLElement& element, const
             originalSize_ = elementSize;
         }
     } else if (!hasDisplayHeight) {
-        Size scaled{elementSize.width * 20, elementSize.height * 20};
-        displaySize_ = fitting(scaled, maxImageSize_);
-        originalSize_ = scaled;
+        // The display size is in points, as the page shows it; the original size is kept twenty
+        // times larger, as stored files have it.
+        displaySize_ = fitting(elementSize, maxImageSize_);
+        originalSize_ = Size{elementSize.width * 20, elementSize.height * 20};
     } else {
-        const double b = originalDisplaySize_.width / 20;
-        if ((cssSize_.width != 590 && b > 590) || b != cssSize_.height)
-            displaySize_ = fitting({cssSize_.width * 20, cssSize_.height * 20}, maxImageSize_);
-        else
-            displaySize_ = fitting(originalDisplaySize_, maxImageSize_);
+        // The original display size is the picture's RTF goal size, in twips. The page shows
+        // the picture at that size in points, or 590 wide when it is wider: then it keeps that
+        // size; a picture the page shows at another size was resized there and takes it.
+        // (Taking the page's size times twenty made a picture twenty times larger on each save.)
+        const Size original{originalDisplaySize_.width / 20, originalDisplaySize_.height / 20};
+        const bool unsized = cssSize_.width <= 0 || cssSize_.height <= 0;
+        const bool capped = cssSize_.width == 590 && original.width > 590;
+        const bool asRead = std::abs(original.width - cssSize_.width) <= 0.5 &&
+                            std::abs(original.height - cssSize_.height) <= 0.5;
+        displaySize_ = fitting(unsized || capped || asRead ? original : cssSize_, maxImageSize_);
     }
 
     std::string extension = fd::lowercasePathExtension(source);

@@ -565,7 +565,7 @@ private:
     Range linkRange(std::size_t run, const std::string** address);
     void closeLink();
     void closeSpan();
-    void closeLists(const ListPtr& current, bool endOfAll);
+    void closeLists(const ListPtr& current, bool endOfAll, std::size_t depth);
     void openLists(const std::vector<ListPtr>& lists, std::size_t start);
     std::string listOpeningTag(const RVCSSListStyle& list, std::size_t start);
     ElementKey elementKey(const DictionaryInfo& info, const AttributeDictionary& attributes, bool singleFont);
@@ -775,9 +775,11 @@ void Build::writeParagraph(const Paragraph& paragraph, std::optional<std::size_t
     const bool empty = paragraph.length == 0;
     const bool listItem = current && field;
 
+    // An empty paragraph keeps its own font: in the next paragraph's font, as it was written,
+    // each save moved the font of every empty line one paragraph up.
     auto writeEmptyParagraph = [&] {
         if (next) {
-            writeEmptyLine(*next);
+            writeEmptyLine(paragraph.start);
             return;
         }
         std::string css = lists.empty() ? paragraphStyleInfo(info).css : std::string();
@@ -793,8 +795,14 @@ void Build::writeParagraph(const Paragraph& paragraph, std::optional<std::size_t
         previousHadLists_ = true;
         return;
     }
-    if (openLists_.size() > lists.size() || info.endOfList || (!lists.empty() && !field))
-        closeLists(current, info.endOfAll != nullptr);
+    // Lists named from the outermost (as readers give them) that this paragraph shares with the
+    // open ones: the open lists after those have ended.
+    std::size_t shared = 0;
+    while (shared < openLists_.size() && shared < lists.size() && openLists_[shared] == lists[shared])
+        ++shared;
+    if (openLists_.size() > lists.size() || info.endOfList || info.endOfAll || (!lists.empty() && !field) ||
+        (shared > 0 && shared < openLists_.size()))
+        closeLists(current, info.endOfAll != nullptr, shared > 0 ? shared : lists.size());
     if (listItem)
         openLists(lists, paragraph.start);
 
@@ -881,7 +889,7 @@ std::string Build::elementOpeningTag(const ElementKey& key, std::vector<Attribut
     return tag;
 }
 
-// An empty line before the paragraph at `index`, in that paragraph's font.
+// An empty line in the font of the character at `index`.
 void Build::writeEmptyLine(std::size_t index)
 {
     const AttributeDictionary& attributes = attributesAt(index);
@@ -896,14 +904,16 @@ void Build::writeEmptyLine(std::size_t index)
     out_ += *info.emptyLine;
 }
 
-// Closes open lists from the innermost outwards, stopping at the current list; one list per
-// paragraph unless the paragraph ends all open lists.
-void Build::closeLists(const ListPtr& current, bool endOfAll)
+// Closes open lists from the innermost outwards, stopping at the current list: at least one,
+// and then those beyond the first `depth`, or all when the paragraph ends all open lists.
+// (Closing only one list per paragraph left a paragraph after a nested list, or an item two
+// levels up, inside lists that had ended.)
+void Build::closeLists(const ListPtr& current, bool endOfAll, std::size_t depth)
 {
     while (!openLists_.empty() && openLists_.back() != current) {
         out_ += format("</%@>", listTag(*openLists_.back()).first);
         openLists_.pop_back();
-        if (!endOfAll)
+        if (!endOfAll && openLists_.size() <= depth)
             break;
     }
 }
@@ -940,6 +950,10 @@ std::string Build::listOpeningTag(const RVCSSListStyle& list, std::size_t start)
     if ((h + 20) / scale > 0)
         css += format("padding-left:%.0fpx;", (h + 20) / scale);
     std::string tag = "<" + std::string(element);
+    // A numbered list that starts after 1 (an RTF list that restarts at 7) keeps its start; a
+    // list without a first number (0) starts at 1.
+    if (element == "ol" && list.startingItemNumber() > 1)
+        tag += format(" start=\"%ld\"", list.startingItemNumber());
     if (fragment_)
         tag += " style=\"" + escapeHTMLAttribute(css) + "\">";
     else

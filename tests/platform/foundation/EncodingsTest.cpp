@@ -75,7 +75,7 @@ TEST(Encodings, CodePagesDecodeRealBytes)
         {10004, "\xC7", u"\u0627"},
         {10006, "\xB0", u"\u0391"},
         {10007, "\x80", u"\u0410"},
-        {SymbolCodePage, "\x41\xB7", u"\uF041\uF0B7"},
+        {SymbolCodePage, "\x41\x61\xB7\xA5\x80", u"\u0391\u03B1\u2022\u221E\uFFFD"}, // 0x80 has none
         {12345, "\x80", u"\u20AC"}, // unknown: Windows-1252
     };
     for (const Case& c : cases) {
@@ -115,7 +115,7 @@ TEST(Encodings, RtfCharsetsNameCodePages)
         int fcharset;
         std::optional<int> codePage;
     } cases[] = {
-        {0, 1252}, {1, std::nullopt}, {2, SymbolCodePage}, {77, 10000}, {78, 10001}, {88, 10029},
+        {0, std::nullopt}, {1, std::nullopt}, {2, SymbolCodePage}, {77, 10000}, {78, 10001}, {88, 10029},
         {128, 932}, {130, 1361}, {134, 936}, {136, 950}, {161, 1253}, {204, 1251}, {238, 1250},
         {254, 437}, {255, 850}, {3, std::nullopt}, {-1, std::nullopt},
     };
