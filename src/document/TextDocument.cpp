@@ -137,10 +137,8 @@ std::shared_ptr<DocumentNavigationController> TextDocument::viewControllerToPres
 {
     if (navigationController_)
         return navigationController_;
-    auto navigation = std::make_shared<DocumentNavigationController>();
     auto root = documentViewController();
-    if (root)
-        navigation->viewControllers.push_back(root);
+    auto navigation = std::make_shared<DocumentNavigationController>(root);
     if (root && root == markdownEditor()) {
         navigation->barStyle = 1;
         navigation->translucent = false;
@@ -159,9 +157,10 @@ std::shared_ptr<DocumentNavigationController> TextDocument::viewControllerToPres
 void TextDocument::updateViewControllerToPresent()
 {
     auto navigation = viewControllerToPresent();
-    navigation->viewControllers.clear();
+    std::vector<std::shared_ptr<platform::ui::UIViewController>> controllers;
     if (auto controller = documentViewController())
-        navigation->viewControllers.push_back(controller);
+        controllers.push_back(controller);
+    navigation->setViewControllers(std::move(controllers), false);
 }
 
 void TextDocument::didClose()
