@@ -602,25 +602,32 @@ void KUIDocumentScopeViewController::showFileChooser()
     gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(chooser_), folder, nullptr);
     g_object_unref(folder);
     g_signal_connect_swapped(chooser_, "response", ui::detail::signalHandler(+[](KUIDocumentScopeViewController* self, int response) {
-                                 GtkFileChooserNative* chooser = self->chooser_;
-                                 self->chooser_ = nullptr;
                                  std::string path;
                                  if (response == GTK_RESPONSE_ACCEPT)
-                                     if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(chooser))) {
+                                     if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(self->chooser_))) {
                                          if (char* chosen = g_file_get_path(file)) {
                                              path = chosen;
                                              g_free(chosen);
                                          }
                                          g_object_unref(file);
                                      }
-                                 g_signal_handlers_disconnect_by_data(chooser, self);
-                                 gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
-                                 g_object_unref(chooser);
-                                 if (!path.empty())
-                                     self->controller_->openDocumentInWindow(fd::URL::fileURLWithPath(path));
+                                 self->fileChooserResponded(response, path);
                              }),
                              this);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser_));
+}
+
+void KUIDocumentScopeViewController::fileChooserResponded(int response, const std::string& path)
+{
+    GtkFileChooserNative* chooser = chooser_;
+    chooser_ = nullptr;
+    if (chooser) {
+        g_signal_handlers_disconnect_by_data(chooser, this);
+        gtk_native_dialog_destroy(GTK_NATIVE_DIALOG(chooser));
+        g_object_unref(chooser);
+    }
+    if (response == GTK_RESPONSE_ACCEPT && !path.empty())
+        controller_->openDocumentInWindow(fd::URL::fileURLWithPath(path));
 }
 
 // ---- Picker ------------------------------------------------------------------------------------

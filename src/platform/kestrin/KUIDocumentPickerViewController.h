@@ -58,6 +58,9 @@ public:
     // Shows the file chooser to open any file.
     void showFileChooser();
     GtkFileChooserNative* fileChooser() const { return chooser_; }
+    // The chooser's answer (as its response signal gives it, with the chosen file's path):
+    // it goes, and an accepted file opens in its window.
+    void fileChooserResponded(int response, const std::string& path);
 
     // The widgets (once the view is loaded): the action group, the list and its selection.
     GActionGroup* actionGroup() const { return G_ACTION_GROUP(actions_); }

@@ -104,20 +104,36 @@ UIApplication* UIApplication::sharedApplication() { return shared; }
 
 // ---- Running -------------------------------------------------------------------------------
 
+void UIApplication::makeGtkApplication()
+{
+    if (gtkApplication_)
+        return;
+    // Not unique: each start is a process of its own, and starting needs no session bus.
+    gtkApplication_ = GTK_APPLICATION(adw_application_new(applicationID_.c_str(), G_APPLICATION_NON_UNIQUE));
+    GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+    g_signal_connect_swapped(quit, "activate", detail::signalHandler(+[](UIApplication* self) { self->terminate(); }), this);
+    g_action_map_add_action(G_ACTION_MAP(gtkApplication_), G_ACTION(quit));
+    g_object_unref(quit);
+    const char* quitAccels[] = {"<Control>q", nullptr};
+    gtk_application_set_accels_for_action(gtkApplication_, "app.quit", quitAccels);
+}
+
+bool UIApplication::launch(const std::vector<fd::URL>& urls)
+{
+    if (running_ || launched_ || !isToolkitInitialized())
+        return false;
+    makeGtkApplication();
+    if (!g_application_register(G_APPLICATION(gtkApplication_), nullptr, nullptr))
+        return false;
+    finishLaunching(urls);
+    return true;
+}
+
 int UIApplication::run(const std::vector<fd::URL>& urls)
 {
-    if (running_ || !isToolkitInitialized())
+    if (running_ || launched_ || !isToolkitInitialized())
         return 1;
-    if (!gtkApplication_) {
-        // Not unique: each start is a process of its own, and starting needs no session bus.
-        gtkApplication_ = GTK_APPLICATION(adw_application_new(applicationID_.c_str(), G_APPLICATION_NON_UNIQUE));
-        GSimpleAction* quit = g_simple_action_new("quit", nullptr);
-        g_signal_connect_swapped(quit, "activate", detail::signalHandler(+[](UIApplication* self) { self->terminate(); }), this);
-        g_action_map_add_action(G_ACTION_MAP(gtkApplication_), G_ACTION(quit));
-        g_object_unref(quit);
-        const char* quitAccels[] = {"<Control>q", nullptr};
-        gtk_application_set_accels_for_action(gtkApplication_, "app.quit", quitAccels);
-    }
+    makeGtkApplication();
     struct Launch {
         UIApplication* self;
         std::vector<fd::URL> urls;
@@ -388,7 +404,7 @@ void UIApplication::updateState()
 void UIApplication::setIdleTimerDisabled(bool disabled)
 {
     idleTimerDisabled_ = disabled;
-    if (!gtkApplication_ || !running_)
+    if (!gtkApplication_ || !launched_)
         return;
     if (disabled && !idleCookie_) {
         UIWindow* key = keyWindow();

@@ -78,7 +78,10 @@ public:
     // it finished launching, hands it `urls` if any, and returns when the application quits or
     // its last window has closed. Returns the exit status.
     int run(const std::vector<foundation::URL>& urls = {});
-    bool isRunning() const { return running_; }
+    // Launches as `run` does but returns at once, leaving the run loop to the caller (tests
+    // turn it themselves). False when the application cannot be registered.
+    bool launch(const std::vector<foundation::URL>& urls = {});
+    bool isRunning() const { return running_ || launched_; }
     // Asks the delegate, then quits (the windows the delegate left open are closed).
     void terminate();
     // The GtkApplication while the application runs; nullptr before.
@@ -131,6 +134,7 @@ private:
     void scheduleStateUpdate();
     void updateState();
     void finishLaunching(const std::vector<foundation::URL>& urls);
+    void makeGtkApplication();
 
     std::string applicationID_;
     UIApplicationDelegate* delegate_ = nullptr;
