@@ -236,11 +236,10 @@ void KUIDocumentScopeViewController::loadView()
     using ui::UIBarButtonItem, ui::UIBarButtonItemStyle;
     auto item = navigationItem();
     std::weak_ptr<ui::UIResponder> weak = weak_from_this();
-    auto openItem = UIBarButtonItem::initWithImage("folder", UIBarButtonItemStyle::Plain, [weak](UIBarButtonItem&) {
+    auto openItem = UIBarButtonItem::initWithTitle(NSLocalizedString("Open\u2026", ""), UIBarButtonItemStyle::Plain, [weak](UIBarButtonItem&) {
         if (auto self = std::dynamic_pointer_cast<KUIDocumentScopeViewController>(weak.lock()))
             self->showFileChooser();
     });
-    openItem->setTitle(NSLocalizedString("Open\u2026", ""));
     std::vector<std::shared_ptr<ui::UIMenuElement>> kinds;
     for (const auto& choice : newDocumentChoices()) {
         std::string extension = choice.extension;
