@@ -5,6 +5,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/UIThemes.h"
+#include "platform/ui/UIDevice.h"
 
 #include <map>
 #include <mutex>
@@ -171,6 +172,17 @@ void TextDocument::didClose()
     if (controller && !isNativeView)
         controller->documentDidClose();
     navigationController_.reset();
+}
+
+int TextDocument::getDeviceScreenSize() const
+{
+    const auto& device = platform::ui::UIDevice::currentDevice();
+    if (device.userInterfaceIdiom() != platform::ui::UIUserInterfaceIdiom::Phone)
+        return 0;
+    platform::ui::CGSize screen = platform::ui::UIScreen::mainScreen().bounds().size;
+    if (device.isLandscape())
+        return screen.width > 480 ? 2 : 1;
+    return screen.height >= 568 ? 2 : 1;
 }
 
 void TextDocument::updateHTMLcontent()

@@ -114,8 +114,9 @@ public:
     void didClose() override;
     // Asks the editor to write what the page holds into the document (`documentWillSave`).
     void updateHTMLcontent();
-    // The device size class: 0 on a device that is not a phone, as here.
-    int getDeviceScreenSize() const { return 0; }
+    // The device size class: 0 when the device is not a phone (a desktop window is not); on a
+    // phone 1 for a small screen and 2 for a large one.
+    int getDeviceScreenSize() const;
     std::shared_ptr<TextDocument> newEmptyInkNoteDocument() const { return nullptr; }
 
     // Reads the page header and footer into `attributes` ("pageHeader", "pageFooter"); an

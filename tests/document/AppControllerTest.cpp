@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 
 #include "document/AppController.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/kestrin/KUIProgressHUD.h"
 
 namespace quill::testing {
@@ -44,6 +45,36 @@ TEST_F(DocumentTest, AppControllerHooksAndForwarding)
     app.setLaunchAction("open");
     app.applicationDidReceiveMemoryWarning(nullptr);
     EXPECT_EQ(app.launchAction(), std::nullopt);
+}
+
+TEST_F(DocumentTest, DeviceScreenSizeFollowsIdiomOrientationAndScreen)
+{
+    namespace ui = platform::ui;
+    auto& device = ui::UIDevice::currentDevice();
+    TextDocument doc(fd::URL::fileURLWithPath(path("a.rtf")));
+    struct Row {
+        ui::UIUserInterfaceIdiom idiom;
+        ui::UIDeviceOrientation orientation;
+        double width, height;
+        int expected;
+    } rows[] = {
+        {ui::UIUserInterfaceIdiom::Pad, ui::UIDeviceOrientation::Portrait, 320, 480, 0},
+        {ui::UIUserInterfaceIdiom::Phone, ui::UIDeviceOrientation::Portrait, 320, 480, 1},
+        {ui::UIUserInterfaceIdiom::Phone, ui::UIDeviceOrientation::Portrait, 320, 568, 2},
+        {ui::UIUserInterfaceIdiom::Phone, ui::UIDeviceOrientation::LandscapeLeft, 480, 320, 1},
+        {ui::UIUserInterfaceIdiom::Phone, ui::UIDeviceOrientation::LandscapeRight, 568, 320, 2},
+    };
+    for (const auto& row : rows) {
+        device.setUserInterfaceIdiom(row.idiom);
+        device.setOrientation(row.orientation);
+        ui::UIScreen::mainScreen().setBounds(ui::CGRectMake(0, 0, row.width, row.height));
+        EXPECT_EQ(doc.getDeviceScreenSize(), row.expected) << row.width << "x" << row.height;
+    }
+    device.setUserInterfaceIdiom(std::nullopt);
+    device.setOrientation(std::nullopt);
+    ui::UIScreen::mainScreen().setBounds(std::nullopt);
+    // A desktop is no phone.
+    EXPECT_EQ(device.userInterfaceIdiom(), ui::UIUserInterfaceIdiom::Pad);
 }
 
 } // namespace
