@@ -3,24 +3,9 @@
 #include "platform/ui/UIView.h"
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 namespace quill {
-
-namespace {
-
-std::string cssColor(const platform::graphics::UIColor& color)
-{
-    double r = 0, g = 0, b = 0, a = 1;
-    color.getRed(&r, &g, &b, &a);
-    char text[64];
-    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(r * 255 + 0.5), static_cast<int>(g * 255 + 0.5),
-                  static_cast<int>(b * 255 + 0.5), a);
-    return text;
-}
-
-} // namespace
 
 DocumentNavigationController::~DocumentNavigationController()
 {
@@ -43,9 +28,9 @@ void DocumentNavigationController::loadView()
     std::string name = "quill-document-bar-" + std::to_string(++counter);
     std::string css;
     if (background)
-        css += "headerbar." + name + " { background: " + cssColor(*background) + "; }\n";
+        css += "headerbar." + name + " { background: " + platform::ui::cssColor(*background) + "; }\n";
     if (tintColor)
-        css += "headerbar." + name + " button { color: " + cssColor(*tintColor) + "; }\n";
+        css += "headerbar." + name + " button { color: " + platform::ui::cssColor(*tintColor) + "; }\n";
     barStyle_ = gtk_css_provider_new();
     gtk_css_provider_load_from_data(barStyle_, css.c_str(), -1);
     gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(barStyle_),

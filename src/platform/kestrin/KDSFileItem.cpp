@@ -19,6 +19,16 @@ namespace quill::platform::kestrin {
 
 namespace fd = quill::platform::foundation;
 
+std::string displayNameForFileName(const std::string& name)
+{
+    if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
+        return name;
+    char* valid = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
+    std::string shown = valid;
+    g_free(valid);
+    return shown;
+}
+
 bool isDocumentFileName(const std::string& name)
 {
     static constexpr std::array<const char*, 8> extensions = {"rtf", "html", "lktext", "lkoutline", "md", "markdown", "tex", "txt"};
@@ -45,7 +55,6 @@ std::optional<std::vector<KDSFileItem>> documentsInFolder(const std::string& fol
         return std::nullopt;
     }
     std::vector<KDSFileItem> items;
-    const fd::URL base = fd::URL::fileURLWithPath(folderPath, true);
     errno = 0;
     while (dirent* entry = ::readdir(listing.get())) {
         std::string name = entry->d_name;
@@ -61,19 +70,13 @@ std::optional<std::vector<KDSFileItem>> documentsInFolder(const std::string& fol
             continue;
         KDSFileItem item;
         item.fileURL = fd::URL::fileURLWithPath(folderPath + "/" + name, directory);
-        item.displayName = g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr) ? name : [&] {
-            char* valid = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
-            std::string shown = valid;
-            g_free(valid);
-            return shown;
-        }();
+        item.displayName = displayNameForFileName(name);
         item.fileName = std::move(name);
         item.modificationDate = fd::Date(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9);
         item.size = static_cast<std::uint64_t>(st.st_size);
         item.isDirectory = directory;
         items.push_back(std::move(item));
     }
-    (void)base;
     std::sort(items.begin(), items.end(), [](const KDSFileItem& a, const KDSFileItem& b) {
         if (a.modificationDate.timeIntervalSince1970() != b.modificationDate.timeIntervalSince1970())
             return a.modificationDate.timeIntervalSince1970() > b.modificationDate.timeIntervalSince1970();

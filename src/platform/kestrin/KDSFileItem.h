@@ -23,6 +23,10 @@ struct KDSFileItem {
     const foundation::URL& url() const { return fileURL; }
 };
 
+// A file name as it is shown: the same when it is valid UTF-8, else with U+FFFD in place of
+// each byte that is not.
+std::string displayNameForFileName(const std::string& name);
+
 // Whether a file name's extension is that of a kind of document the application reads and
 // edits (rtf, html, lktext, lkoutline, md, markdown, tex, txt; any case).
 bool isDocumentFileName(const std::string& name);

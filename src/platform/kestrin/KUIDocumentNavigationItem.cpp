@@ -1,21 +1,15 @@
 #include "platform/kestrin/KUIDocumentNavigationItem.h"
 
+#include "platform/kestrin/KDSFileItem.h"
 #include "platform/kestrin/KUIDocumentAppController.h"
 #include "platform/ui/Toolkit.h"
 
-#include <glib.h>
 
 namespace quill::platform::kestrin {
 
 std::string displayNameForDocument(const KUIDocument& document)
 {
-    std::string name = document.fileURL().lastPathComponent();
-    if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
-        return name;
-    char* valid = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
-    std::string shown = valid;
-    g_free(valid);
-    return shown;
+    return displayNameForFileName(document.fileURL().lastPathComponent());
 }
 
 KUIDocumentNavigationItem::KUIDocumentNavigationItem(const std::shared_ptr<KUIDocument>& document)

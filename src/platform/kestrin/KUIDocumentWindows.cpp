@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Files.h"
+#include "platform/kestrin/KDSFileItem.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/kestrin/KUIDocumentNavigationItem.h"
 #include "platform/kestrin/KUIDocumentPickerViewController.h"
@@ -31,17 +32,6 @@ using ui::NSLocalizedString;
 namespace {
 
 std::string quoted(const std::string& name) { return "\u201C" + name + "\u201D"; }
-
-std::string displayName(const fd::URL& url)
-{
-    std::string name = url.lastPathComponent();
-    if (g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr))
-        return name;
-    char* valid = g_utf8_make_valid(name.data(), static_cast<gssize>(name.size()));
-    std::string shown = valid;
-    g_free(valid);
-    return shown;
-}
 
 // What a document's window shows when the application has no editor for it.
 class PlaceholderViewController : public KUIDocumentViewController {
@@ -145,7 +135,7 @@ void KUIDocumentAppController::openDocumentInWindow(const fd::URL& url, Document
             return;
         if (!document) {
             std::string reason = error.message.empty() ? NSLocalizedString("The file could not be read.", "") : error.message;
-            presentAlert(quoted(displayName(url)) + " " + NSLocalizedString("cannot be opened", ""), reason,
+            presentAlert(quoted(displayNameForFileName(url.lastPathComponent())) + " " + NSLocalizedString("cannot be opened", ""), reason,
                          browserWindow_ ? browserWindow_.get() : nullptr);
         } else {
             presentDocument(document);

@@ -2,11 +2,11 @@
 
 #include "platform/ui/Signals.h"
 #include "platform/ui/Toolkit.h"
+#include "platform/ui/UIView.h"
 
 #include <adwaita.h>
 
 #include <atomic>
-#include <cstdio>
 #include <string>
 
 namespace quill::platform::kestrin {
@@ -16,16 +16,6 @@ namespace {
 // 0: as the desktop prefers; 1: light; 2: dark.
 std::atomic<int> chosenTheme = 0;
 
-std::string cssColor(const graphics::UIColor& color)
-{
-    double r = 0, g = 0, b = 0, a = 1;
-    color.getRed(&r, &g, &b, &a);
-    char text[64];
-    std::snprintf(text, sizeof text, "rgba(%d,%d,%d,%.3f)", static_cast<int>(r * 255 + 0.5), static_cast<int>(g * 255 + 0.5),
-                  static_cast<int>(b * 255 + 0.5), a);
-    return text;
-}
-
 GtkCssProvider* barProvider = nullptr;
 
 // The bars' colours, for every themed bar of the display at once.
@@ -33,8 +23,8 @@ void updateBarStyle()
 {
     if (!barProvider)
         return;
-    std::string css = ".quill-themed-bar { background: " + cssColor(UIThemes::KUIDocumentViewTopToolBarBackgroundColor()) +
-                      "; }\n.quill-themed-bar button { color: " + cssColor(UIThemes::KUIPickerNavigationBarTintColor()) +
+    std::string css = ".quill-themed-bar { background: " + ui::cssColor(UIThemes::KUIDocumentViewTopToolBarBackgroundColor()) +
+                      "; }\n.quill-themed-bar button { color: " + ui::cssColor(UIThemes::KUIPickerNavigationBarTintColor()) +
                       "; }\n.quill-themed-bar windowcontrols button { color: inherit; }\n";
     gtk_css_provider_load_from_data(barProvider, css.c_str(), -1);
 }

@@ -64,11 +64,7 @@ TEST_F(AppTest, TheBrowserListsTheDocumentsOfItsFolderAsPlainText)
     window->layoutIfNeeded();
     auto image = window->snapshotImage();
     ASSERT_TRUE(image);
-    std::set<std::uint32_t> colours;
-    const auto& px = image->pixels();
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4)
-        colours.insert(px[i] | px[i + 1] << 8 | px[i + 2] << 16 | static_cast<std::uint32_t>(px[i + 3]) << 24);
-    EXPECT_GT(colours.size(), 20u);
+    EXPECT_GT(distinctColours(*image), 20u);
     if (const char* dir = std::getenv("QUILL_SCREENSHOT_DIR"))
         EXPECT_TRUE(window->writeSnapshotToPNG(std::string(dir) + "/browser.png"));
 }
