@@ -93,10 +93,19 @@ struct App {
     }
 };
 
+// One application for the benchmarks, its browser over a folder of 10,000 documents.
+App& application()
+{
+    static App* app = [] {
+        benchFolder("list", 10000);
+        return new App;
+    }();
+    return *app;
+}
+
 void BM_BrowserListsTenThousandDocuments(benchmark::State& state)
 {
-    benchFolder("list", 10000);
-    App app;
+    App& app = application();
     auto* scope = app.controller.currentDocumentPicker()->selectedScopeViewController();
     for (auto _ : state) {
         scope->reloadItems();
@@ -108,11 +117,11 @@ BENCHMARK(BM_BrowserListsTenThousandDocuments)->Unit(benchmark::kMillisecond);
 
 void BM_DocumentWindowOpensAndIsDrawn(benchmark::State& state)
 {
-    fs::path folder = benchFolder("open", 0);
+    App& app = application();
     const char* sample = std::getenv("QUILL_BENCH_SAMPLE");
-    fs::path file = folder / "sample.rtf";
+    fs::path file = fs::temp_directory_path() / "quill-app-bench-sample.rtf";
+    fs::remove(file);
     fs::copy_file(sample ? sample : QUILL_SAMPLE_RTF, file);
-    App app;
     for (auto _ : state) {
         std::shared_ptr<quill::platform::kestrin::KUIDocument> opened;
         app.controller.openDocumentInWindow(fd::URL::fileURLWithPath(file.string()),

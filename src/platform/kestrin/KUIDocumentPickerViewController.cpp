@@ -79,9 +79,10 @@ struct RowWidgets {
     GtkWidget* name;
     GtkWidget* detail;
     GtkWidget* menu;
+    std::string fileName; // of the item shown now
 };
 
-RowWidgets rowWidgets(GtkWidget* row)
+RowWidgets& rowWidgets(GtkWidget* row)
 {
     return *static_cast<RowWidgets*>(g_object_get_data(G_OBJECT(row), "quill-row"));
 }
@@ -165,6 +166,27 @@ void KUIDocumentScopeViewController::loadView()
                          gtk_box_append(GTK_BOX(row), widgets->icon);
                          gtk_box_append(GTK_BOX(row), texts);
                          gtk_box_append(GTK_BOX(row), widgets->menu);
+                         // The row's menu is made when it opens (making one for every row that is
+                         // bound would cost more than the rest of the list).
+                         gtk_menu_button_set_create_popup_func(
+                             GTK_MENU_BUTTON(widgets->menu),
+                             +[](GtkMenuButton* button, gpointer data) {
+                                 auto* widgets = static_cast<RowWidgets*>(data);
+                                 GMenu* menu = g_menu_new();
+                                 struct Entry {
+                                     const char* title;
+                                     const char* action;
+                                 } entries[] = {{"Open", "browser.open"}, {"Rename\u2026", "browser.rename"}, {"Delete\u2026", "browser.delete"}};
+                                 for (const auto& entry : entries) {
+                                     GMenuItem* menuItem = g_menu_item_new(NSLocalizedString(entry.title, "").c_str(), nullptr);
+                                     g_menu_item_set_action_and_target_value(menuItem, entry.action, nameTarget(widgets->fileName));
+                                     g_menu_append_item(menu, menuItem);
+                                     g_object_unref(menuItem);
+                                 }
+                                 gtk_menu_button_set_menu_model(button, G_MENU_MODEL(menu));
+                                 g_object_unref(menu);
+                             },
+                             widgets, nullptr);
                          g_object_set_data_full(G_OBJECT(row), "quill-row", widgets, [](gpointer data) { delete static_cast<RowWidgets*>(data); });
                          gtk_list_item_set_child(listItem, row);
                      }),
@@ -174,23 +196,11 @@ void KUIDocumentScopeViewController::loadView()
                          if (position >= self->items_.size())
                              return;
                          const KDSFileItem& item = self->items_[position];
-                         RowWidgets row = rowWidgets(gtk_list_item_get_child(listItem));
+                         RowWidgets& row = rowWidgets(gtk_list_item_get_child(listItem));
+                         row.fileName = item.fileName;
                          gtk_label_set_text(GTK_LABEL(row.name), item.displayName.c_str()); // plain text
                          gtk_label_set_text(GTK_LABEL(row.detail), detailFor(item).c_str());
                          gtk_image_set_from_icon_name(GTK_IMAGE(row.icon), item.isDirectory ? "folder-symbolic" : "x-office-document-symbolic");
-                         GMenu* menu = g_menu_new();
-                         struct Entry {
-                             const char* title;
-                             const char* action;
-                         } entries[] = {{"Open", "browser.open"}, {"Rename\u2026", "browser.rename"}, {"Delete\u2026", "browser.delete"}};
-                         for (const auto& entry : entries) {
-                             GMenuItem* menuItem = g_menu_item_new(NSLocalizedString(entry.title, "").c_str(), nullptr);
-                             g_menu_item_set_action_and_target_value(menuItem, entry.action, nameTarget(item.fileName));
-                             g_menu_append_item(menu, menuItem);
-                             g_object_unref(menuItem);
-                         }
-                         gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(row.menu), G_MENU_MODEL(menu));
-                         g_object_unref(menu);
                      }),
                      this);
 

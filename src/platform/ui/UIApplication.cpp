@@ -287,7 +287,7 @@ UIWindow* UIApplication::keyWindow() const { return UIWindow::keyWindow(); }
 
 void UIApplication::windowCreated(UIWindow& window)
 {
-    if (!gtkApplication_ || windowStates_.count(&window))
+    if (!gtkApplication_ || !launched_ || windowStates_.count(&window))
         return;
     GtkWindow* gtkWindow = window.gtkWindow();
     gtk_window_set_application(gtkWindow, gtkApplication_);
