@@ -1,5 +1,7 @@
-// quillaria: the command that stands in for the document browser on this platform.
+// quillaria: starts the application (the document browser and document windows), or does one
+// job from a shell.
 
+#include "cli/ApplicationCommand.h"
 #include "cli/Arguments.h"
 #include "cli/DocumentCommands.h"
 #include "cli/Messages.h"
@@ -54,7 +56,13 @@ struct Command {
     int (*run)(const std::vector<std::string_view>& args);
 };
 
-constexpr std::array<Command, 6> Commands = {{
+int edit(const std::vector<std::string_view>& args) { return quill::cli::runApplication(args, true); }
+
+constexpr std::array<Command, 7> Commands = {{
+    {"edit",
+     "  edit FILE... [--screenshots FOLDER]\n"
+     "                         start the application and open each document in its window\n",
+     edit},
     {"entities",
      "  entities encode TEXT   write TEXT with HTML entities\n"
      "  entities decode TEXT   replace the HTML entities and references in TEXT\n",
@@ -80,7 +88,10 @@ constexpr std::array<Command, 6> Commands = {{
 
 void printUsage()
 {
-    std::fputs("usage: quillaria COMMAND [ARGUMENTS]\n\ncommands:\n", stdout);
+    std::fputs("usage: quillaria COMMAND [ARGUMENTS]\n"
+               "       quillaria              start the application with the document browser (needs a display)\n"
+               "\ncommands:\n",
+               stdout);
     for (const auto& command : Commands)
         std::fputs(command.help.data(), stdout);
     std::fputs("\n"
@@ -88,7 +99,9 @@ void printUsage()
                "  --help                 show this help; after a command, that command's help\n"
                "  --version              show the version\n"
                "  --                     ends the options: the words after it are files or texts,\n"
-               "                         even when they start with \"-\"\n",
+               "                         even when they start with \"-\"\n"
+               "  --screenshots FOLDER   with the application: once its windows are drawn, write pictures of\n"
+               "                         the browser and the first document window there, then quit\n",
                stdout);
 }
 
@@ -97,8 +110,8 @@ void printUsage()
 int main(int argc, char** argv)
 {
     std::vector<std::string_view> args(argv + 1, argv + argc);
-    if (args.empty())
-        return usageError("no command given");
+    if (args.empty() || args.front() == "--screenshots")
+        return quill::cli::runApplication(args, false);
     std::string_view name = args.front();
     args.erase(args.begin());
 

@@ -1,5 +1,6 @@
 #include "document/AppController.h"
 
+#include "document/DocumentStandInViewController.h"
 #include "document/TextDocument.h"
 #include "document/WebEditorViewController.h"
 #include "platform/kestrin/KUIProgressHUD.h"
@@ -40,7 +41,7 @@ void AppController::updateHTMLContentCurrentDocument(std::function<void()> compl
         done();
 }
 
-std::shared_ptr<kestrin::UIView> AppController::pickerAnimationViewForTarget(const kestrin::KUIDocument* document) const
+std::shared_ptr<platform::ui::UIView> AppController::pickerAnimationViewForTarget(const kestrin::KUIDocument* document) const
 {
     auto controller = document ? document->documentViewController() : nullptr;
     return controller ? controller->textView() : nullptr;
@@ -49,28 +50,57 @@ std::shared_ptr<kestrin::UIView> AppController::pickerAnimationViewForTarget(con
 void AppController::showAutoSavingIndicator()
 {
     for (auto* item : {&closeDocumentBarButtonItem(), &compactCloseDocumentBarButtonItem(), &shareDocumentBarButtonItem(), &toolsBarButtonItem()})
-        item->enabled = false;
+        item->setEnabled(false);
     savingIndicator().startAnimating();
 }
 
 void AppController::hideAutoSavingIndicator()
 {
     for (auto* item : {&closeDocumentBarButtonItem(), &compactCloseDocumentBarButtonItem(), &shareDocumentBarButtonItem(), &toolsBarButtonItem()})
-        item->enabled = true;
+        item->setEnabled(true);
     savingIndicator().stopAnimating();
 }
 
-void AppController::applicationDidReceiveMemoryWarning(kestrin::UIApplication* application)
+void AppController::applicationDidReceiveMemoryWarning(platform::ui::UIApplication* application)
 {
     if (auto running = kestrin::KUIDocumentAppController::controller())
         running->setLaunchAction(std::nullopt);
     KUIDocumentAppController::applicationDidReceiveMemoryWarning(application);
 }
 
-void AppController::viewWillTransitionToSize(kestrin::CGSize size, const kestrin::UIViewControllerTransitionCoordinator* coordinator)
+void AppController::viewWillTransitionToSize(platform::ui::CGSize size, const platform::ui::UIViewControllerTransitionCoordinator* coordinator)
 {
     if (auto controller = openViewController())
         controller->viewWillTransitionToSize(size, coordinator);
+}
+
+std::shared_ptr<kestrin::KUIDocumentViewController> AppController::makeDocumentViewController(kestrin::KUIDocument& document)
+{
+    auto* text = dynamic_cast<TextDocument*>(&document);
+    if (!text)
+        return nullptr;
+    // The editor that saving needs for the kind that reading found.
+    std::shared_ptr<kestrin::KUIDocumentViewController> editor;
+    if (text->isMDDocument() || text->isTeXDocument() || text->isTXTDocument())
+        editor = text->makeMDViewController();
+    else if (text->isLKOutlineDocument())
+        editor = text->makeLKOutlineViewController();
+    else if (text->isLKTextDocument())
+        editor = text->makeLKTextViewController();
+    else if (text->isHTMLDocument())
+        editor = text->makeHTMLViewController();
+    else
+        editor = text->makeViewController();
+    if (editor)
+        return editor;
+    return std::make_shared<DocumentStandInViewController>();
+}
+
+std::shared_ptr<platform::ui::UIViewController> AppController::viewControllerToPresent(kestrin::KUIDocument& document)
+{
+    if (auto* text = dynamic_cast<TextDocument*>(&document))
+        return text->viewControllerToPresent();
+    return KUIDocumentAppController::viewControllerToPresent(document);
 }
 
 } // namespace quill

@@ -42,15 +42,20 @@ public:
     // nothing is open) dismisses the HUD and calls `completion`, if any.
     void updateHTMLContentCurrentDocument(std::function<void()> completion);
     // The text view of that document's editor.
-    std::shared_ptr<platform::kestrin::UIView> pickerAnimationViewForTarget(const platform::kestrin::KUIDocument* document) const;
-    void showAutoSavingIndicator();
-    void hideAutoSavingIndicator();
+    std::shared_ptr<platform::ui::UIView> pickerAnimationViewForTarget(const platform::kestrin::KUIDocument* document) const;
+    void showAutoSavingIndicator() override;
+    void hideAutoSavingIndicator() override;
     void updateTopAlertBar(const std::string&) {}
     void removeCustomKeyboard() {}
     void addCustomKeyboard() {}
-    void applicationDidReceiveMemoryWarning(platform::kestrin::UIApplication* application) override;
-    void viewWillTransitionToSize(platform::kestrin::CGSize size,
-                                  const platform::kestrin::UIViewControllerTransitionCoordinator* coordinator) override;
+    void applicationDidReceiveMemoryWarning(platform::ui::UIApplication* application) override;
+    void viewWillTransitionToSize(platform::ui::CGSize size, const platform::ui::UIViewControllerTransitionCoordinator* coordinator) override;
+
+    // The editor of a document: the factory that fits its kind; until an editor of that kind
+    // exists, a read-only view of its text that says so.
+    std::shared_ptr<platform::kestrin::KUIDocumentViewController> makeDocumentViewController(platform::kestrin::KUIDocument& document) override;
+    // The document's own presenter (TextDocument::viewControllerToPresent).
+    std::shared_ptr<platform::ui::UIViewController> viewControllerToPresent(platform::kestrin::KUIDocument& document) override;
 
     // State of previews and exports.
     bool isDocumentPDFPreview = false;

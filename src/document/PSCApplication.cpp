@@ -3,21 +3,27 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kestrin/KUIAppController.h"
 #include "platform/kestrin/KUIProgressHUD.h"
+#include "platform/kestrin/KUITouchDisplayWindow.h"
 #include "platform/kestrin/KestrinGlobals.h"
+#include "platform/ui/UITextEffectsWindow.h"
+#include "platform/ui/UITextView.h"
+
+#include <typeinfo>
 
 namespace quill {
 
 namespace kestrin = quill::platform::kestrin;
 namespace fd = quill::platform::foundation;
+namespace ui = quill::platform::ui;
 
-void PSCApplication::sendEvent(const kestrin::UIEvent& event)
+void PSCApplication::sendEvent(const ui::UIEvent& event)
 {
     if (!event.touches.empty() && event.touches.front().view) {
-        auto window = event.touches.front().view->window();
-        // Only the application's own windows, never the keyboard's.
-        if (window && (window->className() == "UIWindow" || window->className() == "KUITouchDisplayWindow") &&
-            !window->isKindOfClass("UITextEffectsWindow"))
-            kestrin::setCurrentWorkingWindow(window);
+        ui::UIWindow* window = event.touches.front().view->window();
+        // Only the application's own windows (exactly of those classes), never the keyboard's.
+        if (window && (typeid(*window) == typeid(ui::UIWindow) || typeid(*window) == typeid(kestrin::KUITouchDisplayWindow)) &&
+            !dynamic_cast<ui::UITextEffectsWindow*>(window))
+            kestrin::setCurrentWorkingWindow(std::dynamic_pointer_cast<ui::UIWindow>(window->weak_from_this().lock()));
     }
     auto current = kestrin::currentWorkingWindow();
     kestrin::KUIProgressHUD::setCurrentWindow(current);
@@ -26,13 +32,13 @@ void PSCApplication::sendEvent(const kestrin::UIEvent& event)
 
     UIApplication::sendEvent(event);
 
-    if (event.type != kestrin::UIEventType::Touches)
+    if (event.type != ui::UIEventType::Touches)
         return;
     auto& center = fd::NotificationCenter::defaultCenter();
     for (const auto& touch : event.touches) {
-        if (touch.view && touch.view->isKindOfClass("UITextView"))
+        if (dynamic_cast<ui::UITextView*>(touch.view.get()))
             center.postNotification(kestrin::UITextViewPDFNoteAnnotationChangedNotification, touch.view.get());
-        if (touch.type == kestrin::UITouchType::Pencil && touch.phase == kestrin::UITouchPhase::Began) {
+        if (touch.type == ui::UITouchType::Pencil && touch.phase == ui::UITouchPhase::Began) {
             if (!kestrin::isApplePencilDetected())
                 center.postNotification(kestrin::ApplePencilDetectionChangedNotification);
             kestrin::setIsApplePencilDetected(true);

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/kestrin/UIEvent.h"
+#include "platform/ui/UIApplication.h"
 
 namespace quill {
 
-// The application class: it watches every touch before it is dispatched, to keep the window in
-// use current and to notice the pencil and touches in text views. Main thread only.
-class PSCApplication : public platform::kestrin::UIApplication {
+// The application class: it watches every touch and click before it is dispatched, to keep the
+// window in use current and to notice the pencil and touches in text views. Main thread only.
+class PSCApplication : public platform::ui::UIApplication {
 public:
-    void sendEvent(const platform::kestrin::UIEvent& event) override;
+    void sendEvent(const platform::ui::UIEvent& event) override;
 };
 
 } // namespace quill

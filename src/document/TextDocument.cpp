@@ -5,6 +5,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/UIThemes.h"
+#include "platform/ui/UIDevice.h"
 
 #include <map>
 #include <mutex>
@@ -137,10 +138,8 @@ std::shared_ptr<DocumentNavigationController> TextDocument::viewControllerToPres
 {
     if (navigationController_)
         return navigationController_;
-    auto navigation = std::make_shared<DocumentNavigationController>();
     auto root = documentViewController();
-    if (root)
-        navigation->viewControllers.push_back(root);
+    auto navigation = std::make_shared<DocumentNavigationController>(root);
     if (root && root == markdownEditor()) {
         navigation->barStyle = 1;
         navigation->translucent = false;
@@ -159,9 +158,10 @@ std::shared_ptr<DocumentNavigationController> TextDocument::viewControllerToPres
 void TextDocument::updateViewControllerToPresent()
 {
     auto navigation = viewControllerToPresent();
-    navigation->viewControllers.clear();
+    std::vector<std::shared_ptr<platform::ui::UIViewController>> controllers;
     if (auto controller = documentViewController())
-        navigation->viewControllers.push_back(controller);
+        controllers.push_back(controller);
+    navigation->setViewControllers(std::move(controllers), false);
 }
 
 void TextDocument::didClose()
@@ -172,6 +172,17 @@ void TextDocument::didClose()
     if (controller && !isNativeView)
         controller->documentDidClose();
     navigationController_.reset();
+}
+
+int TextDocument::getDeviceScreenSize() const
+{
+    const auto& device = platform::ui::UIDevice::currentDevice();
+    if (device.userInterfaceIdiom() != platform::ui::UIUserInterfaceIdiom::Phone)
+        return 0;
+    platform::ui::CGSize screen = platform::ui::UIScreen::mainScreen().bounds().size;
+    if (device.isLandscape())
+        return screen.width > 480 ? 2 : 1;
+    return screen.height >= 568 ? 2 : 1;
 }
 
 void TextDocument::updateHTMLcontent()

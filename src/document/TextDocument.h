@@ -8,6 +8,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/graphics/UIColor.h"
 #include "platform/kestrin/KUIDocument.h"
+#include "platform/ui/UINavigationController.h"
 
 #include <atomic>
 #include <functional>
@@ -25,16 +26,24 @@ enum class EditorClass { TextViewController, LKTextViewController, LKOutlineView
 using EditorMaker = std::function<std::shared_ptr<platform::kestrin::KUIDocumentViewController>(TextDocument& document)>;
 void setEditorMaker(EditorClass editorClass, EditorMaker maker);
 
-// The navigation controller that presents a document's editor.
-struct DocumentNavigationController {
-    std::vector<std::shared_ptr<platform::kestrin::KUIDocumentViewController>> viewControllers;
-    int barStyle = 0; // 1: black
+// The navigation controller that presents a document's editor, with the look of its bar and
+// view (applied when its view is made).
+class DocumentNavigationController : public platform::ui::UINavigationController {
+public:
+    using UINavigationController::UINavigationController;
+    ~DocumentNavigationController() override;
+    void loadView() override;
+
+    int barStyle = 0; // 1: black (light text on the bar)
     bool translucent = true;
     std::optional<platform::graphics::UIColor> barBackgroundColor;
     std::optional<platform::graphics::UIColor> barTintColor;
     std::optional<platform::graphics::UIColor> tintColor;
     std::optional<platform::graphics::UIColor> viewBackgroundColor;
     bool viewOpaque = false;
+
+private:
+    GtkCssProvider* barStyle_ = nullptr;
 };
 
 // The application's one document class: every file the user opens or creates. It reads and
@@ -105,8 +114,9 @@ public:
     void didClose() override;
     // Asks the editor to write what the page holds into the document (`documentWillSave`).
     void updateHTMLcontent();
-    // The device size class: 0 on a device that is not a phone, as here.
-    int getDeviceScreenSize() const { return 0; }
+    // The device size class: 0 when the device is not a phone (a desktop window is not); on a
+    // phone 1 for a small screen and 2 for a large one.
+    int getDeviceScreenSize() const;
     std::shared_ptr<TextDocument> newEmptyInkNoteDocument() const { return nullptr; }
 
     // Reads the page header and footer into `attributes` ("pageHeader", "pageFooter"); an

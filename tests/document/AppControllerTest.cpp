@@ -1,66 +1,13 @@
 #include "DocumentTestSupport.h"
 
 #include "document/AppController.h"
-#include "document/PSCApplication.h"
-#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/UIDevice.h"
 #include "platform/kestrin/KUIProgressHUD.h"
-#include "platform/kestrin/KestrinGlobals.h"
 
 namespace quill::testing {
 namespace {
 
 namespace kestrin = quill::platform::kestrin;
-
-TEST(PSCApplication, TouchesKeepTheWindowInUseAndNoticeThePencilOnce)
-{
-    AppController app;
-    PSCApplication application;
-    auto window = std::make_shared<kestrin::UIWindow>();
-    auto keyboard = std::make_shared<kestrin::UITextEffectsWindow>();
-    auto touchDisplay = std::make_shared<kestrin::KUITouchDisplayWindow>();
-    auto inWindow = std::make_shared<kestrin::UITextView>();
-    inWindow->setWindow(window);
-    auto inKeyboard = std::make_shared<kestrin::UIView>();
-    inKeyboard->setWindow(keyboard);
-    auto inTouchDisplay = std::make_shared<kestrin::UIView>();
-    inTouchDisplay->setWindow(touchDisplay);
-
-    int pencil = 0, textView = 0;
-    auto& center = fd::NotificationCenter::defaultCenter();
-    auto t1 = center.addObserverForName(kestrin::ApplePencilDetectionChangedNotification, nullptr, [&](const fd::Notification&) { ++pencil; });
-    auto t2 = center.addObserverForName(kestrin::UITextViewPDFNoteAnnotationChangedNotification, inWindow.get(), [&](const fd::Notification&) { ++textView; });
-    kestrin::setCurrentWorkingWindow(nullptr);
-    kestrin::setIsApplePencilDetected(false);
-
-    using kestrin::UIEventType, kestrin::UITouchType, kestrin::UITouchPhase;
-    struct Row {
-        kestrin::UIEvent event;
-        std::shared_ptr<kestrin::UIWindow> current;
-        int pencil, textView;
-    } rows[] = {
-        {{UIEventType::Touches, {{inWindow, UITouchType::Direct, UITouchPhase::Began}}}, window, 0, 1},
-        {{UIEventType::Touches, {{inKeyboard, UITouchType::Direct, UITouchPhase::Began}}}, window, 0, 1},
-        {{UIEventType::Touches, {{inTouchDisplay, UITouchType::Pencil, UITouchPhase::Began}, {inWindow, UITouchType::Pencil, UITouchPhase::Began}}}, touchDisplay, 1, 2},
-        {{UIEventType::Touches, {{inWindow, UITouchType::Pencil, UITouchPhase::Moved}}}, window, 1, 3},
-        {{UIEventType::Motion, {{inWindow, UITouchType::Pencil, UITouchPhase::Began}}}, window, 1, 3},
-        {{UIEventType::Touches, {}}, window, 1, 3},
-    };
-    int dispatched = 0;
-    for (const auto& row : rows) {
-        application.sendEvent(row.event);
-        EXPECT_EQ(application.dispatchedEvents(), ++dispatched);
-        EXPECT_EQ(kestrin::currentWorkingWindow(), row.current);
-        EXPECT_EQ(kestrin::KUIProgressHUD::currentWindow(), row.current);
-        EXPECT_EQ(app.currentWindow(), row.current);
-        EXPECT_EQ(pencil, row.pencil);
-        EXPECT_EQ(textView, row.textView);
-    }
-    EXPECT_TRUE(kestrin::isApplePencilDetected());
-    center.removeObserver(t1);
-    center.removeObserver(t2);
-    kestrin::setCurrentWorkingWindow(nullptr);
-    kestrin::KUIProgressHUD::setCurrentWindow(nullptr);
-}
 
 TEST_F(DocumentTest, AppControllerHooksAndForwarding)
 {
@@ -89,15 +36,45 @@ TEST_F(DocumentTest, AppControllerHooksAndForwarding)
     EXPECT_EQ(completions, 2); // no unsaved changes: saved at once
 
     app.showAutoSavingIndicator();
-    EXPECT_FALSE(app.toolsBarButtonItem().enabled);
-    EXPECT_TRUE(app.savingIndicator().animating);
+    EXPECT_FALSE(app.toolsBarButtonItem().isEnabled());
+    EXPECT_TRUE(app.savingIndicator().isAnimating());
     app.hideAutoSavingIndicator();
-    EXPECT_TRUE(app.closeDocumentBarButtonItem().enabled);
-    EXPECT_FALSE(app.savingIndicator().animating);
+    EXPECT_TRUE(app.closeDocumentBarButtonItem().isEnabled());
+    EXPECT_FALSE(app.savingIndicator().isAnimating());
 
     app.setLaunchAction("open");
     app.applicationDidReceiveMemoryWarning(nullptr);
     EXPECT_EQ(app.launchAction(), std::nullopt);
+}
+
+TEST_F(DocumentTest, DeviceScreenSizeFollowsIdiomOrientationAndScreen)
+{
+    namespace ui = platform::ui;
+    auto& device = ui::UIDevice::currentDevice();
+    TextDocument doc(fd::URL::fileURLWithPath(path("a.rtf")));
+    struct Row {
+        ui::UIUserInterfaceIdiom idiom;
+        ui::UIDeviceOrientation orientation;
+        double width, height;
+        int expected;
+    } rows[] = {
+        {ui::UIUserInterfaceIdiom::Pad, ui::UIDeviceOrientation::Portrait, 320, 480, 0},
+        {ui::UIUserInterfaceIdiom::Phone, ui::UIDeviceOrientation::Portrait, 320, 480, 1},
+        {ui::UIUserInterfaceIdiom::Phone, ui::UIDeviceOrientation::Portrait, 320, 568, 2},
+        {ui::UIUserInterfaceIdiom::Phone, ui::UIDeviceOrientation::LandscapeLeft, 480, 320, 1},
+        {ui::UIUserInterfaceIdiom::Phone, ui::UIDeviceOrientation::LandscapeRight, 568, 320, 2},
+    };
+    for (const auto& row : rows) {
+        device.setUserInterfaceIdiom(row.idiom);
+        device.setOrientation(row.orientation);
+        ui::UIScreen::mainScreen().setBounds(ui::CGRectMake(0, 0, row.width, row.height));
+        EXPECT_EQ(doc.getDeviceScreenSize(), row.expected) << row.width << "x" << row.height;
+    }
+    device.setUserInterfaceIdiom(std::nullopt);
+    device.setOrientation(std::nullopt);
+    ui::UIScreen::mainScreen().setBounds(std::nullopt);
+    // A desktop is no phone.
+    EXPECT_EQ(device.userInterfaceIdiom(), ui::UIUserInterfaceIdiom::Pad);
 }
 
 } // namespace

@@ -296,7 +296,7 @@ TEST_F(DocumentTest, CloseTellsTheEditorButNotTheNativeViewAndDropsThePresenter)
     doc->setDocumentViewController(doc->makeRTFViewController());
     auto presenter = doc->viewControllerToPresent();
     EXPECT_EQ(doc->viewControllerToPresent(), presenter);
-    ASSERT_EQ(presenter->viewControllers.size(), 1u);
+    ASSERT_EQ(presenter->viewControllers().size(), 1u);
     doc->didClose();
     EXPECT_EQ(editor->didClose, 0);
     EXPECT_NE(doc->viewControllerToPresent(), presenter);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kestrin/UIEvent.h"
+#include "platform/ui/UIWindow.h"
 
 #include <memory>
 
@@ -18,11 +18,12 @@ public:
     KUIAppController(const KUIAppController&) = delete;
     KUIAppController& operator=(const KUIAppController&) = delete;
 
-    void setCurrentWindow(std::shared_ptr<UIWindow> window) { currentWindow_ = std::move(window); }
-    std::shared_ptr<UIWindow> currentWindow() const { return currentWindow_; }
+    // The window in use, where the controller presents; nullptr once it has gone.
+    void setCurrentWindow(const std::shared_ptr<ui::UIWindow>& window) { currentWindow_ = window; }
+    std::shared_ptr<ui::UIWindow> currentWindow() const { return currentWindow_.lock(); }
 
 private:
-    std::shared_ptr<UIWindow> currentWindow_;
+    std::weak_ptr<ui::UIWindow> currentWindow_;
 };
 
 } // namespace quill::platform::kestrin

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -150,6 +151,7 @@ void KUIDocument::saveToURL(const fd::URL& url, UIDocumentSaveOperation saveOper
     auto self = shared_from_this();
     const long long countAtStart = changeCount_;
     ++savesUnderWay_;
+    fd::NotificationCenter::defaultCenter().postNotification(KUIDocumentSaveDidBeginNotification, this);
     savingQueue().async([self, url, saveOperation, countAtStart, completion = std::move(completion)] {
         fd::Error error;
         std::optional<fd::URL> original;
@@ -174,6 +176,10 @@ void KUIDocument::saveToURL(const fd::URL& url, UIDocumentSaveOperation saveOper
             }
             if (self->hasUnsavedChanges())
                 self->scheduleAutosave();
+            fd::Dictionary info{{"success", ok}};
+            if (!ok)
+                info["error"] = error.message;
+            fd::NotificationCenter::defaultCenter().postNotification(KUIDocumentSaveDidEndNotification, self.get(), std::move(info));
             if (completion)
                 completion(ok, error);
         });

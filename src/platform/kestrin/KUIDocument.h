@@ -16,6 +16,11 @@
 
 namespace quill::platform::kestrin {
 
+// Posted on the main thread (object: the document) as a save begins and when it has ended;
+// the end carries "success" (a bool) and, after a failure, "error" (the reason).
+inline constexpr const char* KUIDocumentSaveDidBeginNotification = "KUIDocumentSaveDidBeginNotification";
+inline constexpr const char* KUIDocumentSaveDidEndNotification = "KUIDocumentSaveDidEndNotification";
+
 enum class UIDocumentSaveOperation { ForCreating = 0, ForOverwriting = 1 };
 enum class UIDocumentChangeKind { Done = 0, Undone = 1, Redone = 2, Cleared = 3 };
 

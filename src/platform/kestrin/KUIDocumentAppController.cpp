@@ -3,6 +3,10 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "platform/kestrin/KUIDocumentPickerViewController.h"
+#include "platform/kestrin/KUIOpenDocument.h"
+#include "platform/ui/Localization.h"
+#include "platform/ui/UINavigationController.h"
 
 #include <cerrno>
 #include <cstring>
@@ -41,6 +45,112 @@ bool claimNewFile(const std::string& path, fd::Error* error)
 }
 
 } // namespace
+
+const std::vector<NewDocumentChoice>& newDocumentChoices()
+{
+    static const std::vector<NewDocumentChoice> choices = {
+        {NewDocumentKind::RichText, "Rich Text", "rtf"}, {NewDocumentKind::HTML, "HTML", "html"},
+        {NewDocumentKind::LKText, "LK Text", "lktext"},  {NewDocumentKind::LKOutline, "LK Outline", "lkoutline"},
+        {NewDocumentKind::Markdown, "Markdown", "md"},   {NewDocumentKind::TeX, "TeX", "tex"},
+        {NewDocumentKind::TXT, "Plain Text", "txt"},
+    };
+    return choices;
+}
+
+void KUIActivityIndicator::startAnimating()
+{
+    animating_ = true;
+    if (view_)
+        view_->startAnimating();
+}
+
+void KUIActivityIndicator::stopAnimating()
+{
+    animating_ = false;
+    if (view_)
+        view_->stopAnimating();
+}
+
+const std::shared_ptr<ui::UIActivityIndicatorView>& KUIActivityIndicator::view()
+{
+    if (!view_) {
+        view_ = std::make_shared<ui::UIActivityIndicatorView>();
+        if (animating_)
+            view_->startAnimating();
+    }
+    return view_;
+}
+
+KUIDocumentBarItems makeDocumentBarItems()
+{
+    using ui::UIBarButtonItem, ui::UIBarButtonItemStyle, ui::NSLocalizedString;
+    KUIDocumentBarItems items;
+    items.close = UIBarButtonItem::initWithImage("chevron.backward", UIBarButtonItemStyle::Plain, nullptr);
+    items.close->setTitle(NSLocalizedString("Close", ""));
+    items.compactClose = UIBarButtonItem::initWithImage("xmark", UIBarButtonItemStyle::Plain, nullptr);
+    items.compactClose->setTitle(NSLocalizedString("Close", ""));
+    items.share = UIBarButtonItem::initWithImage("square.and.arrow.up", UIBarButtonItemStyle::Plain, nullptr);
+    items.share->setTitle(NSLocalizedString("Share", ""));
+    items.tools = UIBarButtonItem::initWithImage("doc.badge.gearshape", UIBarButtonItemStyle::Plain, nullptr);
+    items.tools->setTitle(NSLocalizedString("Tools", ""));
+    items.savingIndicator = std::make_shared<KUIActivityIndicator>();
+    return items;
+}
+
+KUIDocumentAppController::KUIDocumentAppController() : detachedItems_(makeDocumentBarItems()) {}
+
+KUIDocumentAppController::~KUIDocumentAppController()
+{
+    *alive_ = false;
+    open_.clear();
+}
+
+KUIDocumentBarItems& KUIDocumentAppController::barItems()
+{
+    if (OpenDocument* open = findOpen(document_.get()))
+        return open->items;
+    return detachedItems_;
+}
+
+const KUIDocumentBarItems& KUIDocumentAppController::barItemsForDocument(const KUIDocument* document)
+{
+    if (OpenDocument* open = findOpen(document))
+        return open->items;
+    return detachedItems_;
+}
+
+KUIDocumentAppController::OpenDocument* KUIDocumentAppController::findOpen(const KUIDocument* document) const
+{
+    if (!document)
+        return nullptr;
+    for (const auto& open : open_)
+        if (open->document.get() == document)
+            return open.get();
+    return nullptr;
+}
+
+std::vector<std::shared_ptr<KUIDocument>> KUIDocumentAppController::openDocuments() const
+{
+    std::vector<std::shared_ptr<KUIDocument>> documents;
+    for (const auto& open : open_)
+        documents.push_back(open->document);
+    return documents;
+}
+
+std::shared_ptr<ui::UIWindow> KUIDocumentAppController::windowForDocument(const KUIDocument* document) const
+{
+    OpenDocument* open = findOpen(document);
+    return open ? open->window : nullptr;
+}
+
+std::shared_ptr<KUIDocumentViewController> KUIDocumentAppController::makeDocumentViewController(KUIDocument&) { return nullptr; }
+
+std::shared_ptr<ui::UIViewController> KUIDocumentAppController::viewControllerToPresent(KUIDocument& document)
+{
+    return std::make_shared<ui::UINavigationController>(document.documentViewController());
+}
+
+std::vector<std::shared_ptr<ui::UIMenuElement>> KUIDocumentAppController::exportMenuActions(const void*) { return {}; }
 
 KUIDocumentAppController* KUIDocumentAppController::controller()
 {
@@ -134,6 +244,10 @@ void KUIDocumentAppController::newDocumentAtURL(NewDocumentKind kind, const fd::
 void KUIDocumentAppController::closeDocument(std::function<void(bool)> completion)
 {
     auto document = document_;
+    if (document && findOpen(document.get())) {
+        closeDocument(document, std::move(completion));
+        return;
+    }
     if (!document) {
         if (completion)
             completion(true);

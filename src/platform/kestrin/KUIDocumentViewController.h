@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kestrin/UIEvent.h"
+#include "platform/ui/UIViewController.h"
 
 #include <functional>
 #include <memory>
@@ -9,12 +9,11 @@ namespace quill::platform::kestrin {
 
 class KUIDocument;
 
-// The view controller a document presents, as the framework sees it: it is told of saves and
-// of the close. Every operation but the document reference is optional. Main thread only.
-class KUIDocumentViewController {
+// The view controller a document presents, as the framework sees it: a screen that is told of
+// saves and of the close. Every operation but the document reference is optional. Main thread
+// only; create with std::make_shared.
+class KUIDocumentViewController : public ui::UIViewController {
 public:
-    virtual ~KUIDocumentViewController() = default;
-
     // The document edited, referred to weakly (the document keeps its view controller).
     std::shared_ptr<KUIDocument> document() const { return document_.lock(); }
     virtual void setDocument(const std::shared_ptr<KUIDocument>& document) { document_ = document; }
@@ -28,13 +27,8 @@ public:
     // once otherwise, also when there is no document.
     virtual void saveCurrentDocument(std::function<void()> completion);
 
-    virtual void viewWillTransitionToSize(CGSize size, const UIViewControllerTransitionCoordinator* coordinator)
-    {
-        (void)size;
-        (void)coordinator;
-    }
     // The native text view of a text editor; nothing for the others.
-    virtual std::shared_ptr<UIView> textView() const { return nullptr; }
+    virtual std::shared_ptr<ui::UIView> textView() const { return nullptr; }
     virtual void setScale(double scale) { (void)scale; }
 
 private:

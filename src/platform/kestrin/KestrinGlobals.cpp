@@ -4,7 +4,7 @@ namespace quill::platform::kestrin {
 
 namespace {
 struct Globals {
-    std::shared_ptr<UIWindow> window;
+    std::weak_ptr<ui::UIWindow> window; // a closed window is not kept alive by this
     bool pencil = false;
     std::string fontName;
 };
@@ -15,8 +15,8 @@ Globals& globals()
 }
 } // namespace
 
-std::shared_ptr<UIWindow> currentWorkingWindow() { return globals().window; }
-void setCurrentWorkingWindow(std::shared_ptr<UIWindow> window) { globals().window = std::move(window); }
+std::shared_ptr<ui::UIWindow> currentWorkingWindow() { return globals().window.lock(); }
+void setCurrentWorkingWindow(const std::shared_ptr<ui::UIWindow>& window) { globals().window = window; }
 bool isApplePencilDetected() { return globals().pencil; }
 void setIsApplePencilDetected(bool detected) { globals().pencil = detected; }
 const std::string& selectedFontNameInPanel() { return globals().fontName; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/kestrin/UIEvent.h"
+#include "platform/ui/UIWindow.h"
 
 #include <memory>
 #include <string>
@@ -13,9 +13,9 @@ inline constexpr const char* ApplePencilDetectionChangedNotification = "ApplePen
 inline constexpr const char* UITextViewPDFNoteAnnotationChangedNotification = "UITextViewPDFNoteAnnotationChangedNotification";
 inline constexpr const char* KUIDocumentPreviewsUpdatedForFileItemNotification = "KUIDocumentPreviewsUpdatedForFileItemNotification";
 
-// The window in which the user last touched; nullptr at start.
-std::shared_ptr<UIWindow> currentWorkingWindow();
-void setCurrentWorkingWindow(std::shared_ptr<UIWindow> window);
+// The window in which the user last touched; nullptr at start and once that window has gone.
+std::shared_ptr<ui::UIWindow> currentWorkingWindow();
+void setCurrentWorkingWindow(const std::shared_ptr<ui::UIWindow>& window);
 
 // Whether a pencil has touched the screen in this run; false at start.
 bool isApplePencilDetected();

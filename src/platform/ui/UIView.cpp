@@ -25,6 +25,15 @@ GdkRGBA gdkColor(const graphics::UIColor& color)
     return GdkRGBA{static_cast<float>(r), static_cast<float>(g), static_cast<float>(b), static_cast<float>(a)};
 }
 
+std::string cssColor(const graphics::UIColor& color)
+{
+    GdkRGBA rgba = gdkColor(color);
+    char* text = gdk_rgba_to_string(&rgba);
+    std::string css = text;
+    g_free(text);
+    return css;
+}
+
 UIView* viewForWidget(GtkWidget* widget)
 {
     return widget ? static_cast<UIView*>(g_object_get_data(G_OBJECT(widget), kViewKey)) : nullptr;

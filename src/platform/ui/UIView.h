@@ -148,8 +148,10 @@ private:
     UIResponder* hostResponder_ = nullptr;
 };
 
-// GdkRGBA of a colour, and the widget's UIView, if it is a view widget made by one.
+// GdkRGBA of a colour, the same as a CSS colour ("rgb(...)"/"rgba(...)"), and the widget's
+// UIView, if it is a view widget made by one.
 GdkRGBA gdkColor(const graphics::UIColor& color);
+std::string cssColor(const graphics::UIColor& color);
 UIView* viewForWidget(GtkWidget* widget);
 
 } // namespace quill::platform::ui

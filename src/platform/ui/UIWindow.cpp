@@ -2,6 +2,7 @@
 #include "platform/ui/Signals.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIViewController.h"
 
 #include <adwaita.h>
@@ -41,10 +42,16 @@ UIWindow::UIWindow() : window_(GTK_WINDOW(g_object_ref_sink(adw_window_new())))
                                      keyWindowValue = self;
                              }),
                              this);
+    // A window of the running application belongs to it (it runs while it has windows) and
+    // its clicks and touches pass the application first.
+    if (UIApplication* application = UIApplication::sharedApplication())
+        application->windowCreated(*this);
 }
 
 UIWindow::~UIWindow()
 {
+    if (UIApplication* application = UIApplication::sharedApplication())
+        application->windowClosed(*this);
     detail::viewWidgetSetSizeObserver(widget(), nullptr, nullptr);
     g_signal_handlers_disconnect_by_data(window_, this);
     auto& windows = registry();
@@ -125,6 +132,8 @@ void UIWindow::close()
         keyWindowValue = nullptr;
     auto& windows = registry();
     windows.erase(std::remove(windows.begin(), windows.end(), this), windows.end());
+    if (UIApplication* application = UIApplication::sharedApplication())
+        application->windowClosed(*this);
     if (root && visible)
         root->endAppearanceTransition();
 }

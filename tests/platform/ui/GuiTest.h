@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
+#include <set>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -56,6 +58,16 @@ protected:
     {
         auto& loop = quill::platform::foundation::RunLoop::main();
         loop.runUntilDate(loop.now().dateByAddingTimeInterval(seconds));
+    }
+
+    // How many different colours a picture has (a blank one has one or two).
+    static std::size_t distinctColours(const quill::platform::graphics::UIImage& image)
+    {
+        std::set<std::uint32_t> colours;
+        const auto& px = image.pixels();
+        for (std::size_t i = 0; i + 3 < px.size(); i += 4)
+            colours.insert(px[i] | px[i + 1] << 8 | px[i + 2] << 16 | static_cast<std::uint32_t>(px[i + 3]) << 24);
+        return colours.size();
     }
 
     // A window of `size` showing `root`, on screen and laid out.

@@ -351,12 +351,7 @@ TEST_F(InteractionTest, ScreenshotOfAWindowWithControlsIsNotBlank)
 
     auto image = navigation->view()->snapshotImage();
     ASSERT_TRUE(image);
-    // Not one colour: count the distinct pixels.
-    std::set<std::uint32_t> colours;
-    const auto& px = image->pixels();
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4)
-        colours.insert(px[i] | px[i + 1] << 8 | px[i + 2] << 16 | static_cast<std::uint32_t>(px[i + 3]) << 24);
-    EXPECT_GT(colours.size(), 20u);
+    EXPECT_GT(distinctColours(*image), 20u);
     if (const char* dir = std::getenv("QUILL_SCREENSHOT_DIR"))
         EXPECT_TRUE(navigation->view()->writeSnapshotToPNG(std::string(dir) + "/ui-controls.png"));
 }
