@@ -1,4 +1,6 @@
 #include "platform/ui/Signals.h"
+
+#include "platform/foundation/Dispatch.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 
@@ -17,13 +19,22 @@ public:
         // Nothing in the row takes the focus: a click on a key leaves the editor focused.
         gtk_widget_set_can_focus(row_->widget(), FALSE);
         focus_ = gtk_event_controller_focus_new();
-        g_signal_connect_swapped(focus_, "notify::contains-focus",
-                                 detail::signalHandler(+[](InputAccessory* self) { self->update(); }), this);
+        // GTK tells of a focus change before the window's focus widget is the new one: look at the
+        // next turn.
+        auto changed = detail::signalHandler(+[](InputAccessory* self) {
+            foundation::dispatchAsyncMain([alive = self->alive_] {
+                if (*alive)
+                    (*alive)->update();
+            });
+        });
+        g_signal_connect_swapped(focus_, "enter", changed, this);
+        g_signal_connect_swapped(focus_, "leave", changed, this);
         gtk_widget_add_controller(owner_.widget(), focus_); // the widget owns it
     }
 
     ~InputAccessory()
     {
+        *alive_ = nullptr;
         g_signal_handlers_disconnect_by_data(focus_, this);
         gtk_widget_remove_controller(owner_.widget(), focus_);
         hide();
@@ -31,9 +42,13 @@ public:
 
     const std::shared_ptr<UIView>& row() const { return row_; }
 
+    // The window's focus widget decides, not whether the window is active: the row stays while
+    // a person looks at another window.
     void update()
     {
-        if (gtk_event_controller_focus_contains_focus(GTK_EVENT_CONTROLLER_FOCUS(focus_)))
+        GtkRoot* root = gtk_widget_get_root(owner_.widget());
+        GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+        if (focus && (focus == owner_.widget() || gtk_widget_is_ancestor(focus, owner_.widget())))
             show();
         else
             hide();
@@ -74,6 +89,7 @@ private:
     std::shared_ptr<UIView> row_;
     GtkEventController* focus_;
     UIWindow* shownIn_ = nullptr;
+    std::shared_ptr<InputAccessory*> alive_ = std::make_shared<InputAccessory*>(this);
 };
 
 void UIView::InputAccessoryDeleter::operator()(InputAccessory* accessory) const { delete accessory; }

@@ -3,8 +3,6 @@
 #include "platform/ui/UIResponder.h"
 #include "platform/ui/UIView.h"
 
-#include <cstring>
-
 namespace quill::platform::ui {
 
 namespace {

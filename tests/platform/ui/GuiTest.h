@@ -15,6 +15,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+// The X window of a surface (from GDK's X11 backend, declared here rather than through its header,
+// whose X11 macros would clash with names of the code under test).
+extern "C" unsigned long gdk_x11_surface_get_xid(GdkSurface* surface);
 
 // A test with GTK started. Without a display the test is skipped, unless QUILL_REQUIRE_DISPLAY
 // is set (scripts/test sets it, so that CI never passes by skipping).
@@ -68,6 +73,69 @@ protected:
         for (std::size_t i = 0; i + 3 < px.size(); i += 4)
             colours.insert(px[i] | px[i + 1] << 8 | px[i + 2] << 16 | static_cast<std::uint32_t>(px[i + 3]) << 24);
         return colours.size();
+    }
+
+    // Real input through the X server (XTEST, by xdotool with `args`); false when it could not run.
+    static bool xdotool(const std::vector<std::string>& args)
+    {
+        std::vector<char*> argv;
+        std::string program = "xdotool";
+        argv.push_back(program.data());
+        for (const std::string& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        int status = 0;
+        GError* error = nullptr;
+        bool ran = g_spawn_sync(nullptr, argv.data(), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr, nullptr,
+                                &status, &error);
+        if (error) {
+            ADD_FAILURE() << "xdotool: " << error->message;
+            g_error_free(error);
+        }
+        return ran && g_spawn_check_wait_status(status, nullptr);
+    }
+
+    // The X window id of a window or popover ("" when the display is not X11).
+    static std::string xWindowId(GtkNative* native)
+    {
+        GdkDisplay* display = gdk_display_get_default();
+        GType x11 = g_type_from_name("GdkX11Display");
+        GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
+        if (!x11 || !G_TYPE_CHECK_INSTANCE_TYPE(display, x11) || !surface)
+            return "";
+        return std::to_string(gdk_x11_surface_get_xid(surface));
+    }
+
+    // Gives the window the X input focus and waits until GTK sees it active, so that real key
+    // presses go to it.
+    static bool focusWindow(quill::platform::ui::UIWindow& window)
+    {
+        std::string id = xWindowId(GTK_NATIVE(window.gtkWindow()));
+        return !id.empty() && xdotool({"windowfocus", "--sync", id}) &&
+               waitUntil([&] { return gtk_window_is_active(window.gtkWindow()) != FALSE; });
+    }
+
+    // Moves the pointer to the middle of a widget on screen and clicks there, as a person does.
+    static bool clickWidget(GtkWidget* widget)
+    {
+        GtkNative* native = gtk_widget_get_native(widget);
+        std::string id = xWindowId(native);
+        graphene_point_t in = GRAPHENE_POINT_INIT(gtk_widget_get_width(widget) / 2.0f, gtk_widget_get_height(widget) / 2.0f);
+        graphene_point_t out;
+        if (id.empty() || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out))
+            return false;
+        double dx = 0, dy = 0;
+        gtk_native_get_surface_transform(native, &dx, &dy);
+        return xdotool({"mousemove", "--sync", "--window", id, std::to_string(static_cast<int>(out.x + dx)),
+                        std::to_string(static_cast<int>(out.y + dy)), "click", "1"});
+    }
+
+    // Presses keys (xdotool's names: "ctrl+f", "Up", "q") as a person does, in the focused window.
+    static bool pressKeys(const std::vector<std::string>& keys)
+    {
+        std::vector<std::string> args{"key", "--delay", "20"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        return xdotool(args);
     }
 
     // A window of `size` showing `root`, on screen and laid out.
