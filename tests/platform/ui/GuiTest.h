@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <set>
@@ -118,6 +119,9 @@ protected:
     // Moves the pointer to the middle of a widget on screen and clicks there, as a person does.
     static bool clickWidget(GtkWidget* widget)
     {
+        // A popover is mapped a little before it is laid out.
+        if (!waitUntil([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; }))
+            return false;
         GtkNative* native = gtk_widget_get_native(widget);
         std::string id = xWindowId(native);
         graphene_point_t in = GRAPHENE_POINT_INIT(gtk_widget_get_width(widget) / 2.0f, gtk_widget_get_height(widget) / 2.0f);
@@ -136,6 +140,67 @@ protected:
         std::vector<std::string> args{"key", "--delay", "20"};
         args.insert(args.end(), keys.begin(), keys.end());
         return xdotool(args);
+    }
+
+    // The first label under `root` (popovers included) that shows `text`, or nullptr.
+    static GtkWidget* findLabel(GtkWidget* root, const std::string& text)
+    {
+        if (GTK_IS_LABEL(root) && text == gtk_label_get_text(GTK_LABEL(root)))
+            return root;
+        for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+            if (GtkWidget* found = findLabel(child, text))
+                return found;
+        return nullptr;
+    }
+
+    // What the window shows now with the given popovers over it, as a person sees it (popovers are
+    // surfaces of their own, which a view's snapshot leaves out). Nullptr when it is not on screen.
+    static GdkTexture* renderWindow(quill::platform::ui::UIWindow& window, const std::vector<GtkPopover*>& popovers)
+    {
+        GtkWidget* widget = GTK_WIDGET(window.gtkWindow());
+        GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(widget));
+        int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+        if (!renderer || width <= 0 || height <= 0)
+            return nullptr;
+        double windowX = 0, windowY = 0;
+        gtk_native_get_surface_transform(GTK_NATIVE(widget), &windowX, &windowY);
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        auto draw = [&](GtkWidget* w, float x, float y) {
+            GdkPaintable* paintable = gtk_widget_paintable_new(w);
+            gtk_snapshot_save(snapshot);
+            graphene_point_t at = GRAPHENE_POINT_INIT(x, y);
+            gtk_snapshot_translate(snapshot, &at);
+            gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), gtk_widget_get_width(w), gtk_widget_get_height(w));
+            gtk_snapshot_restore(snapshot);
+            g_object_unref(paintable);
+        };
+        draw(widget, 0, 0);
+        for (GtkPopover* popover : popovers) {
+            GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(popover));
+            if (!surface || !gtk_widget_get_mapped(GTK_WIDGET(popover)))
+                continue;
+            double popoverX = 0, popoverY = 0;
+            gtk_native_get_surface_transform(GTK_NATIVE(popover), &popoverX, &popoverY);
+            draw(GTK_WIDGET(popover), static_cast<float>(gdk_popup_get_position_x(GDK_POPUP(surface)) + popoverX - windowX),
+                 static_cast<float>(gdk_popup_get_position_y(GDK_POPUP(surface)) + popoverY - windowY));
+        }
+        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        if (!node)
+            return nullptr;
+        graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+        GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+        gsk_render_node_unref(node);
+        return texture;
+    }
+
+    // How many different colours a texture has (a blank picture has one or two).
+    static std::size_t colourCount(GdkTexture* texture)
+    {
+        int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+        std::vector<guint32> pixels(static_cast<std::size_t>(width) * height);
+        gdk_texture_download(texture, reinterpret_cast<guchar*>(pixels.data()), static_cast<gsize>(width) * 4);
+        std::sort(pixels.begin(), pixels.end());
+        return static_cast<std::size_t>(std::unique(pixels.begin(), pixels.end()) - pixels.begin());
     }
 
     // A window of `size` showing `root`, on screen and laid out.
