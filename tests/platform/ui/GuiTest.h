@@ -116,22 +116,29 @@ protected:
                waitUntil([&] { return gtk_window_is_active(window.gtkWindow()) != FALSE; });
     }
 
+    // Where a point of a widget is in its X window (the window's frame and shadow included), as
+    // "x" and "y" for xdotool; empty when it is not on screen.
+    static std::vector<std::string> xPoint(GtkWidget* widget, double x, double y)
+    {
+        GtkNative* native = gtk_widget_get_native(widget);
+        graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y));
+        graphene_point_t out;
+        if (!native || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out))
+            return {};
+        double dx = 0, dy = 0;
+        gtk_native_get_surface_transform(native, &dx, &dy);
+        return {std::to_string(static_cast<int>(out.x + dx)), std::to_string(static_cast<int>(out.y + dy))};
+    }
+
     // Moves the pointer to the middle of a widget on screen and clicks there, as a person does.
     static bool clickWidget(GtkWidget* widget)
     {
         // A popover is mapped a little before it is laid out.
         if (!waitUntil([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; }))
             return false;
-        GtkNative* native = gtk_widget_get_native(widget);
-        std::string id = xWindowId(native);
-        graphene_point_t in = GRAPHENE_POINT_INIT(gtk_widget_get_width(widget) / 2.0f, gtk_widget_get_height(widget) / 2.0f);
-        graphene_point_t out;
-        if (id.empty() || !gtk_widget_compute_point(widget, GTK_WIDGET(native), &in, &out))
-            return false;
-        double dx = 0, dy = 0;
-        gtk_native_get_surface_transform(native, &dx, &dy);
-        return xdotool({"mousemove", "--sync", "--window", id, std::to_string(static_cast<int>(out.x + dx)),
-                        std::to_string(static_cast<int>(out.y + dy)), "click", "1"});
+        std::string id = xWindowId(gtk_widget_get_native(widget));
+        std::vector<std::string> at = xPoint(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0);
+        return !id.empty() && !at.empty() && xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "click", "1"});
     }
 
     // Presses keys (xdotool's names: "ctrl+f", "Up", "q") as a person does, in the focused window.
