@@ -90,7 +90,7 @@ void UIMenuController::present(UIView& target, CGRect targetRect)
     binding_ = binding;
 
     // Popovers hang off the window's own view widget, which presents them at each layout.
-    popover_ = GTK_POPOVER(gtk_popover_menu_new_from_model(binding->model()));
+    popover_ = GTK_POPOVER(g_object_ref_sink(gtk_popover_menu_new_from_model(binding->model())));
     binding->insertInto(GTK_WIDGET(popover_));
     gtk_widget_set_parent(GTK_WIDGET(popover_), window->widget());
     CGPoint origin = target.bounds().origin;
@@ -106,6 +106,12 @@ void UIMenuController::present(UIView& target, CGRect targetRect)
     gtk_popover_set_position(popover_, GTK_POS_TOP);
     g_signal_connect_swapped(popover_, "closed", detail::signalHandler(+[](UIMenuController* self) { self->closed(); }),
                              this);
+    // Its window may close under it, which GTK does not count as closing the menu.
+    g_signal_connect(popover_, "notify::root", detail::signalHandler(+[](GtkWidget* popover, GParamSpec*, UIMenuController* self) {
+                         if (!gtk_widget_get_root(popover))
+                             self->closed();
+                     }),
+                     this);
     gtk_popover_popup(popover_);
     post(UIMenuControllerDidShowMenuNotification, this);
 }
@@ -128,14 +134,14 @@ void UIMenuController::closed()
 }
 
 // GTK may still be inside the popover's own signal (a chosen entry is activated after the menu
-// closes), so the popover and its actions go at the next turn.
+// closes), so the popover and its actions go at the next turn. The popover is held until then
+// (its window may have gone with it already).
 void UIMenuController::teardown()
 {
     GtkPopover* popover = popover_;
     popover_ = nullptr;
     g_signal_handlers_disconnect_by_data(popover, this);
     std::shared_ptr<GMenuBinding> binding = std::move(binding_);
-    g_object_ref(popover);
     foundation::dispatchAsyncMain([popover, binding] {
         if (gtk_widget_get_parent(GTK_WIDGET(popover)))
             gtk_widget_unparent(GTK_WIDGET(popover));

@@ -141,6 +141,16 @@ TEST_F(EditMenuTest, ShowsWhatTheResponderChainAllowsAndSendsTheChoiceThere)
     menu.showMenuFromView(std::make_shared<UIView>(), CGRectMake(0, 0, 1, 1));
     EXPECT_FALSE(menu.isMenuVisible());
     EXPECT_TRUE(notifications.names.empty());
+
+    // The window closes under a shown menu: the menu is gone with it.
+    menu.showMenuFromView(page, CGRectMake(0, 0, 10, 10));
+    ASSERT_TRUE(menu.isMenuVisible());
+    notifications.names.clear();
+    window->close();
+    settle();
+    EXPECT_FALSE(menu.isMenuVisible());
+    EXPECT_EQ(notifications.names, (std::vector<std::string>{"WillHideMenuNotification", "DidHideMenuNotification"}));
+    menu.hideMenu();
 }
 
 TEST_F(EditMenuTest, ScreenshotOfAnEditorWithItsEditMenuAndKeyRow)
