@@ -22,12 +22,15 @@ protected:
 
     void TearDown() override
     {
-        UIDevice::currentDevice().setUserInterfaceIdiomOverride(std::nullopt);
-        UIDevice::currentDevice().setOrientationOverride(std::nullopt);
-        UIScreen::mainScreen().setBoundsOverride(std::nullopt);
-        UIScreen::mainScreen().setScaleOverride(std::nullopt);
-        UITraitCollection::setHorizontalSizeClassOverride(std::nullopt);
-        setApplicationUserInterfaceStyle(UIUserInterfaceStyle::Unspecified);
+        UIDevice& device = UIDevice::currentDevice();
+        device.setUserInterfaceIdiom(std::nullopt);
+        device.setOrientation(std::nullopt);
+        device.setHorizontalSizeClass(std::nullopt);
+        device.setHardwareKeyboardAttached(std::nullopt);
+        UIScreen::mainScreen().setBounds(std::nullopt);
+        UIScreen::mainScreen().setScale(std::nullopt);
+        setDarkInterfaceStyle(std::nullopt);
+        adw_style_manager_set_color_scheme(adw_style_manager_get_default(), ADW_COLOR_SCHEME_DEFAULT);
         UserDefaults::setStandardUserDefaults(nullptr);
         GuiTest::TearDown();
     }
@@ -62,14 +65,15 @@ TEST_F(DeviceTest, IdiomSizeClassAndOrientationFollowTheWindow)
     };
     const Case cases[] = {
         {500, 700, UIUserInterfaceIdiom::Phone, UIUserInterfaceSizeClass::Compact, UIDeviceOrientation::Portrait},
-        {580, 400, UIUserInterfaceIdiom::Phone, UIUserInterfaceSizeClass::Compact, UIDeviceOrientation::LandscapeLeft},
-        {640, 800, UIUserInterfaceIdiom::Pad, UIUserInterfaceSizeClass::Regular, UIDeviceOrientation::Portrait},
+        {660, 400, UIUserInterfaceIdiom::Phone, UIUserInterfaceSizeClass::Compact, UIDeviceOrientation::LandscapeLeft},
+        {760, 900, UIUserInterfaceIdiom::Pad, UIUserInterfaceSizeClass::Regular, UIDeviceOrientation::Portrait},
         {900, 600, UIUserInterfaceIdiom::Pad, UIUserInterfaceSizeClass::Regular, UIDeviceOrientation::LandscapeLeft},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(resize(*window, c.width, c.height)) << c.width;
         EXPECT_EQ(device.userInterfaceIdiom(), c.idiom) << c.width;
         EXPECT_EQ(device.orientation(), c.orientation) << c.width;
+        EXPECT_EQ(device.horizontalSizeClass(window.get()), c.sizeClass) << c.width;
         UITraitCollection traits = UITraitCollection::traitCollectionForView(view.get());
         EXPECT_EQ(traits.userInterfaceIdiom, c.idiom) << c.width;
         EXPECT_EQ(traits.horizontalSizeClass, c.sizeClass) << c.width;
@@ -92,15 +96,20 @@ TEST_F(DeviceTest, IdiomSizeClassAndOrientationFollowTheWindow)
     EXPECT_EQ(device.userInterfaceIdiom(), UIUserInterfaceIdiom::Phone) << "the narrow key window";
 
     // Tests fix every answer, and let go of it again.
-    device.setUserInterfaceIdiomOverride(UIUserInterfaceIdiom::Pad);
-    device.setOrientationOverride(UIDeviceOrientation::PortraitUpsideDown);
-    UITraitCollection::setHorizontalSizeClassOverride(UIUserInterfaceSizeClass::Regular);
+    device.setUserInterfaceIdiom(UIUserInterfaceIdiom::Pad);
+    device.setOrientation(UIDeviceOrientation::PortraitUpsideDown);
+    device.setHorizontalSizeClass(UIUserInterfaceSizeClass::Regular);
     EXPECT_EQ(device.userInterfaceIdiom(), UIUserInterfaceIdiom::Pad);
     EXPECT_EQ(device.orientation(), UIDeviceOrientation::PortraitUpsideDown);
     EXPECT_EQ(UITraitCollection::traitCollectionForView(nullptr).horizontalSizeClass, UIUserInterfaceSizeClass::Regular);
-    device.setUserInterfaceIdiomOverride(std::nullopt);
-    device.setOrientationOverride(std::nullopt);
+    device.setUserInterfaceIdiom(std::nullopt);
+    device.setOrientation(std::nullopt);
     EXPECT_EQ(device.orientation(), UIDeviceOrientation::Portrait);
+
+    // The seat of the display has a keyboard (Xvfb's), unless a test says there is none.
+    EXPECT_TRUE(device.isHardwareKeyboardAttached());
+    device.setHardwareKeyboardAttached(false);
+    EXPECT_FALSE(device.isHardwareKeyboardAttached());
 }
 
 TEST_F(DeviceTest, ScreenAndStyleComeFromTheDisplay)
@@ -110,18 +119,20 @@ TEST_F(DeviceTest, ScreenAndStyleComeFromTheDisplay)
     // scripts/test runs Xvfb with one 1280 x 1024 screen at scale 1.
     EXPECT_EQ(screen.bounds(), CGRectMake(0, 0, 1280, 1024));
     EXPECT_EQ(screen.scale(), 1);
-    screen.setBoundsOverride(CGRectMake(0, 0, 1024, 1366));
-    screen.setScaleOverride(2);
+    screen.setBounds(CGRectMake(0, 0, 1024, 1366));
+    screen.setScale(2);
     EXPECT_EQ(screen.bounds(), CGRectMake(0, 0, 1024, 1366));
     EXPECT_EQ(UITraitCollection::traitCollectionForView(window.get()).displayScale, 2);
 
-    // The application's style is the style manager's: forced dark, forced light, the desktop's.
-    setApplicationUserInterfaceStyle(UIUserInterfaceStyle::Dark);
-    EXPECT_EQ(currentUserInterfaceStyle(), UIUserInterfaceStyle::Dark);
+    // The style is the style manager's (the desktop's here, light, unless forced), or a test's.
+    AdwStyleManager* style = adw_style_manager_get_default();
+    EXPECT_FALSE(isDarkInterfaceStyle());
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_FORCE_DARK);
+    EXPECT_TRUE(isDarkInterfaceStyle());
     EXPECT_EQ(UITraitCollection::traitCollectionForView(window.get()).userInterfaceStyle, UIUserInterfaceStyle::Dark);
-    EXPECT_TRUE(adw_style_manager_get_dark(adw_style_manager_get_default()));
-    setApplicationUserInterfaceStyle(UIUserInterfaceStyle::Light);
-    EXPECT_EQ(currentUserInterfaceStyle(), UIUserInterfaceStyle::Light);
-    setApplicationUserInterfaceStyle(UIUserInterfaceStyle::Unspecified);
-    EXPECT_EQ(adw_style_manager_get_color_scheme(adw_style_manager_get_default()), ADW_COLOR_SCHEME_DEFAULT);
+    setDarkInterfaceStyle(false);
+    EXPECT_EQ(UITraitCollection::traitCollectionForView(window.get()).userInterfaceStyle, UIUserInterfaceStyle::Light);
+    setDarkInterfaceStyle(std::nullopt);
+    adw_style_manager_set_color_scheme(style, ADW_COLOR_SCHEME_DEFAULT);
+    EXPECT_FALSE(isDarkInterfaceStyle());
 }

@@ -214,10 +214,4 @@ TEST_F(KeyboardTest, KeyboardNotificationsCarryTheirFrames)
     quill::platform::foundation::Value text("{{0, 0}, {1, 1}}");
     EXPECT_FALSE(CGRectFromValue(&text));
     EXPECT_FALSE(CGRectFromValue(nullptr));
-
-    // Whether a hardware keyboard is there: the display's seat (Xvfb has one), or what a test says.
-    EXPECT_TRUE(UIKeyboard::isHardwareKeyboardAttached());
-    UIKeyboard::setHardwareKeyboardAttachedOverride(false);
-    EXPECT_FALSE(UIKeyboard::isHardwareKeyboardAttached());
-    UIKeyboard::setHardwareKeyboardAttachedOverride(std::nullopt);
 }
