@@ -86,7 +86,6 @@ void UIMenuController::present(UIView& target, CGRect targetRect)
         return;
     }
     target_ = target.sharedAs<UIView>();
-    targetRect_ = targetRect;
     binding_ = binding;
 
     // Popovers hang off the window's own view widget, which presents them at each layout.
@@ -166,6 +165,8 @@ void UIMenuController::update()
     gtk_widget_insert_action_group(GTK_WIDGET(popover_), binding_->prefix().c_str(), nullptr);
     binding->insertInto(GTK_WIDGET(popover_));
     gtk_popover_menu_set_menu_model(GTK_POPOVER_MENU(popover_), binding->model());
+    // The old entries' actions may be running (an editor updates the menu from its action).
+    foundation::dispatchAsyncMain([old = std::move(binding_)] {});
     binding_ = binding;
 }
 

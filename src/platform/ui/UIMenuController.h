@@ -76,7 +76,6 @@ private:
 
     std::vector<UIMenuItem> items_;
     std::weak_ptr<UIView> target_;
-    CGRect targetRect_;
     std::shared_ptr<GMenuBinding> binding_;
     std::vector<std::string> shownTitles_;
     GtkPopover* popover_ = nullptr;
