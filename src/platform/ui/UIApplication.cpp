@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/DesktopLaunch.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
@@ -438,33 +439,15 @@ bool UIApplication::canOpenURL(const fd::URL& url)
 
 void UIApplication::openURL(const fd::URL& url, std::function<void(bool)> completion)
 {
-    std::string uri = url.absoluteString();
-    if (uri.empty() || url.scheme().empty()) {
+    // Whatever the application itself chose to open: its own scheme is allowed. The URL goes to
+    // the handler as one argument; no shell reads it.
+    auto done = [completion = std::move(completion)](bool launched, const std::string& error) {
+        if (!launched)
+            g_printerr("Cannot open the link: %s\n", error.c_str());
         if (completion)
-            fd::dispatchAsyncMain([completion] { completion(false); });
-        return;
-    }
-    GAppLaunchContext* context = nullptr;
-    if (GdkDisplay* display = isToolkitInitialized() ? gdk_display_get_default() : nullptr)
-        context = G_APP_LAUNCH_CONTEXT(gdk_display_get_app_launch_context(display));
-    auto* done = new std::function<void(bool)>(std::move(completion));
-    // The URL goes to the handler as one argument; no shell reads it.
-    g_app_info_launch_default_for_uri_async(
-        uri.c_str(), context, nullptr,
-        +[](GObject*, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::function<void(bool)>> completion(static_cast<std::function<void(bool)>*>(data));
-            GError* error = nullptr;
-            bool ok = g_app_info_launch_default_for_uri_finish(result, &error);
-            if (error) {
-                g_printerr("Cannot open the link: %s\n", error->message);
-                g_error_free(error);
-            }
-            if (*completion)
-                (*completion)(ok);
-        },
-        done);
-    if (context)
-        g_object_unref(context);
+            completion(launched);
+    };
+    ui::openURL(url.absoluteString(), {url.scheme()}, std::move(done));
 }
 
 } // namespace quill::platform::ui

@@ -1,6 +1,8 @@
 #include "platform/ui/UIDevice.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Toolkit.h"
+#include "platform/ui/UIView.h"
 #include "platform/ui/UIWindow.h"
 
 #include <adwaita.h>
@@ -11,6 +13,28 @@ namespace {
 
 std::optional<bool> darkStyle;
 
+// The window the device questions are about: the key window, else the first one on screen.
+const UIWindow* currentWindow()
+{
+    if (const UIWindow* key = UIWindow::keyWindow(); key && key->isVisible())
+        return key;
+    for (const UIWindow* window : UIWindow::windows())
+        if (window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// The size of a window on screen, else that of the screen.
+CGSize areaSize(const UIWindow* window)
+{
+    if (window && gtk_widget_get_mapped(window->widget())) {
+        CGSize size = window->bounds().size;
+        if (size.width > 0 && size.height > 0)
+            return size;
+    }
+    return UIScreen::mainScreen().bounds().size;
+}
+
 // The monitor the key window is on, else the display's first; nullptr without a display.
 GdkMonitor* currentMonitor()
 {
@@ -19,8 +43,8 @@ GdkMonitor* currentMonitor()
     GdkDisplay* display = gdk_display_get_default();
     if (!display)
         return nullptr;
-    if (UIWindow* key = UIWindow::keyWindow())
-        if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(key->gtkWindow())))
+    if (const UIWindow* window = currentWindow())
+        if (GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->gtkWindow())))
             if (GdkMonitor* monitor = gdk_display_get_monitor_at_surface(display, surface))
                 return monitor;
     GListModel* monitors = gdk_display_get_monitors(display);
@@ -33,18 +57,33 @@ GdkMonitor* currentMonitor()
 
 } // namespace
 
+// ---- Device --------------------------------------------------------------------------------
+
 UIDevice& UIDevice::currentDevice()
 {
     static UIDevice device;
     return device;
 }
 
+UIUserInterfaceIdiom UIDevice::userInterfaceIdiomForWindow(const UIWindow* window) const
+{
+    if (idiom_)
+        return *idiom_;
+    if (auto setting = foundation::UserDefaults::standardUserDefaults()->stringForKey(UIInterfaceIdiomDefaultsKey)) {
+        if (*setting == "phone")
+            return UIUserInterfaceIdiom::Phone;
+        if (*setting == "pad")
+            return UIUserInterfaceIdiom::Pad;
+    }
+    double width = areaSize(window ? window : currentWindow()).width;
+    return width > 0 && width < CompactWidth ? UIUserInterfaceIdiom::Phone : UIUserInterfaceIdiom::Pad;
+}
+
 UIDeviceOrientation UIDevice::orientation() const
 {
     if (orientation_)
         return *orientation_;
-    UIWindow* key = UIWindow::keyWindow();
-    CGSize size = key ? key->bounds().size : UIScreen::mainScreen().bounds().size;
+    CGSize size = areaSize(currentWindow());
     if (size.width <= 0 || size.height <= 0)
         return UIDeviceOrientation::Unknown;
     return size.width > size.height ? UIDeviceOrientation::LandscapeLeft : UIDeviceOrientation::Portrait;
@@ -69,13 +108,15 @@ bool UIDevice::isHardwareKeyboardAttached() const
 
 UIUserInterfaceSizeClass UIDevice::horizontalSizeClass(const UIWindow* window) const
 {
-    if (!window)
-        window = UIWindow::keyWindow();
-    double width = window ? window->bounds().size.width : UIScreen::mainScreen().bounds().size.width;
+    if (sizeClass_)
+        return *sizeClass_;
+    double width = areaSize(window ? window : currentWindow()).width;
     if (width <= 0)
         return UIUserInterfaceSizeClass::Unspecified;
     return width < CompactWidth ? UIUserInterfaceSizeClass::Compact : UIUserInterfaceSizeClass::Regular;
 }
+
+// ---- Screen --------------------------------------------------------------------------------
 
 UIScreen& UIScreen::mainScreen()
 {
@@ -103,6 +144,8 @@ double UIScreen::scale() const
     return monitor ? gdk_monitor_get_scale_factor(monitor) : 1.0;
 }
 
+// ---- Style and traits ----------------------------------------------------------------------
+
 bool isDarkInterfaceStyle()
 {
     if (darkStyle)
@@ -111,5 +154,17 @@ bool isDarkInterfaceStyle()
 }
 
 void setDarkInterfaceStyle(std::optional<bool> dark) { darkStyle = dark; }
+
+UITraitCollection UITraitCollection::traitCollectionForView(const UIView* view)
+{
+    const UIWindow* window = view ? view->window() : nullptr;
+    const UIDevice& device = UIDevice::currentDevice();
+    UITraitCollection traits;
+    traits.userInterfaceIdiom = device.userInterfaceIdiomForWindow(window);
+    traits.horizontalSizeClass = device.horizontalSizeClass(window);
+    traits.userInterfaceStyle = isDarkInterfaceStyle() ? UIUserInterfaceStyle::Dark : UIUserInterfaceStyle::Light;
+    traits.displayScale = UIScreen::mainScreen().scale();
+    return traits;
+}
 
 } // namespace quill::platform::ui

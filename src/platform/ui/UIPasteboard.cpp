@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Signals.h"
+#include "platform/ui/Streams.h"
 
 #include <gtk/gtk.h>
 
@@ -44,28 +45,12 @@ std::optional<foundation::Data> readFormat(GdkClipboard* clipboard, const char* 
                 (*read)->done = true;
                 return;
             }
-            // The owner may be this process, which writes while the main loop turns: the bytes
-            // are collected asynchronously too.
-            GOutputStream* memory = g_memory_output_stream_new_resizable();
-            g_output_stream_splice_async(
-                memory, stream,
-                GOutputStreamSpliceFlags(G_OUTPUT_STREAM_SPLICE_CLOSE_SOURCE | G_OUTPUT_STREAM_SPLICE_CLOSE_TARGET),
-                G_PRIORITY_DEFAULT, nullptr,
-                [](GObject* target, GAsyncResult* spliced, gpointer data) {
-                    std::unique_ptr<std::shared_ptr<Read>> read(static_cast<std::shared_ptr<Read>*>(data));
-                    if (g_output_stream_splice_finish(G_OUTPUT_STREAM(target), spliced, nullptr) >= 0) {
-                        GBytes* bytes = g_memory_output_stream_steal_as_bytes(G_MEMORY_OUTPUT_STREAM(target));
-                        gsize size = 0;
-                        const char* p = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-                        (*read)->data = foundation::Data(std::string(p ? p : "", size));
-                        g_bytes_unref(bytes);
-                    }
-                    (*read)->done = true;
-                },
-                read.release());
-            g_object_unref(memory);
+            // The owner may be this process, which writes while the main loop turns.
+            detail::readStreamAsync(stream, [read = *read](std::optional<foundation::Data> bytes) {
+                read->data = std::move(bytes);
+                read->done = true;
+            });
             g_object_unref(stream);
-            return;
         },
         holder);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);

@@ -4,8 +4,11 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace quill::platform::ui {
+
+class UIKeyCommand;
 
 // Something that answers actions by name (the documented selectors, "cancelSpeak:") and takes
 // part in the responder chain: a view hands what it cannot answer to its view controller, a
@@ -33,6 +36,10 @@ public:
     UIResponder* targetForAction(const std::string& action, const void* sender);
     // Sends `action` to that target; false when there is none.
     bool sendAction(const std::string& action, const void* sender);
+
+    // The hardware key commands this responder answers (UIKeyCommand.h). A view controller's
+    // are made live in its view's window when the view loads (`reloadKeyCommands` asks again).
+    virtual std::vector<std::shared_ptr<UIKeyCommand>> keyCommands() const { return {}; }
 
     virtual bool canBecomeFirstResponder() const { return false; }
     virtual bool becomeFirstResponder() { return false; }

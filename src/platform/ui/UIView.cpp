@@ -55,6 +55,8 @@ public:
             frame.size.width = std::max(0.0, parentWidth - view_.frame_.origin.x - view_.rightMargin_);
         if (view_.autoresizingMask_ & UIViewAutoresizingFlexibleHeight)
             frame.size.height = std::max(0.0, parentHeight - view_.frame_.origin.y - view_.bottomMargin_);
+        else if (view_.autoresizingMask_ & UIViewAutoresizingFlexibleTopMargin)
+            frame.origin.y = parentHeight - view_.bottomMargin_ - frame.size.height;
         return frame;
     }
 
@@ -82,6 +84,11 @@ UIView::UIView(CGRect frame)
 
 UIView::~UIView()
 {
+    inputAccessory_.reset();
+    for (auto& interaction : interactions_) {
+        interaction->didMoveToView(nullptr);
+        interaction->view_ = nullptr;
+    }
     for (auto& recognizer : gestureRecognizers_)
         recognizer->detach();
     for (auto& subview : subviews_) {
@@ -112,7 +119,8 @@ CGRect UIView::frame() const
             return {frame_.origin, {static_cast<double>(width), static_cast<double>(height)}};
         return frame_;
     }
-    bool sizedByLayout = (autoresizingMask_ & (UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight)) ||
+    bool sizedByLayout = (autoresizingMask_ & (UIViewAutoresizingFlexibleWidth | UIViewAutoresizingFlexibleHeight |
+                                               UIViewAutoresizingFlexibleTopMargin)) ||
                          frame_.size.width <= 0 || frame_.size.height <= 0;
     if (sizedByLayout && laidOut_)
         return *laidOut_;
@@ -424,6 +432,28 @@ void UIView::removeGestureRecognizer(const UIGestureRecognizer* recognizer)
     std::shared_ptr<UIGestureRecognizer> keep = *it;
     gestureRecognizers_.erase(it);
     keep->detach();
+}
+
+void UIView::addInteraction(const std::shared_ptr<UIInteraction>& interaction)
+{
+    if (!interaction || interaction->view_ == this)
+        return;
+    if (UIView* old = interaction->view_)
+        old->removeInteraction(interaction.get());
+    interactions_.push_back(interaction);
+    interaction->view_ = this;
+    interaction->didMoveToView(this);
+}
+
+void UIView::removeInteraction(const UIInteraction* interaction)
+{
+    auto it = std::find_if(interactions_.begin(), interactions_.end(), [&](auto& i) { return i.get() == interaction; });
+    if (it == interactions_.end())
+        return;
+    std::shared_ptr<UIInteraction> keep = *it;
+    interactions_.erase(it);
+    keep->didMoveToView(nullptr);
+    keep->view_ = nullptr;
 }
 
 // ---- Snapshots -----------------------------------------------------------------------------

@@ -18,14 +18,32 @@
 namespace quill::platform::ui {
 
 class UIGestureRecognizer;
+class UIView;
 class UIViewController;
 class UIWindow;
 
+// Something attached to a view that watches its events (a drop target); the view holds it.
+class UIInteraction {
+public:
+    virtual ~UIInteraction() = default;
+    UIView* view() const { return view_; }
+
+protected:
+    // Called when the interaction joins a view (nullptr: it leaves its view).
+    virtual void didMoveToView(UIView* view) = 0;
+
+private:
+    friend class UIView;
+    UIView* view_ = nullptr;
+};
+
 // How a view follows its superview's size: flexible sides keep the margins they had to the
-// superview's edges when the frame was set.
+// superview's edges when the frame was set; a flexible top margin keeps the bottom margin (the
+// view stays on the superview's bottom edge).
 enum UIViewAutoresizing : unsigned {
     UIViewAutoresizingNone = 0,
     UIViewAutoresizingFlexibleWidth = 1 << 1,
+    UIViewAutoresizingFlexibleTopMargin = 1 << 3,
     UIViewAutoresizingFlexibleHeight = 1 << 4,
 };
 
@@ -101,6 +119,18 @@ public:
     void addGestureRecognizer(const std::shared_ptr<UIGestureRecognizer>& recognizer);
     void removeGestureRecognizer(const UIGestureRecognizer* recognizer);
     const std::vector<std::shared_ptr<UIGestureRecognizer>>& gestureRecognizers() const { return gestureRecognizers_; }
+    void addInteraction(const std::shared_ptr<UIInteraction>& interaction);
+    void removeInteraction(const UIInteraction* interaction);
+    const std::vector<std::shared_ptr<UIInteraction>>& interactions() const { return interactions_; }
+
+    // The keyboard accessory row: a view shown along the bottom of this view's window, at its own
+    // height and the window's width, while the key focus is inside this view, where an on-screen
+    // keyboard's row would be. The row takes no key focus (a click on its buttons leaves the focus
+    // where it is). nullptr removes it.
+    const std::shared_ptr<UIView>& inputAccessoryView() const;
+    void setInputAccessoryView(std::shared_ptr<UIView> view);
+    // Shows or hides the accessory row again for where the focus is now.
+    void reloadInputViews();
 
     // Tells the layout that the view's size or content changed.
     void setNeedsLayout();
@@ -121,6 +151,10 @@ private:
     friend class UIViewController;
     friend class UIWindow;
     class Placement;
+    class InputAccessory;
+    struct InputAccessoryDeleter {
+        void operator()(InputAccessory* accessory) const; // in UIInputAccessory.cpp, with the class
+    };
 
     void attachChild(const std::shared_ptr<UIView>& view, std::size_t index);
     void placeWidget(UIView* view, std::size_t index);
@@ -144,6 +178,8 @@ private:
     UIView* superview_ = nullptr;
     std::vector<std::shared_ptr<UIView>> subviews_;
     std::vector<std::shared_ptr<UIGestureRecognizer>> gestureRecognizers_;
+    std::vector<std::shared_ptr<UIInteraction>> interactions_;
+    std::unique_ptr<InputAccessory, InputAccessoryDeleter> inputAccessory_;
     UIViewController* viewController_ = nullptr;
     UIResponder* hostResponder_ = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "platform/ui/UIViewController.h"
 
 #include "platform/foundation/Dispatch.h"
+#include "platform/ui/UIKeyCommand.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverPresentationController.h"
 #include "platform/ui/UIView.h"
@@ -53,17 +54,34 @@ std::shared_ptr<UIView> UIViewController::view()
             setView(std::make_shared<UIView>());
         loadingView_ = false;
         viewDidLoad();
+        reloadKeyCommands();
     }
     return view_;
 }
 
 void UIViewController::setView(std::shared_ptr<UIView> view)
 {
+    bool commands = keyCommandBinding_ != nullptr;
+    keyCommandBinding_.reset();
     if (view_)
         view_->viewController_ = nullptr;
     view_ = std::move(view);
     if (view_)
         view_->viewController_ = this;
+    if (commands)
+        reloadKeyCommands();
+}
+
+void UIViewController::reloadKeyCommands()
+{
+    std::vector<std::shared_ptr<UIKeyCommand>> commands = view_ ? keyCommands() : std::vector<std::shared_ptr<UIKeyCommand>>{};
+    if (commands.empty()) {
+        keyCommandBinding_.reset();
+        return;
+    }
+    if (!keyCommandBinding_)
+        keyCommandBinding_ = std::make_unique<KeyCommandBinding>(*view_, *this);
+    keyCommandBinding_->setKeyCommands(std::move(commands));
 }
 
 void UIViewController::loadView() { setView(std::make_shared<UIView>()); }

@@ -12,6 +12,7 @@
 
 namespace quill::platform::ui {
 
+class KeyCommandBinding;
 class UINavigationController;
 class UIPopoverPresentationController;
 class UIView;
@@ -53,6 +54,8 @@ public:
     // Makes the view; the default is an empty view.
     virtual void loadView();
     virtual void viewDidLoad() {}
+    // Asks `keyCommands` again and makes those commands live in the view's window.
+    void reloadKeyCommands();
 
     // ---- Appearance and size
     virtual void viewWillAppear(bool animated) { (void)animated; }
@@ -151,6 +154,7 @@ private:
     UIUserInterfaceStyle interfaceStyle_ = UIUserInterfaceStyle::Unspecified;
     std::unique_ptr<UIPopoverPresentationController> popover_;
     std::unique_ptr<Presentation> presentation_;
+    std::unique_ptr<KeyCommandBinding> keyCommandBinding_; // after view_: goes before the view
 };
 
 } // namespace quill::platform::ui
