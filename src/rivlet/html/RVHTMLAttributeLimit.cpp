@@ -1,0 +1,158 @@
+#include "rivlet/html/RVHTMLAttributeLimit.h"
+
+#include <cstring>
+
+namespace quill::detail {
+namespace {
+
+// The parser reads names into a buffer of this many bytes; a longer name is read as several.
+constexpr std::size_t NameBufferSize = 100;
+
+constexpr bool isBlank(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+constexpr bool isNameStart(unsigned char c)
+{
+    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c == ':' || c == '.';
+}
+
+constexpr bool isNameCharacter(unsigned char c)
+{
+    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-';
+}
+
+// What the parser takes for a character inside a tag; any other control byte (NUL among them)
+// ends the tag.
+constexpr bool isCharacter(unsigned char c)
+{
+    return c >= 0x20 || isBlank(c);
+}
+
+struct StartTag {
+    std::size_t cut = 0; // the end of the last attribute kept
+    std::size_t end = 0; // where the attribute list ends: ">", "/>", a control byte or the text's end
+    bool crowded = false;
+};
+
+class TagReader {
+public:
+    explicit TagReader(std::string_view text) : text_(text) {}
+
+    // The attribute list of the start tag whose name begins at `i`.
+    StartTag read(std::size_t i, std::size_t limit) const
+    {
+        while (isNameCharacter(at(i)))
+            ++i;
+        StartTag tag;
+        std::size_t count = 0;
+        std::size_t lastEnd = i;
+        for (;;) {
+            while (isBlank(at(i)))
+                ++i;
+            if (endsList(i))
+                break;
+            const std::size_t start = i;
+            std::size_t words = 1;
+            if (isNameStart(at(i))) {
+                while (isNameCharacter(at(i)))
+                    ++i;
+                words = (i - start + NameBufferSize - 1) / NameBufferSize;
+                i = afterValue(i);
+            } else {
+                // A stray word where a name belongs, skipped up to a blank or the tag's end.
+                while (!isBlank(at(i)) && !endsList(i))
+                    ++i;
+            }
+            if (!tag.crowded && count + words > limit) {
+                tag.crowded = true;
+                tag.cut = count < limit ? start + (limit - count) * NameBufferSize : lastEnd;
+            }
+            count += words;
+            lastEnd = i;
+        }
+        tag.end = i;
+        return tag;
+    }
+
+private:
+    unsigned char at(std::size_t i) const { return i < text_.size() ? static_cast<unsigned char>(text_[i]) : 0; }
+
+    bool endsList(std::size_t i) const
+    {
+        const unsigned char c = at(i);
+        return i >= text_.size() || c == '>' || (c == '/' && at(i + 1) == '>') || !isCharacter(c);
+    }
+
+    // After an attribute name ending at `i`: past "=" and its value when there is one.
+    std::size_t afterValue(std::size_t i) const
+    {
+        std::size_t j = i;
+        while (isBlank(at(j)))
+            ++j;
+        if (at(j) != '=')
+            return i;
+        ++j;
+        while (isBlank(at(j)))
+            ++j;
+        const unsigned char quote = at(j);
+        if (quote == '"' || quote == '\'') {
+            const std::size_t from = j + 1;
+            const void* close = std::memchr(text_.data() + from, quote, text_.size() - from);
+            const std::size_t stop = close ? static_cast<std::size_t>(static_cast<const char*>(close) - text_.data()) : text_.size();
+            // A NUL byte ends the value, and with it the tag.
+            if (const void* nul = std::memchr(text_.data() + from, 0, stop - from))
+                return static_cast<std::size_t>(static_cast<const char*>(nul) - text_.data());
+            return close ? stop + 1 : stop;
+        }
+        while (j < text_.size() && at(j) != 0 && !isBlank(at(j)) && at(j) != '>')
+            ++j;
+        return j;
+    }
+
+    std::string_view text_;
+};
+
+} // namespace
+
+std::optional<std::string> withoutExcessAttributes(std::string_view html, std::size_t limit)
+{
+    std::optional<std::string> out;
+    if (html.empty())
+        return out;
+    const TagReader reader(html);
+    std::size_t copied = 0; // html up to here is in `out`
+    std::size_t i = 0;
+    while (const void* found = std::memchr(html.data() + i, '<', html.size() - i)) {
+        i = static_cast<std::size_t>(static_cast<const char*>(found) - html.data()) + 1;
+        if (i >= html.size() || !isNameStart(static_cast<unsigned char>(html[i])))
+            continue;
+        // A tag within the attributes of another is read too (the resumption is just past its
+        // "<"): the parser may see that other one as no tag, or end it sooner.
+        const StartTag tag = reader.read(i, limit);
+        if (!tag.crowded)
+            continue;
+        if (!out) {
+            out.emplace();
+            out->reserve(html.size());
+        }
+        out->append(html, copied, tag.cut - copied);
+        bool separated = false;
+        for (std::size_t k = tag.cut; k < tag.end; ++k) {
+            const char c = html[k];
+            if (c != '"' && c != '\'')
+                continue;
+            if (!separated) // so that the last value kept does not run on into them
+                *out += ' ';
+            separated = true;
+            *out += c;
+        }
+        copied = i = tag.end;
+    }
+    if (out)
+        out->append(html, copied);
+    return out;
+}
+
+} // namespace quill::detail
