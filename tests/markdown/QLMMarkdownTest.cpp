@@ -1,4 +1,5 @@
 #include "markdown/QLMMarkdown.h"
+#include "markdown/MarkdownTableLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,35 @@ TEST(QLMMarkdownTest, TablesAreStripedFromTheHeaderRowAndEachTableStartsAgain)
             + "<tr>\n<td" + cell + "1</td>\n<td" + cell + "</td>\n</tr>\n</tbody>\n</table>\n");
     EXPECT_EQ(QLMMarkdown("| a |\n|---|\n").html(),
         "\n" + open + "<thead>\n" + striped + "<th" + cell + "a</th>\n</tr>\n</thead>\n\n<tbody>\n</tbody>\n</table>\n");
+}
+
+// Short rows are filled with empty cells within a ration per table, so that a header far wider
+// than its rows cannot make the table grow without bound (600 columns over 600 one-cell rows
+// would be 360,000 cells); every cell the text holds is kept.
+TEST(QLMMarkdownTest, AWideHeaderOverShortRowsIsFilledWithinARation)
+{
+    std::string header = "|", rule = "|", rows;
+    for (int i = 0; i < 600; ++i) {
+        header += "h|";
+        rule += "-|";
+        rows += "r" + std::to_string(i) + "\n";
+    }
+    const std::string text = header + "\n" + rule + "\n" + rows;
+    const std::string html = QLMMarkdown(text).html();
+    std::size_t cells = 0;
+    for (std::size_t at = html.find("<td"); at != std::string::npos; at = html.find("<td", at + 1))
+        ++cells;
+    EXPECT_LE(cells, 600 + quill::markdown::PaddingFloor + text.size());
+    EXPECT_GE(cells, 600 + quill::markdown::PaddingFloor);
+    for (int i = 0; i < 600; ++i)
+        EXPECT_NE(html.find(">r" + std::to_string(i) + "</td>"), std::string::npos) << i;
+    // The first rows are still filled to the header's width.
+    const std::size_t firstRow = html.find("<tbody>");
+    const std::string row = html.substr(firstRow, html.find("</tr>", firstRow) - firstRow);
+    std::size_t rowCells = 0;
+    for (std::size_t at = row.find("<td"); at != std::string::npos; at = row.find("<td", at + 1))
+        ++rowCells;
+    EXPECT_EQ(rowCells, 600u);
 }
 
 TEST(QLMMarkdownTest, PlainTextForms)
