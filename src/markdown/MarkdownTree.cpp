@@ -202,7 +202,9 @@ bool MarkdownTree::Walker::next()
         blockColumn_ = cmark_node_get_start_column(node);
 
     node_ = MarkdownNode();
+    node_.tree_ = &tree_;
     node_.node_ = node;
+    node_.blockColumn_ = blockColumn_;
     node_.kind_ = tree_.classify(node, blockColumn_);
     switch (node_.kind_) {
     case NodeKind::TableRow:
@@ -249,6 +251,24 @@ bool MarkdownNode::isBlock() const
 std::string_view MarkdownNode::literal() const
 {
     return view(cmark_node_get_literal(node_));
+}
+
+std::string_view MarkdownNode::source(bool atBlockColumn) const
+{
+    const long shift = atBlockColumn ? blockColumn_ - 1 : 0;
+    return tree_->lineSpan(cmark_node_get_start_line(node_), cmark_node_get_start_column(node_) - shift,
+        cmark_node_get_end_column(node_) - shift);
+}
+
+std::string_view MarkdownTree::lineSpan(int line, long first, long last) const
+{
+    if (line < 1 || static_cast<std::size_t>(line) > lineStarts_.size() || first < 1 || last < first)
+        return {};
+    const std::size_t start = lineStarts_[static_cast<std::size_t>(line) - 1];
+    const std::size_t end = static_cast<std::size_t>(line) < lineStarts_.size() ? lineStarts_[line] : source_.size();
+    if (start + static_cast<std::size_t>(last) > end)
+        return {};
+    return std::string_view(source_).substr(start + static_cast<std::size_t>(first) - 1, static_cast<std::size_t>(last - first) + 1);
 }
 
 std::string_view MarkdownNode::url() const

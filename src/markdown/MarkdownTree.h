@@ -60,6 +60,11 @@ public:
     // Text, Code, CodeBlock, HtmlBlock and HtmlInline: the text as written (entities and escapes
     // of text already resolved).
     std::string_view literal() const;
+    // Text: where the parser read it, as written in the source (entities and escapes not yet
+    // resolved); with `atBlockColumn`, the place taken as relative to its leaf block's first
+    // column, which is how the parser reports places on lazy continuation lines. Empty when the
+    // place lies outside the source.
+    std::string_view source(bool atBlockColumn = false) const;
     // Link and Image: the address and the title.
     std::string_view url() const;
     std::string_view title() const;
@@ -85,7 +90,9 @@ public:
 
 private:
     friend class MarkdownTree;
+    const MarkdownTree* tree_ = nullptr;
     cmark_node* node_ = nullptr;
+    int blockColumn_ = 1;
     NodeKind kind_ = NodeKind::Other;
     bool header_ = false;
     bool firstBodyRow_ = false;
@@ -126,6 +133,10 @@ public:
         bool headerSeen_ = false;
         bool bodySeen_ = false;
     };
+
+    // The bytes of columns `first` to `last` (from 1) of a line (from 1); empty when they are not
+    // all within that line.
+    std::string_view lineSpan(int line, long first, long last) const;
 
 private:
     NodeKind classify(cmark_node* node, int blockColumn) const;

@@ -70,6 +70,13 @@ TEST(QLMMarkdownTest, HTMLForms)
         {"<me@x.org> <http://x.org/a>", "\n<p><a href=\"mailto:me@x.org\">me@x.org</a> "
                                         "<a href=\"http://x.org/a\">http://x.org/a</a></p>\n"},
         {"www.x.org", "\n<p><a href=\"http://www.x.org\">www.x.org</a></p>\n"},
+        // References stand as written; an escaped "&" or an unknown name is text.
+        {"&copy; &#8220;q&#x201D; &nbsp;x &amp; \\&copy; &foo; &#0;",
+         "\n<p>&copy; &#8220;q&#x201D; &nbsp;x &amp; &amp;copy; &amp;foo; </p>\n"},
+        {"> a &eacute;\nb &eacute;\n\n- [x &hellip;](u)",
+         "\n<blockquote style=\"margin-top: 10px;margin-bottom: 10px;margin-left: 50px;padding-left: 15px;"
+         "border-left: 6px solid #ccc; \">\n<p>a &eacute;\nb &eacute;</p>\n</blockquote>\n\n<ul>\n<li><a href=\"u\">x "
+         "&hellip;</a></li>\n</ul>\n"},
         {"![a *b*](i.png \"T\")", "\n<p><img src=\"i.png\" alt=\"a b\" title=\"T\"></p>\n"},
         {"<div>raw 'x'</div>\n\n<b>in</b> line", "\n<div>raw &lsquo;x&rsquo;</div>\n\n<p><b>in</b> line</p>\n"},
         {"A[^n] and[^n].\n\n[^n]: Note.\n\n    More.\n\n[^unused]: x",
