@@ -187,7 +187,11 @@ private:
     {
         const std::string_view literal = node.literal();
         for (bool atBlockColumn : {false, true}) {
+            if (!node.blockHasAmpersand())
+                break;
             const std::string_view source = node.source(atBlockColumn);
+            if (source == literal)
+                break; // read from there, as it stands
             if (source.find('&') != std::string_view::npos && appendEscapedHTMLKeepingReferences(out_, source, literal))
                 return;
         }
