@@ -25,6 +25,7 @@ TEST(HTMLAttributeLimit, CrowdedStartTagsAreCut)
         {"<p a b c=z d=\"1>2\" e='it\"s'>x", "<p a b c=z \"\"'\"'>x"},
         // A tag in a value is cut too; the value around it still ends where it did.
         {"<a x=\"<b c d e f g\">t</a>", "<a x=\"<b c d e \">t</a>"},
+        {"<p x='<q a b c d e' y z w>t", "<p x='<q a b c '>t"}, // both cut; the cut parts merge
         // Stray words count; a name longer than the parser's name buffer counts once per 100 bytes.
         {"<p ! ? a b>x", "<p ! ? a>x"},
         {"<p " + std::string(250, 'n') + ">x", ""},

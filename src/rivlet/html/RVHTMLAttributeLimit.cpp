@@ -1,6 +1,8 @@
 #include "rivlet/html/RVHTMLAttributeLimit.h"
 
 #include <cstring>
+#include <iterator>
+#include <map>
 
 namespace quill::detail {
 namespace {
@@ -118,40 +120,59 @@ private:
 
 std::optional<std::string> withoutExcessAttributes(std::string_view html, std::size_t limit)
 {
-    std::optional<std::string> out;
     if (html.empty())
-        return out;
+        return std::nullopt;
     const TagReader reader(html);
-    std::size_t copied = 0; // html up to here is in `out`
+    // The parts cut, by where they start; merged where they meet or overlap.
+    std::map<std::size_t, std::size_t> cuts;
     std::size_t i = 0;
     while (const void* found = std::memchr(html.data() + i, '<', html.size() - i)) {
-        i = static_cast<std::size_t>(static_cast<const char*>(found) - html.data()) + 1;
+        const auto open = static_cast<std::size_t>(static_cast<const char*>(found) - html.data());
+        // A "<" in a part already cut starts nothing: the result keeps none of it but quotes.
+        if (auto after = cuts.upper_bound(open); after != cuts.begin() && open < std::prev(after)->second) {
+            i = std::prev(after)->second;
+            continue;
+        }
+        i = open + 1;
         if (i >= html.size() || !isNameStart(static_cast<unsigned char>(html[i])))
             continue;
-        // A tag within the attributes of another is read too (the resumption is just past its
-        // "<"): the parser may see that other one as no tag, or end it sooner.
+        // The search goes on just past this "<", also within the attributes kept: a tag there
+        // may be one to the parser (this one being none to it, or ending sooner).
         const StartTag tag = reader.read(i, limit);
         if (!tag.crowded)
             continue;
-        if (!out) {
-            out.emplace();
-            out->reserve(html.size());
+        std::size_t from = tag.cut, to = tag.end;
+        auto next = cuts.lower_bound(from);
+        if (next != cuts.begin() && std::prev(next)->second >= from)
+            --next;
+        while (next != cuts.end() && next->first <= to) {
+            from = std::min(from, next->first);
+            to = std::max(to, next->second);
+            next = cuts.erase(next);
         }
-        out->append(html, copied, tag.cut - copied);
+        cuts.emplace(from, to);
+    }
+    if (cuts.empty())
+        return std::nullopt;
+
+    std::string out;
+    out.reserve(html.size());
+    std::size_t copied = 0;
+    for (const auto& [from, to] : cuts) {
+        out.append(html, copied, from - copied);
         bool separated = false;
-        for (std::size_t k = tag.cut; k < tag.end; ++k) {
+        for (std::size_t k = from; k < to; ++k) {
             const char c = html[k];
             if (c != '"' && c != '\'')
                 continue;
             if (!separated) // so that the last value kept does not run on into them
-                *out += ' ';
+                out += ' ';
             separated = true;
-            *out += c;
+            out += c;
         }
-        copied = i = tag.end;
+        copied = to;
     }
-    if (out)
-        out->append(html, copied);
+    out.append(html, copied);
     return out;
 }
 
