@@ -1,5 +1,7 @@
 #include "rivlet/html/RVHTMLAttributeLimit.h"
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -10,26 +12,44 @@ namespace {
 // The parser reads names into a buffer of this many bytes; a longer name is read as several.
 constexpr std::size_t NameBufferSize = 100;
 
+// Byte classes, as the parser reads a tag.
+enum : std::uint8_t {
+    Blank = 1,
+    NameStart = 2,
+    NameCharacter = 4,
+    Character = 8, // any other control byte (NUL among them) ends a tag
+};
+
+constexpr std::array<std::uint8_t, 256> Classes = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (int c = 0; c < 256; ++c) {
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+        const bool nameStart = letter || c == '_' || c == ':' || c == '.';
+        table[c] = static_cast<std::uint8_t>((blank ? Blank : 0) | (nameStart ? NameStart : 0)
+            | (nameStart || (c >= '0' && c <= '9') || c == '-' ? NameCharacter : 0) | (c >= 0x20 || blank ? Character : 0));
+    }
+    return table;
+}();
+
 constexpr bool isBlank(unsigned char c)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+    return Classes[c] & Blank;
 }
 
 constexpr bool isNameStart(unsigned char c)
 {
-    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || c == '_' || c == ':' || c == '.';
+    return Classes[c] & NameStart;
 }
 
 constexpr bool isNameCharacter(unsigned char c)
 {
-    return isNameStart(c) || (c >= '0' && c <= '9') || c == '-';
+    return Classes[c] & NameCharacter;
 }
 
-// What the parser takes for a character inside a tag; any other control byte (NUL among them)
-// ends the tag.
 constexpr bool isCharacter(unsigned char c)
 {
-    return c >= 0x20 || isBlank(c);
+    return Classes[c] & Character;
 }
 
 struct StartTag {
@@ -40,7 +60,10 @@ struct StartTag {
 
 class TagReader {
 public:
-    explicit TagReader(std::string_view text) : text_(text) {}
+    explicit TagReader(std::string_view text)
+        : text_(text), hasNul_(std::memchr(text.data(), 0, text.size()) != nullptr)
+    {
+    }
 
     // The attribute list of the start tag whose name begins at `i`.
     StartTag read(std::size_t i, std::size_t limit) const
@@ -104,7 +127,7 @@ private:
             const void* close = std::memchr(text_.data() + from, quote, text_.size() - from);
             const std::size_t stop = close ? static_cast<std::size_t>(static_cast<const char*>(close) - text_.data()) : text_.size();
             // A NUL byte ends the value, and with it the tag.
-            if (const void* nul = std::memchr(text_.data() + from, 0, stop - from))
+            if (const void* nul = hasNul_ ? std::memchr(text_.data() + from, 0, stop - from) : nullptr)
                 return static_cast<std::size_t>(static_cast<const char*>(nul) - text_.data());
             return close ? stop + 1 : stop;
         }
@@ -114,6 +137,7 @@ private:
     }
 
     std::string_view text_;
+    bool hasNul_;
 };
 
 } // namespace
@@ -129,7 +153,8 @@ std::optional<std::string> withoutExcessAttributes(std::string_view html, std::s
     while (const void* found = std::memchr(html.data() + i, '<', html.size() - i)) {
         const auto open = static_cast<std::size_t>(static_cast<const char*>(found) - html.data());
         // A "<" in a part already cut starts nothing: the result keeps none of it but quotes.
-        if (auto after = cuts.upper_bound(open); after != cuts.begin() && open < std::prev(after)->second) {
+        if (auto after = cuts.empty() ? cuts.end() : cuts.upper_bound(open);
+            after != cuts.begin() && open < std::prev(after)->second) {
             i = std::prev(after)->second;
             continue;
         }
