@@ -65,9 +65,9 @@ bool isLeafBlock(cmark_node_type type)
 
 MarkdownTree::MarkdownTree(std::string_view text) : source_(cleanSource(text))
 {
+    hasAmpersand_ = source_.find('&') != std::string::npos;
     // Line starts as the parser counts lines (ended by "\n", "\r\n" or "\r"), to find the
     // delimiter character of an emphasis from its reported position.
-    hasAmpersand_ = source_.find('&') != std::string::npos;
     lineStarts_.push_back(0);
     for (std::size_t i = 0; i < source_.size(); ++i) {
         if (source_[i] == '\r' && i + 1 < source_.size() && source_[i + 1] == '\n')

@@ -30,6 +30,7 @@ TEST(HTMLAttributeLimit, CrowdedStartTagsAreCut)
         {"<p ! ? a b>x", "<p ! ? a>x"},
         {"<p " + std::string(250, 'n') + ">x", ""},
         {"<p a " + std::string(250, 'n') + ">x", "<p a " + std::string(200, 'n') + ">x"},
+        {"<" + std::string(450, 'e') + ">x", "<" + std::string(400, 'e') + ">x"}, // so is an element's
         // A NUL byte or another control byte ends a tag, as does the end of the text.
         {std::string("<p a b c\x01 d e>", 14), ""},
         {"<p a b c d e", "<p a b c"},

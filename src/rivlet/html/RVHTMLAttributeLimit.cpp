@@ -68,7 +68,8 @@ public:
     // The attribute list of the start tag whose name begins at `i`.
     StartTag read(std::size_t i, std::size_t limit) const
     {
-        while (isNameCharacter(at(i)))
+        // The rest of a name longer than the buffer is read as attribute names.
+        for (const std::size_t name = i; isNameCharacter(at(i)) && i - name < NameBufferSize;)
             ++i;
         StartTag tag;
         std::size_t count = 0;

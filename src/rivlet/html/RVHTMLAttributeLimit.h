@@ -18,7 +18,8 @@ namespace quill::detail {
 // there changes only such crowded text. Of the cut part only its quotation marks are kept (a
 // stray word to the parser): a value around it still ends where it did, anything around it
 // ends no later than it did, and nothing in it can start a tag or an attribute, so no tag of the
-// result has more attributes than it had. Time is linear in the text for a fixed limit.
+// result holds more than the limit and one stray word. Time is linear in the text for a fixed
+// limit.
 std::optional<std::string> withoutExcessAttributes(std::string_view html, std::size_t limit);
 
 } // namespace quill::detail
