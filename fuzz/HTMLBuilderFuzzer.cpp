@@ -1,5 +1,7 @@
 // Any bytes as HTML: the builder gives a result or nothing, and the result is well-formed rich text.
+// Cutting crowded start tags leaves no tag with more than the limit and one stray word.
 #include "platform/foundation/UserDefaults.h"
+#include "rivlet/html/RVHTMLAttributeLimit.h"
 #include "rivlet/html/RVHTMLAttributedStringBuilder.h"
 
 #include <cstddef>
@@ -19,7 +21,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    RVHTMLAttributedStringBuilder builder(std::string(reinterpret_cast<const char*>(data), size));
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    if (const auto cut = detail::withoutExcessAttributes(text, 3); cut && detail::withoutExcessAttributes(*cut, 4))
+        std::abort();
+    RVHTMLAttributedStringBuilder builder(text);
     const auto& result = builder.generatedAttributedString();
     if (!result)
         return 0;

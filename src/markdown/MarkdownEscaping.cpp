@@ -1,6 +1,10 @@
 #include "markdown/MarkdownEscaping.h"
 
+#include <cmark-gfm/buffer.h>
+#include <cmark-gfm/houdini.h>
+
 #include <array>
+#include <cctype>
 #include <cstdint>
 
 namespace quill::markdown {
@@ -48,6 +52,48 @@ void appendEscapedHTML(std::string& out, std::string_view text)
         out += htmlEscapes[htmlEscapeIndex[static_cast<unsigned char>(text[i])] - 1];
         ++i;
     }
+}
+
+bool appendEscapedHTMLKeepingReferences(std::string& out, std::string_view source, std::string_view text)
+{
+    const std::size_t start = out.size();
+    cmark_strbuf reference;
+    cmark_strbuf_init(cmark_get_default_mem_allocator(), &reference, 0);
+    std::size_t i = 0, j = 0;
+    bool reads = true;
+    while (reads && i < source.size()) {
+        const char c = source[i];
+        if (c == '&') {
+            // A reference as the parser reads one, standing for the next characters of the text.
+            cmark_strbuf_clear(&reference);
+            const auto length = static_cast<std::size_t>(houdini_unescape_ent(&reference,
+                reinterpret_cast<const std::uint8_t*>(source.data() + i + 1), static_cast<bufsize_t>(source.size() - i - 1)));
+            const std::string_view meaning(reinterpret_cast<const char*>(reference.ptr), static_cast<std::size_t>(reference.size));
+            if (length > 0 && text.substr(j, meaning.size()) == meaning) {
+                out.append(source, i, length + 1);
+                i += length + 1;
+                j += meaning.size();
+                continue;
+            }
+        }
+        std::size_t step = 1;
+        if (c == '\\' && i + 1 < source.size() && std::ispunct(static_cast<unsigned char>(source[i + 1]))
+            && j < text.size() && text[j] == source[i + 1])
+            step = 2; // an escaped punctuation character stands for itself
+        else if (j >= text.size() || text[j] != c)
+            reads = false;
+        if (reads) {
+            appendEscapedHTML(out, text.substr(j, 1));
+            i += step;
+            ++j;
+        }
+    }
+    cmark_strbuf_free(&reference);
+    if (!reads || j != text.size()) {
+        out.resize(start);
+        return false;
+    }
+    return true;
 }
 
 void appendEscapedHref(std::string& out, std::string_view address)

@@ -136,7 +136,7 @@ private:
                 out_ += node.isHeader() ? "</th>\n" : "</td>\n";
             }
             break;
-        case NodeKind::Text: appendEscapedHTML(out_, node.literal()); break;
+        case NodeKind::Text: text(node); break;
         case NodeKind::SoftBreak: out_ += '\n'; break;
         case NodeKind::LineBreak: out_ += "<br>\n"; break;
         case NodeKind::Code:
@@ -178,6 +178,24 @@ private:
         case NodeKind::Merged:
         case NodeKind::Other: break;
         }
+    }
+
+    // Entity and character references are written as they stand in the source ("&copy;" stays
+    // "&copy;"). The text is read back from where the parser places it, and written decoded when
+    // that place does not read as the text.
+    void text(const MarkdownNode& node)
+    {
+        const std::string_view literal = node.literal();
+        for (bool atBlockColumn : {false, true}) {
+            if (!node.blockHasAmpersand())
+                break;
+            const std::string_view source = node.source(atBlockColumn);
+            if (source == literal)
+                break; // read from there, as it stands
+            if (source.find('&') != std::string_view::npos && appendEscapedHTMLKeepingReferences(out_, source, literal))
+                return;
+        }
+        appendEscapedHTML(out_, literal);
     }
 
     // A paragraph skips its leading white space and writes nothing when it is blank; in a tight

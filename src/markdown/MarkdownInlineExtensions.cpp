@@ -1,5 +1,7 @@
 #include "markdown/MarkdownInlineExtensions.h"
 
+#include "markdown/MarkdownTableLimit.h"
+
 #include <cmark-gfm-core-extensions.h>
 
 #include <cstdint>
@@ -147,6 +149,7 @@ const InlineExtensions& inlineExtensions()
         extensions.highlightType = highlightType;
         extensions.superscriptType = superscriptType;
         extensions.table = cmark_find_syntax_extension("table");
+        rationTablePadding(extensions.table);
         extensions.strikethrough = cmark_find_syntax_extension("strikethrough");
         extensions.autolink = cmark_find_syntax_extension("autolink");
     });

@@ -65,6 +65,7 @@ bool isLeafBlock(cmark_node_type type)
 
 MarkdownTree::MarkdownTree(std::string_view text) : source_(cleanSource(text))
 {
+    hasAmpersand_ = source_.find('&') != std::string::npos;
     // Line starts as the parser counts lines (ended by "\n", "\r\n" or "\r"), to find the
     // delimiter character of an emphasis from its reported position.
     lineStarts_.push_back(0);
@@ -198,11 +199,17 @@ bool MarkdownTree::Walker::next()
         // The parser's iterator also exits a footnote reference, which has no content.
     } while (event == CMARK_EVENT_EXIT && type == CMARK_NODE_FOOTNOTE_REFERENCE);
     entering_ = event == CMARK_EVENT_ENTER;
-    if (entering_ && isLeafBlock(type))
+    if (entering_ && isLeafBlock(type)) {
         blockColumn_ = cmark_node_get_start_column(node);
+        blockHasAmpersand_ = tree_.hasAmpersand_
+            && tree_.linesHold('&', cmark_node_get_start_line(node), cmark_node_get_end_line(node));
+    }
 
     node_ = MarkdownNode();
+    node_.tree_ = &tree_;
     node_.node_ = node;
+    node_.blockColumn_ = blockColumn_;
+    node_.blockHasAmpersand_ = blockHasAmpersand_;
     node_.kind_ = tree_.classify(node, blockColumn_);
     switch (node_.kind_) {
     case NodeKind::TableRow:
@@ -249,6 +256,33 @@ bool MarkdownNode::isBlock() const
 std::string_view MarkdownNode::literal() const
 {
     return view(cmark_node_get_literal(node_));
+}
+
+std::string_view MarkdownNode::source(bool atBlockColumn) const
+{
+    const long shift = atBlockColumn ? blockColumn_ - 1 : 0;
+    return tree_->lineSpan(cmark_node_get_start_line(node_), cmark_node_get_start_column(node_) - shift,
+        cmark_node_get_end_column(node_) - shift);
+}
+
+bool MarkdownTree::linesHold(char c, int firstLine, int lastLine) const
+{
+    if (firstLine < 1 || lastLine < firstLine || static_cast<std::size_t>(firstLine) > lineStarts_.size())
+        return false;
+    const std::size_t start = lineStarts_[static_cast<std::size_t>(firstLine) - 1];
+    const std::size_t end = static_cast<std::size_t>(lastLine) < lineStarts_.size() ? lineStarts_[lastLine] : source_.size();
+    return std::memchr(source_.data() + start, c, end - start) != nullptr;
+}
+
+std::string_view MarkdownTree::lineSpan(int line, long first, long last) const
+{
+    if (line < 1 || static_cast<std::size_t>(line) > lineStarts_.size() || first < 1 || last < first)
+        return {};
+    const std::size_t start = lineStarts_[static_cast<std::size_t>(line) - 1];
+    const std::size_t end = static_cast<std::size_t>(line) < lineStarts_.size() ? lineStarts_[line] : source_.size();
+    if (start + static_cast<std::size_t>(last) > end)
+        return {};
+    return std::string_view(source_).substr(start + static_cast<std::size_t>(first) - 1, static_cast<std::size_t>(last - first) + 1);
 }
 
 std::string_view MarkdownNode::url() const

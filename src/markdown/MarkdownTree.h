@@ -60,6 +60,14 @@ public:
     // Text, Code, CodeBlock, HtmlBlock and HtmlInline: the text as written (entities and escapes
     // of text already resolved).
     std::string_view literal() const;
+    // Text: where the parser read it, as written in the source (entities and escapes not yet
+    // resolved); with `atBlockColumn`, the place taken as relative to its leaf block's first
+    // column, which is how the parser reports places on lazy continuation lines. Empty when the
+    // place lies outside the source.
+    std::string_view source(bool atBlockColumn = false) const;
+    // Whether the lines of the leaf block the node is in hold an "&" (else its text holds no
+    // entity or character reference).
+    bool blockHasAmpersand() const { return blockHasAmpersand_; }
     // Link and Image: the address and the title.
     std::string_view url() const;
     std::string_view title() const;
@@ -85,7 +93,10 @@ public:
 
 private:
     friend class MarkdownTree;
+    const MarkdownTree* tree_ = nullptr;
     cmark_node* node_ = nullptr;
+    int blockColumn_ = 1;
+    bool blockHasAmpersand_ = false;
     NodeKind kind_ = NodeKind::Other;
     bool header_ = false;
     bool firstBodyRow_ = false;
@@ -121,11 +132,18 @@ public:
         MarkdownNode node_;
         bool entering_ = false;
         int blockColumn_ = 1;
+        bool blockHasAmpersand_ = false;
         int footnotes_ = 0;
         std::size_t column_ = 0;
         bool headerSeen_ = false;
         bool bodySeen_ = false;
     };
+
+    // The bytes of columns `first` to `last` (from 1) of a line (from 1); empty when they are not
+    // all within that line.
+    std::string_view lineSpan(int line, long first, long last) const;
+    // Whether lines `firstLine` to `lastLine` (from 1) hold the byte `c`.
+    bool linesHold(char c, int firstLine, int lastLine) const;
 
 private:
     NodeKind classify(cmark_node* node, int blockColumn) const;
@@ -133,6 +151,7 @@ private:
 
     std::string source_;
     std::vector<std::size_t> lineStarts_;
+    bool hasAmpersand_ = false; // the source holds an "&" (so its text may hold references)
     cmark_node* root_ = nullptr;
 };
 

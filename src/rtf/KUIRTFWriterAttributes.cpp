@@ -3,6 +3,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/graphics/UIFont.h"
 #include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/text/RVLinkAddress.h"
 
 #include <charconv>
 #include <cmath>
@@ -175,13 +176,16 @@ RunFont runFont(const AttributeValue* value)
 
 std::optional<std::string> linkAddress(const AttributeValue* value)
 {
+    std::optional<std::string> address;
     if (!value)
-        return std::nullopt;
+        return address;
     if (auto url = value->as<platform::foundation::URL>())
-        return url->absoluteString();
-    if (const std::string* text = value->string())
-        return *text;
-    return std::nullopt;
+        address = url->absoluteString();
+    else if (const std::string* text = value->string())
+        address = *text;
+    if (address && !isAllowedLinkAddress(*address))
+        address.reset(); // written as plain text
+    return address;
 }
 
 bool isFieldMarker(const AttributeValue* value)

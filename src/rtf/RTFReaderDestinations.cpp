@@ -11,6 +11,7 @@
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "rivlet/text/RVAttributeNames.h"
 #include "rivlet/text/RVCSSListStyle.h"
+#include "rivlet/text/RVLinkAddress.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 
 #include <cstdio>
@@ -379,8 +380,8 @@ void RTFReaderParser::finishFieldInstruction()
         }
         break;
     }
-    if (target.empty())
-        return;
+    if (target.empty() || !isAllowedLinkAddress(target))
+        return; // the field's text stays, without a link
     if (bookmark)
         target.insert(0, "#");
     if (std::optional<foundation::URL> url = foundation::URL::URLWithString(target))

@@ -1,4 +1,5 @@
 #include "markdown/QLMMarkdown.h"
+#include "markdown/MarkdownTableLimit.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,13 @@ TEST(QLMMarkdownTest, HTMLForms)
         {"<me@x.org> <http://x.org/a>", "\n<p><a href=\"mailto:me@x.org\">me@x.org</a> "
                                         "<a href=\"http://x.org/a\">http://x.org/a</a></p>\n"},
         {"www.x.org", "\n<p><a href=\"http://www.x.org\">www.x.org</a></p>\n"},
+        // References stand as written; an escaped "&" or an unknown name is text.
+        {"&copy; &#8220;q&#x201D; &nbsp;x &amp; \\&copy; &foo; &#0;",
+         "\n<p>&copy; &#8220;q&#x201D; &nbsp;x &amp; &amp;copy; &amp;foo; </p>\n"},
+        {"> a &eacute;\nb &eacute;\n\n- [x &hellip;](u)",
+         "\n<blockquote style=\"margin-top: 10px;margin-bottom: 10px;margin-left: 50px;padding-left: 15px;"
+         "border-left: 6px solid #ccc; \">\n<p>a &eacute;\nb &eacute;</p>\n</blockquote>\n\n<ul>\n<li><a href=\"u\">x "
+         "&hellip;</a></li>\n</ul>\n"},
         {"![a *b*](i.png \"T\")", "\n<p><img src=\"i.png\" alt=\"a b\" title=\"T\"></p>\n"},
         {"<div>raw 'x'</div>\n\n<b>in</b> line", "\n<div>raw &lsquo;x&rsquo;</div>\n\n<p><b>in</b> line</p>\n"},
         {"A[^n] and[^n].\n\n[^n]: Note.\n\n    More.\n\n[^unused]: x",
@@ -105,6 +113,35 @@ TEST(QLMMarkdownTest, TablesAreStripedFromTheHeaderRowAndEachTableStartsAgain)
             + "<tr>\n<td" + cell + "1</td>\n<td" + cell + "</td>\n</tr>\n</tbody>\n</table>\n");
     EXPECT_EQ(QLMMarkdown("| a |\n|---|\n").html(),
         "\n" + open + "<thead>\n" + striped + "<th" + cell + "a</th>\n</tr>\n</thead>\n\n<tbody>\n</tbody>\n</table>\n");
+}
+
+// Short rows are filled with empty cells within a ration per table, so that a header far wider
+// than its rows cannot make the table grow without bound (600 columns over 600 one-cell rows
+// would be 360,000 cells); every cell the text holds is kept.
+TEST(QLMMarkdownTest, AWideHeaderOverShortRowsIsFilledWithinARation)
+{
+    std::string header = "|", rule = "|", rows;
+    for (int i = 0; i < 600; ++i) {
+        header += "h|";
+        rule += "-|";
+        rows += "r" + std::to_string(i) + "\n";
+    }
+    const std::string text = header + "\n" + rule + "\n" + rows;
+    const std::string html = QLMMarkdown(text).html();
+    std::size_t cells = 0;
+    for (std::size_t at = html.find("<td"); at != std::string::npos; at = html.find("<td", at + 1))
+        ++cells;
+    EXPECT_LE(cells, 600 + quill::markdown::PaddingFloor + text.size());
+    EXPECT_GE(cells, 600 + quill::markdown::PaddingFloor);
+    for (int i = 0; i < 600; ++i)
+        EXPECT_NE(html.find(">r" + std::to_string(i) + "</td>"), std::string::npos) << i;
+    // The first rows are still filled to the header's width.
+    const std::size_t firstRow = html.find("<tbody>");
+    const std::string row = html.substr(firstRow, html.find("</tr>", firstRow) - firstRow);
+    std::size_t rowCells = 0;
+    for (std::size_t at = row.find("<td"); at != std::string::npos; at = row.find("<td", at + 1))
+        ++rowCells;
+    EXPECT_EQ(rowCells, 600u);
 }
 
 TEST(QLMMarkdownTest, PlainTextForms)

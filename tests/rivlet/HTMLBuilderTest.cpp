@@ -327,6 +327,20 @@ TEST_F(HTMLBuilder, EachLinkKeepsItsAddress)
     EXPECT_EQ(identifiers.size(), 4u);
 }
 
+// An address that would run a script when followed gives no link, however it is spelled; the
+// linked text stays. A picture's data may be a link.
+TEST_F(HTMLBuilder, ScriptAddressesAreNoLinks)
+{
+    auto string = initWithHTMLData("<div><a href=\" JaVa&#9;Script:alert(1)\">A</a> <a href=\"vbscript:x\">B</a> "
+                                   "<a href=\"data:text/html,x\">C</a> <a href=\"data: image/png;base64,AA\">D</a></div>");
+    ASSERT_TRUE(string);
+    const std::string characters = text(string);
+    EXPECT_EQ(characters, "A B C D");
+    for (char letter : {'A', 'B', 'C'})
+        EXPECT_FALSE(string->attribute(RVLinkAttribute, characters.find(letter))) << letter;
+    EXPECT_TRUE(string->attribute(RVLinkAttribute, characters.find('D')));
+}
+
 TEST_F(HTMLBuilder, TakenTextEqualsTheBuiltText)
 {
     // No links or lists: each build makes identifiers and list objects of its own.

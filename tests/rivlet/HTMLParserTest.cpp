@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace quill;
@@ -134,4 +135,32 @@ TEST(HTMLParser, QuotedValuesAcrossPieces)
     Parsed parsed = parse(html);
     EXPECT_EQ(parsed.events, expected);
     EXPECT_FALSE(parsed.damaged);
+}
+
+// The parsing library takes time quadratic in a start tag's attributes; those past the limit
+// are dropped before it reads them, and everything around the tag reads as written.
+TEST(HTMLParser, AStartTagKeepsItsFirstAttributesOnly)
+{
+    std::string html = "<div";
+    for (int i = 0; i < 20000; ++i)
+        html += " a" + std::to_string(i) + "=\"v>'\"";
+    html += " style=\"late\">x</div><p title=\"t\">after</p>";
+
+    struct Counter : Recorder {
+        std::map<std::string, std::size_t> attributeCounts;
+        void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) override
+        {
+            attributeCounts[std::string(name)] = attributes.size();
+            if (name == "div")
+                attributes = {{"first", attributes.count("a0") ? "a0" : ""},
+                              {"last", attributes.count("a255") && !attributes.count("a256") ? "a255" : ""}};
+            Recorder::didStartElement(name, std::move(attributes));
+        }
+    } counter;
+    RVHTMLParser parser(html);
+    parser.setDelegate(&counter);
+    parser.parse();
+    EXPECT_EQ(counter.attributeCounts["div"], RVHTMLParser::MaximumAttributes);
+    const std::string expected = "<html><body><div first=a0 last=a255>'x'</div><p title=t>'after'</p></body></html>$";
+    EXPECT_TRUE(counter.events == expected) << counter.events.substr(0, 300);
 }

@@ -235,6 +235,10 @@ TEST(HTMLWriter, LinksAndAnchors)
         // Two anchors of one name: each ends where its own runs end.
         {pieces({{u"x", A({{RVAnchorAttribute, "n\"<"}})}, {u"-", {}}, {u"y", A({{RVAnchorAttribute, "n\"<"}})}}),
          "<div><a name=\"n&quot;&lt;\">x</a>-<a name=\"n&quot;&lt;\">y</a></div>"},
+        // An address that would run a script is not written as a link; its text is.
+        {pieces({{u"see ", {}}, {u"here", A({{RVLinkAttribute, std::make_shared<const URL>(*URL::URLWithString("javaScript:alert(1)"))}})},
+                 {u".", {}}}),
+         "<div>see here.</div>"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(fragment(c.text), c.expected);

@@ -42,8 +42,10 @@ TEST(HTMLEntities, DecoderReplacesReferencesInOnePass)
         {"&#128512;&#x1F600;", "\U0001F600\U0001F600"},
         {"&#0;|&#xD800;|&#1114112;|&#99999999;|&#x110000;", "\uFFFD|\uFFFD|\uFFFD|\uFFFD|\uFFFD"},
         {"&#;|&#x;|&#12ab;|&#-5;", "&#;|&#x;|&#12ab;|&#-5;"}, // malformed numbers stay as written
-        {"fish &", "fish "},          // a trailing ampersand is dropped
-        {"a &; b", "a ; b"},          // as is one directly before ";"
+        {"fish &", "fish &"},         // an ampersand that starts no reference is text
+        {"x&;y", "x&;y"},
+        {"&&;", "&&;"},
+        {"&;&amp;;", "&;&;"},
         {"a &b c", "a &b c"},         // no ";" after it: copied as it is
         {"&am", "&am"},
         {"AT&T &amp; co;", "AT&T & co;"}, // a bare "&" does not swallow the entity after it

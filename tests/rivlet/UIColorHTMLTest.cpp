@@ -39,6 +39,10 @@ TEST(HTMLColors, ColorTexts)
         {"rgba(10, 20, 30, 7)", "0a141e/1"},  // alpha clamped to 0-1
         {"rgba(10, 20, 30, -1)", "0a141e/0"},
         {"rgb(nan, 1e999, x)", "00ff00/1"},
+        {"rgb(50%,50%,50%)", "7f7f7f/1"}, // percentages are shares of 255
+        {"rgb(100%, 0%, 20 %)", "ff0033/1"},
+        {"rgb(150%, -5%, 50)", "ff0032/1"},
+        {"rgba(100%, 50%, 0%, 50%)", "ff7f00/0.5"},
         {"RGB(255, 0, 0)", "nil"}, // the prefixes are case-sensitive
         {"DarkGrey", "a9a9a9/1"},
         {"darkslategrey", "2f4f4f/1"},

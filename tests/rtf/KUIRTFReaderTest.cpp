@@ -413,6 +413,10 @@ TEST_F(KUIRTFReaderTest, HyperlinkFields)
          "{\\field{\\*\\fldinst{PAGE}}{\\fldrslt link}}",
          ""}, // a field that is not a link does not take the previous target
         {"{\\field{\\*\\fldinst{INDEX x}}{\\fldrslt link}}", ""},
+        // Addresses that run a script when followed give no link; the text stays.
+        {"{\\field{\\*\\fldinst{HYPERLINK \"javascript:alert(1)\"}}{\\fldrslt link}}", ""},
+        {"{\\field{\\*\\fldinst{HYPERLINK \" VBScript:msgbox(1)\"}}{\\fldrslt link}}", ""},
+        {"{\\field{\\*\\fldinst{HYPERLINK \"data:text/html,x\"}}{\\fldrslt link}}", ""},
     };
     for (const auto& row : cases) {
         const AttributedString s = read("{\\rtf1 " + row.rtf + " after}");

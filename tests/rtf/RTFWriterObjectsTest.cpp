@@ -81,6 +81,9 @@ TEST_F(RTFWriterObjects, LinkFields)
         {"an address cannot end its field or hold a control word",
          {{u"A", {{LinkKey, "a\"b}c{d\\e f\xC3\xA9"}}}},
          "\\ql\n\\f0\\fs24 \\cf0 " + open + "a%22b%7Dc%7Bd%5Ce%20f%C3%A9" + result + "A}}}"},
+        {"an address that would run a script is no link; its text stays",
+         {{u"A", {{LinkKey, url("JavaScript:alert(1)")}}}, {u"B", {{LinkKey, "data:text/html,<p>"}}}},
+         "\\ql\n\\f0\\fs24 \\cf0 AB}"},
     };
     for (const Row& row : rows)
         EXPECT_EQ(bodyOf(writeRTF(makeText(row.runs))), row.body) << row.name;

@@ -130,10 +130,10 @@ std::string stringByReplacingHTMLEntities(std::string_view s)
         std::size_t amp = static_cast<const char*>(found) - s.data();
         out.append(s, i, amp - i);
 
-        // An "&" at the very end or directly before ";" is dropped.
-        if (amp + 1 == s.size())
-            break;
-        if (s[amp + 1] == ';') {
+        // An "&" at the very end or directly before ";" starts no reference: it is text the
+        // user typed and stays.
+        if (amp + 1 == s.size() || s[amp + 1] == ';') {
+            out += '&';
             i = amp + 1;
             continue;
         }

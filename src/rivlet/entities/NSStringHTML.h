@@ -16,8 +16,8 @@ std::string stringByAddingHTMLEntitiesInText(std::string_view text);
 
 // Replaces named entities ("&eacute;"), decimal ("&#233;") and hexadecimal ("&#xE9;")
 // references by their characters in one pass. An unknown or malformed reference stays as
-// written; an "&" directly before ";" or at the very end is dropped; an "&" with no ";" after
-// it is copied as it is.
+// written; an "&" that starts no reference (directly before ";", at the very end, or with no
+// ";" after it) is copied as it is.
 std::string stringByReplacingHTMLEntities(std::string_view text);
 
 // Every two consecutive spaces become a space and a no-break space, so that an HTML reader

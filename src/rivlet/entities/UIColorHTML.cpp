@@ -123,9 +123,26 @@ std::vector<std::string_view> functionalParts(std::string_view text, std::string
     }
 }
 
+// A number followed by "%" (white space allowed between them) is a share of the whole.
+bool isPercentage(std::string_view part)
+{
+    const std::size_t end = part.find_last_not_of(" \t\n\r\f\v");
+    return end != std::string_view::npos && part[end] == '%';
+}
+
+// A colour component as a fraction: a number of 0 to 255, or a percentage of 255.
 double channel(std::string_view part)
 {
+    if (isPercentage(part))
+        return std::clamp(readNumber(part), 0.0, 100.0) / 100.0;
     return std::clamp(readNumber(part), 0.0, 255.0) / 255.0;
+}
+
+// Opacity: a number of 0 to 1, or a percentage.
+double alphaChannel(std::string_view part)
+{
+    const double value = readNumber(part);
+    return std::clamp(isPercentage(part) ? value / 100.0 : value, 0.0, 1.0);
 }
 
 } // namespace
@@ -153,7 +170,7 @@ std::optional<UIColor> colorWithHTMLName(std::string_view text)
         if (parts.size() != 4)
             return std::nullopt;
         return UIColor::colorWithRed(channel(parts[0]), channel(parts[1]), channel(parts[2]),
-                                     std::clamp(readNumber(parts[3]), 0.0, 1.0));
+                                     alphaChannel(parts[3]));
     }
     if (text.starts_with("rgb")) {
         auto parts = functionalParts(text, "rbg() ");

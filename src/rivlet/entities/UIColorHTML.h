@@ -15,7 +15,8 @@ std::optional<UIColor> colorWithHexString(std::string_view hex);
 
 // A CSS colour text: "#" and hexadecimal digits, "rgb(r, g, b)", "rgba(r, g, b, a)" or one of
 // the 147 CSS colour names in any case. The prefixes are case-sensitive. Components are
-// clamped to 0-255 and alpha to 0-1. nullopt for an unknown name or a malformed text.
+// clamped to 0-255 and alpha to 0-1; a component written with "%" is that share of 255 (of 1
+// for alpha). nullopt for an unknown name or a malformed text.
 std::optional<UIColor> colorWithHTMLName(std::string_view text);
 
 } // namespace quill::platform::graphics

@@ -5,6 +5,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "rivlet/text/NSAttributedStringRivlet.h"
+#include "rivlet/text/RVLinkAddress.h"
 #include "rivlet/html/RVHTMLElement.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 
@@ -41,9 +42,11 @@ std::string trimmedLink(std::string_view href)
 }
 
 // A link's URL: as written, relative to the base when it has no scheme, else percent-encoded
-// as a path first.
+// as a path first. None for an address that may not be a link.
 std::optional<URL> linkURL(const std::string& href, const std::optional<URL>& base)
 {
+    if (!isAllowedLinkAddress(href))
+        return std::nullopt;
     if (auto url = URL::URLWithString(href)) {
         if (!url->scheme().empty() || !base)
             return url;

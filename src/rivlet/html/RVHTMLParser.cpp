@@ -1,5 +1,7 @@
 #include "rivlet/html/RVHTMLParser.h"
 
+#include "rivlet/html/RVHTMLAttributeLimit.h"
+
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
 
@@ -53,6 +55,18 @@ void resumeStartTagSearch(htmlParserCtxtPtr context, StartTagRescan& rescan)
     rescan.searched = pending;
     context->checkIndex = 0;
     context->hasPErefs &= ~1;
+}
+
+// Whether a character set writes ASCII as single bytes (UTF-16 and UTF-32 do not).
+bool isASCIICompatible(std::string_view encodingName)
+{
+    std::string name;
+    for (char c : encodingName) {
+        if (c != '-' && c != '_')
+            name += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return !(name.starts_with("utf16") || name.starts_with("utf32") || name.starts_with("ucs2") ||
+             name.starts_with("ucs4") || name.starts_with("unicode"));
 }
 
 } // namespace
@@ -172,15 +186,23 @@ bool RVHTMLParser::parse()
         xmlSwitchToEncoding(context.get(), encoding);
     couldRead_ = true;
 
+    // Start tags with more attributes than any document needs are cut before the parser sees
+    // them: it takes time quadratic in a tag's attributes. The byte scan needs a character set
+    // in which "<", quotes and names are single ASCII bytes.
+    std::optional<std::string> limited;
+    if (!encodingName_ || isASCIICompatible(*encodingName_))
+        limited = detail::withoutExcessAttributes(data_, MaximumAttributes);
+    const std::string_view input = limited ? std::string_view(*limited) : data_;
+
     std::size_t offset = 0;
     StartTagRescan rescannedTag;
     do {
-        const std::size_t length = std::min(ChunkSize, data_.size() - offset);
-        const bool last = offset + length == data_.size();
+        const std::size_t length = std::min(ChunkSize, input.size() - offset);
+        const bool last = offset + length == input.size();
         resumeStartTagSearch(context.get(), rescannedTag);
-        htmlParseChunk(context.get(), data_.data() + offset, static_cast<int>(length), last ? 1 : 0);
+        htmlParseChunk(context.get(), input.data() + offset, static_cast<int>(length), last ? 1 : 0);
         offset += length;
-    } while (offset < data_.size());
+    } while (offset < input.size());
     return !damaged_;
 }
 

@@ -49,6 +49,8 @@ public:
     bool couldRead() const { return couldRead_; }
 
     static constexpr std::size_t MaximumErrors = 100;
+    // Attributes read of one start tag; later ones are dropped (no document needs as many).
+    static constexpr std::size_t MaximumAttributes = 256;
 
 private:
     friend struct RVHTMLParserCallbacks;

@@ -8,6 +8,7 @@
 #include "rivlet/text/NSAttributedStringRivlet.h"
 #include "rivlet/text/NSDictionaryRivlet.h"
 #include "rivlet/text/RVAttributeNames.h"
+#include "rivlet/text/RVLinkAddress.h"
 #include "rivlet/attachments/RVHTMLAttachmentWriting.h"
 #include "rivlet/entities/UIColorHTML.h"
 
@@ -695,8 +696,11 @@ DictionaryInfo& Build::infoFor(const AttributeDictionary& attributes)
         }
         if (values.lists)
             info->listStyles = listsOf(*values.lists);
-        if (const URL* url = linkURL(info->link))
-            info->linkAddress = &*linkAddresses_.insert(url->absoluteString()).first;
+        if (const URL* url = linkURL(info->link)) {
+            std::string address = url->absoluteString();
+            if (isAllowedLinkAddress(address)) // otherwise the text is written without a link
+                info->linkAddress = &*linkAddresses_.insert(std::move(address)).first;
+        }
         const bool listItem = !info->listStyles.empty() && info->field;
         const std::int64_t level = values.headerLevel ? values.headerLevel->integerValue() : 0;
         info->elementName = level >= 1 && level <= 6 ? headerName(level) : listItem ? itemName_ : paragraphName_;
