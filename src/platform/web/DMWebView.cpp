@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 
@@ -45,6 +46,12 @@ bool DMWebViewJSBridge::callHandler(const std::string& name, const std::string& 
         return false;
     it->second(data);
     return true;
+}
+
+void DMScrollView::setContentOffset(double x, double y)
+{
+    offset_ = {x, y};
+    engine_.evaluateJavaScript(fd::format("window.scrollTo(%f, %f);", x, y), nullptr);
 }
 
 void DMWebView::setDefaultEngineFactory(EngineFactory factory)
@@ -107,8 +114,10 @@ std::optional<std::string> DMWebView::stringByEvaluatingJavaScript(const std::st
     });
     auto& loop = fd::RunLoop::main();
     const fd::Date deadline = loop.now().dateByAddingTimeInterval(timeout);
+    // Each turn blocks until something happens (the answer, a page message, a timer) or the
+    // time is up; it never spins.
     while (!pending->done && loop.now() < deadline)
-        loop.runOnce(0.01);
+        loop.runOnce(deadline.timeIntervalSinceDate(loop.now()));
     return pending->done ? pending->value : std::nullopt;
 }
 
