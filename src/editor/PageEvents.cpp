@@ -137,13 +137,16 @@ std::optional<std::string> browsableAddress(std::string_view address)
     while (colon < address.size() && (std::isalnum(static_cast<unsigned char>(address[colon])) || address[colon] == '+' || address[colon] == '-' || address[colon] == '.'))
         ++colon;
     bool hasScheme = colon > 0 && colon < address.size() && address[colon] == ':' && std::isalpha(static_cast<unsigned char>(address[0]));
-    if (!hasScheme || (address.size() > colon + 1 && std::isdigit(static_cast<unsigned char>(address[colon + 1])) && address.substr(0, colon).find('.') != std::string_view::npos))
+    if (!hasScheme)
         return address.empty() ? std::nullopt : std::optional<std::string>("http://" + std::string(address));
     std::string scheme;
     for (char c : address.substr(0, colon))
         scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "tel")
         return std::string(address);
+    // "host:8080/path" is a bare host with a port, not a scheme.
+    if (colon + 1 < address.size() && std::isdigit(static_cast<unsigned char>(address[colon + 1])))
+        return "http://" + std::string(address);
     return std::nullopt;
 }
 
