@@ -140,7 +140,9 @@ void WebEditor::lkBodyStyleAndDarkMode(bool outline)
         evaluate(std::string(DarkModeCSS) + "tinymce.activeEditor.getBody().style.backgroundColor ='#d0d0d0'");
         setTopAlertBarTextWhite();
     }
-    auto style = evaluateSynchronously("tinymce.activeEditor.dom.get('bodyStyle').getAttribute('style');");
+    // A page without the saved style gives no result; the read is wrapped so that its
+    // failure is not reported as an error of the page.
+    auto style = evaluateSynchronously("try{tinymce.activeEditor.dom.get('bodyStyle').getAttribute('style');}catch(e){}");
     if (!style)
         return;
     std::vector<std::string> removed = {"visibility: hidden;", "display: none;"};

@@ -174,7 +174,7 @@ TEST_F(WebEditorTest, PageEventsReachTheEditorsOperations)
     for (const auto& row : rows) {
         auto [editor, page] = make(row.variant);
         if (row.ready) {
-            page->answer("tinymce.activeEditor.dom.get('bodyStyle').getAttribute('style');", std::nullopt);
+            page->answer("try{tinymce.activeEditor.dom.get('bodyStyle').getAttribute('style');}catch(e){}", std::nullopt);
             editor->_DOMLoaded();
             editor->calls.clear();
         }
@@ -306,7 +306,7 @@ TEST_F(WebEditorTest, ANewBlankDocumentTakesTheDefaultStyleAndSettingsAreEscaped
 TEST_F(WebEditorTest, TheSavedBodyStyleIsAppliedAndTheOutlineIsSetUpOnce)
 {
     auto [editor, page] = make(EditorVariant::LKOutline);
-    page->answer("tinymce.activeEditor.dom.get('bodyStyle').getAttribute('style');",
+    page->answer("try{tinymce.activeEditor.dom.get('bodyStyle').getAttribute('style');}catch(e){}",
                  "visibility: hidden;display: none;margin-top: 1cm;-webkit-text-size-adjust: 150%;color: red';");
     editor->_DOMLoaded();
     clock->advance(0.01);

@@ -183,6 +183,13 @@ WebKitPageEngine::WebKitPageEngine(PassKey, WebKitPageOptions options) : state_(
     state_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
     g_object_unref(settings);
     g_object_ref_sink(state_->view);
+    auto* manager = webkit_web_view_get_user_content_manager(state_->view);
+    for (const auto& source : state_->options.startScripts) {
+        WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
+    }
     engines()[state_->view] = state_;
     g_signal_connect(state_->view, "decide-policy", G_CALLBACK(decidePolicy), nullptr);
     g_signal_connect(state_->view, "load-changed", G_CALLBACK(loadChanged), nullptr);

@@ -22,6 +22,9 @@ struct WebKitPageOptions {
     // False for export pages: scripts in the markup do not run (scripts evaluated by the
     // program still do).
     bool scriptsInMarkup = true;
+    // Scripts that run first in every page of the view, before the page's own (the tests
+    // collect page errors with one).
+    std::vector<std::string> startScripts;
 };
 
 // The page engine of the application: a WebKitGTK 6 web view.
