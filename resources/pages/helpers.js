@@ -260,13 +260,25 @@ function changeFont(pixels) {
   doc.execCommand('styleWithCSS', false, false);
   doc.execCommand('fontSize', false, '7');
   var fonts = editingRoot().querySelectorAll('font[size="7"]');
+  var spans = [];
   for (var i = 0; i < fonts.length; i++) {
     var span = doc.createElement('span');
     span.style.fontSize = Number(pixels) + 'px';
     while (fonts[i].firstChild) span.appendChild(fonts[i].firstChild);
     fonts[i].parentNode.replaceChild(span, fonts[i]);
+    spans.push(span);
   }
   doc.execCommand('styleWithCSS', false, true);
+  // The text that changed stays selected.
+  if (spans.length) {
+    var range = doc.createRange();
+    range.setStartBefore(spans[0]);
+    range.setEndAfter(spans[spans.length - 1]);
+    range.setStart(spans[0], 0);
+    var selection = editingSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+  }
 }
 function getCurrentFontSize() {
   return Math.round(parseFloat(selectedStyle().fontSize) || 0);

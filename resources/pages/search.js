@@ -8,6 +8,9 @@ var JSL = {
   limit: 9999,
   hits: [],
   current: -1,
+  keyword: '',
+  // After a replacement the document changed: the matches are found again before moving on.
+  stale: false,
 
   // The document and element edited.
   editingWindow: function () {
@@ -29,6 +32,7 @@ var JSL = {
   setKW: function (text) {
     try {
       JSL.clear();
+      JSL.keyword = String(text || '');
       if (!text) return 0;
       var win = JSL.editingWindow();
       if (!win.CSS || !win.CSS.highlights || !win.Highlight) return -1;
@@ -61,7 +65,7 @@ var JSL = {
 
   // Moves to the next (1) or previous (-1) match, wrapping round when `wrap` is true.
   next: function (direction, wrap) {
-    JSL.dropCollapsed();
+    JSL.refresh();
     if (!JSL.hits.length) return false;
     var index = JSL.current + (direction < 0 ? -1 : 1);
     if (index >= JSL.hits.length) index = wrap ? 0 : JSL.hits.length - 1;
@@ -74,28 +78,38 @@ var JSL = {
   // Selects the current match and takes it out of the list, so that the caller's insertion
   // replaces it; the match after it becomes the current one.
   replace: function (text) {
-    JSL.dropCollapsed();
+    JSL.refresh();
     if (JSL.current < 0 || JSL.current >= JSL.hits.length) return false;
     var range = JSL.hits[JSL.current];
-    JSL.hits.splice(JSL.current, 1);
-    if (JSL.current >= JSL.hits.length) JSL.current = JSL.hits.length ? 0 : -1;
     var selection = JSL.editingWindow().getSelection();
     selection.removeAllRanges();
     selection.addRange(range.cloneRange());
-    JSL.show();
+    JSL.stale = true;
     return true;
   },
 
   // After a replacement: shows the current match again, or the next one after `direction`.
   nextReplace: function (direction) {
-    JSL.dropCollapsed();
+    JSL.refresh();
     if (!JSL.hits.length) return false;
     if (JSL.current < 0) JSL.current = 0;
     JSL.show();
     return true;
   },
 
+  // Finds the matches again once the document changed; the match at the current position is
+  // the one after the replaced text.
+  refresh: function () {
+    if (!JSL.stale) return;
+    JSL.stale = false;
+    var at = JSL.current;
+    JSL.setKW(JSL.keyword);
+    JSL.current = JSL.hits.length ? Math.min(Math.max(at, 0), JSL.hits.length - 1) : -1;
+    JSL.show();
+  },
+
   clear: function () {
+    JSL.stale = false;
     JSL.hits = [];
     JSL.current = -1;
     var win = JSL.editingWindow();
@@ -104,17 +118,6 @@ var JSL = {
       win.CSS.highlights.delete('jsl-current');
     }
     return true;
-  },
-
-  // Ranges whose text was deleted meanwhile are no matches any more.
-  dropCollapsed: function () {
-    var kept = [];
-    for (var i = 0; i < JSL.hits.length; i++) {
-      if (!JSL.hits[i].collapsed) kept.push(JSL.hits[i]);
-      else if (i < JSL.current) JSL.current--;
-    }
-    JSL.hits = kept;
-    if (JSL.current >= kept.length) JSL.current = kept.length ? kept.length - 1 : -1;
   },
 
   show: function () {

@@ -27,6 +27,7 @@ protected:
     void TearDown() override
     {
         editors.clear();
+        documents.clear();
         BrowserTest::TearDown();
         quill::platform::foundation::UserDefaults::setStandardUserDefaults(nullptr);
     }
@@ -71,15 +72,18 @@ protected:
     {
         auto document = std::make_shared<quill::TextDocument>(quill::platform::foundation::URL::fileURLWithPath((folder / name).string()));
         document->setText(text);
+        documents.push_back(document); // the editor refers to its document weakly
         return document;
     }
 
+public:
     // Answer of a script in the page, "" for none.
     static std::string js(RecordingEditor& editor, const std::string& script)
     {
         return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 20).value_or("");
     }
 
+protected:
     static std::string pageErrors(RecordingEditor& editor)
     {
         std::string errors = js(editor, "JSON.stringify(window.__pageErrors || [])");
@@ -100,4 +104,5 @@ protected:
     }
 
     std::vector<std::shared_ptr<RecordingEditor>> editors;
+    std::vector<std::shared_ptr<quill::TextDocument>> documents;
 };
