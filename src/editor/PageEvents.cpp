@@ -116,8 +116,11 @@ const std::vector<PageEventRule>& pageEventRules(EditorVariant variant)
 
 std::optional<PageAction> pageActionFor(EditorVariant variant, std::string_view url, bool pageIsReady)
 {
+    // The rules read the event's name, the text before its payload's "#": a payload (a link's
+    // address from the document) cannot pass for another event.
+    std::string_view name = url.substr(0, url.find('#'));
     for (const auto& rule : pageEventRules(variant))
-        if ((!rule.whenReady || pageIsReady) && matches(rule, url))
+        if ((!rule.whenReady || pageIsReady) && matches(rule, name))
             return rule.action;
     return std::nullopt;
 }

@@ -47,7 +47,8 @@ struct PageEventRule {
 };
 
 const std::vector<PageEventRule>& pageEventRules(EditorVariant variant);
-// The action for a page event, or nothing when no rule matches.
+// The action for a page event, or nothing when no rule matches. The rules test the event's
+// name, the URL text before the first "#".
 std::optional<PageAction> pageActionFor(EditorVariant variant, std::string_view url, bool pageIsReady);
 
 // --- Payloads. An event without the pieces its action reads is ignored.
