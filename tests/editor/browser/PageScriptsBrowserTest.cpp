@@ -242,5 +242,29 @@ TEST_F(EndToEndTest, TextTypedIntoEachPageIsSaved)
     }
 }
 
+TEST_F(EndToEndTest, APageHeaderFromAnRTFFileIsSavedAsItCame)
+{
+    writeFile("headed.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}"
+                            "{\\*\\pageHeader Georgia::14px::center::red::1.5::YES::Chapter <one> & \"two\" :: [pagenumber]}"
+                            "\\f0\\fs24 Body text.\\par}");
+    auto document = open("headed.rtf");
+    ASSERT_TRUE(document);
+    auto settings = fd::UserDefaults::standardUserDefaults();
+    std::string control = settings->stringForKey("currentDocumentHeaderControl").value_or("");
+    ASSERT_EQ(control, "Georgia::14px::center::red::1.5::YES::Chapter <one> & \"two\" :: [pagenumber]");
+    auto editor = openEditor(EditorVariant::Text, document);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(js(*editor, "document.getElementById('pageHeader').textContent"), "Chapter <one> & \"two\" :: [pagenumber]");
+    setEditorMaker(EditorClass::TextViewController, [editor](TextDocument&) { return editor; });
+    document->makeViewController();
+    setEditorMaker(EditorClass::TextViewController, nullptr);
+    document->updateChangeCount(platform::kestrin::UIDocumentChangeKind::Done);
+    ASSERT_TRUE(save(document));
+    auto bytes = fd::readFile((folder / "headed.rtf").string(), nullptr);
+    ASSERT_TRUE(bytes);
+    EXPECT_NE(bytes->find("{\\*\\pageHeader Georgia::14px::center::red::1.5::YES::Chapter <one> & \"two\" :: [pagenumber]}"), std::string::npos)
+        << *bytes;
+}
+
 } // namespace
 } // namespace quill::editor
