@@ -59,6 +59,14 @@ var leftSortable = null;
           longPressTimer = setTimeout(function () { rteSend('rte://onlongpressEvent'); }, 600);
         });
         editor.on('mouseup mousemove', function () { clearTimeout(longPressTimer); });
+        // The sortable widget marks the tree with a class of its own; the saved tree keeps the
+        // outline's markup.
+        editor.on('PreProcess', function (event) {
+          var tree = event.node.querySelector ? event.node.querySelector('#left-tree') : null;
+          if (!tree) return;
+          tree.classList.remove('ui-sortable');
+          if (!tree.className) tree.removeAttribute('class');
+        });
       }
     });
   }

@@ -221,6 +221,14 @@ function isALink() {
   return link ? link.getAttribute('href') : '';
 }
 
+// The rich-text component writes an element's style from its own copy ("data-mce-style"):
+// a style changed here is copied there too, so that it is saved.
+function styleChanged(element) {
+  if (element && element.hasAttribute && element.hasAttribute('data-mce-style'))
+    element.setAttribute('data-mce-style', element.getAttribute('style') || '');
+  return element;
+}
+
 // --- Formatting.
 function selectedElement() {
   var selection = editingSelection();
@@ -305,7 +313,7 @@ function getCurrentFirstLineIndent() {
   return Math.round(numberOf(editingWindow().getComputedStyle(selectedBlocks()[0]).textIndent, 0) / 37.795 * 100) / 100;
 }
 function modifyBlocks(change) {
-  selectedBlocks().forEach(change);
+  selectedBlocks().forEach(function (block) { change(block); styleChanged(block); });
   rteSend('rte://dirtyEvent');
 }
 function modifyLineSpacing(value) { modifyBlocks(function (b) { b.style.lineHeight = String(Number(value)); }); }
@@ -370,6 +378,7 @@ function withImage(change) {
   var image = editedImage();
   if (!image) return false;
   change(image);
+  styleChanged(image);
   rteSend('rte://dirtyEvent');
   return true;
 }
@@ -424,7 +433,10 @@ function moveImageAtTo(x, y, width, height) {
 }
 function hideImageAt(x, y) {
   var image = editedImage();
-  if (image) image.style.opacity = '0';
+  if (image) {
+    image.style.opacity = '0';
+    styleChanged(image);
+  }
   return !!image;
 }
 

@@ -133,6 +133,7 @@ TreeSortable.prototype.calculateSiblingDistances = function () {
     if (!bus) return;
     var distance = lastChild ? Math.max(1, Math.round(lastChild.getBoundingClientRect().top - branch.getBoundingClientRect().top)) : 1;
     bus.style.height = distance + 'px';
+    if (window.styleChanged) styleChanged(bus);
   });
 };
 TreeSortable.prototype.changed = function () {
@@ -163,6 +164,7 @@ TreeSortable.prototype.run = function () {
       self.setLevel(branch, self.level(branch) + delta);
       moving.forEach(function (b) {
         b.style.display = '';
+        if (window.styleChanged) styleChanged(b);
         self.setLevel(b, self.level(b) + delta);
         after.parentNode.insertBefore(b, after.nextSibling);
         after = b;

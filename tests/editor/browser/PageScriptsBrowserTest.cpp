@@ -108,6 +108,13 @@ TEST_F(PageScriptsBrowserTest, LKCommandsReachTheEditedTextThroughTheTopWindow)
                           "var pulled = tinymce.activeEditor.getContent() + '<div id=\"bodyStyle\" style=\"visibility: hidden;display: none;' + style + '\"></div>';"
                           "String(pulled.startsWith('<p>alpha beta gamma</p><div id=\"bodyStyle\" style=\"visibility: hidden;display: none;'))",
          "true"},
+        {"a tap on a check box checks it", "tinymce.activeEditor.setContent('<ul class=\"tox-checklist\"><li id=\"item\">task</li></ul>');"
+                                            "var li = tinymce.activeEditor.getDoc().getElementById('item'); var r = li.getBoundingClientRect();"
+                                            "li.dispatchEvent(new (tinymce.activeEditor.getWin().MouseEvent)('click', {bubbles: true, clientX: r.left - 10, clientY: r.top + 4}));"
+                                            "li.className + ' ' + tinymce.activeEditor.isDirty()", "tox-checklist--checked true"},
+        {"a tap on its text does not", "var li = tinymce.activeEditor.getDoc().getElementById('item'); var r = li.getBoundingClientRect();"
+                                       "li.dispatchEvent(new (tinymce.activeEditor.getWin().MouseEvent)('click', {bubbles: true, clientX: r.left + 10, clientY: r.top + 4}));"
+                                       "li.className", "tox-checklist--checked"},
     });
 }
 
@@ -136,6 +143,9 @@ TEST_F(PageScriptsBrowserTest, TheOutlineAddsIndentsOutdentsAndDragsBranchesInIt
         {"indented", "leftSortable.indent(d.querySelector('[data-id=\"2\"]')); " + std::string(branches),
          "1:0:1:tree-branch branch-level-1 2:1:2:tree-branch branch-level-2"},
         {"distance to the last child", "parseInt(d.querySelector('[data-id=\"1\"] > .children-bus').style.height) > 1", "true"},
+        {"the saved tree keeps its markup", "var saved = tinymce.activeEditor.getContent(); [saved.indexOf('ui-sortable\"') < 0 && "
+                                            "saved.indexOf('<ul id=\"left-tree\">') >= 0, /children-bus\" style=\"height: [1-9][0-9]+px/.test(saved)].join()",
+         "true,true"},
         {"the first branch cannot be indented", "String(leftSortable.indent(d.querySelector('[data-id=\"1\"]')))", "false"},
         {"outdented", "leftSortable.outdent(d.querySelector('[data-id=\"2\"]')); " + std::string(branches),
          "1:0:1:tree-branch branch-level-1 2:0:1:tree-branch branch-level-1"},
