@@ -125,8 +125,14 @@ gboolean loadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* uri, GError* er
 
 void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer)
 {
-    if (auto state = stateOf(view))
-        state->failPendingScripts(terminationCause(reason));
+    auto state = stateOf(view);
+    if (!state)
+        return;
+    std::string cause = terminationCause(reason);
+    state->failPendingScripts(cause);
+    // A page whose process could not start or ended is a failed load, so that no one waits.
+    if (state->client && reason != WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        state->client->pageDidFailLoad(fd::Error{"WebKitErrorDomain", 2, cause});
 }
 
 // A script's request for a window: reported as a link; no page opens a window.
