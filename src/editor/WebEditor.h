@@ -132,7 +132,9 @@ protected:
     virtual void showMenu() = 0;
     virtual void dismissProgressHUD() = 0;
     virtual void playTypewriterSound(int player) = 0;
-    virtual void resignFirstResponder() = 0;
+    // The action resignFirstResponder sent to no target through the application (the focus leaves
+    // whatever has it).
+    virtual void sendResignFirstResponderAction() = 0;
     virtual void accessoryNeedUpdateState() = 0;
     // The in-app browser (a tapped link of the page, or a link the page navigated to).
     virtual void openInWebViewWithPath(const std::string& url) = 0;

@@ -214,7 +214,7 @@ void WebEditor::performPageEvent(PageAction action, const std::string& url)
             break;
         }
         if (lk)
-            resignFirstResponder();
+            sendResignFirstResponderAction();
         fd::cancelPreviousPerformRequests(this, "delayedTapInImage:", fd::Value());
         fd::performAfterDelay(this, "delayedTapInImage:", fd::Value(), lk ? 0.5 : 0.4, [this] { delayedTapInImage(); });
         break;

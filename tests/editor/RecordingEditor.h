@@ -60,7 +60,7 @@ protected:
     void showMenu() override { record("showMenu"); }
     void dismissProgressHUD() override { record("dismissProgressHUD"); }
     void playTypewriterSound(int player) override { record("playTypewriterSound " + std::to_string(player)); }
-    void resignFirstResponder() override { record("resignFirstResponder"); }
+    void sendResignFirstResponderAction() override { record("sendResignFirstResponderAction"); }
     void accessoryNeedUpdateState() override { record("accessoryNeedUpdateState"); }
     void openInWebViewWithPath(const std::string& url) override { record("openInWebViewWithPath " + url); }
     void openLinkInViewer(const std::string& url) override { record("openLinkInViewer " + url); }
