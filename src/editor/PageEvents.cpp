@@ -31,46 +31,35 @@ const std::vector<PageEventRule> textRules = {
     {Contains, "endSpeechUtteranceEvent", false, EndSpeech},
 };
 
-const std::vector<PageEventRule> lkTextRules = {
-    {EndsWith, "DOMLoaded", false, DOMLoaded},
-    {EndsWith, "onkeydownEvent", false, KeyPress},
-    {EndsWith, "dirtyEvent", false, Dirty},
-    {BeginsWith, "rte://mathliveHTMLEvent", false, MathLive},
-    {BeginsWith, "rte://linkTouchedEvent", false, LinkTouched},
-    {Contains, "showAnnotation", false, ShowAnnotation},
-    {Contains, "showFootnote", false, ShowFootnote},
-    {Contains, "copyEventList", false, CopyList},
-    {Contains, "cutEventList", false, CutList},
-    {Contains, "cutEvent", false, Cut},
-    {EndsWith, "scrollEvent", true, StartScroll},
-    {EndsWith, "bodyScroll", true, BodyScroll},
-    {Contains, "endScrollEvent", true, EndScroll},
-    {Contains, "imageTouchedEvent", true, ImageTouched},
-    {Contains, "pasteEvent", true, Paste},
-    {Contains, "insertTabEvent", false, InsertTab},
-    {Contains, "endSpeechUtteranceEvent", false, EndSpeech},
-};
+// The LK text page: the readiness event first; no image-edit end or inserted-images events; the
+// math event after the dirty test; scrolling starts with any event ending in "scrollEvent".
+const std::vector<PageEventRule> lkTextRules = [] {
+    std::vector<PageEventRule> rules{{EndsWith, "DOMLoaded", false, DOMLoaded}};
+    for (const auto& rule : textRules) {
+        if (rule.action == NoImageTouched || rule.action == ImagesInserted)
+            continue;
+        rules.push_back(rule.action == StartScroll ? PageEventRule{EndsWith, "scrollEvent", true, StartScroll} : rule);
+        if (rule.action == Dirty)
+            rules.push_back({BeginsWith, "rte://mathliveHTMLEvent", false, MathLive});
+    }
+    return rules;
+}();
 
-const std::vector<PageEventRule> lkOutlineRules = {
-    {EndsWith, "DOMLoaded", false, DOMLoaded},
-    {EndsWith, "onkeydownEvent", false, KeyPress},
-    {BeginsWith, "rte://onlongpressEvent", false, LongPress},
-    {EndsWith, "dirtyEvent", false, Dirty},
-    {BeginsWith, "rte://command_draw", false, DrawCommand},
-    {BeginsWith, "rte://linkTouchedEvent", false, LinkTouched},
-    {Contains, "showAnnotation", false, ShowAnnotation},
-    {Contains, "showFootnote", false, ShowFootnote},
-    {Contains, "copyEventList", false, CopyList},
-    {Contains, "cutEventList", false, CutList},
-    {Contains, "cutEvent", false, Cut},
-    {EndsWith, "scrollEvent", true, StartScroll},
-    {EndsWith, "bodyScroll", true, BodyScroll},
-    {Contains, "endScrollEvent", true, EndScroll},
-    {Contains, "imageTouchedEvent", true, ImageTouched},
-    {Contains, "pasteEvent", true, Paste},
-    {Contains, "insertTabEvent", false, InsertTab},
-    {Contains, "endSpeechUtteranceEvent", false, EndSpeech},
-};
+// The outline page: as the LK text page without the math event, with the long press after
+// the key press and the drawing command after the dirty test.
+const std::vector<PageEventRule> lkOutlineRules = [] {
+    std::vector<PageEventRule> rules;
+    for (const auto& rule : lkTextRules) {
+        if (rule.action == MathLive)
+            continue;
+        rules.push_back(rule);
+        if (rule.action == KeyPress)
+            rules.push_back({BeginsWith, "rte://onlongpressEvent", false, LongPress});
+        if (rule.action == Dirty)
+            rules.push_back({BeginsWith, "rte://command_draw", false, DrawCommand});
+    }
+    return rules;
+}();
 
 bool matches(const PageEventRule& rule, std::string_view url)
 {

@@ -7,7 +7,6 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <filesystem>
-#include <random>
 
 namespace quill::editor {
 
@@ -20,16 +19,6 @@ namespace {
 constexpr const char* ReadinessPoller =
     "if(!_SSWebViewDOMLoadTimer){var _SSWebViewDOMLoadTimer=setInterval(function(){if(/loaded|complete/.test(document.readyState))"
     "{clearInterval(_SSWebViewDOMLoadTimer);location.href='x-twwebview://dom-loaded'}},10);}";
-
-bool startsWithNoCase(const std::string& text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
-}
 
 // The copy item's web archive: an XML property list holding the selection's HTML.
 std::string webArchiveOf(const std::string& html)
@@ -51,12 +40,12 @@ bool WebEditor::webView(web::DMWebView& view, const web::URLRequest& request, we
     if (isClosingDocument_)
         return false;
     const std::string& url = request.url;
-    if (startsWithNoCase(url, "rte:")) {
+    if (web::urlBeginsWith(url, "rte:")) {
         processMessageFromWebViewEditor(url);
         return false;
     }
-    if (startsWithNoCase(url, "x-twwebview:")) {
-        if (startsWithNoCase(url, "x-twwebview://dom-loaded")) {
+    if (web::urlBeginsWith(url, "x-twwebview:")) {
+        if (web::urlBeginsWith(url, "x-twwebview://dom-loaded")) {
             if (variant_ == EditorVariant::Text)
                 _DOMLoaded();
             else if (variant_ == EditorVariant::LKOutline)

@@ -3,6 +3,7 @@
 #include "editor/PageHTMLSanitizer.h"
 #include "editor/PageTemplate.h"
 
+#include "CommandOutput.h"
 #include "HostileInputs.h"
 #include "platform/foundation/Files.h"
 
@@ -20,20 +21,6 @@ namespace {
 namespace fd = quill::platform::foundation;
 namespace fs = std::filesystem;
 using json = nlohmann::json;
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[65536];
-    std::size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        out.append(buffer, n);
-    pclose(pipe);
-    return out;
-}
 
 // The pages parsed by html5lib (tests/editor/inspect_pages.py), one report per page.
 class PageInspection : public ::testing::Test {
@@ -59,7 +46,7 @@ protected:
         std::string command = "/usr/bin/python3 " QUILL_TESTS_DIR "/inspect_pages.py";
         for (const auto& p : paths)
             command += " '" + p + "'";
-        std::string out = run(command);
+        std::string out = commandOutput(command);
         auto reports = json::parse(out, nullptr, false);
         EXPECT_FALSE(reports.is_discarded()) << "the page inspector failed: " << out.substr(0, 500);
         return reports;

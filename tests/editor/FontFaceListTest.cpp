@@ -1,5 +1,7 @@
 #include "editor/FontFaceList.h"
 
+#include "CommandOutput.h"
+
 #include "platform/foundation/Files.h"
 
 #include <gtest/gtest.h>
@@ -59,18 +61,14 @@ std::string fontCollection(const std::vector<std::string>& paths)
 std::vector<std::string> fcScanNames(const std::string& path)
 {
     std::vector<std::string> names;
-    FILE* pipe = popen(("fc-scan --format '%{postscriptname}\\n' '" + path + "'").c_str(), "r");
-    if (!pipe)
-        return names;
-    char line[512];
-    while (fgets(line, sizeof line, pipe)) {
-        std::string name(line);
-        while (!name.empty() && (name.back() == '\n' || name.back() == '\r'))
-            name.pop_back();
-        if (!name.empty())
-            names.push_back(name);
+    std::string out = commandOutput("fc-scan --format '%{postscriptname}\\n' '" + path + "'");
+    for (std::size_t start = 0, end; start < out.size(); start = end + 1) {
+        end = out.find('\n', start);
+        if (end == std::string::npos)
+            end = out.size();
+        if (end > start)
+            names.push_back(out.substr(start, end - start));
     }
-    pclose(pipe);
     return names;
 }
 

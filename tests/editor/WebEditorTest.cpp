@@ -1,3 +1,4 @@
+#include "CommandOutput.h"
 #include "RecordingEditor.h"
 
 #include "editor/PageEvents.h"
@@ -334,12 +335,7 @@ TEST_F(WebEditorTest, TheCopyItemIsAWebArchiveOfTheSelection)
     std::string check = "/usr/bin/python3 -c \"import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb'))['WebMainResource'];"
                         " print(d['WebResourceData'].decode(), d['WebResourceFrameName']=='', d['WebResourceMIMEType'],"
                         " d['WebResourceTextEncodingName'], d['WebResourceURL'], sep='|')\" '" + plist + "'";
-    FILE* pipe = popen(check.c_str(), "r");
-    ASSERT_TRUE(pipe);
-    char buffer[512] = {};
-    std::size_t n = fread(buffer, 1, sizeof buffer - 1, pipe);
-    pclose(pipe);
-    EXPECT_EQ(std::string(buffer, n), "<b>Bold &amp; &lt;text&gt;</b>|True|text/html|UTF-8|about:blank\n");
+    EXPECT_EQ(commandOutput(check), "<b>Bold &amp; &lt;text&gt;</b>|True|text/html|UTF-8|about:blank\n");
 }
 
 TEST_F(WebEditorTest, PageCommandsEscapeOutsideText)

@@ -48,6 +48,16 @@ bool DMWebViewJSBridge::callHandler(const std::string& name, const std::string& 
     return true;
 }
 
+bool urlBeginsWith(std::string_view url, std::string_view prefix)
+{
+    if (url.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+            return false;
+    return true;
+}
+
 void DMScrollView::setContentOffset(double x, double y)
 {
     offset_ = {x, y};
@@ -158,11 +168,8 @@ void DMWebView::pageDidCallBridgeHandler(const std::string& name, const std::str
 std::optional<std::string> DMWebView::fontFilePathForURL(std::string_view url, const std::vector<std::string>& fontFolders)
 {
     constexpr std::string_view scheme = "myfont://";
-    if (url.size() <= scheme.size())
+    if (url.size() <= scheme.size() || !urlBeginsWith(url, scheme))
         return std::nullopt;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
-            return std::nullopt;
     auto name = fd::percentDecode(url.substr(scheme.size()));
     if (!name || !isPlainFileName(*name))
         return std::nullopt;

@@ -5,9 +5,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quill::platform::web {
+
+// True when `url` begins with `prefix` (lower-case, such as "rte:" or "myfont://"), the URL's
+// letters compared without case as schemes are.
+bool urlBeginsWith(std::string_view url, std::string_view prefix);
 
 // How a navigation came about; 0 is a tapped link, as pages and editors rely on.
 enum class NavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };

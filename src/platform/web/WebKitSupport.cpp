@@ -16,16 +16,6 @@ namespace fd = quill::platform::foundation;
 
 namespace {
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix)
-{
-    if (text.size() < prefix.size())
-        return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i])
-            return false;
-    return true;
-}
-
 // A folder as the prefix of the file: URLs inside it, ending in "/".
 std::string folderURLPrefix(const std::string& folder)
 {
@@ -81,7 +71,7 @@ std::map<std::string, WebKitUserContentFilter*>& compiledRules()
 
 } // namespace
 
-bool isPageMessageURL(std::string_view url) { return startsWithNoCase(url, "rte:") || startsWithNoCase(url, "x-twwebview:"); }
+bool isPageMessageURL(std::string_view url) { return urlBeginsWith(url, "rte:") || urlBeginsWith(url, "x-twwebview:"); }
 
 bool isFrameInternalURL(std::string_view url) { return url == "about:blank" || url == "about:srcdoc"; }
 
@@ -115,7 +105,7 @@ std::string terminationCause(WebKitWebProcessTerminationReason reason)
 
 std::optional<std::string> baseFolderOfURL(const std::string& url)
 {
-    if (!startsWithNoCase(url, "file:"))
+    if (!urlBeginsWith(url, "file:"))
         return std::nullopt;
     gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
     if (!path)
@@ -135,7 +125,7 @@ std::string normalizedURL(const std::string& url)
 {
     if (auto folder = baseFolderOfURL(url); folder && url.back() == '/')
         return folderURLPrefix(*folder);
-    if (startsWithNoCase(url, "file:")) {
+    if (urlBeginsWith(url, "file:")) {
         gchar* path = g_filename_from_uri(url.c_str(), nullptr, nullptr);
         if (path) {
             gchar* again = g_filename_to_uri(path, nullptr, nullptr);
