@@ -104,7 +104,11 @@ gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKi
 void loadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer)
 {
     auto state = stateOf(view);
-    if (!state || !state->client)
+    if (!state)
+        return;
+    if (event == WEBKIT_LOAD_COMMITTED)
+        state->ownLoadURI.reset(); // the page's own load is under way; nothing else is let through
+    if (!state->client)
         return;
     if (event == WEBKIT_LOAD_STARTED)
         state->client->pageDidStartLoad();
