@@ -4,11 +4,17 @@
 // window's getSelection and rangy are pointed at it, so that the application's commands reach
 // the edited text.
 
-// --- Messages. Each is a navigation to an "rte:" URL; a page can only have one navigation
-// pending at a time, so they leave one after another.
+// --- Messages. Each is an "rte:" URL. The view's message channel keeps every one; without it
+// they go as navigations, one after another, since a page keeps only the last of several
+// navigations asked for at once.
 var rteQueue = [];
 var rteSending = false;
 function rteSend(url) {
+  var channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.quillPageMessage;
+  if (channel) {
+    channel.postMessage(String(url));
+    return;
+  }
   rteQueue.push(url);
   if (!rteSending) rtePump();
 }

@@ -140,6 +140,21 @@ void processTerminated(WebKitWebView* view, WebKitWebProcessTerminationReason re
 }
 
 // A script's request for a window: reported as a link; no page opens a window.
+// A page message posted by a page script (`webkit.messageHandlers.quillPageMessage`): the same
+// "rte:" URL text a navigation would carry, on a channel that keeps every message in order
+// (a page keeps only the last of several navigations asked for at once).
+void pageMessagePosted(WebKitUserContentManager*, JSCValue* value, gpointer view)
+{
+    auto state = stateOf(static_cast<WebKitWebView*>(view));
+    if (!state || !state->client || !jsc_value_is_string(value))
+        return;
+    gchar* text = jsc_value_to_string(value);
+    std::string url = text ? text : "";
+    g_free(text);
+    if (isPageMessageURL(url))
+        state->client->pageShouldNavigate(url, NavigationType::Other);
+}
+
 GtkWidget* createWebView(WebKitWebView* view, WebKitNavigationAction* action, gpointer)
 {
     std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -194,6 +209,8 @@ WebKitPageEngine::WebKitPageEngine(PassKey, WebKitPageOptions options) : state_(
     g_object_unref(settings);
     g_object_ref_sink(state_->view);
     auto* manager = webkit_web_view_get_user_content_manager(state_->view);
+    g_signal_connect(manager, "script-message-received::quillPageMessage", G_CALLBACK(pageMessagePosted), state_->view);
+    webkit_user_content_manager_register_script_message_handler(manager, "quillPageMessage", nullptr);
     for (const auto& source : state_->options.startScripts) {
         WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                           WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -212,6 +229,7 @@ WebKitPageEngine::~WebKitPageEngine()
 {
     engines().erase(state_->view);
     g_signal_handlers_disconnect_by_data(state_->view, nullptr);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view), state_->view);
     state_->client = nullptr;
     state_->failPendingScripts("the web view was closed");
     webkit_web_view_terminate_web_process(state_->view);

@@ -34,7 +34,9 @@ struct WebKitPageOptions {
 // proceed; the client's answer is taken as its word, never as leave to load another page. A
 // "rte:" or "x-twwebview:" URL is never loaded, and reaches the client only when a script of
 // the page asked for it (a clicked link or a submitted form to it is dropped unreported). A
-// request for a new window reaches the client as a clicked link and opens nothing.
+// request for a new window reaches the client as a clicked link and opens nothing. Page scripts
+// may also post a page message (`webkit.messageHandlers.quillPageMessage.postMessage(url)`): it
+// reaches the client as a script's navigation would, and none is lost when several are sent at once.
 //
 // Scripts evaluate in the top frame and answer as text: strings as they are, numbers in their
 // shortest form ("12", "12.5"), booleans "true" or "false", objects as JSON, null and

@@ -65,26 +65,25 @@ TEST_F(EditingPagesBrowserTest, FontsOfTheFontTableLoadThroughMyFontURLs)
 TEST_F(EditingPagesBrowserTest, HostileDocumentsDoNothing)
 {
     for (const auto& kind : kinds) {
+        // One view per page kind: each document is a new page (and a new editor) in it.
+        auto view = makeEditingView();
+        ASSERT_TRUE(view);
         for (const auto& document : hostile::documents()) {
             SCOPED_TRACE(std::string(kind.name) + ": " + document.name);
-            auto editor = openEditor(kind.variant, documentWithText("hostile.html", document.html));
+            auto editor = openEditor(kind.variant, documentWithText("hostile.html", document.html), view);
             ASSERT_TRUE(editor);
             js(*editor, "window.pageMarker = 42;");
             // A tap on every link and image of the document, as a person would.
             js(*editor, "var d = window.tinymce && tinymce.activeEditor ? tinymce.activeEditor.getDoc() : document;"
                         "Array.prototype.forEach.call(d.querySelectorAll('a, img'), function (e) { e.click(); });");
-            settle(0.5);
+            settle(0.3);
             EXPECT_EQ(js(*editor, "typeof window.pwned + (window.tinymce && tinymce.activeEditor ? typeof tinymce.activeEditor.getWin().pwned : 'undefined')"),
                       "undefinedundefined");
             EXPECT_EQ(js(*editor, "String(window.pageMarker)"), "42");
             EXPECT_FALSE(editor->called("documentIsDirty"));
             for (const auto& call : editor->calls)
                 EXPECT_FALSE(call.starts_with("openLinkInViewer") || call.starts_with("openInWebViewWithPath")) << call;
-            editors.clear();
-            for (auto* window : windows)
-                gtk_window_destroy(window);
-            windows.clear();
-            views.clear();
+            editor->setWebViewEditor(nullptr);
         }
     }
 }

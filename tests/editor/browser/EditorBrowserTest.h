@@ -40,12 +40,21 @@ protected:
                "window.addEventListener('unhandledrejection', function (e) { (window.top.__pageErrors || window.__pageErrors).push('rejected: ' + String(e.reason)); });";
     }
 
-    // An editor of `variant` showing `document` in a window, once its page is set up.
-    std::shared_ptr<RecordingEditor> openEditor(quill::editor::EditorVariant variant, const std::shared_ptr<quill::TextDocument>& document)
+    // A web view for editing pages, in a window of its own.
+    std::shared_ptr<quill::platform::web::DMWebView> makeEditingView()
     {
         auto options = quill::editor::editingPageOptions();
         options.startScripts.push_back(errorCollector());
-        auto view = makeView(options, 1000, 760);
+        return makeView(options, 1000, 760);
+    }
+
+    // An editor of `variant` showing `document` in a window (a new one, or `view`'s), once its
+    // page is set up.
+    std::shared_ptr<RecordingEditor> openEditor(quill::editor::EditorVariant variant, const std::shared_ptr<quill::TextDocument>& document,
+                                                std::shared_ptr<quill::platform::web::DMWebView> view = nullptr)
+    {
+        if (!view)
+            view = makeEditingView();
         if (!view)
             return nullptr;
         auto editor = std::make_shared<RecordingEditor>(variant);

@@ -127,6 +127,20 @@ TEST_F(WebKitPageEngineTest, PageMessagesReachTheDelegateAndAreNeverLoaded)
     EXPECT_EQ(recorder.finished, 1);
 }
 
+TEST_F(WebKitPageEngineTest, MessagesPostedTogetherAllArriveInOrder)
+{
+    auto view = makeView();
+    ASSERT_TRUE(view);
+    Recorder recorder;
+    view->setDelegate(&recorder);
+    ASSERT_TRUE(loadAndWait(*view, "<p>x</p>", baseURL()));
+    view->stringByEvaluatingJavaScript("['rte://one', 'https://not-a-message.invalid/', 'rte://two', 'x-twwebview://three'].forEach(function (m) {"
+                                       " webkit.messageHandlers.quillPageMessage.postMessage(m); }); webkit.messageHandlers.quillPageMessage.postMessage(7);");
+    waitUntil([&] { return recorder.navigations.size() >= 3; }, 5);
+    settle(0.2);
+    EXPECT_EQ(recorder.urls(), (std::vector<std::string>{"rte://one", "rte://two", "x-twwebview://three"}));
+}
+
 TEST_F(WebKitPageEngineTest, FontURLsServeFontFilesFromTheFontFoldersOnly)
 {
     std::filesystem::path fonts = folder / "fonts";
