@@ -14,7 +14,7 @@
 
 #include <unicode/locid.h>
 
-#include <cmath>
+#include <cctype>
 
 namespace quill::editor {
 

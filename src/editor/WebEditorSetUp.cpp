@@ -5,7 +5,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "rivlet/entities/UIColorHTML.h"
 
-#include <cmath>
 
 namespace quill::editor {
 
