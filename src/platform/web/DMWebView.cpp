@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 
@@ -45,6 +46,22 @@ bool DMWebViewJSBridge::callHandler(const std::string& name, const std::string& 
         return false;
     it->second(data);
     return true;
+}
+
+bool urlBeginsWith(std::string_view url, std::string_view prefix)
+{
+    if (url.size() < prefix.size())
+        return false;
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i])
+            return false;
+    return true;
+}
+
+void DMScrollView::setContentOffset(double x, double y)
+{
+    offset_ = {x, y};
+    engine_.evaluateJavaScript(fd::format("window.scrollTo(%f, %f);", x, y), nullptr);
 }
 
 void DMWebView::setDefaultEngineFactory(EngineFactory factory)
@@ -107,8 +124,10 @@ std::optional<std::string> DMWebView::stringByEvaluatingJavaScript(const std::st
     });
     auto& loop = fd::RunLoop::main();
     const fd::Date deadline = loop.now().dateByAddingTimeInterval(timeout);
+    // Each turn blocks until something happens (the answer, a page message, a timer) or the
+    // time is up; it never spins.
     while (!pending->done && loop.now() < deadline)
-        loop.runOnce(0.01);
+        loop.runOnce(deadline.timeIntervalSinceDate(loop.now()));
     return pending->done ? pending->value : std::nullopt;
 }
 
@@ -149,11 +168,8 @@ void DMWebView::pageDidCallBridgeHandler(const std::string& name, const std::str
 std::optional<std::string> DMWebView::fontFilePathForURL(std::string_view url, const std::vector<std::string>& fontFolders)
 {
     constexpr std::string_view scheme = "myfont://";
-    if (url.size() <= scheme.size())
+    if (url.size() <= scheme.size() || !urlBeginsWith(url, scheme))
         return std::nullopt;
-    for (std::size_t i = 0; i < scheme.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(url[i])) != scheme[i])
-            return std::nullopt;
     auto name = fd::percentDecode(url.substr(scheme.size()));
     if (!name || !isPlainFileName(*name))
         return std::nullopt;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quill::platform::web {
@@ -21,6 +22,33 @@ struct Rect {
     double width = 0;
     double height = 0;
     friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The page's scroll view as the editors set it up. The switches are kept for the editor to
+// read back (the browser scrolls the page itself); the content offset is the page's scroll
+// position, set by a script.
+class DMScrollView {
+public:
+    explicit DMScrollView(PageEngine& engine) : engine_(engine) {}
+    bool isScrollEnabled() const { return scrollEnabled_; }
+    void setScrollEnabled(bool v) { scrollEnabled_ = v; }
+    bool bounces() const { return bounces_; }
+    void setBounces(bool v) { bounces_ = v; }
+    bool isPagingEnabled() const { return pagingEnabled_; }
+    void setPagingEnabled(bool v) { pagingEnabled_ = v; }
+    bool scrollsToTop() const { return scrollsToTop_; }
+    void setScrollsToTop(bool v) { scrollsToTop_ = v; }
+    // The last offset set (the page may have scrolled since).
+    std::pair<double, double> contentOffset() const { return offset_; }
+    void setContentOffset(double x, double y);
+
+private:
+    PageEngine& engine_;
+    bool scrollEnabled_ = true;
+    bool bounces_ = true;
+    bool pagingEnabled_ = false;
+    bool scrollsToTop_ = true;
+    std::pair<double, double> offset_{0, 0};
 };
 
 struct URLRequest {
@@ -87,6 +115,7 @@ public:
     PageEngine& realWebView() { return *engine_; }
 
     bool isLoading() const { return engine_->isLoading(); }
+    DMScrollView& scrollView() { return scrollView_; }
     Rect frame() const { return frame_; }
     void setFrame(Rect frame) { frame_ = frame; }
     unsigned autoresizingMask() const { return autoresizingMask_; }
@@ -108,6 +137,7 @@ private:
     Rect frame_;
     unsigned autoresizingMask_ = 0;
     std::shared_ptr<PageEngine> engine_;
+    DMScrollView scrollView_{*engine_};
     DMWebViewDelegate* delegate_ = nullptr;
     std::shared_ptr<DMWebViewJSBridge> bridge_;
 };

@@ -5,8 +5,14 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace quill::platform::web {
+
+// True when `url` begins with `prefix` (lower-case, such as "rte:" or "myfont://"), the URL's
+// letters compared without case as schemes are.
+bool urlBeginsWith(std::string_view url, std::string_view prefix);
 
 // How a navigation came about; 0 is a tapped link, as pages and editors rely on.
 enum class NavigationType { LinkClicked = 0, FormSubmitted = 1, BackForward = 2, Reload = 3, FormResubmitted = 4, Other = 5 };
@@ -47,6 +53,36 @@ public:
     // this call returns.
     virtual void evaluateJavaScript(const std::string& script, Completion completion) = 0;
     virtual bool isLoading() const = 0;
+
+    // --- What only a real browser does; the defaults answer that it is not available.
+    // Runs one of the browser's editing commands ("InsertText", "SelectAll", ...) on the
+    // focused page, as a key or menu would; false when the engine has none.
+    virtual bool executeEditingCommand(const std::string& command, const std::string& argument = {})
+    {
+        (void)command;
+        (void)argument;
+        return false;
+    }
+    // Draws the whole page into a PNG file; the completion gets the failure, if any.
+    using Done = std::function<void(const std::optional<foundation::Error>& error)>;
+    virtual void takeSnapshot(const std::string& pngPath, Done done) { unsupported("snapshots", pngPath, std::move(done)); }
+    // Prints the page to a PDF file on paper of `size` points with no margins.
+    struct PaperSize {
+        double width = 612;
+        double height = 792;
+    };
+    virtual void printToPDF(const std::string& pdfPath, PaperSize size, Done done)
+    {
+        (void)size;
+        unsupported("printing", pdfPath, std::move(done));
+    }
+
+protected:
+    static void unsupported(const std::string& what, const std::string& path, Done done)
+    {
+        if (done)
+            done(foundation::Error{"QuillWebErrorDomain", 1, path + ": this page engine offers no " + what});
+    }
 };
 
 } // namespace quill::platform::web

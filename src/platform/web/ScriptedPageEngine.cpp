@@ -23,6 +23,12 @@ void ScriptedPageEngine::evaluateJavaScript(const std::string& script, Completio
     fd::RunLoop::main().perform([completion = std::move(completion), result = resultFor(script)] { completion(result); });
 }
 
+bool ScriptedPageEngine::executeEditingCommand(const std::string& command, const std::string& argument)
+{
+    editingCommands_.push_back(argument.empty() ? command : command + " " + argument);
+    return true;
+}
+
 ScriptResult ScriptedPageEngine::resultFor(const std::string& script) const
 {
     for (auto it = rules_.rbegin(); it != rules_.rend(); ++it)

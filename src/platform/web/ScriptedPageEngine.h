@@ -23,6 +23,8 @@ public:
     void loadHTMLString(const std::string& html, const std::string& baseURL) override;
     void evaluateJavaScript(const std::string& script, Completion completion) override;
     bool isLoading() const override { return loading_; }
+    // Recorded, and answered as run.
+    bool executeEditingCommand(const std::string& command, const std::string& argument = {}) override;
 
     // --- Rules. The rule added last is asked first; a script no rule knows has no value.
     void addRule(Rule rule);
@@ -37,6 +39,8 @@ public:
     // --- What the page was given.
     const std::vector<std::string>& scripts() const { return scripts_; }
     void clearScripts() { scripts_.clear(); }
+    // Each editing command run, as "command" or "command argument".
+    const std::vector<std::string>& editingCommands() const { return editingCommands_; }
     const std::string& loadedHTML() const { return html_; }
     const std::string& baseURL() const { return baseURL_; }
     int loadCount() const { return loads_; }
@@ -58,6 +62,7 @@ private:
     PageEngineClient* client_ = nullptr;
     std::vector<Rule> rules_;
     std::vector<std::string> scripts_;
+    std::vector<std::string> editingCommands_;
     std::string html_;
     std::string baseURL_;
     int loads_ = 0;
