@@ -122,7 +122,11 @@ std::string capitalizedName(const std::string& name)
     return result;
 }
 
-NameGeneratorController::NameGeneratorController() = default;
+NameGeneratorController::NameGeneratorController()
+{
+    // The settings a panel starts with (loading the view sets them again).
+    settings_[English] = true;
+}
 
 NameGeneratorController::~NameGeneratorController()
 {

@@ -92,6 +92,9 @@ public:
     const std::string& thisLast() const { return thisLast_; }
     const std::optional<std::string>& holdFirst() const { return holdFirst_; }
     const std::optional<std::string>& holdLast() const { return holdLast_; }
+    // The fields set these when editing ends.
+    void setHoldFirst(std::optional<std::string> name) { holdFirst_ = std::move(name); }
+    void setHoldLast(std::optional<std::string> name) { holdLast_ = std::move(name); }
     // What the result view shows.
     const std::string& resultText() const { return result_; }
 
