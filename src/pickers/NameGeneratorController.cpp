@@ -166,32 +166,32 @@ void NameGeneratorController::loadView()
         return control;
     };
 
-    // The origins in two columns.
-    GtkWidget* origins = gtk_grid_new();
-    gtk_grid_set_column_spacing(GTK_GRID(origins), 24);
-    gtk_grid_set_row_spacing(GTK_GRID(origins), 6);
-    gtk_grid_set_column_homogeneous(GTK_GRID(origins), TRUE);
+    // The origins in three columns, then the gender and alliteration.
+    auto grid = [] {
+        GtkWidget* grid = gtk_grid_new();
+        gtk_grid_set_column_spacing(GTK_GRID(grid), 18);
+        gtk_grid_set_row_spacing(GTK_GRID(grid), 6);
+        gtk_grid_set_column_homogeneous(GTK_GRID(grid), TRUE);
+        return grid;
+    };
+    constexpr int Columns = 3;
+    GtkWidget* origins = grid();
     for (long tag = English; tag <= SciFi; ++tag) {
         switches_[static_cast<std::size_t>(tag)] = makeSwitch(tag);
         const int index = static_cast<int>(tag - English);
         gtk_grid_attach(GTK_GRID(origins), switchRow(*view, NSLocalizedString(SettingTitles[tag], ""), switches_[tag]),
-                        index % 2, index / 2, 1, 1);
+                        index % Columns, index / Columns, 1, 1);
     }
     gtk_box_append(GTK_BOX(column), origins);
     gtk_box_append(GTK_BOX(column), gtk_separator_new(GTK_ORIENTATION_HORIZONTAL));
-
-    // Gender and alliteration.
-    GtkWidget* options = gtk_grid_new();
-    gtk_grid_set_column_spacing(GTK_GRID(options), 24);
-    gtk_grid_set_row_spacing(GTK_GRID(options), 6);
-    gtk_grid_set_column_homogeneous(GTK_GRID(options), TRUE);
+    GtkWidget* options = grid();
     maleButton_ = makeSwitch(Male);
     femaleButton_ = makeSwitch(Female);
     switches_[Alliteration] = makeSwitch(Alliteration);
     gtk_grid_attach(GTK_GRID(options), switchRow(*view, NSLocalizedString("Male", ""), maleButton_), 0, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(options), switchRow(*view, NSLocalizedString("Female", ""), femaleButton_), 1, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(options), switchRow(*view, NSLocalizedString(SettingTitles[Alliteration], ""), switches_[Alliteration]),
-                    0, 1, 1, 1);
+                    2, 0, 1, 1);
     gtk_box_append(GTK_BOX(column), options);
 
     // The names to keep.
@@ -208,6 +208,8 @@ void NameGeneratorController::loadView()
     }
     gtk_box_append(GTK_BOX(column), fields);
 
+    // Generate and copy, then the names.
+    GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     generateNames_ = std::make_shared<ui::UIButton>();
     generateNames_->setTitle(NSLocalizedString("Generate Names", ""));
     generateNames_->addTarget([weak](ui::UIControl&) {
@@ -215,32 +217,31 @@ void NameGeneratorController::loadView()
             self->createName();
     }, ui::UIControlEventTouchUpInside);
     GtkWidget* generate = view->host(generateNames_);
+    gtk_widget_set_hexpand(generate, TRUE);
     gtk_widget_add_css_class(generateNames_->contentWidget(), "suggested-action");
-    gtk_box_append(GTK_BOX(column), generate);
-
-    nameListView_ = std::make_shared<ui::UITextView>();
-    nameListView_->setEditable(false);
-    GtkWidget* results = view->host(nameListView_);
-    gtk_widget_set_size_request(results, -1, 132);
-    gtk_widget_add_css_class(results, "card");
-    gtk_box_append(GTK_BOX(column), results);
-
+    gtk_box_append(GTK_BOX(buttons), generate);
     namesCopyButton_ = std::make_shared<ui::UIButton>();
     namesCopyButton_->setTitle(NSLocalizedString("Copy", ""));
     namesCopyButton_->addTarget([weak](ui::UIControl&) {
         if (auto self = weak.lock())
             self->copyNamesList();
     }, ui::UIControlEventTouchUpInside);
-    GtkWidget* copy = view->host(namesCopyButton_);
-    gtk_widget_set_halign(copy, GTK_ALIGN_END);
-    gtk_box_append(GTK_BOX(column), copy);
+    gtk_box_append(GTK_BOX(buttons), view->host(namesCopyButton_));
+    gtk_box_append(GTK_BOX(column), buttons);
+
+    nameListView_ = std::make_shared<ui::UITextView>();
+    nameListView_->setEditable(false);
+    GtkWidget* results = view->host(nameListView_);
+    gtk_widget_set_size_request(results, -1, 132);
+    gtk_widget_set_vexpand(results, TRUE);
+    gtk_widget_add_css_class(results, "card");
+    gtk_box_append(GTK_BOX(column), results);
 
     setView(view);
 }
 
 void NameGeneratorController::viewDidLoad()
 {
-    setPreferredContentSize({500, 500});
     if (!namesListSet_)
         namesDictionary_ = bundleNamesList();
     firstNamesArray_.clear();

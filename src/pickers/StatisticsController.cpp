@@ -30,8 +30,8 @@ GtkWidget* groupList(ToolPanelView& view, const std::shared_ptr<ui::UILabel>* la
         GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
         gtk_widget_set_margin_start(box, 12);
         gtk_widget_set_margin_end(box, 12);
-        gtk_widget_set_margin_top(box, 10);
-        gtk_widget_set_margin_bottom(box, 10);
+        gtk_widget_set_margin_top(box, 8);
+        gtk_widget_set_margin_bottom(box, 8);
         GtkWidget* label = view.host(labels[i]);
         gtk_widget_set_hexpand(label, TRUE);
         gtk_box_append(GTK_BOX(box), label);
@@ -87,7 +87,6 @@ void StatisticsController::loadView()
 void StatisticsController::viewDidLoad()
 {
     indicator_->startAnimating();
-    setPreferredContentSize({500, 500});
     std::weak_ptr<StatisticsController> weak = std::static_pointer_cast<StatisticsController>(shared_from_this());
     foundation::performAfterDelay(this, "generateStatistics", {}, 0, [weak] {
         if (auto panel = weak.lock())

@@ -19,6 +19,9 @@ std::shared_ptr<ui::UINavigationController> presentToolPanel(ui::UIViewControlle
                                                                          if (done)
                                                                              done();
                                                                      });
+    // Tinted text on the themed bar, as the other bar items show (a filled button would put
+    // the tint on the tint).
+    doneItem->setStyle(ui::UIBarButtonItemStyle::Plain);
     const bool dark = UIThemes::isDarkTheme();
     doneItem->setTintColor(dark ? platform::graphics::UIColor::whiteColor()
                                 : platform::graphics::UIColor::colorWithRed(0.0, 0.478, 1.0));
@@ -26,6 +29,7 @@ std::shared_ptr<ui::UINavigationController> presentToolPanel(ui::UIViewControlle
     panel->setTitle(ui::NSLocalizedString(title, ""));
 
     auto navigation = std::make_shared<ui::UINavigationController>(panel);
+    navigation->setTitle(panel->title());
     navigation->setModalPresentationStyle(ui::UIModalPresentationStyle::FormSheet);
     navigation->setModalTransitionStyle(ui::UIModalTransitionStyle::CoverVertical);
     navigation->setOverrideUserInterfaceStyle(dark ? ui::UIUserInterfaceStyle::Dark : ui::UIUserInterfaceStyle::Light);
