@@ -210,23 +210,20 @@ void NameGeneratorController::loadView()
 
     // Generate and copy, then the names.
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-    generateNames_ = std::make_shared<ui::UIButton>();
-    generateNames_->setTitle(NSLocalizedString("Generate Names", ""));
-    generateNames_->addTarget([weak](ui::UIControl&) {
-        if (auto self = weak.lock())
-            self->createName();
-    }, ui::UIControlEventTouchUpInside);
-    GtkWidget* generate = view->host(generateNames_);
-    gtk_widget_set_hexpand(generate, TRUE);
+    auto makeButton = [&](const char* title, void (NameGeneratorController::*action)()) {
+        auto button = std::make_shared<ui::UIButton>();
+        button->setTitle(NSLocalizedString(title, ""));
+        button->addTarget([weak, action](ui::UIControl&) {
+            if (auto self = weak.lock())
+                ((*self).*action)();
+        }, ui::UIControlEventTouchUpInside);
+        gtk_box_append(GTK_BOX(buttons), view->host(button));
+        return button;
+    };
+    generateNames_ = makeButton("Generate Names", &NameGeneratorController::createName);
+    gtk_widget_set_hexpand(generateNames_->widget(), TRUE);
     gtk_widget_add_css_class(generateNames_->contentWidget(), "suggested-action");
-    gtk_box_append(GTK_BOX(buttons), generate);
-    namesCopyButton_ = std::make_shared<ui::UIButton>();
-    namesCopyButton_->setTitle(NSLocalizedString("Copy", ""));
-    namesCopyButton_->addTarget([weak](ui::UIControl&) {
-        if (auto self = weak.lock())
-            self->copyNamesList();
-    }, ui::UIControlEventTouchUpInside);
-    gtk_box_append(GTK_BOX(buttons), view->host(namesCopyButton_));
+    namesCopyButton_ = makeButton("Copy", &NameGeneratorController::copyNamesList);
     gtk_box_append(GTK_BOX(column), buttons);
 
     nameListView_ = std::make_shared<ui::UITextView>();
