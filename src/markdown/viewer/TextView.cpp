@@ -1,15 +1,20 @@
 #include "markdown/viewer/TextView.h"
 
 #include "platform/foundation/NSTextStorage.h"
+#include "platform/graphics/TextAttributes.h"
+#include "platform/graphics/UIFont.h"
 
 #include <algorithm>
 
 namespace quill {
 
 namespace fd = quill::platform::foundation;
+namespace gr = quill::platform::graphics;
 namespace ui = quill::platform::ui;
 
 namespace {
+
+constexpr double DefaultFontSize = 12;
 
 GtkAdjustment* verticalAdjustment(GtkTextView* view)
 {
@@ -21,14 +26,19 @@ GtkAdjustment* verticalAdjustment(GtkTextView* view)
 TextView::TextView()
 {
     setEditable(false);
+    // Text without a font of its own shows in the text system's default face, which the
+    // scale then sizes as it sizes the rest.
+    if (auto font = gr::UIFont::fontWithName("Helvetica", DefaultFontSize))
+        setDefaultAttributes({{gr::kCTFontAttributeName, std::make_shared<gr::UIFont>(*font)}});
 }
 
 void TextView::setAttributedText(const fd::AttributedString& text)
 {
+    // The characters go through the view (the buffer and the storage), the attributes into
+    // the storage, which the view then shows as tags.
+    setString(text.string());
     fd::NSTextStorage& storage = textStorage();
     storage.beginEditing();
-    storage.replaceCharactersInRange({0, storage.length()}, text.string());
-    storage.setAttributes({}, {0, text.length()});
     for (std::size_t run = 0; run < text.runCount(); ++run)
         if (!text.runAttributesAt(run).empty())
             storage.setAttributes(text.runAttributesAt(run), text.runRangeAt(run));
