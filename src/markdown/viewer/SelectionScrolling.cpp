@@ -17,7 +17,8 @@ std::optional<double> scrollOffsetForSelection(VerticalSpan selection, VerticalS
     const double T = selection.top, h = selection.height;
     const double V = visible.top, H = visible.height;
 
-    double A = T, B = T + h;
+    // The band to show, from A to B.
+    double A = T, B = 0;
     if (T < V + Margin) {
         const double m = std::min(contentOffset, Margin);
         A = T - m;
