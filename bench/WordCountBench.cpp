@@ -1,7 +1,9 @@
 // The word counter on a 1 MB text of Markdown prose: each count on its own, and a full count
-// through the counter (background tasks, result on the main run loop).
+// through the counter (background tasks, result on the main run loop); the statistics panel's
+// figures of ten such megabytes.
 
 #include "pickers/JOTTextCounter.h"
+#include "pickers/StatisticsController.h"
 #include "pickers/TextCounting.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -57,6 +59,19 @@ void BM_CountLinesAndParagraphs(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CountLinesAndParagraphs)->Unit(benchmark::kMillisecond);
+
+// The statistics panel's figures of ten such megabytes (what the panel computes on the main
+// thread when it opens).
+void BM_StatisticsOfTenMegabytes(benchmark::State& state)
+{
+    std::u16string big;
+    for (int i = 0; i < 10; ++i)
+        big += text();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(quill::statisticsOfText(big));
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(big.size() * 2));
+}
+BENCHMARK(BM_StatisticsOfTenMegabytes)->Unit(benchmark::kMillisecond);
 
 void BM_CountComposedCharacters(benchmark::State& state)
 {

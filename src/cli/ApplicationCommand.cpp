@@ -6,6 +6,7 @@
 
 #include "document/AppController.h"
 #include "document/PSCApplication.h"
+#include "markdown/viewer/RTFTextViewController.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Toolkit.h"
@@ -104,6 +105,8 @@ int runApplication(const std::vector<std::string_view>& args, bool edit)
     if (!ui::initializeToolkit(&problem))
         return failure("the application needs a display: " + problem);
 
+    // The editors each document kind's factory makes.
+    installRTFTextViewController();
     AppController controller;
     PSCApplication application;
     application.setDelegate(&controller);

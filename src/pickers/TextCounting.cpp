@@ -144,6 +144,16 @@ std::uint64_t countComposedCharacterSequences(std::string_view utf8)
     return count;
 }
 
+std::uint64_t countComposedCharacterSequences(std::u16string_view text)
+{
+    std::uint64_t count = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const char32_t c = foundation::decodeUtf16(text, i);
+        count += foundation::isSurrogate(c) || isCounted(c);
+    }
+    return count;
+}
+
 std::uint64_t countWords(std::u16string_view text)
 {
     std::uint64_t count = 0;
@@ -152,6 +162,15 @@ std::uint64_t countWords(std::u16string_view text)
                             count += status >= UBRK_WORD_NONE_LIMIT;
                         });
     return count;
+}
+
+void enumerateWords(std::u16string_view text, const std::function<void(std::u16string_view)>& word)
+{
+    forEachBreakSegment(text, &icu::BreakIterator::createWordInstance,
+                        [&](std::u16string_view piece, std::int32_t start, std::int32_t end, std::int32_t status) {
+                            if (status >= UBRK_WORD_NONE_LIMIT)
+                                word(piece.substr(start, end - start));
+                        });
 }
 
 std::uint64_t countLines(std::u16string_view text)

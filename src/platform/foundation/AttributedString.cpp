@@ -680,6 +680,21 @@ void MutableAttributedString::replaceCharactersInRange(Range range, const Attrib
     string_.replace(r.location, r.length, string.string_);
 }
 
+void MutableAttributedString::setAttributeRuns(Range range, const AttributedString& source)
+{
+    Range r = clipped(range);
+    r.length = std::min(r.length, source.length());
+    if (r.length == 0)
+        return;
+    std::vector<Run> pieces;
+    for (const Run& run : source.runs_) {
+        if (run.start >= r.length)
+            break;
+        pieces.push_back(Run{run.start, intern(run.attributes)});
+    }
+    replaceRuns(r, r.length, std::move(pieces));
+}
+
 void MutableAttributedString::insertAttributedString(const AttributedString& string, std::size_t index)
 {
     replaceCharactersInRange(Range{std::min(index, length()), 0}, string);

@@ -463,6 +463,10 @@ public:
     // build many runs from a few dictionaries).
     void setSharedAttributes(const std::shared_ptr<const AttributeDictionary>& attributes, Range range);
     void removeAttribute(std::string_view name, Range range);
+    // Gives the characters of `range` the attributes of `source`, run for run (the first
+    // `range.length` characters' worth of them; a shorter source leaves the rest as they were).
+    // One change for a whole range styled elsewhere, however many runs it has.
+    void setAttributeRuns(Range range, const AttributedString& source);
     // Appends characters that all take one dictionary, shared as it is (not interned): for
     // builders that already share one dictionary among equal runs. The UTF-8 form turns
     // ill-formed bytes into U+FFFD.

@@ -4,6 +4,7 @@
 #include <unicode/regex.h>
 #include <unicode/utext.h>
 
+#include <algorithm>
 #include <climits>
 
 namespace quill::platform::foundation {
@@ -17,10 +18,10 @@ namespace {
 
 using Options = RegularExpression::Options;
 
-// Matching work allowed per call, in the ICU matcher's steps (each some thousands of engine
-// operations, a fraction of a millisecond). Ordinary searches over megabytes of text use a few
-// hundred at most; a runaway backtracking pattern is stopped after about a second.
-constexpr int32_t TimeLimitSteps = 4000;
+// Matching work allowed per call unless the caller gives its own: ordinary searches over
+// megabytes of text use a few hundred steps at most; a runaway backtracking pattern is stopped
+// after about a second.
+constexpr int32_t TimeLimitSteps = RegularExpression::DefaultTimeLimitSteps;
 // Memory for the backtracking stack of one call.
 constexpr int32_t StackLimitBytes = 16 * 1024 * 1024;
 
@@ -146,25 +147,34 @@ std::vector<Range> rangesOf(const icu::RegexMatcher& matcher, std::size_t offset
 // calls `onMatch(groupRanges)` for each match until it answers false. False when the search
 // failed.
 //
-// The matcher sees only the characters of the range: that gives the opaque, anchoring bounds
-// this class promises (ICU's own region lets look-behind see before the region start even with
-// opaque bounds).
+// By default the matcher sees only the characters of the range: that gives the opaque,
+// anchoring bounds this class promises (ICU's own region lets look-behind see before the region
+// start even with opaque bounds). Seeing the surrounding text, it gets the whole text with the
+// range as a region of transparent, non-anchoring bounds.
 template <class Char, class OnMatch>
 bool search(const icu::RegexPattern& pattern, std::basic_string_view<Char> text, Range range,
-            OnMatch&& onMatch, Error* error)
+            OnMatch&& onMatch, Error* error, const RegularExpression::SearchOptions& options = {})
 {
     UErrorCode status = U_ZERO_ERROR;
-    UTextPtr input = openText(text.substr(range.location, range.length), status);
+    const bool whole = options.seeSurroundingText;
+    UTextPtr input = openText(whole ? text : text.substr(range.location, range.length), status);
     std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
     if (U_FAILURE(status))
         return failSearch(error, status);
     matcher->reset(input.get());
-    matcher->setTimeLimit(TimeLimitSteps, status);
+    matcher->setTimeLimit(std::max<int32_t>(options.timeLimitSteps, 1), status);
+    // Setting the stack limit resets the matcher, region included: the region comes after.
     matcher->setStackLimit(StackLimitBytes, status);
+    if (whole) {
+        matcher->region(static_cast<int64_t>(range.location), static_cast<int64_t>(range.end()), status);
+        matcher->useTransparentBounds(true);
+        matcher->useAnchoringBounds(false);
+    }
     if (U_FAILURE(status))
         return failSearch(error, status);
+    const std::size_t offset = whole ? 0 : range.location;
     while (matcher->find(status)) {
-        if (!onMatch(rangesOf(*matcher, range.location)))
+        if (!onMatch(rangesOf(*matcher, offset)))
             return true;
     }
     return U_SUCCESS(status) || failSearch(error, status);
@@ -362,6 +372,21 @@ bool RegularExpression::enumerateMatches(std::u16string_view text, Range range,
             return !stop;
         },
         error);
+}
+
+bool RegularExpression::enumerateMatches(std::u16string_view text, Range range, const SearchOptions& options,
+                                         const MatchBlock& block, Error* error) const
+{
+    if (!checkRange(text.size(), range, error))
+        return false;
+    return search(
+        *compiled_->pattern, text, range,
+        [&](std::vector<Range>&& groups) {
+            bool stop = false;
+            block(TextCheckingResult(std::move(groups)), stop);
+            return !stop;
+        },
+        error, options);
 }
 
 std::vector<TextCheckingResult> RegularExpression::matchesInString(std::u16string_view text,

@@ -89,6 +89,20 @@ public:
 
     using MatchBlock = std::function<void(const TextCheckingResult& result, bool& stop)>;
 
+    // The matching work a call may do by default, in the matcher's steps: about a second.
+    static constexpr std::int32_t DefaultTimeLimitSteps = 4000;
+
+    // How one search looks at the text and how much work it may do.
+    struct SearchOptions {
+        // Matching work allowed, in the matcher's steps (each some thousands of engine
+        // operations, a fraction of a millisecond).
+        std::int32_t timeLimitSteps = DefaultTimeLimitSteps;
+        // The text around the range is seen by ^, $, \b and look-around, so the range's ends are
+        // line ends or word boundaries only where the text has them; matches still lie inside
+        // the range.
+        bool seeSurroundingText = false;
+    };
+
     // nullptr for a pattern that does not compile; `error` then says why and where (line and
     // offset in UTF-16 units). A UTF-8 pattern must be well-formed UTF-8.
     static std::shared_ptr<const RegularExpression> create(std::u16string_view pattern,
@@ -110,6 +124,8 @@ public:
     // False only when the search failed (see above); stopping early is not a failure.
     bool enumerateMatches(std::u16string_view text, Range range, const MatchBlock& block,
                           Error* error = nullptr) const;
+    bool enumerateMatches(std::u16string_view text, Range range, const SearchOptions& options,
+                          const MatchBlock& block, Error* error = nullptr) const;
     std::vector<TextCheckingResult> matchesInString(std::u16string_view text, Range range,
                                                     Error* error = nullptr) const;
     std::optional<TextCheckingResult> firstMatchInString(std::u16string_view text, Range range,

@@ -16,6 +16,9 @@ inline constexpr std::string_view kCTKernAttributeName = "NSKern";
 inline constexpr std::string_view kCTRunDelegateAttributeName = "CTRunDelegate";
 inline constexpr std::string_view kCTForegroundColorFromContextAttributeName = "CTForegroundColorFromContext";
 inline constexpr std::string_view NSAttachmentAttributeName = "NSAttachment";
+// A line through the text (an underline style value) and the colour of the underline.
+inline constexpr std::string_view NSStrikethroughStyleAttributeName = "NSStrikethrough";
+inline constexpr std::string_view NSUnderlineColorAttributeName = "NSUnderlineColor";
 
 // Underline styles of the text system: the line kind plus a pattern.
 enum UnderlineStyle : int {

@@ -2,6 +2,8 @@
 
 #include "platform/graphics/FontCatalogue.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <functional>
 
 namespace quill::platform::graphics {
@@ -41,6 +43,24 @@ UIFont UIFont::createWithName(std::string_view name, double size, std::uint32_t 
     if (auto font = fontWithName(name, size))
         return *font;
     return UIFont(std::string(name), std::string(name), size, traitsWhenUnknown);
+}
+
+UIFont UIFont::monospacedFont(double size)
+{
+    std::string family = "monospace";
+    if (FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace"))) {
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+            FcChar8* name = nullptr;
+            if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name && *name)
+                family = reinterpret_cast<const char*>(name);
+            FcPatternDestroy(match);
+        }
+        FcPatternDestroy(pattern);
+    }
+    return createWithName(family, size, FontTrait::MonoSpace);
 }
 
 std::optional<UIFont> UIFont::fontWithDescriptor(const UIFontDescriptor& descriptor, double size, unsigned mandatory)

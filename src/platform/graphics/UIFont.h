@@ -98,6 +98,10 @@ public:
     static std::optional<UIFont> fontWithDescriptor(const UIFontDescriptor& descriptor, double size,
                                                     unsigned mandatory = 0);
 
+    // The regular face of the family fontconfig gives for "monospace" (the desktop's fixed-width
+    // font); a font of that family name when the catalogue does not know it.
+    static UIFont monospacedFont(double size);
+
     // Family names of every known face in first-appearance order (the built-in catalogue, then
     // the installed fonts).
     static std::vector<std::string> familyNames();
