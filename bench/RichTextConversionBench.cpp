@@ -4,6 +4,7 @@
 // the HTML page through the parsing library with callbacks that do nothing: the floor under the
 // HTML reader on the same machine in the same minutes.
 
+#include "BenchMemory.h"
 #include "RichTextSamples.h"
 
 #include "platform/foundation/UserDefaults.h"
@@ -15,14 +16,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 
 #include <libxml/HTMLparser.h>
-#include <malloc.h>
 
 namespace {
 
@@ -44,36 +41,9 @@ const std::string& rtfSample()
     return sample;
 }
 
-// One "VmRSS:" / "VmHWM:" figure of /proc/self/status, in bytes.
-std::size_t statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::stoull(line.substr(length)) * 1024;
-    return 0;
-}
-
-// The peak resident growth of one call: freed memory goes back to the system first and the
-// kernel's high-water mark is reset, so the figure is this call's own.
-std::size_t peakGrowth(const std::function<void()>& work)
-{
-    malloc_trim(0);
-    {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-    }
-    const std::size_t before = statusBytes("VmRSS:");
-    work();
-    const std::size_t peak = statusBytes("VmHWM:");
-    return peak > before ? peak - before : 0;
-}
-
 void reportMemory(benchmark::State& state, std::size_t inputBytes, const std::function<void()>& work)
 {
-    state.counters["memory_x"] = double(peakGrowth(work)) / double(inputBytes);
+    state.counters["memory_x"] = double(bench::peakGrowth(work)) / double(inputBytes);
 }
 
 void installDefaults()
