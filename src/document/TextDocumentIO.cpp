@@ -174,7 +174,7 @@ bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
     // Every other extension is rich text.
     std::string rtf = decodeText(*bytes);
     paperColor_ = scanPaperColor(rtf);
-    if (rtf.find("\\trowd") != std::string::npos) {
+    if (findText(rtf, "\\trowd") != std::string_view::npos) {
         isRTFDocument_ = true;
         rtfText_ = "ThereAreTables!";
         originalRTF_ = std::move(*bytes);
