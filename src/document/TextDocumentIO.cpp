@@ -32,14 +32,6 @@ bool documentError(fd::Error* error, ErrorCode code, const fd::URL& url, const s
     return fd::fail(error, ErrorDomain, code, "'" + url.path() + "': " + reason);
 }
 
-// UTF-8 when the bytes are, else Windows-1252 (which decodes every byte).
-std::string decodeText(const fd::Data& bytes)
-{
-    if (fd::isValidUtf8(bytes))
-        return bytes;
-    return fd::decodeWindows1252ToUtf8(bytes);
-}
-
 std::string normalizeLineEndings(std::string_view text)
 {
     std::string out;
@@ -171,13 +163,27 @@ bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
         return true;
     }
 
-    // Every other extension is rich text.
-    std::string rtf = decodeText(*bytes);
-    paperColor_ = scanPaperColor(rtf);
+    // Every other extension is rich text. UTF-8 (nearly every RTF file is ASCII) is read where it
+    // lies; a copy is made only to decode other bytes or to cut the white paper colour out.
+    std::string decoded;
+    std::string_view rtf = *bytes;
+    if (!fd::isValidUtf8(rtf))
+        rtf = decoded = fd::decodeWindows1252ToUtf8(*bytes);
+    PaperColor paper = findPaperColor(rtf);
+    paperColor_ = std::move(paper.color);
+    if (paper.cutAt != std::string_view::npos) {
+        std::string cut(rtf);
+        cut.erase(paper.cutAt, PaperColor::WhiteControlWordLength);
+        rtf = decoded = std::move(cut);
+    }
     if (findText(rtf, "\\trowd") != std::string_view::npos) {
         isRTFDocument_ = true;
         rtfText_ = "ThereAreTables!";
+        // Kept to be saved as it was read; the text read goes on looking at them.
+        const bool inPlace = rtf.data() == bytes->data();
         originalRTF_ = std::move(*bytes);
+        if (inPlace)
+            rtf = *originalRTF_;
     }
     auto converter = richTextConverter();
     if (!converter)
@@ -189,7 +195,7 @@ bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
     if (!html)
         return documentError(error, Unreadable, url,
                              convertError.message.empty() ? "the file is not RTF that can be read" : convertError.message);
-    text_ = *html;
+    text_ = std::move(*html);
     return true;
 }
 
