@@ -641,9 +641,10 @@ std::string Build::run()
     attachments_.fileName = writer_.fileName();
     attachments_.forPrint = writer_.forPrint();
     attachments_.forEPub = writer_.forEPub();
-    // The markup is usually a few times longer than the text; pages of the reserve that are
-    // not written to take no memory, and a string that has to grow copies itself.
-    out_.reserve(4 * text_.size());
+    // The markup is a few bytes per character and, for the paragraph and span around them, a
+    // hundred or so per run. Pages of the reserve that are not written to take no memory,
+    // while a string that has to grow holds itself twice as it copies itself.
+    out_.reserve(4 * text_.size() + 128 * string_.runCount());
 
     // Paragraphs end at every "\n" and every "\r"; a last empty paragraph is not written.
     const char16_t* const text = text_.data();
