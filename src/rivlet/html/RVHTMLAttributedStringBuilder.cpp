@@ -172,6 +172,7 @@ void RVHTMLAttributedStringBuilder::build()
     bodyElement_.reset();
     currentTag_.reset();
     droppedBodyChildren_ = false;
+    inParts_.clear();
     compactAtLength_ = CompactionInterval;
     depth_ = skippedDepth_ = 0;
     breakBeforeInline_ = false;
@@ -180,6 +181,13 @@ void RVHTMLAttributedStringBuilder::build()
     RVHTMLParser parser(data_, options_.textEncodingName);
     parser.setDelegate(this);
     parser.parse();
+    if (!inParts_.empty()) {
+        // The parser stopped inside a block (it closes every element it started unless it gives
+        // up): a block's text is the result's only once the block ends, so none of it is kept.
+        const std::size_t length = inParts_.front().resultLength;
+        result_->deleteCharactersInRange({length, result_->length() - length});
+        inParts_.clear();
+    }
     damaged_ = parser.isDamaged();
     errors_ = parser.errors();
     // An unknown character set: nothing could be read, which is a failure, not empty text.
@@ -199,6 +207,7 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
     }
     std::shared_ptr<RVHTMLElement> element = RVHTMLElement::elementWithName(name, std::move(attributes), options_);
     std::shared_ptr<RVHTMLParserNode> previousLast;
+    std::shared_ptr<RVHTMLElement> parent = currentTag_;
     if (currentTag_) {
         element->inheritAttributesFromElement(*currentTag_);
         element->interpretAttributes();
@@ -222,6 +231,53 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
     currentTag_ = element;
     ++depth_;
     startHandler(*element);
+    if (parent)
+        childAdded(*parent, *element);
+}
+
+void RVHTMLAttributedStringBuilder::childAdded(RVHTMLElement& parent, RVHTMLElement& child)
+{
+    const auto shared = [&] { return std::static_pointer_cast<RVHTMLElement>(child.shared_from_this()); };
+    if (!inParts_.empty() && inParts_.back().element.get() == &parent) {
+        // The children before this one are finished (a whitespace text that the new child made
+        // layout of the source is gone already).
+        BlockInParts& block = inParts_.back();
+        block.element->appendFinishedChildrenRichText(*result_, block.parts, &child);
+        compactResultIfDue();
+        if (inParts_.size() < MaximumBlocksInParts && child.canAppendRichTextInParts()) {
+            const std::size_t length = result_->length();
+            if (block.element->beginChildRichText(*result_, block.parts, child)) {
+                BlockInParts inner{shared(), {}, length};
+                child.beginRichText(*result_, inner.parts, block.parts.depth);
+                inParts_.push_back(std::move(inner));
+            }
+        }
+        return;
+    }
+    // A block of the body, which would be flushed at its end; not when the tree is kept or each
+    // block is shown to a callback before its text is made.
+    if (&parent != bodyElement_.get() || keepTree_ || willFlushCallback_ || !child.canAppendRichTextInParts())
+        return;
+    BlockInParts block{shared(), {}, result_->length()};
+    beforeFlushedText(child);
+    child.beginRichText(*result_, block.parts, 0);
+    inParts_.push_back(std::move(block));
+}
+
+void RVHTMLAttributedStringBuilder::finishBlockInParts()
+{
+    BlockInParts block = std::move(inParts_.back());
+    inParts_.pop_back();
+    RVHTMLElement& element = *block.element;
+    element.appendFinishedChildrenRichText(*result_, block.parts, nullptr);
+    element.endRichText(*result_, block.parts);
+    if (inParts_.empty()) {
+        afterFlushedText(element);
+    } else {
+        // Its parent's walk is past it.
+        inParts_.back().element->removeChildNode(&element);
+        compactResultIfDue();
+    }
 }
 
 RVHTMLAttributedStringBuilder::TagCascade& RVHTMLAttributedStringBuilder::tagCascade(const RVHTMLElement& element)
@@ -410,8 +466,10 @@ void RVHTMLAttributedStringBuilder::didEndElement(std::string_view name)
         return;
     }
     endHandler(*currentTag_);
-    if (currentTag_->displayStyle() != RVHTMLElement::DisplayNone && bodyElement_ &&
-        (currentTag_ == bodyElement_ || currentTag_->parentNode() == bodyElement_))
+    if (!inParts_.empty() && inParts_.back().element == currentTag_)
+        finishBlockInParts();
+    else if (currentTag_->displayStyle() != RVHTMLElement::DisplayNone && bodyElement_ &&
+             (currentTag_ == bodyElement_ || currentTag_->parentNode() == bodyElement_))
         flush(*currentTag_);
 
     // The parser ends every element it started, so the names match; should they not, the
@@ -426,6 +484,16 @@ void RVHTMLAttributedStringBuilder::didEndElement(std::string_view name)
         element = currentTag_;
         closed = 1;
     }
+    // Blocks in parts closed along with it end with it.
+    const auto closedWithIt = [&](const RVHTMLElement* block) {
+        std::shared_ptr<RVHTMLElement> open = currentTag_;
+        for (std::size_t i = 0; open && i < closed; ++i, open = open->parentElementNode())
+            if (open.get() == block)
+                return true;
+        return false;
+    };
+    while (closed > 1 && !inParts_.empty() && closedWithIt(inParts_.back().element.get()))
+        finishBlockInParts();
     if (element == rootNode_)
         ignoreParseEvents_ = true;
     currentTag_ = element->parentElementNode();
@@ -447,6 +515,8 @@ void RVHTMLAttributedStringBuilder::foundCharacters(std::string_view text)
     currentTag_->addChildNode(element);
     if (currentTag_ == bodyElement_)
         flush(*element);
+    else
+        childAdded(*currentTag_, *element);
 }
 
 void RVHTMLAttributedStringBuilder::foundCDATA(std::string_view bytes)
@@ -469,6 +539,13 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
         return;
     if (willFlushCallback_)
         willFlushCallback_(element);
+    beforeFlushedText(element);
+    element.appendRichText(*result_);
+    afterFlushedText(element);
+}
+
+void RVHTMLAttributedStringBuilder::beforeFlushedText(const RVHTMLElement& element)
+{
     // Blocks directly in the body are paragraphs of their own even when no line break of the
     // source separates them from the text around them ("a<div>b</div>c", "<p>a</p><p>b</p>");
     // whitespace text between them adds no break of its own.
@@ -477,12 +554,10 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
     const bool whitespace = text && text->isWhitespace();
     if ((block || (breakBeforeInline_ && !whitespace)) && element.hasRichText() && !endsParagraph(*result_))
         appendEndOfParagraph(*result_);
-    element.appendRichText(*result_);
-    if (block)
-        breakBeforeInline_ = !endsParagraph(*result_);
-    else if (!whitespace || endsParagraph(*result_))
-        breakBeforeInline_ = false;
-    element.setDidOutput(true);
+}
+
+void RVHTMLAttributedStringBuilder::compactResultIfDue()
+{
     // The result's dictionary caches grow with it and hold dictionaries no run uses any more;
     // a long document starts them afresh now and then (they are only caches).
     if (result_->length() >= compactAtLength_) {
@@ -490,6 +565,19 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
         result_ = std::move(text);
         compactAtLength_ = result_->length() + CompactionInterval;
     }
+}
+
+void RVHTMLAttributedStringBuilder::afterFlushedText(RVHTMLElement& element)
+{
+    const bool block = element.displayStyle() != RVHTMLElement::DisplayInline;
+    const RVTextHTMLElement* text = element.asTextElement();
+    const bool whitespace = text && text->isWhitespace();
+    if (block)
+        breakBeforeInline_ = !endsParagraph(*result_);
+    else if (!whitespace || endsParagraph(*result_))
+        breakBeforeInline_ = false;
+    element.setDidOutput(true);
+    compactResultIfDue();
     if (keepTree_)
         return;
     element.removeAllChildNodes();

@@ -86,6 +86,26 @@ private:
     void startHandler(RVHTMLElement& element);
     void endHandler(RVHTMLElement& element);
     void flush(RVHTMLElement& element);
+    // The parts of flush before and after the element's own rich text.
+    void beforeFlushedText(const RVHTMLElement& element);
+    void afterFlushedText(RVHTMLElement& element);
+    // Starts the result's dictionary caches afresh when it has grown enough since the last time.
+    void compactResultIfDue();
+
+    // A block whose rich text is made in parts as it is read (RVHTMLElement::RichTextParts): a
+    // div of the body, and divs directly inside such a div. A long document wrapped in one div
+    // (as the editing page's content is) is then never held whole.
+    struct BlockInParts {
+        std::shared_ptr<RVHTMLElement> element;
+        RVHTMLElement::RichTextParts parts;
+        std::size_t resultLength = 0; // the result's length before anything of the block
+    };
+    static constexpr std::size_t MaximumBlocksInParts = 32;
+    // A child was added to `parent`: the finished children before it are made into rich text,
+    // and a child that can begins its own in parts.
+    void childAdded(RVHTMLElement& parent, RVHTMLElement& child);
+    // The innermost block in parts has ended (or was closed with an outer one).
+    void finishBlockInParts();
 
     std::string ownData_;
     std::string_view data_; // ownData_, or bytes the caller keeps
@@ -134,6 +154,7 @@ private:
     // A block was the last thing written to the body's text without ending its paragraph.
     bool breakBeforeInline_ = false;
     bool droppedBodyChildren_ = false;
+    std::vector<BlockInParts> inParts_; // outermost first
     // The result's length at which its dictionary caches are next started afresh.
     static constexpr std::size_t CompactionInterval = std::size_t{1} << 18;
     std::size_t compactAtLength_ = CompactionInterval;
