@@ -407,6 +407,30 @@ TEST_F(HTMLBuilder, BlocksReadInPartsGiveTheTextOfBlocksReadWhole)
     }
 }
 
+// Paragraphs with the same direction and alignment attributes share the style they make; each
+// still ends with exactly what its own attributes give.
+TEST_F(HTMLBuilder, DirectionAndAlignmentAttributesGiveEachParagraphItsOwn)
+{
+    const std::string paragraphs[] = {
+        "<div dir='rtl'>a</div>", "<div dir='ltr' align='center'>b</div>", "<div dir='rtl'>c</div>",
+        "<div align='right'>d</div>", "<div dir='auto' align='justify'>e</div>", "<div dir='rtl' align='center'>f</div>",
+        "<div dir='other'>g</div>", "<div dir='ltr' align='center'>h</div>", "<div dir='rtl'><b>i</b></div>",
+        "<div dir='auto' style='text-align:right'>j</div>", "<div dir='auto'>k</div>",
+    };
+    std::string all;
+    for (const auto& paragraph : paragraphs)
+        all += paragraph;
+    const auto together = initWithHTMLData(all);
+    ASSERT_TRUE(together);
+    std::size_t at = 0;
+    for (const auto& paragraph : paragraphs) {
+        const auto alone = initWithHTMLData(paragraph);
+        ASSERT_TRUE(alone) << paragraph;
+        EXPECT_EQ(together->attributesAtIndex(at), alone->attributesAtIndex(0)) << paragraph;
+        at += 2; // the letter and its paragraph end
+    }
+}
+
 // Runs styled inline alike, and elements of one tag, take the style sheet as it stands when they
 // are read: a style block between them applies to the later ones only; an id, a class or a
 // descendant rule still count.
