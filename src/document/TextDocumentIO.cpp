@@ -16,6 +16,7 @@
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 
 #include <array>
+#include <new>
 #include <string_view>
 
 namespace quill {
@@ -25,7 +26,7 @@ namespace fd = quill::platform::foundation;
 namespace {
 
 constexpr const char* ErrorDomain = "TextDocument";
-enum ErrorCode { Unreadable = 1, NotUTF8, NotAvailable, NoContent, NotEdited, MissingResource };
+enum ErrorCode { Unreadable = 1, NotUTF8, NotAvailable, NoContent, NotEdited, MissingResource, NotEnoughMemory };
 
 bool documentError(fd::Error* error, ErrorCode code, const fd::URL& url, const std::string& reason)
 {
@@ -121,6 +122,18 @@ void TextDocument::clearKindFlags()
 }
 
 bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
+{
+    // A document larger than the memory left is refused with a reason, as any other document
+    // that cannot be read; nothing of it is kept.
+    try {
+        return readContentsOfURL(url, error);
+    } catch (const std::bad_alloc&) {
+        clearKindFlags();
+        return documentError(error, NotEnoughMemory, url, "there is not enough memory to open the document");
+    }
+}
+
+bool TextDocument::readContentsOfURL(const fd::URL& url, fd::Error* error)
 {
     const std::string extension = fd::lowercasePathExtension(url.path());
     if (extension == "pdf" || extension == "scb")
@@ -262,6 +275,17 @@ std::optional<fd::Data> TextDocument::unEditedContents(const std::string& typeNa
 }
 
 std::optional<fd::Data> TextDocument::contentsForType(const std::string& typeName, fd::Error* error)
+{
+    // Without the memory to make the contents nothing is written: the file stays as it was.
+    try {
+        return makeContents(typeName, error);
+    } catch (const std::bad_alloc&) {
+        documentError(error, NotEnoughMemory, fileURL(), "there is not enough memory to save the document; the file was not changed");
+        return std::nullopt;
+    }
+}
+
+std::optional<fd::Data> TextDocument::makeContents(const std::string& typeName, fd::Error* error)
 {
     if (isMDDocument_ || isTeXDocument_ || isTextKind(typeName)) {
         // In the file's own encoding; one that became UTF-8 to keep a character stays UTF-8.
