@@ -43,10 +43,17 @@ std::optional<std::string> RivletRichTextConverter::htmlFromRTF(std::string_view
 }
 
 std::optional<fd::Data> RivletRichTextConverter::rtfFromHTML(std::string_view html, const DocumentAttributes& attributes,
-                                                             const std::string& documentName, fd::Error*)
+                                                             const std::string& documentName, fd::Error* error)
+{
+    return rtfFromHTMLPieces(std::span<const std::string_view>(&html, 1), attributes, documentName, error);
+}
+
+std::optional<fd::Data> RivletRichTextConverter::rtfFromHTMLPieces(std::span<const std::string_view> pieces,
+                                                                   const DocumentAttributes& attributes,
+                                                                   const std::string& documentName, fd::Error*)
 {
     // The reader takes the default font from the settings when one is set.
-    fd::MutableAttributedString text = initWithHTMLData(html).value_or(fd::MutableAttributedString());
+    fd::MutableAttributedString text = initWithHTMLData(pieces).value_or(fd::MutableAttributedString());
     if (text.length() > 0) {
         // Document attributes travel on the first character.
         const fd::Range first{0, 1};

@@ -14,6 +14,9 @@ public:
     std::optional<platform::foundation::Data> rtfFromHTML(std::string_view html, const DocumentAttributes& attributes,
                                                           const std::string& documentName,
                                                           platform::foundation::Error* error) override;
+    std::optional<platform::foundation::Data> rtfFromHTMLPieces(std::span<const std::string_view> pieces,
+                                                                const DocumentAttributes& attributes, const std::string& documentName,
+                                                                platform::foundation::Error* error) override;
 };
 
 } // namespace quill

@@ -18,6 +18,7 @@
 #include <array>
 #include <new>
 #include <string_view>
+#include <vector>
 
 namespace quill {
 
@@ -357,14 +358,16 @@ std::optional<fd::Data> TextDocument::richTextContents(bool blank, fd::Error* er
     }
 
     std::string html;
+    std::vector<std::string_view> pieces{html};
     if (!blank) {
         auto fromPage = webEditor() ? prepareHTML() : std::nullopt;
         if (fromPage) {
             html = std::move(*fromPage);
+            pieces = {html};
         } else if (!webEditor() || !text_.empty()) {
             // No page: the content is still in `text`. Like the page's content it goes inside a
-            // div, so that its top-level paragraphs keep their ends when read.
-            html = "<div>" + text_ + "</div>";
+            // div, so that its top-level paragraphs keep their ends when read (read in place).
+            pieces = {"<div>", text_, "</div>"};
         } else {
             documentError(error, NoContent, fileURL(), "the editing page gave no content, so nothing was saved");
             return std::nullopt;
@@ -391,7 +394,7 @@ std::optional<fd::Data> TextDocument::richTextContents(bool blank, fd::Error* er
 
     std::string documentName = fd::lastPathComponent(fileURL().path());
     fd::Error convertError;
-    auto rtf = converter->rtfFromHTML(html, attributes, documentName, &convertError);
+    auto rtf = converter->rtfFromHTMLPieces(pieces, attributes, documentName, &convertError);
     if (!rtf)
         documentError(error, NoContent, fileURL(), convertError.message.empty() ? "the document could not be written as RTF" : convertError.message);
     return rtf;

@@ -164,3 +164,42 @@ TEST(HTMLParser, AStartTagKeepsItsFirstAttributesOnly)
     const std::string expected = "<html><body><div first=a0 last=a255>'x'</div><p title=t>'after'</p></body></html>$";
     EXPECT_TRUE(counter.events == expected) << counter.events.substr(0, 300);
 }
+
+// A text given in pieces reads as the same text whole, wherever the pieces end: inside a tag, a
+// quoted value, an entity or a word; empty pieces change nothing.
+TEST(HTMLParser, PiecesReadAsOneText)
+{
+    const std::string html = "<div style=\"color:red\">caf&eacute; <b title='a>b'>bold</b> &#8220;q&#8221;<br>tail</div>";
+    const std::string whole = parse(html).events;
+    for (std::size_t first = 0; first <= html.size(); ++first) {
+        for (std::size_t second : {first, first + 1, first + 7, html.size()}) {
+            second = std::min(second, html.size());
+            Recorder recorder;
+            RVHTMLParser parser(std::vector<std::string_view>{std::string_view(html).substr(0, first), "",
+                                                              std::string_view(html).substr(first, second - first),
+                                                              std::string_view(html).substr(second)});
+            parser.setDelegate(&recorder);
+            EXPECT_TRUE(parser.parse());
+            EXPECT_EQ(recorder.events, whole) << first << " " << second;
+        }
+    }
+    // A start tag with more attributes than are kept, cut the same when it runs across pieces.
+    std::string crowded = "<p title='x'>a</p><div";
+    for (int i = 0; i < 300; ++i)
+        crowded += " a" + std::to_string(i) + "=\"v\"";
+    crowded += ">x</div><p>after</p>";
+    const std::string cut = parse(crowded).events;
+    for (std::size_t at : {std::size_t(1), std::size_t(18), std::size_t(19), std::size_t(20), std::size_t(500),
+                           std::size_t(501), crowded.size() - 20, crowded.size() - 1}) {
+        Recorder recorder;
+        RVHTMLParser parser(std::vector<std::string_view>{std::string_view(crowded).substr(0, at), std::string_view(crowded).substr(at)});
+        parser.setDelegate(&recorder);
+        parser.parse();
+        EXPECT_EQ(recorder.events, cut) << at;
+    }
+    Recorder empty;
+    RVHTMLParser nothing(std::vector<std::string_view>{"", ""});
+    nothing.setDelegate(&empty);
+    nothing.parse();
+    EXPECT_EQ(empty.events, parse("").events);
+}

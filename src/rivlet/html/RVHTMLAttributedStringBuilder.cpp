@@ -70,14 +70,17 @@ std::optional<std::string> attributeOf(const RVHTMLElement& element, std::string
 } // namespace
 
 RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(std::string data, RVHTMLBuilderOptions options)
-    : ownData_(std::move(data)), data_(ownData_), options_(std::move(options))
+    : ownData_(std::move(data)), data_{ownData_}, dataSize_(ownData_.size()), options_(std::move(options))
 {
     willFlushCallback_ = options_.willFlushBlockCallBack;
 }
 
-RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(BorrowedData, std::string_view data, RVHTMLBuilderOptions options)
-    : data_(data), options_(std::move(options))
+RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(BorrowedData, std::span<const std::string_view> pieces,
+                                                             RVHTMLBuilderOptions options)
+    : data_(pieces.begin(), pieces.end()), options_(std::move(options))
 {
+    for (std::string_view piece : data_)
+        dataSize_ += piece.size();
     willFlushCallback_ = options_.willFlushBlockCallBack;
 }
 
@@ -157,7 +160,7 @@ void RVHTMLAttributedStringBuilder::prepareDefaults()
 
 void RVHTMLAttributedStringBuilder::build()
 {
-    if (data_.empty())
+    if (dataSize_ == 0)
         return;
     prepareDefaults();
     result_.emplace();
@@ -166,8 +169,7 @@ void RVHTMLAttributedStringBuilder::build()
     // heap, and the pages not yet written take no memory. Bounded, so that a huge input asks
     // for no more address space than it may need; past that the text grows as it goes.
     static constexpr std::size_t MaximumReservedCharacters = std::size_t{1} << 25;
-    result_->reserve(std::min(data_.size(), MaximumReservedCharacters),
-                     std::min(data_.size(), MaximumReservedCharacters) / 16);
+    result_->reserve(std::min(dataSize_, MaximumReservedCharacters), std::min(dataSize_, MaximumReservedCharacters) / 16);
     rootNode_.reset();
     bodyElement_.reset();
     currentTag_.reset();
@@ -592,12 +594,18 @@ void RVHTMLAttributedStringBuilder::afterFlushedText(RVHTMLElement& element)
 std::optional<MutableAttributedString> initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options,
                                                         bool* inputWasDamaged)
 {
+    return initWithHTMLData(std::span<const std::string_view>(&data, 1), options, inputWasDamaged);
+}
+
+std::optional<MutableAttributedString> initWithHTMLData(std::span<const std::string_view> pieces, const RVHTMLBuilderOptions& options,
+                                                        bool* inputWasDamaged)
+{
     if (inputWasDamaged)
         *inputWasDamaged = false;
-    if (data.empty())
+    if (std::all_of(pieces.begin(), pieces.end(), [](std::string_view piece) { return piece.empty(); }))
         return std::nullopt;
     // The bytes outlive the builder here: they are read in place, not copied.
-    RVHTMLAttributedStringBuilder builder{RVHTMLAttributedStringBuilder::BorrowedData{}, data, options};
+    RVHTMLAttributedStringBuilder builder{RVHTMLAttributedStringBuilder::BorrowedData{}, pieces, options};
     auto result = builder.takeGeneratedAttributedString();
     if (inputWasDamaged)
         *inputWasDamaged = builder.inputWasDamaged();

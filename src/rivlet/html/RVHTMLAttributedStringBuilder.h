@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,10 +66,10 @@ public:
 
 private:
     friend std::optional<platform::foundation::MutableAttributedString>
-    initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options, bool* inputWasDamaged);
-    // Reads `data` in place; it must outlive the builder.
+    initWithHTMLData(std::span<const std::string_view> pieces, const RVHTMLBuilderOptions& options, bool* inputWasDamaged);
+    // Reads the pieces in place, as one text; they must outlive the builder.
     struct BorrowedData {};
-    RVHTMLAttributedStringBuilder(BorrowedData, std::string_view data, RVHTMLBuilderOptions options);
+    RVHTMLAttributedStringBuilder(BorrowedData, std::span<const std::string_view> pieces, RVHTMLBuilderOptions options);
 
     void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) override;
     void didEndElement(std::string_view name) override;
@@ -108,7 +109,8 @@ private:
     void finishBlockInParts();
 
     std::string ownData_;
-    std::string_view data_; // ownData_, or bytes the caller keeps
+    std::vector<std::string_view> data_; // ownData_, or pieces of one text the caller keeps
+    std::size_t dataSize_ = 0;
 
     RVHTMLBuilderOptions options_;
     double textScale_ = 1.0;
@@ -169,6 +171,9 @@ private:
 // platform form is left out, as no document attributes come out of HTML.
 std::optional<platform::foundation::MutableAttributedString>
 initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options = {}, bool* inputWasDamaged = nullptr);
+// The same for a text given in pieces, read as one without joining them.
+std::optional<platform::foundation::MutableAttributedString>
+initWithHTMLData(std::span<const std::string_view> pieces, const RVHTMLBuilderOptions& options = {}, bool* inputWasDamaged = nullptr);
 std::optional<platform::foundation::MutableAttributedString>
 initWithHTMLData_baseURL(std::string_view data, const std::optional<platform::foundation::URL>& baseURL,
                          bool* inputWasDamaged = nullptr);

@@ -139,7 +139,12 @@ struct RVHTMLParserCallbacks {
 };
 
 RVHTMLParser::RVHTMLParser(std::string_view data, std::optional<std::string> encodingName)
-    : data_(data), encodingName_(std::move(encodingName))
+    : pieces_{data}, encodingName_(std::move(encodingName))
+{
+}
+
+RVHTMLParser::RVHTMLParser(std::vector<std::string_view> pieces, std::optional<std::string> encodingName)
+    : pieces_(std::move(pieces)), encodingName_(std::move(encodingName))
 {
 }
 
@@ -191,18 +196,25 @@ bool RVHTMLParser::parse()
     // in which "<", quotes and names are single ASCII bytes.
     std::optional<std::string> limited;
     if (!encodingName_ || isASCIICompatible(*encodingName_))
-        limited = detail::withoutExcessAttributes(data_, MaximumAttributes);
-    const std::string_view input = limited ? std::string_view(*limited) : data_;
+        limited = detail::withoutExcessAttributes(pieces_, MaximumAttributes);
+    const std::vector<std::string_view> input = limited ? std::vector<std::string_view>{*limited} : pieces_;
 
-    std::size_t offset = 0;
+    // The pieces go in chunks, as one text; the chunk that ends the text says so (an empty text
+    // is one empty last chunk).
+    std::size_t remaining = 0;
+    for (std::string_view piece : input)
+        remaining += piece.size();
     StartTagRescan rescannedTag;
-    do {
-        const std::size_t length = std::min(ChunkSize, input.size() - offset);
-        const bool last = offset + length == input.size();
+    const auto feed = [&](const char* bytes, std::size_t length) {
+        remaining -= length;
         resumeStartTagSearch(context.get(), rescannedTag);
-        htmlParseChunk(context.get(), input.data() + offset, static_cast<int>(length), last ? 1 : 0);
-        offset += length;
-    } while (offset < input.size());
+        htmlParseChunk(context.get(), bytes, static_cast<int>(length), remaining == 0 ? 1 : 0);
+    };
+    if (remaining == 0)
+        feed("", 0);
+    for (std::string_view piece : input)
+        for (std::size_t offset = 0; offset < piece.size(); offset += ChunkSize)
+            feed(piece.data() + offset, std::min(ChunkSize, piece.size() - offset));
     return !damaged_;
 }
 

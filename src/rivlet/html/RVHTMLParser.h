@@ -33,6 +33,8 @@ class RVHTMLParser {
 public:
     // `encodingName` is an IANA character-set name; UTF-8 when absent.
     explicit RVHTMLParser(std::string_view data, std::optional<std::string> encodingName = std::nullopt);
+    // The same for a text given in pieces, read as one (no joined copy of them is made).
+    explicit RVHTMLParser(std::vector<std::string_view> pieces, std::optional<std::string> encodingName = std::nullopt);
 
     void setDelegate(RVHTMLParserDelegate* delegate) { delegate_ = delegate; }
 
@@ -55,7 +57,7 @@ public:
 private:
     friend struct RVHTMLParserCallbacks;
 
-    std::string_view data_;
+    std::vector<std::string_view> pieces_;
     std::optional<std::string> encodingName_;
     RVHTMLParserDelegate* delegate_ = nullptr;
     std::vector<RVHTMLParseError> errors_;
