@@ -7,7 +7,8 @@
 //
 // Saving (`quillaria resave FILE`, and every editor save): the page HTML of an RTF of plain
 // paragraphs with bold and italic runs (1, 4 and 16 MB) is read back into attributed text and
-// written as RTF; BM_SaveDocument is all of that as the document does it.
+// written as RTF; BM_SaveDocument is all of that as the document does it, and
+// BM_Save0ParserAlone the parsing library alone over that HTML.
 //
 // "memory_x" is the peak memory growth of one run as a multiple of the RTF file's size;
 // "s_per_mb" the time per megabyte (2^20 bytes) of that file, in seconds ("m": milliseconds).
@@ -26,7 +27,9 @@
 #include "rtf/KUIRTFWriter.h"
 
 #include <benchmark/benchmark.h>
+#include <libxml/HTMLparser.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -190,6 +193,32 @@ std::unique_ptr<TextDocument> openRunsDocument(std::int64_t megabytes)
     return doc;
 }
 
+// The parsing library alone over the same HTML, fed as the reader feeds it, with callbacks that
+// do nothing: the floor under the HTML reader.
+void BM_Save0ParserAlone(benchmark::State& state)
+{
+    auto doc = openRunsDocument(state.range(0));
+    const std::string html = "<div>" + doc->text() + "</div>";
+    constexpr std::size_t ChunkSize = 64 * 1024;
+    htmlSAXHandler sax{};
+    sax.startElement = [](void*, const xmlChar*, const xmlChar**) {};
+    sax.endElement = [](void*, const xmlChar*) {};
+    sax.characters = [](void*, const xmlChar*, int) {};
+    sax.ignorableWhitespace = sax.characters;
+    sax.initialized = XML_SAX2_MAGIC;
+    for (auto _ : state) {
+        htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+        htmlCtxtUseOptions(context, HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
+        for (std::size_t offset = 0; offset < html.size(); offset += ChunkSize) {
+            const std::size_t length = std::min(ChunkSize, html.size() - offset);
+            htmlParseChunk(context, html.data() + offset, static_cast<int>(length), offset + length == html.size());
+        }
+        htmlFreeParserCtxt(context);
+    }
+    report(state, runsSample(state.range(0)).size(), 0);
+    state.counters["html_mb"] = double(html.size()) / (1 << 20);
+}
+
 void BM_Save1HTMLToAttributedString(benchmark::State& state)
 {
     auto doc = openRunsDocument(state.range(0));
@@ -231,6 +260,7 @@ BENCHMARK(BM_Open4TableScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open5RTFToAttributedString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Open6AttributedStringToHTML)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OpenDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save0ParserAlone)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save1HTMLToAttributedString)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save2AttributedStringToRTF)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveDocument)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
