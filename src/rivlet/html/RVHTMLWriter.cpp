@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/URL.h"
 #include "rivlet/html/NSAttributedStringHTML.h"
@@ -503,7 +504,7 @@ struct KeyHash {
 // that pages of its reserve that are never written to still take no memory.
 class Output {
 public:
-    void reserve(std::size_t size) { buffer_.reserve(size); }
+    void reserve(std::size_t size) { platform::foundation::reserveLarge(buffer_, size); }
     std::size_t size() const { return used_; }
     // Inlined, so that a literal's copy is a few stores of known size rather than a call.
     [[gnu::always_inline]] Output& operator+=(std::string_view text)
