@@ -13,7 +13,7 @@
 // "memory_x" is the peak memory growth of one run as a multiple of the RTF file's size;
 // "s_per_mb" the time per megabyte (2^20 bytes) of that file, in seconds ("m": milliseconds).
 
-#include "BenchMemory.h"
+#include "BenchSupport.h"
 #include "RichTextSamples.h"
 
 #include "document/PaperColorScan.h"
@@ -27,9 +27,7 @@
 #include "rtf/KUIRTFWriter.h"
 
 #include <benchmark/benchmark.h>
-#include <libxml/HTMLparser.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -199,22 +197,8 @@ void BM_Save0ParserAlone(benchmark::State& state)
 {
     auto doc = openRunsDocument(state.range(0));
     const std::string html = "<div>" + doc->text() + "</div>";
-    constexpr std::size_t ChunkSize = 64 * 1024;
-    htmlSAXHandler sax{};
-    sax.startElement = [](void*, const xmlChar*, const xmlChar**) {};
-    sax.endElement = [](void*, const xmlChar*) {};
-    sax.characters = [](void*, const xmlChar*, int) {};
-    sax.ignorableWhitespace = sax.characters;
-    sax.initialized = XML_SAX2_MAGIC;
-    for (auto _ : state) {
-        htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
-        htmlCtxtUseOptions(context, HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
-        for (std::size_t offset = 0; offset < html.size(); offset += ChunkSize) {
-            const std::size_t length = std::min(ChunkSize, html.size() - offset);
-            htmlParseChunk(context, html.data() + offset, static_cast<int>(length), offset + length == html.size());
-        }
-        htmlFreeParserCtxt(context);
-    }
+    for (auto _ : state)
+        bench::parseWithLibraryAlone(html);
     report(state, runsSample(state.range(0)).size(), 0);
     state.counters["html_mb"] = double(html.size()) / (1 << 20);
 }

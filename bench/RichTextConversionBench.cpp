@@ -4,7 +4,7 @@
 // the HTML page through the parsing library with callbacks that do nothing: the floor under the
 // HTML reader on the same machine in the same minutes.
 
-#include "BenchMemory.h"
+#include "BenchSupport.h"
 #include "RichTextSamples.h"
 
 #include "platform/foundation/UserDefaults.h"
@@ -15,11 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 
-#include <libxml/HTMLparser.h>
 
 namespace {
 
@@ -67,26 +65,12 @@ void BM_HTMLToAttributedString(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * html.size()));
 }
 
-// libxml2's push parser alone, fed as the builder feeds it (64 KB chunks, the same options).
+// libxml2's push parser alone, fed as the builder feeds it.
 void BM_HTMLParserAlone(benchmark::State& state)
 {
     const std::string& html = htmlSample();
-    constexpr std::size_t ChunkSize = 64 * 1024;
-    htmlSAXHandler sax{};
-    sax.startElement = [](void*, const xmlChar*, const xmlChar**) {};
-    sax.endElement = [](void*, const xmlChar*) {};
-    sax.characters = [](void*, const xmlChar*, int) {};
-    sax.ignorableWhitespace = sax.characters;
-    sax.initialized = XML_SAX2_MAGIC;
-    for (auto _ : state) {
-        htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
-        htmlCtxtUseOptions(context, HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
-        for (std::size_t offset = 0; offset < html.size(); offset += ChunkSize) {
-            const std::size_t length = std::min(ChunkSize, html.size() - offset);
-            htmlParseChunk(context, html.data() + offset, static_cast<int>(length), offset + length == html.size());
-        }
-        htmlFreeParserCtxt(context);
-    }
+    for (auto _ : state)
+        bench::parseWithLibraryAlone(html);
     state.SetBytesProcessed(std::int64_t(state.iterations() * html.size()));
 }
 
