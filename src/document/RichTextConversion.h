@@ -27,6 +27,13 @@ public:
     // nothing, with the reason, when the text is not RTF that can be read.
     virtual std::optional<std::string> htmlFromRTF(std::string_view rtf, const std::string& documentName,
                                                    platform::foundation::Error* error) = 0;
+    // The same for an RTF text that nothing else needs: a converter may let go of it once it has
+    // read it, before it writes the HTML. Unless overridden, as htmlFromRTF.
+    virtual std::optional<std::string> htmlFromOwnedRTF(std::string rtf, const std::string& documentName,
+                                                        platform::foundation::Error* error)
+    {
+        return htmlFromRTF(rtf, documentName, error);
+    }
     // The RTF file of the document HTML with the document attributes applied; an empty HTML
     // text is an empty document.
     virtual std::optional<platform::foundation::Data> rtfFromHTML(std::string_view html, const DocumentAttributes& attributes,

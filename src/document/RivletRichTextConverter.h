@@ -11,6 +11,8 @@ class RivletRichTextConverter : public RichTextConverter {
 public:
     std::optional<std::string> htmlFromRTF(std::string_view rtf, const std::string& documentName,
                                            platform::foundation::Error* error) override;
+    std::optional<std::string> htmlFromOwnedRTF(std::string rtf, const std::string& documentName,
+                                                platform::foundation::Error* error) override;
     std::optional<platform::foundation::Data> rtfFromHTML(std::string_view html, const DocumentAttributes& attributes,
                                                           const std::string& documentName,
                                                           platform::foundation::Error* error) override;

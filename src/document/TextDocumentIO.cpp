@@ -202,10 +202,20 @@ bool TextDocument::readContentsOfURL(const fd::URL& url, fd::Error* error)
     auto converter = richTextConverter();
     if (!converter)
         return documentError(error, NotAvailable, url, "RTF conversion is not available yet");
-    // The conversion runs on a high-priority queue while the reading thread waits.
+    // The conversion runs on a high-priority queue while the reading thread waits. Without
+    // tables nothing needs the text after it is read: the converter takes it, and the file's
+    // bytes go with it.
     std::optional<std::string> html;
     fd::Error convertError;
-    fd::globalQueue(fd::QueuePriority::High).sync([&] { html = converter->htmlFromRTF(rtf, url.lastPathComponent(), &convertError); });
+    std::string owned;
+    if (!isRTFDocument_) {
+        owned = rtf.data() == bytes->data() ? std::string(std::move(*bytes)) : std::move(decoded);
+        bytes.reset();
+    }
+    fd::globalQueue(fd::QueuePriority::High).sync([&] {
+        html = isRTFDocument_ ? converter->htmlFromRTF(rtf, url.lastPathComponent(), &convertError)
+                              : converter->htmlFromOwnedRTF(std::move(owned), url.lastPathComponent(), &convertError);
+    });
     if (!html)
         return documentError(error, Unreadable, url,
                              convertError.message.empty() ? "the file is not RTF that can be read" : convertError.message);
