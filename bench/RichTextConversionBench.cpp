@@ -4,6 +4,7 @@
 // the HTML page through the parsing library with callbacks that do nothing: the floor under the
 // HTML reader on the same machine in the same minutes.
 
+#include "BenchSupport.h"
 #include "RichTextSamples.h"
 
 #include "platform/foundation/UserDefaults.h"
@@ -14,15 +15,9 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <string>
 
-#include <libxml/HTMLparser.h>
-#include <malloc.h>
 
 namespace {
 
@@ -44,36 +39,9 @@ const std::string& rtfSample()
     return sample;
 }
 
-// One "VmRSS:" / "VmHWM:" figure of /proc/self/status, in bytes.
-std::size_t statusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line))
-        if (line.compare(0, length, field) == 0)
-            return std::stoull(line.substr(length)) * 1024;
-    return 0;
-}
-
-// The peak resident growth of one call: freed memory goes back to the system first and the
-// kernel's high-water mark is reset, so the figure is this call's own.
-std::size_t peakGrowth(const std::function<void()>& work)
-{
-    malloc_trim(0);
-    {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-    }
-    const std::size_t before = statusBytes("VmRSS:");
-    work();
-    const std::size_t peak = statusBytes("VmHWM:");
-    return peak > before ? peak - before : 0;
-}
-
 void reportMemory(benchmark::State& state, std::size_t inputBytes, const std::function<void()>& work)
 {
-    state.counters["memory_x"] = double(peakGrowth(work)) / double(inputBytes);
+    state.counters["memory_x"] = double(bench::peakGrowth(work)) / double(inputBytes);
 }
 
 void installDefaults()
@@ -97,26 +65,12 @@ void BM_HTMLToAttributedString(benchmark::State& state)
     state.SetBytesProcessed(std::int64_t(state.iterations() * html.size()));
 }
 
-// libxml2's push parser alone, fed as the builder feeds it (64 KB chunks, the same options).
+// libxml2's push parser alone, fed as the builder feeds it.
 void BM_HTMLParserAlone(benchmark::State& state)
 {
     const std::string& html = htmlSample();
-    constexpr std::size_t ChunkSize = 64 * 1024;
-    htmlSAXHandler sax{};
-    sax.startElement = [](void*, const xmlChar*, const xmlChar**) {};
-    sax.endElement = [](void*, const xmlChar*) {};
-    sax.characters = [](void*, const xmlChar*, int) {};
-    sax.ignorableWhitespace = sax.characters;
-    sax.initialized = XML_SAX2_MAGIC;
-    for (auto _ : state) {
-        htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&sax, nullptr, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
-        htmlCtxtUseOptions(context, HTML_PARSE_NONET | HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
-        for (std::size_t offset = 0; offset < html.size(); offset += ChunkSize) {
-            const std::size_t length = std::min(ChunkSize, html.size() - offset);
-            htmlParseChunk(context, html.data() + offset, static_cast<int>(length), offset + length == html.size());
-        }
-        htmlFreeParserCtxt(context);
-    }
+    for (auto _ : state)
+        bench::parseWithLibraryAlone(html);
     state.SetBytesProcessed(std::int64_t(state.iterations() * html.size()));
 }
 

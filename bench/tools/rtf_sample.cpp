@@ -1,6 +1,9 @@
-// The helper of bench/compare-rtf: writes the generated RTF sample to a file, or reads an RTF
-// file through the RTF reader and the HTML writer and writes the HTML to standard output.
-//   quill_rtf_sample --write-sample FILE [MEGABYTES]
+// The helper of bench/compare-rtf and bench/whole-process: writes a generated RTF sample to a
+// file, or reads an RTF file through the RTF reader and the HTML writer and writes the HTML to
+// standard output. The kinds of sample: "mixed" (the default, the benchmarks' 20 MB sample),
+// "office" (an office suite's form, with tables) and "runs" (plain paragraphs of bold and italic
+// runs).
+//   quill_rtf_sample --write-sample FILE [MEGABYTES [KIND]]
 //   quill_rtf_sample --to-html FILE
 
 #include "../RichTextSamples.h"
@@ -20,7 +23,7 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: quill_rtf_sample --write-sample FILE [MEGABYTES] | --to-html FILE\n");
+    std::fprintf(stderr, "usage: quill_rtf_sample --write-sample FILE [MEGABYTES [mixed|office|runs]] | --to-html FILE\n");
     return 2;
 }
 
@@ -36,7 +39,17 @@ int main(int argc, char** argv)
         const long megabytes = argc > 3 ? std::strtol(argv[3], nullptr, 10) : 20;
         if (megabytes <= 0 || megabytes > 1024)
             return usage();
-        const std::string rtf = quill::bench::makeRTFSample(std::size_t(megabytes) << 20);
+        const std::string kind = argc > 4 ? argv[4] : "mixed";
+        const std::size_t bytes = std::size_t(megabytes) << 20;
+        std::string rtf;
+        if (kind == "mixed")
+            rtf = quill::bench::makeRTFSample(bytes);
+        else if (kind == "office")
+            rtf = quill::bench::makeWordProcessorRTFSample(bytes);
+        else if (kind == "runs")
+            rtf = quill::bench::makeRunsRTFSample(bytes);
+        else
+            return usage();
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out.write(rtf.data(), std::streamsize(rtf.size()));
         if (!out) {

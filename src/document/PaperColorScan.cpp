@@ -3,7 +3,7 @@
 #include "platform/foundation/Format.h"
 
 #include <cstdint>
-#include <string_view>
+#include <cstring>
 
 namespace quill {
 
@@ -11,20 +11,17 @@ namespace {
 
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The first occurrence of `word` (which starts with a backslash) that is a control word: its
-// backslash not escaped by another one, and no letter right after it.
-std::size_t findControlWord(const std::string& rtf, std::string_view word)
+// Whether the backslash at `pos` starts a control word: it is not escaped by another one.
+bool unescaped(std::string_view rtf, std::size_t pos)
 {
-    for (std::size_t pos = rtf.find(word); pos != std::string::npos; pos = rtf.find(word, pos + 1)) {
-        std::size_t backslashes = 0;
-        while (backslashes < pos && rtf[pos - 1 - backslashes] == '\\')
-            ++backslashes;
-        std::size_t after = pos + word.size();
-        if (backslashes % 2 == 0 && (after >= rtf.size() || !isLetter(rtf[after])))
-            return pos;
-    }
-    return std::string::npos;
+    std::size_t backslashes = 0;
+    while (backslashes < pos && rtf[pos - 1 - backslashes] == '\\')
+        ++backslashes;
+    return backslashes % 2 == 0;
 }
+
+// Whether no letter follows `end` (the control word ends there).
+bool wordEndsAt(std::string_view rtf, std::size_t end) { return end >= rtf.size() || !isLetter(rtf[end]); }
 
 // The leading decimal integer of `text` after white space, with an optional sign; digits past
 // the range saturate; 0 when there is none.
@@ -44,24 +41,50 @@ std::int64_t leadingInteger(std::string_view text)
 
 } // namespace
 
-std::string scanPaperColor(std::string& rtf)
+std::size_t findText(std::string_view text, std::string_view part, std::size_t from)
 {
-    constexpr std::string_view white = "\\papercolorFFFFFF";
-    if (auto pos = findControlWord(rtf, white); pos != std::string::npos) {
-        rtf.erase(pos, white.size());
-        return "FFFFFF";
-    }
+    if (from > text.size())
+        return std::string_view::npos;
+    if (part.empty())
+        return from;
+    const void* found = memmem(text.data() + from, text.size() - from, part.data(), part.size());
+    return found ? std::size_t(static_cast<const char*>(found) - text.data()) : std::string_view::npos;
+}
+
+PaperColor findPaperColor(std::string_view rtf)
+{
+    // One pass over the text: the first "\papercolorFFFFFF" wins wherever it is; else the first
+    // "\papercolor" with a number.
     constexpr std::string_view word = "\\papercolor";
-    auto pos = findControlWord(rtf, word);
-    if (pos == std::string::npos)
-        return "FFFFFF";
+    constexpr std::string_view white = "FFFFFF";
+    static_assert(word.size() + white.size() == PaperColor::WhiteControlWordLength);
+    std::size_t numbered = std::string_view::npos;
+    for (std::size_t pos = findText(rtf, word); pos != std::string_view::npos; pos = findText(rtf, word, pos + 1)) {
+        if (!unescaped(rtf, pos))
+            continue;
+        const std::size_t after = pos + word.size();
+        if (rtf.substr(after, white.size()) == white && wordEndsAt(rtf, after + white.size()))
+            return {"FFFFFF", pos};
+        if (numbered == std::string_view::npos && wordEndsAt(rtf, after))
+            numbered = pos;
+    }
+    if (numbered == std::string_view::npos)
+        return {"FFFFFF"};
     // The number sits within the 10 characters after the word (12 when the file has "}\n"
     // anywhere, as the files written with a line break after the group do).
-    std::size_t start = pos + word.size();
-    std::size_t length = 10 + (rtf.find("}\n") != std::string::npos ? 2 : 0);
-    std::uint32_t stored = static_cast<std::uint32_t>(static_cast<std::uint64_t>(leadingInteger(std::string_view(rtf).substr(start, length))) & 0xFFFFFF);
+    std::size_t start = numbered + word.size();
+    std::size_t length = 10 + (findText(rtf, "}\n") != std::string_view::npos ? 2 : 0);
+    std::uint32_t stored = static_cast<std::uint32_t>(static_cast<std::uint64_t>(leadingInteger(rtf.substr(start, length))) & 0xFFFFFF);
     std::uint32_t blue = stored >> 16, green = (stored >> 8) & 0xFF, red = stored & 0xFF;
-    return platform::foundation::format("%06lX", static_cast<long>(red << 16 | green << 8 | blue));
+    return {platform::foundation::format("%06lX", static_cast<long>(red << 16 | green << 8 | blue))};
+}
+
+std::string scanPaperColor(std::string& rtf)
+{
+    PaperColor paper = findPaperColor(rtf);
+    if (paper.cutAt != std::string_view::npos)
+        rtf.erase(paper.cutAt, PaperColor::WhiteControlWordLength);
+    return std::move(paper.color);
 }
 
 } // namespace quill

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,11 +27,31 @@ public:
     // nothing, with the reason, when the text is not RTF that can be read.
     virtual std::optional<std::string> htmlFromRTF(std::string_view rtf, const std::string& documentName,
                                                    platform::foundation::Error* error) = 0;
+    // The same for an RTF text that nothing else needs: a converter may let go of it once it has
+    // read it, before it writes the HTML. Unless overridden, as htmlFromRTF.
+    virtual std::optional<std::string> htmlFromOwnedRTF(std::string rtf, const std::string& documentName,
+                                                        platform::foundation::Error* error)
+    {
+        return htmlFromRTF(rtf, documentName, error);
+    }
     // The RTF file of the document HTML with the document attributes applied; an empty HTML
     // text is an empty document.
     virtual std::optional<platform::foundation::Data> rtfFromHTML(std::string_view html, const DocumentAttributes& attributes,
                                                                   const std::string& documentName,
                                                                   platform::foundation::Error* error) = 0;
+    // The same for document HTML given in pieces that read as one text (the document's HTML
+    // between a div's tags): a converter that reads them in place makes no joined copy of a long
+    // document. Unless overridden, the pieces are joined.
+    virtual std::optional<platform::foundation::Data> rtfFromHTMLPieces(std::span<const std::string_view> pieces,
+                                                                        const DocumentAttributes& attributes,
+                                                                        const std::string& documentName,
+                                                                        platform::foundation::Error* error)
+    {
+        std::string html;
+        for (std::string_view piece : pieces)
+            html += piece;
+        return rtfFromHTML(html, attributes, documentName, error);
+    }
 };
 
 // The process-wide converter: the application's own chain unless another one (a test's) is

@@ -23,6 +23,20 @@ bool looksLikeRTF(std::string_view text)
     return start != std::string_view::npos && text.substr(start, 5) == "{\\rtf";
 }
 
+// The HTML of `rtf`; `owner`, when given, holds the text and is emptied once it is read: the
+// HTML, several times its size, is written without it.
+std::optional<std::string> htmlOf(std::string_view rtf, std::string* owner, const std::string& documentName, fd::Error* error)
+{
+    if (!looksLikeRTF(rtf)) {
+        fd::fail(error, "RichText", 1, "the file is not RTF");
+        return std::nullopt;
+    }
+    fd::AttributedString text = KUIRTFReader::parseRTFString(rtf, documentName);
+    if (owner)
+        std::string().swap(*owner);
+    return htmlString(text, false, false, false, documentName, false);
+}
+
 std::optional<std::string> dataFolder()
 {
     auto folder = platform::kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
@@ -34,19 +48,27 @@ std::optional<std::string> dataFolder()
 std::optional<std::string> RivletRichTextConverter::htmlFromRTF(std::string_view rtf, const std::string& documentName,
                                                                 fd::Error* error)
 {
-    if (!looksLikeRTF(rtf)) {
-        fd::fail(error, "RichText", 1, "the file is not RTF");
-        return std::nullopt;
-    }
-    fd::AttributedString text = KUIRTFReader::parseRTFString(rtf, documentName);
-    return htmlString(text, false, false, false, documentName, false);
+    return htmlOf(rtf, nullptr, documentName, error);
+}
+
+std::optional<std::string> RivletRichTextConverter::htmlFromOwnedRTF(std::string rtf, const std::string& documentName,
+                                                                     fd::Error* error)
+{
+    return htmlOf(rtf, &rtf, documentName, error);
 }
 
 std::optional<fd::Data> RivletRichTextConverter::rtfFromHTML(std::string_view html, const DocumentAttributes& attributes,
-                                                             const std::string& documentName, fd::Error*)
+                                                             const std::string& documentName, fd::Error* error)
+{
+    return rtfFromHTMLPieces(std::span<const std::string_view>(&html, 1), attributes, documentName, error);
+}
+
+std::optional<fd::Data> RivletRichTextConverter::rtfFromHTMLPieces(std::span<const std::string_view> pieces,
+                                                                   const DocumentAttributes& attributes,
+                                                                   const std::string& documentName, fd::Error*)
 {
     // The reader takes the default font from the settings when one is set.
-    fd::MutableAttributedString text = initWithHTMLData(html).value_or(fd::MutableAttributedString());
+    fd::MutableAttributedString text = initWithHTMLData(pieces).value_or(fd::MutableAttributedString());
     if (text.length() > 0) {
         // Document attributes travel on the first character.
         const fd::Range first{0, 1};

@@ -11,9 +11,14 @@ class RivletRichTextConverter : public RichTextConverter {
 public:
     std::optional<std::string> htmlFromRTF(std::string_view rtf, const std::string& documentName,
                                            platform::foundation::Error* error) override;
+    std::optional<std::string> htmlFromOwnedRTF(std::string rtf, const std::string& documentName,
+                                                platform::foundation::Error* error) override;
     std::optional<platform::foundation::Data> rtfFromHTML(std::string_view html, const DocumentAttributes& attributes,
                                                           const std::string& documentName,
                                                           platform::foundation::Error* error) override;
+    std::optional<platform::foundation::Data> rtfFromHTMLPieces(std::span<const std::string_view> pieces,
+                                                                const DocumentAttributes& attributes, const std::string& documentName,
+                                                                platform::foundation::Error* error) override;
 };
 
 } // namespace quill

@@ -139,6 +139,9 @@ private:
     std::shared_ptr<WebEditorViewController> webEditor() const;
     std::shared_ptr<platform::web::DMWebView> editorWebView() const;
     std::optional<std::string> pullPageContent();
+    // readFromURL and contentsForType, which turn a failed allocation into an error.
+    bool readContentsOfURL(const platform::foundation::URL& url, platform::foundation::Error* error);
+    std::optional<platform::foundation::Data> makeContents(const std::string& typeName, platform::foundation::Error* error);
     std::optional<platform::foundation::Data> richTextContents(bool blank, platform::foundation::Error* error);
     std::optional<platform::foundation::Data> unEditedContents(const std::string& typeName, platform::foundation::Error* error);
     std::shared_ptr<platform::kestrin::KUIDocumentViewController> keep(EditorClass editorClass);

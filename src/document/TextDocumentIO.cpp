@@ -16,7 +16,9 @@
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 
 #include <array>
+#include <new>
 #include <string_view>
+#include <vector>
 
 namespace quill {
 
@@ -25,19 +27,11 @@ namespace fd = quill::platform::foundation;
 namespace {
 
 constexpr const char* ErrorDomain = "TextDocument";
-enum ErrorCode { Unreadable = 1, NotUTF8, NotAvailable, NoContent, NotEdited, MissingResource };
+enum ErrorCode { Unreadable = 1, NotUTF8, NotAvailable, NoContent, NotEdited, MissingResource, NotEnoughMemory };
 
 bool documentError(fd::Error* error, ErrorCode code, const fd::URL& url, const std::string& reason)
 {
     return fd::fail(error, ErrorDomain, code, "'" + url.path() + "': " + reason);
-}
-
-// UTF-8 when the bytes are, else Windows-1252 (which decodes every byte).
-std::string decodeText(const fd::Data& bytes)
-{
-    if (fd::isValidUtf8(bytes))
-        return bytes;
-    return fd::decodeWindows1252ToUtf8(bytes);
 }
 
 std::string normalizeLineEndings(std::string_view text)
@@ -130,6 +124,18 @@ void TextDocument::clearKindFlags()
 
 bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
 {
+    // A document larger than the memory left is refused with a reason, as any other document
+    // that cannot be read; nothing of it is kept.
+    try {
+        return readContentsOfURL(url, error);
+    } catch (const std::bad_alloc&) {
+        clearKindFlags();
+        return documentError(error, NotEnoughMemory, url, "there is not enough memory to open the document");
+    }
+}
+
+bool TextDocument::readContentsOfURL(const fd::URL& url, fd::Error* error)
+{
     const std::string extension = fd::lowercasePathExtension(url.path());
     if (extension == "pdf" || extension == "scb")
         return documentError(error, Unreadable, url, "PDF and scribble files are not opened as text documents");
@@ -171,25 +177,49 @@ bool TextDocument::readFromURL(const fd::URL& url, fd::Error* error)
         return true;
     }
 
-    // Every other extension is rich text.
-    std::string rtf = decodeText(*bytes);
-    paperColor_ = scanPaperColor(rtf);
-    if (rtf.find("\\trowd") != std::string::npos) {
+    // Every other extension is rich text. UTF-8 (nearly every RTF file is ASCII) is read where it
+    // lies; a copy is made only to decode other bytes or to cut the white paper colour out.
+    std::string decoded;
+    std::string_view rtf = *bytes;
+    if (!fd::isValidUtf8(rtf))
+        rtf = decoded = fd::decodeWindows1252ToUtf8(*bytes);
+    PaperColor paper = findPaperColor(rtf);
+    paperColor_ = std::move(paper.color);
+    if (paper.cutAt != std::string_view::npos) {
+        std::string cut(rtf);
+        cut.erase(paper.cutAt, PaperColor::WhiteControlWordLength);
+        rtf = decoded = std::move(cut);
+    }
+    if (findText(rtf, "\\trowd") != std::string_view::npos) {
         isRTFDocument_ = true;
         rtfText_ = "ThereAreTables!";
+        // Kept to be saved as it was read; the text read goes on looking at them.
+        const bool inPlace = rtf.data() == bytes->data();
         originalRTF_ = std::move(*bytes);
+        if (inPlace)
+            rtf = *originalRTF_;
     }
     auto converter = richTextConverter();
     if (!converter)
         return documentError(error, NotAvailable, url, "RTF conversion is not available yet");
-    // The conversion runs on a high-priority queue while the reading thread waits.
+    // The conversion runs on a high-priority queue while the reading thread waits. Without
+    // tables nothing needs the text after it is read: the converter takes it, and the file's
+    // bytes go with it.
     std::optional<std::string> html;
     fd::Error convertError;
-    fd::globalQueue(fd::QueuePriority::High).sync([&] { html = converter->htmlFromRTF(rtf, url.lastPathComponent(), &convertError); });
+    std::string owned;
+    if (!isRTFDocument_) {
+        owned = rtf.data() == bytes->data() ? std::string(std::move(*bytes)) : std::move(decoded);
+        bytes.reset();
+    }
+    fd::globalQueue(fd::QueuePriority::High).sync([&] {
+        html = isRTFDocument_ ? converter->htmlFromRTF(rtf, url.lastPathComponent(), &convertError)
+                              : converter->htmlFromOwnedRTF(std::move(owned), url.lastPathComponent(), &convertError);
+    });
     if (!html)
         return documentError(error, Unreadable, url,
                              convertError.message.empty() ? "the file is not RTF that can be read" : convertError.message);
-    text_ = *html;
+    text_ = std::move(*html);
     return true;
 }
 
@@ -256,6 +286,17 @@ std::optional<fd::Data> TextDocument::unEditedContents(const std::string& typeNa
 }
 
 std::optional<fd::Data> TextDocument::contentsForType(const std::string& typeName, fd::Error* error)
+{
+    // Without the memory to make the contents nothing is written: the file stays as it was.
+    try {
+        return makeContents(typeName, error);
+    } catch (const std::bad_alloc&) {
+        documentError(error, NotEnoughMemory, fileURL(), "there is not enough memory to save the document; the file was not changed");
+        return std::nullopt;
+    }
+}
+
+std::optional<fd::Data> TextDocument::makeContents(const std::string& typeName, fd::Error* error)
 {
     if (isMDDocument_ || isTeXDocument_ || isTextKind(typeName)) {
         // In the file's own encoding; one that became UTF-8 to keep a character stays UTF-8.
@@ -327,14 +368,16 @@ std::optional<fd::Data> TextDocument::richTextContents(bool blank, fd::Error* er
     }
 
     std::string html;
+    std::vector<std::string_view> pieces{html};
     if (!blank) {
         auto fromPage = webEditor() ? prepareHTML() : std::nullopt;
         if (fromPage) {
             html = std::move(*fromPage);
+            pieces = {html};
         } else if (!webEditor() || !text_.empty()) {
             // No page: the content is still in `text`. Like the page's content it goes inside a
-            // div, so that its top-level paragraphs keep their ends when read.
-            html = "<div>" + text_ + "</div>";
+            // div, so that its top-level paragraphs keep their ends when read (read in place).
+            pieces = {"<div>", text_, "</div>"};
         } else {
             documentError(error, NoContent, fileURL(), "the editing page gave no content, so nothing was saved");
             return std::nullopt;
@@ -361,7 +404,7 @@ std::optional<fd::Data> TextDocument::richTextContents(bool blank, fd::Error* er
 
     std::string documentName = fd::lastPathComponent(fileURL().path());
     fd::Error convertError;
-    auto rtf = converter->rtfFromHTML(html, attributes, documentName, &convertError);
+    auto rtf = converter->rtfFromHTMLPieces(pieces, attributes, documentName, &convertError);
     if (!rtf)
         documentError(error, NoContent, fileURL(), convertError.message.empty() ? "the document could not be written as RTF" : convertError.message);
     return rtf;

@@ -229,6 +229,65 @@ TEST_F(DocumentTest, RichTextReadsThroughTheSeamAndKeepsTablesByteExact)
     EXPECT_EQ(converter->htmlSeen, "");
 }
 
+// A file with tables is read as the converter needs it (the white paper colour cut out, other
+// bytes than UTF-8 decoded) and saved exactly as it was.
+TEST_F(DocumentTest, RichTextWithTablesIsSavedAsItWasRead)
+{
+    auto converter = std::make_shared<FakeConverter>();
+    setRichTextConverter(converter);
+    const struct {
+        std::string file, seen;
+    } rows[] = {
+        {"{\\rtf1\\papercolorFFFFFF\\trowd\\cellx100 a\\cell\\row}", "{\\rtf1\\trowd\\cellx100 a\\cell\\row}"},
+        {"{\\rtf1\\trowd\\cellx100 caf\xe9\\cell\\row}", "{\\rtf1\\trowd\\cellx100 caf\xc3\xa9\\cell\\row}"},
+    };
+    for (const auto& row : rows) {
+        write("tables.rtf", row.file);
+        auto doc = open("tables.rtf");
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(converter->rtfSeen, row.seen);
+        doc->setFileType("public.rtf");
+        doc->updateChangeCount(platform::kestrin::UIDocumentChangeKind::Done);
+        ASSERT_TRUE(save(doc));
+        EXPECT_EQ(contents("tables.rtf"), row.file);
+    }
+}
+
+// Stands in for a conversion that runs out of memory.
+class ExhaustedConverter : public RichTextConverter {
+public:
+    std::optional<std::string> htmlFromRTF(std::string_view, const std::string&, fd::Error*) override { throw std::bad_alloc(); }
+    std::optional<fd::Data> rtfFromHTML(std::string_view, const DocumentAttributes&, const std::string&, fd::Error*) override
+    {
+        throw std::bad_alloc();
+    }
+};
+
+TEST_F(DocumentTest, WithoutMemoryForTheConversionADocumentIsNeitherOpenedNorWritten)
+{
+    const std::string rtf = "{\\rtf1 text}";
+    write("doc.rtf", rtf);
+    setRichTextConverter(std::make_shared<FakeConverter>());
+    auto doc = open("doc.rtf");
+    ASSERT_TRUE(doc);
+    doc->setFileType("public.rtf");
+    doc->updateChangeCount(platform::kestrin::UIDocumentChangeKind::Done);
+
+    setRichTextConverter(std::make_shared<ExhaustedConverter>());
+    fd::Error error;
+    EXPECT_FALSE(save(doc, &error));
+    EXPECT_NE(error.message.find("not enough memory to save the document"), std::string::npos) << error.message;
+    EXPECT_EQ(contents("doc.rtf"), rtf);
+    // The next save, with the memory back, goes through.
+    setRichTextConverter(std::make_shared<FakeConverter>());
+    EXPECT_TRUE(save(doc));
+    EXPECT_EQ(contents("doc.rtf"), "{\\rtf1 written}");
+
+    setRichTextConverter(std::make_shared<ExhaustedConverter>());
+    EXPECT_EQ(open("doc.rtf", &error), nullptr);
+    EXPECT_NE(error.message.find("not enough memory to open the document"), std::string::npos) << error.message;
+}
+
 TEST_F(DocumentTest, RichTextSaveTakesThePagePaperMarginsHeaderAndFooter)
 {
     auto converter = std::make_shared<FakeConverter>();

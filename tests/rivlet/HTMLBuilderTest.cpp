@@ -356,6 +356,81 @@ TEST_F(HTMLBuilder, TakenTextEqualsTheBuiltText)
     EXPECT_FALSE(RVHTMLAttributedStringBuilder("").takeGeneratedAttributedString());
 }
 
+// A div of the body, and the divs directly in it, make their text a child at a time while the
+// page is read (the tree of a long document in one div is not kept); a builder that keeps the
+// tree makes each block's text whole at its end. Both give the same text and runs.
+TEST_F(HTMLBuilder, BlocksReadInPartsGiveTheTextOfBlocksReadWhole)
+{
+    const auto nested = [](int levels, const std::string& each) {
+        std::string html;
+        for (int i = 0; i < levels; ++i)
+            html += "<div>" + each + std::to_string(i);
+        html += "core";
+        for (int i = 0; i < levels; ++i)
+            html += "</div>tail";
+        return html;
+    };
+    // `own`: the text holds lists, links or boxes, objects each reading makes of its own, so the
+    // two are compared by their HTML and text.
+    const struct {
+        std::string html;
+        bool own = false;
+    } cases[] = {
+        {"<div style='line-height:1.5;text-indent:1cm'><div>one</div>\n<div>two <b>bold</b></div>\n  <div><div>deep</div>after</div>tail<div>x</div></div>"},
+        {"<div>\n  <div>a</div>\n  \n  <div>b</div>\n  text\n  <span>s</span>\n  <div>c</div>  </div>"},
+        {"<div>a<div>b</div>c<p>p1</p><p>p2</p><br>d<hr>e<ul><li>one</li><li>two<ul><li>in</li></ul></li></ul>f<ol start='3'>"
+         "<li>x</li></ol><table><tr><td>1</td><td>2</td></tr></table>g<dl><dt>t</dt><dd>d</dd></dl></div>", true},
+        {"<div><a href='https://example.com/a'>link <div>block in link</div> more</a> text</div>", true},
+        {"<div><div id='divfootnotetable'><div>note one</div><div>note two</div></div></div>"},
+        {"<div><div style='display:none'>gone</div><div>shown</div><div style='display:inline'>inline</div> and <div style='display:inline'>more</div></div>"},
+        {"<div><p>before</p><style>p {color:red; margin-bottom: 20px}</style><p>after</p><div class='x'>c</div><style>.x{font-weight:bold}</style><div class='x'>d</div></div>"},
+        {"<div><td>a</td><td>b</td>\n<td>c</td></div><div><li>stray</li><li>stray</li></div>", true},
+        {"<div style='margin-bottom:12pt;padding:4px'><div style='margin-bottom:30px'>m1</div><div style='margin-bottom:5px'>m2</div>t</div>", true},
+        {"<div><span><div>x</span></div>y</div><div><b><div>z</i></div></b>"},
+        {"loose <div>blk</div> loose <span>sp</span><div></div><div> </div><div><div></div></div>"},
+        {"<div>start<div>inner"},
+        {nested(40, "")},
+        {nested(40, "<div>sibling</div>")},
+        {nested(600, "x")},
+    };
+    for (const auto& c : cases) {
+        RVHTMLAttributedStringBuilder whole(c.html);
+        whole.setShouldKeepDocumentNodeTree(true);
+        const auto expected = whole.takeGeneratedAttributedString();
+        const auto got = initWithHTMLData(c.html);
+        ASSERT_TRUE(expected && got) << c.html;
+        EXPECT_EQ(utf8(got->string()), utf8(expected->string())) << c.html;
+        EXPECT_EQ(htmlString(*got), htmlString(*expected)) << c.html;
+        if (!c.own) {
+            EXPECT_EQ(*got, *expected) << c.html;
+        }
+    }
+}
+
+// Paragraphs with the same direction and alignment attributes share the style they make; each
+// still ends with exactly what its own attributes give.
+TEST_F(HTMLBuilder, DirectionAndAlignmentAttributesGiveEachParagraphItsOwn)
+{
+    const std::string paragraphs[] = {
+        "<div dir='rtl'>a</div>", "<div dir='ltr' align='center'>b</div>", "<div dir='rtl'>c</div>",
+        "<div align='right'>d</div>", "<div dir='auto' align='justify'>e</div>", "<div dir='rtl' align='center'>f</div>",
+        "<div dir='other'>g</div>", "<div dir='ltr' align='center'>h</div>", "<div dir='rtl'><b>i</b></div>",
+        "<div dir='auto' style='text-align:right'>j</div>", "<div dir='auto'>k</div>",
+    };
+    std::string all;
+    for (const auto& paragraph : paragraphs)
+        all += paragraph;
+    const auto together = initWithHTMLData(all);
+    ASSERT_TRUE(together);
+    std::size_t at = 0;
+    for (const auto& paragraph : paragraphs) {
+        const auto alone = initWithHTMLData(paragraph);
+        ASSERT_TRUE(alone) << paragraph;
+        EXPECT_EQ(together->attributesAtIndex(at), alone->attributesAtIndex(0)) << paragraph;
+        at += 2; // the letter and its paragraph end
+    }
+}
+
 // Runs styled inline alike, and elements of one tag, take the style sheet as it stands when they
 // are read: a style block between them applies to the later ones only; an id, a class or a
 // descendant rule still count.

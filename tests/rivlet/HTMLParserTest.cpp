@@ -164,3 +164,108 @@ TEST(HTMLParser, AStartTagKeepsItsFirstAttributesOnly)
     const std::string expected = "<html><body><div first=a0 last=a255>'x'</div><p title=t>'after'</p></body></html>$";
     EXPECT_TRUE(counter.events == expected) << counter.events.substr(0, 300);
 }
+
+// A text given in pieces reads as the same text whole, wherever the pieces end: inside a tag, a
+// quoted value, an entity or a word; empty pieces change nothing.
+TEST(HTMLParser, PiecesReadAsOneText)
+{
+    const std::string html = "<div style=\"color:red\">caf&eacute; <b title='a>b'>bold</b> &#8220;q&#8221;<br>tail</div>";
+    const std::string whole = parse(html).events;
+    for (std::size_t first = 0; first <= html.size(); ++first) {
+        for (std::size_t second : {first, first + 1, first + 7, html.size()}) {
+            second = std::min(second, html.size());
+            Recorder recorder;
+            RVHTMLParser parser(std::vector<std::string_view>{std::string_view(html).substr(0, first), "",
+                                                              std::string_view(html).substr(first, second - first),
+                                                              std::string_view(html).substr(second)});
+            parser.setDelegate(&recorder);
+            EXPECT_TRUE(parser.parse());
+            EXPECT_EQ(recorder.events, whole) << first << " " << second;
+        }
+    }
+    // A start tag with more attributes than are kept, cut the same when it runs across pieces.
+    std::string crowded = "<p title='x'>a</p><div";
+    for (int i = 0; i < 300; ++i)
+        crowded += " a" + std::to_string(i) + "=\"v\"";
+    crowded += ">x</div><p>after</p>";
+    const std::string cut = parse(crowded).events;
+    for (std::size_t at : {std::size_t(1), std::size_t(18), std::size_t(19), std::size_t(20), std::size_t(500),
+                           std::size_t(501), crowded.size() - 20, crowded.size() - 1}) {
+        Recorder recorder;
+        RVHTMLParser parser(std::vector<std::string_view>{std::string_view(crowded).substr(0, at), std::string_view(crowded).substr(at)});
+        parser.setDelegate(&recorder);
+        parser.parse();
+        EXPECT_EQ(recorder.events, cut) << at;
+    }
+    Recorder empty;
+    RVHTMLParser nothing(std::vector<std::string_view>{"", ""});
+    nothing.setDelegate(&empty);
+    nothing.parse();
+    EXPECT_EQ(empty.events, parse("").events);
+}
+
+// Long attribute values that repeat reach libxml2 as short keys once it has read them (from the
+// next piece it is given on); what the delegate is given, the errors with their lines and the
+// damage are those of reading the text as it is, whatever the input holds and wherever its
+// pieces end.
+TEST(HTMLParser, RepeatedValuesReadAsWritten)
+{
+    const std::string style = "font-family:&#39;Times New Roman&#39;,&#39;Serif&#39;;font-size:18px;";
+    std::string page; // more than the parser is given at once
+    while (page.size() < 150000)
+        page += "<div dir=\"auto\" style=\"text-align:left;line-height:normal;\"><span style=\"" + style + "\">a</span> <span style=\"" +
+                style + "\">b</span></div>\n";
+    const std::string keyed = "<b class=\"a keyed value here\">k</b>";
+    const std::string cases[] = {
+        page,
+        // Entities, references without semicolons, the other quote, markup characters, blanks
+        // around "=", values of lengths near the shortest that is keyed.
+        [&] {
+            const std::string values = "<p title='caf&eacute; &copy 2024 \"q\" a>b<c' data-x = \"x&amp;y&#x41;&#65zzzzzz\">1</p>"
+                                       "<b class=\"abcdefghijk\">c</b><b class=\"abcdefghijkl\">d</b><b class=\"abcdefghijklm\">e</b>";
+            return values + page + values + values;
+        }(),
+        // A value read with an error each time; an error just before a tag; an unknown tag;
+        // repeated attributes; values that are not ASCII or span lines; unquoted values.
+        [&] {
+            const std::string values =
+                "<p title=\"broken &#0; reference here\">1</p></q><i title=\"after an error of its own\">2</i>"
+                "<section title=\"an element libxml2 does not know\">3</section><u title=\"first of two names\" title=\"second of two\">4</u>"
+                "<s title=\"caf\xC3\xA9 caf\xC3\xA9 caf\xC3\xA9\">x</s><s title=\"line one\nline two and more\">y</s>"
+                "<a href=https://example.com/a/long/address>l</a><br/><br /><hr noshade>";
+            return values + page + values + values;
+        }(),
+        // Markup the keys are not given in: a comment, a script, a style or meta element, a tag
+        // longer than the filter holds, odd tags, a tag left open at the end.
+        keyed + "<!-- " + keyed + " -->" + keyed + page + keyed,
+        keyed + "<script>var s = '" + keyed + "';</script>" + keyed + page + keyed,
+        keyed + "<STYLE>/* " + keyed + " */</STYLE>" + keyed,
+        keyed + "<meta charset=\"utf-8\">" + keyed + page + keyed,
+        keyed + "<p class=\"" + std::string(70000, 'h') + "\">b</p>" + keyed + page + keyed,
+        keyed + "<p class=\"repeated value four\"b=\"c\">b</p>" + keyed + "< p>d</p>" + keyed,
+        keyed + "<B CLASS=\"A KEYED VALUE HERE\">c</B>" + keyed + "<b class=\"a keyed value here\"",
+        // What a key is made of, in the document: DEL, and references to it.
+        keyed + "<p class=\"\x7F" "0 x\">d</p>" + keyed,
+        keyed + "<p class=\"&#127;0 x\">d</p>" + keyed,
+        keyed + "<p class=\"&#x07f;0 x\">d</p><p class=\"&#00127\">e</p>" + keyed,
+    };
+    const auto read = [](const std::vector<std::string_view>& pieces, bool keys) {
+        Recorder recorder;
+        RVHTMLParser parser(pieces);
+        parser.setKeysRepeatedValues(keys);
+        parser.setDelegate(&recorder);
+        const bool ok = parser.parse();
+        std::string errors;
+        for (const auto& error : parser.errors())
+            errors += std::to_string(error.line) + " " + std::to_string(error.code) + " " + error.message + "\n";
+        return recorder.events + (ok ? " ok" : " repaired") + (parser.isDamaged() ? " damaged\n" : "\n") + errors;
+    };
+    for (const std::string& html : cases) {
+        const std::string expected = read({html}, false);
+        EXPECT_EQ(read({html}, true), expected) << html.substr(0, 300);
+        const std::size_t step = html.size() < 1000 ? 1 : html.size() / 5;
+        for (std::size_t at = 1; at < html.size(); at += step)
+            EXPECT_EQ(read({std::string_view(html).substr(0, at), std::string_view(html).substr(at)}, true), expected)
+                << at << " " << html.substr(0, 300);
+    }
+}

@@ -1,5 +1,7 @@
 #include "platform/foundation/Files.h"
 
+#include "platform/foundation/Memory.h"
+
 #include "platform/foundation/FileSupport.h"
 #include "platform/foundation/URL.h"
 
@@ -188,9 +190,11 @@ std::optional<Data> readFile(std::string_view path, Error* error, std::size_t ma
         return std::nullopt;
     }
 
-    // The size from fstat is only a hint: files under /proc say 0 and a file may grow.
+    // The size from fstat is only a hint: files under /proc say 0 and a file may grow. Room for
+    // the file and the read that finds its end, so that the string is not moved to a buffer
+    // twice its size at the first read.
     Data data;
-    data.reserve(expected);
+    reserveLarge(data, expected + (1 << 16) + 1);
     for (;;) {
         std::size_t used = data.size();
         std::size_t want = std::max<std::size_t>(1 << 16, expected > used ? expected - used + 1 : 0);

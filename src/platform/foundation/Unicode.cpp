@@ -1,6 +1,8 @@
 #include "platform/foundation/Unicode.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -181,6 +183,16 @@ bool isValidUtf8(std::string_view s)
 {
     std::size_t i = 0;
     while (i < s.size()) {
+        // ASCII, nearly all of most texts, eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            std::uint64_t eight;
+            std::memcpy(&eight, s.data() + i, 8);
+            if (eight & 0x8080808080808080ULL)
+                break;
+            i += 8;
+        }
+        if (i == s.size())
+            break;
         if (static_cast<unsigned char>(s[i]) < 0x80) {
             ++i;
             continue;

@@ -141,15 +141,16 @@ private:
     bool hasNul_;
 };
 
-} // namespace
-
-std::optional<std::string> withoutExcessAttributes(std::string_view html, std::size_t limit)
+// The parts of `html` to cut, by where they start; merged where they meet or overlap. `runsOn`,
+// when given, tells whether a tag read runs on to the end of the text, or the text ends with "<".
+std::map<std::size_t, std::size_t> cutsOf(std::string_view html, std::size_t limit, bool* runsOn)
 {
-    if (html.empty())
-        return std::nullopt;
-    const TagReader reader(html);
-    // The parts cut, by where they start; merged where they meet or overlap.
     std::map<std::size_t, std::size_t> cuts;
+    if (runsOn)
+        *runsOn = !html.empty() && html.back() == '<';
+    if (html.empty())
+        return cuts;
+    const TagReader reader(html);
     std::size_t i = 0;
     while (const void* found = std::memchr(html.data() + i, '<', html.size() - i)) {
         const auto open = static_cast<std::size_t>(static_cast<const char*>(found) - html.data());
@@ -165,6 +166,8 @@ std::optional<std::string> withoutExcessAttributes(std::string_view html, std::s
         // The search goes on just past this "<", also within the attributes kept: a tag there
         // may be one to the parser (this one being none to it, or ending sooner).
         const StartTag tag = reader.read(i, limit);
+        if (runsOn && tag.end >= html.size())
+            *runsOn = true;
         if (!tag.crowded)
             continue;
         std::size_t from = tag.cut, to = tag.end;
@@ -178,9 +181,11 @@ std::optional<std::string> withoutExcessAttributes(std::string_view html, std::s
         }
         cuts.emplace(from, to);
     }
-    if (cuts.empty())
-        return std::nullopt;
+    return cuts;
+}
 
+std::string withCuts(std::string_view html, const std::map<std::size_t, std::size_t>& cuts)
+{
     std::string out;
     out.reserve(html.size());
     std::size_t copied = 0;
@@ -200,6 +205,41 @@ std::optional<std::string> withoutExcessAttributes(std::string_view html, std::s
     }
     out.append(html, copied);
     return out;
+}
+
+} // namespace
+
+std::optional<std::string> withoutExcessAttributes(std::string_view html, std::size_t limit)
+{
+    const auto cuts = cutsOf(html, limit, nullptr);
+    if (cuts.empty())
+        return std::nullopt;
+    return withCuts(html, cuts);
+}
+
+std::optional<std::string> withoutExcessAttributes(std::span<const std::string_view> pieces, std::size_t limit)
+{
+    // Read alone, a piece gives what it gives in the whole text when no read of it runs on into
+    // the pieces after it (an empty piece changes nothing).
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        if (!pieces[i].empty())
+            last = i;
+    bool apart = true;
+    for (std::size_t i = 0; i < pieces.size() && apart; ++i) {
+        bool runsOn = false;
+        if (!cutsOf(pieces[i], limit, &runsOn).empty() || (runsOn && i < last))
+            apart = false;
+    }
+    if (apart)
+        return std::nullopt;
+    std::string whole;
+    for (std::string_view piece : pieces)
+        whole += piece;
+    const auto cuts = cutsOf(whole, limit, nullptr);
+    if (cuts.empty())
+        return std::nullopt;
+    return withCuts(whole, cuts);
 }
 
 } // namespace quill::detail

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,5 +22,9 @@ namespace quill::detail {
 // result holds more than the limit and one stray word. Time is linear in the text for a fixed
 // limit.
 std::optional<std::string> withoutExcessAttributes(std::string_view html, std::size_t limit);
+// The same for a text given in pieces: nullopt when the whole text has no crowded tag, found
+// without joining the pieces when no tag (nor a "<" about to begin one) runs on past a piece's
+// end; else the whole text, cut.
+std::optional<std::string> withoutExcessAttributes(std::span<const std::string_view> pieces, std::size_t limit);
 
 } // namespace quill::detail

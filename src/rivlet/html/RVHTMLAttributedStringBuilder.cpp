@@ -70,14 +70,17 @@ std::optional<std::string> attributeOf(const RVHTMLElement& element, std::string
 } // namespace
 
 RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(std::string data, RVHTMLBuilderOptions options)
-    : ownData_(std::move(data)), data_(ownData_), options_(std::move(options))
+    : ownData_(std::move(data)), data_{ownData_}, dataSize_(ownData_.size()), options_(std::move(options))
 {
     willFlushCallback_ = options_.willFlushBlockCallBack;
 }
 
-RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(BorrowedData, std::string_view data, RVHTMLBuilderOptions options)
-    : data_(data), options_(std::move(options))
+RVHTMLAttributedStringBuilder::RVHTMLAttributedStringBuilder(BorrowedData, std::span<const std::string_view> pieces,
+                                                             RVHTMLBuilderOptions options)
+    : data_(pieces.begin(), pieces.end()), options_(std::move(options))
 {
+    for (std::string_view piece : data_)
+        dataSize_ += piece.size();
     willFlushCallback_ = options_.willFlushBlockCallBack;
 }
 
@@ -157,7 +160,7 @@ void RVHTMLAttributedStringBuilder::prepareDefaults()
 
 void RVHTMLAttributedStringBuilder::build()
 {
-    if (data_.empty())
+    if (dataSize_ == 0)
         return;
     prepareDefaults();
     result_.emplace();
@@ -166,12 +169,12 @@ void RVHTMLAttributedStringBuilder::build()
     // heap, and the pages not yet written take no memory. Bounded, so that a huge input asks
     // for no more address space than it may need; past that the text grows as it goes.
     static constexpr std::size_t MaximumReservedCharacters = std::size_t{1} << 25;
-    result_->reserve(std::min(data_.size(), MaximumReservedCharacters),
-                     std::min(data_.size(), MaximumReservedCharacters) / 16);
+    result_->reserve(std::min(dataSize_, MaximumReservedCharacters), std::min(dataSize_, MaximumReservedCharacters) / 16);
     rootNode_.reset();
     bodyElement_.reset();
     currentTag_.reset();
     droppedBodyChildren_ = false;
+    inParts_.clear();
     compactAtLength_ = CompactionInterval;
     depth_ = skippedDepth_ = 0;
     breakBeforeInline_ = false;
@@ -180,6 +183,13 @@ void RVHTMLAttributedStringBuilder::build()
     RVHTMLParser parser(data_, options_.textEncodingName);
     parser.setDelegate(this);
     parser.parse();
+    if (!inParts_.empty()) {
+        // The parser stopped inside a block (it closes every element it started unless it gives
+        // up): a block's text is the result's only once the block ends, so none of it is kept.
+        const std::size_t length = inParts_.front().resultLength;
+        result_->deleteCharactersInRange({length, result_->length() - length});
+        inParts_.clear();
+    }
     damaged_ = parser.isDamaged();
     errors_ = parser.errors();
     // An unknown character set: nothing could be read, which is a failure, not empty text.
@@ -199,6 +209,7 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
     }
     std::shared_ptr<RVHTMLElement> element = RVHTMLElement::elementWithName(name, std::move(attributes), options_);
     std::shared_ptr<RVHTMLParserNode> previousLast;
+    std::shared_ptr<RVHTMLElement> parent = currentTag_;
     if (currentTag_) {
         element->inheritAttributesFromElement(*currentTag_);
         element->interpretAttributes();
@@ -222,6 +233,53 @@ void RVHTMLAttributedStringBuilder::didStartElement(std::string_view name, RVHTM
     currentTag_ = element;
     ++depth_;
     startHandler(*element);
+    if (parent)
+        childAdded(*parent, *element);
+}
+
+void RVHTMLAttributedStringBuilder::childAdded(RVHTMLElement& parent, RVHTMLElement& child)
+{
+    const auto shared = [&] { return std::static_pointer_cast<RVHTMLElement>(child.shared_from_this()); };
+    if (!inParts_.empty() && inParts_.back().element.get() == &parent) {
+        // The children before this one are finished (a whitespace text that the new child made
+        // layout of the source is gone already).
+        BlockInParts& block = inParts_.back();
+        block.element->appendFinishedChildrenRichText(*result_, block.parts, &child);
+        compactResultIfDue();
+        if (inParts_.size() < MaximumBlocksInParts && child.canAppendRichTextInParts()) {
+            const std::size_t length = result_->length();
+            if (block.element->beginChildRichText(*result_, block.parts, child)) {
+                BlockInParts inner{shared(), {}, length};
+                child.beginRichText(*result_, inner.parts, block.parts.depth);
+                inParts_.push_back(std::move(inner));
+            }
+        }
+        return;
+    }
+    // A block of the body, which would be flushed at its end; not when the tree is kept or each
+    // block is shown to a callback before its text is made.
+    if (&parent != bodyElement_.get() || keepTree_ || willFlushCallback_ || !child.canAppendRichTextInParts())
+        return;
+    BlockInParts block{shared(), {}, result_->length()};
+    beforeFlushedText(child);
+    child.beginRichText(*result_, block.parts, 0);
+    inParts_.push_back(std::move(block));
+}
+
+void RVHTMLAttributedStringBuilder::finishBlockInParts()
+{
+    BlockInParts block = std::move(inParts_.back());
+    inParts_.pop_back();
+    RVHTMLElement& element = *block.element;
+    element.appendFinishedChildrenRichText(*result_, block.parts, nullptr);
+    element.endRichText(*result_, block.parts);
+    if (inParts_.empty()) {
+        afterFlushedText(element);
+    } else {
+        // Its parent's walk is past it.
+        inParts_.back().element->removeChildNode(&element);
+        compactResultIfDue();
+    }
 }
 
 RVHTMLAttributedStringBuilder::TagCascade& RVHTMLAttributedStringBuilder::tagCascade(const RVHTMLElement& element)
@@ -410,8 +468,10 @@ void RVHTMLAttributedStringBuilder::didEndElement(std::string_view name)
         return;
     }
     endHandler(*currentTag_);
-    if (currentTag_->displayStyle() != RVHTMLElement::DisplayNone && bodyElement_ &&
-        (currentTag_ == bodyElement_ || currentTag_->parentNode() == bodyElement_))
+    if (!inParts_.empty() && inParts_.back().element == currentTag_)
+        finishBlockInParts();
+    else if (currentTag_->displayStyle() != RVHTMLElement::DisplayNone && bodyElement_ &&
+             (currentTag_ == bodyElement_ || currentTag_->parentNode() == bodyElement_))
         flush(*currentTag_);
 
     // The parser ends every element it started, so the names match; should they not, the
@@ -426,6 +486,16 @@ void RVHTMLAttributedStringBuilder::didEndElement(std::string_view name)
         element = currentTag_;
         closed = 1;
     }
+    // Blocks in parts closed along with it end with it.
+    const auto closedWithIt = [&](const RVHTMLElement* block) {
+        std::shared_ptr<RVHTMLElement> open = currentTag_;
+        for (std::size_t i = 0; open && i < closed; ++i, open = open->parentElementNode())
+            if (open.get() == block)
+                return true;
+        return false;
+    };
+    while (closed > 1 && !inParts_.empty() && closedWithIt(inParts_.back().element.get()))
+        finishBlockInParts();
     if (element == rootNode_)
         ignoreParseEvents_ = true;
     currentTag_ = element->parentElementNode();
@@ -447,6 +517,8 @@ void RVHTMLAttributedStringBuilder::foundCharacters(std::string_view text)
     currentTag_->addChildNode(element);
     if (currentTag_ == bodyElement_)
         flush(*element);
+    else
+        childAdded(*currentTag_, *element);
 }
 
 void RVHTMLAttributedStringBuilder::foundCDATA(std::string_view bytes)
@@ -469,6 +541,13 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
         return;
     if (willFlushCallback_)
         willFlushCallback_(element);
+    beforeFlushedText(element);
+    element.appendRichText(*result_);
+    afterFlushedText(element);
+}
+
+void RVHTMLAttributedStringBuilder::beforeFlushedText(const RVHTMLElement& element)
+{
     // Blocks directly in the body are paragraphs of their own even when no line break of the
     // source separates them from the text around them ("a<div>b</div>c", "<p>a</p><p>b</p>");
     // whitespace text between them adds no break of its own.
@@ -477,12 +556,10 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
     const bool whitespace = text && text->isWhitespace();
     if ((block || (breakBeforeInline_ && !whitespace)) && element.hasRichText() && !endsParagraph(*result_))
         appendEndOfParagraph(*result_);
-    element.appendRichText(*result_);
-    if (block)
-        breakBeforeInline_ = !endsParagraph(*result_);
-    else if (!whitespace || endsParagraph(*result_))
-        breakBeforeInline_ = false;
-    element.setDidOutput(true);
+}
+
+void RVHTMLAttributedStringBuilder::compactResultIfDue()
+{
     // The result's dictionary caches grow with it and hold dictionaries no run uses any more;
     // a long document starts them afresh now and then (they are only caches).
     if (result_->length() >= compactAtLength_) {
@@ -490,6 +567,19 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
         result_ = std::move(text);
         compactAtLength_ = result_->length() + CompactionInterval;
     }
+}
+
+void RVHTMLAttributedStringBuilder::afterFlushedText(RVHTMLElement& element)
+{
+    const bool block = element.displayStyle() != RVHTMLElement::DisplayInline;
+    const RVTextHTMLElement* text = element.asTextElement();
+    const bool whitespace = text && text->isWhitespace();
+    if (block)
+        breakBeforeInline_ = !endsParagraph(*result_);
+    else if (!whitespace || endsParagraph(*result_))
+        breakBeforeInline_ = false;
+    element.setDidOutput(true);
+    compactResultIfDue();
     if (keepTree_)
         return;
     element.removeAllChildNodes();
@@ -504,12 +594,18 @@ void RVHTMLAttributedStringBuilder::flush(RVHTMLElement& element)
 std::optional<MutableAttributedString> initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options,
                                                         bool* inputWasDamaged)
 {
+    return initWithHTMLData(std::span<const std::string_view>(&data, 1), options, inputWasDamaged);
+}
+
+std::optional<MutableAttributedString> initWithHTMLData(std::span<const std::string_view> pieces, const RVHTMLBuilderOptions& options,
+                                                        bool* inputWasDamaged)
+{
     if (inputWasDamaged)
         *inputWasDamaged = false;
-    if (data.empty())
+    if (std::all_of(pieces.begin(), pieces.end(), [](std::string_view piece) { return piece.empty(); }))
         return std::nullopt;
     // The bytes outlive the builder here: they are read in place, not copied.
-    RVHTMLAttributedStringBuilder builder{RVHTMLAttributedStringBuilder::BorrowedData{}, data, options};
+    RVHTMLAttributedStringBuilder builder{RVHTMLAttributedStringBuilder::BorrowedData{}, pieces, options};
     auto result = builder.takeGeneratedAttributedString();
     if (inputWasDamaged)
         *inputWasDamaged = builder.inputWasDamaged();

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,10 +66,10 @@ public:
 
 private:
     friend std::optional<platform::foundation::MutableAttributedString>
-    initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options, bool* inputWasDamaged);
-    // Reads `data` in place; it must outlive the builder.
+    initWithHTMLData(std::span<const std::string_view> pieces, const RVHTMLBuilderOptions& options, bool* inputWasDamaged);
+    // Reads the pieces in place, as one text; they must outlive the builder.
     struct BorrowedData {};
-    RVHTMLAttributedStringBuilder(BorrowedData, std::string_view data, RVHTMLBuilderOptions options);
+    RVHTMLAttributedStringBuilder(BorrowedData, std::span<const std::string_view> pieces, RVHTMLBuilderOptions options);
 
     void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) override;
     void didEndElement(std::string_view name) override;
@@ -86,9 +87,30 @@ private:
     void startHandler(RVHTMLElement& element);
     void endHandler(RVHTMLElement& element);
     void flush(RVHTMLElement& element);
+    // The parts of flush before and after the element's own rich text.
+    void beforeFlushedText(const RVHTMLElement& element);
+    void afterFlushedText(RVHTMLElement& element);
+    // Starts the result's dictionary caches afresh when it has grown enough since the last time.
+    void compactResultIfDue();
+
+    // A block whose rich text is made in parts as it is read (RVHTMLElement::RichTextParts): a
+    // div of the body, and divs directly inside such a div. A long document wrapped in one div
+    // (as the editing page's content is) is then never held whole.
+    struct BlockInParts {
+        std::shared_ptr<RVHTMLElement> element;
+        RVHTMLElement::RichTextParts parts;
+        std::size_t resultLength = 0; // the result's length before anything of the block
+    };
+    static constexpr std::size_t MaximumBlocksInParts = 32;
+    // A child was added to `parent`: the finished children before it are made into rich text,
+    // and a child that can begins its own in parts.
+    void childAdded(RVHTMLElement& parent, RVHTMLElement& child);
+    // The innermost block in parts has ended (or was closed with an outer one).
+    void finishBlockInParts();
 
     std::string ownData_;
-    std::string_view data_; // ownData_, or bytes the caller keeps
+    std::vector<std::string_view> data_; // ownData_, or pieces of one text the caller keeps
+    std::size_t dataSize_ = 0;
 
     RVHTMLBuilderOptions options_;
     double textScale_ = 1.0;
@@ -134,6 +156,7 @@ private:
     // A block was the last thing written to the body's text without ending its paragraph.
     bool breakBeforeInline_ = false;
     bool droppedBodyChildren_ = false;
+    std::vector<BlockInParts> inParts_; // outermost first
     // The result's length at which its dictionary caches are next started afresh.
     static constexpr std::size_t CompactionInterval = std::size_t{1} << 18;
     std::size_t compactAtLength_ = CompactionInterval;
@@ -148,6 +171,9 @@ private:
 // platform form is left out, as no document attributes come out of HTML.
 std::optional<platform::foundation::MutableAttributedString>
 initWithHTMLData(std::string_view data, const RVHTMLBuilderOptions& options = {}, bool* inputWasDamaged = nullptr);
+// The same for a text given in pieces, read as one without joining them.
+std::optional<platform::foundation::MutableAttributedString>
+initWithHTMLData(std::span<const std::string_view> pieces, const RVHTMLBuilderOptions& options = {}, bool* inputWasDamaged = nullptr);
 std::optional<platform::foundation::MutableAttributedString>
 initWithHTMLData_baseURL(std::string_view data, const std::optional<platform::foundation::URL>& baseURL,
                          bool* inputWasDamaged = nullptr);

@@ -495,26 +495,53 @@ void RVHTMLElement::interpretAttributes()
         return;
     if (attribute("class") == RVHTMLDialect::AppleConvertedSpaceClass)
         containsAppleConvertedSpace_ = true;
-    if (auto dir = attribute("dir")) {
-        styleDidChange();
+    const auto dir = attribute("dir");
+    const auto align = attribute("align");
+    if (!dir && !align)
+        return;
+    // The paragraphs of a page start from one style and take the same direction: they share the
+    // style this makes, so that what is made of it next (the cascaded style applied, the runs'
+    // attributes) is made once for all of them. What a style became is remembered (a few, on
+    // this thread) with the style itself: held, neither changes in place any more, as ownStyle
+    // copies a shared style before changing it.
+    struct Directed {
+        std::shared_ptr<InheritedStyle> from;
+        std::optional<std::string> dir;
+        std::optional<std::string> align;
+        std::shared_ptr<InheritedStyle> made;
+    };
+    thread_local fd::RecentValues<Directed, 8> remembered;
+    if (style_) {
+        if (const Directed* known = remembered.find([&](const Directed& entry) {
+                return entry.from == style_ && entry.dir == dir && entry.align == align;
+            })) {
+            style_ = known->made;
+            return;
+        }
+    }
+    std::shared_ptr<InheritedStyle> from = style_;
+    RivletParagraphStyle& paragraph = ownStyle().paragraphStyle;
+    if (dir) {
         if (*dir == "rtl")
-            ownStyle().paragraphStyle.setBaseWritingDirection(1);
+            paragraph.setBaseWritingDirection(1);
         else if (*dir == "ltr")
-            ownStyle().paragraphStyle.setBaseWritingDirection(0);
+            paragraph.setBaseWritingDirection(0);
         else if (*dir == "auto")
-            ownStyle().paragraphStyle.setBaseWritingDirection(-1);
+            paragraph.setBaseWritingDirection(-1);
     }
-    if (auto align = attribute("align")) {
-        styleDidChange();
+    if (align) {
         if (*align == "justify")
-            ownStyle().paragraphStyle.setAlignment(3);
+            paragraph.setAlignment(3);
         else if (*align == "left")
-            ownStyle().paragraphStyle.setAlignment(0);
+            paragraph.setAlignment(0);
         else if (*align == "center")
-            ownStyle().paragraphStyle.setAlignment(2);
+            paragraph.setAlignment(2);
         else if (*align == "right")
-            ownStyle().paragraphStyle.setAlignment(1);
+            paragraph.setAlignment(1);
     }
+    if (from)
+        remembered.remember({std::move(from), dir ? std::optional<std::string>(*dir) : std::nullopt,
+                             align ? std::optional<std::string>(*align) : std::nullopt, style_});
 }
 
 void RVHTMLElement::setTextColor(std::optional<RVColor> color)

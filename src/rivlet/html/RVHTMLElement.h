@@ -133,6 +133,17 @@ public:
         for (const auto& child : children_)
             visit(*child);
     }
+    // The same for the children before `until` (all of them when it is nullptr or not a child),
+    // which are then removed.
+    template <class Visit>
+    void forEachChildNodeBeforeRemoving(const RVHTMLParserNode* until, Visit&& visit)
+    {
+        std::lock_guard guard(lock_);
+        auto end = children_.begin();
+        while (end != children_.end() && end->get() != until)
+            visit(**end++);
+        children_.erase(children_.begin(), end);
+    }
     std::size_t childCount() const;
     // Sets the child's parent and appends it.
     void addChildNode(const std::shared_ptr<RVHTMLParserNode>& child);
@@ -236,6 +247,12 @@ protected:
     struct InheritedStyle;
 
 public:
+    // The state of a walk over the children as their rich text is made.
+    struct ChildWalk {
+        bool afterCell = false;  // a table cell came before: the next one is separated by a tab
+        bool afterBlock = false; // a block came before: text after it starts a paragraph
+    };
+
     // The values of a style's properties that applyStyleDictionary reads, as text (trimmed and
     // lower-cased where keywords are compared), made once: a document applies the same few
     // cascaded styles to thousands of elements, and the builder keeps these with them. They
@@ -311,6 +328,26 @@ public:
     // attributedString() answers, built in place. Only the part from `out`'s length on entry is
     // looked at, so the text before it does not change the result.
     virtual void appendRichText(MutableAttributedString& out) const;
+    // The rich text of a long block made a part at a time while the reader reads on, so that a
+    // document held in one div is not kept whole: what comes before the children when the
+    // block starts (beginRichText), its children's as they end, each then let go
+    // (appendFinishedChildrenRichText), and what comes after them when it ends (endRichText).
+    // Together the same text as appendRichText gives at the end. A child that makes its own text
+    // in parts gets what goes before it from beginChildRichText, and the rest from itself.
+    struct RichTextParts {
+        std::size_t start = 0; // where the element's text begins in `out`
+        int depth = 0;         // the nesting depth the children's text is made at
+        ChildWalk walk;
+    };
+    // Whether the element can make its rich text in parts: a displayed div without an attachment.
+    bool canAppendRichTextInParts() const;
+    // `depth`: the nesting depth appendRichText would be called at (0 for a block of the body).
+    void beginRichText(MutableAttributedString& out, RichTextParts& parts, int depth) const;
+    void appendFinishedChildrenRichText(MutableAttributedString& out, RichTextParts& parts, const RVHTMLParserNode* until);
+    // What goes before `child`; false when the child has no text to give, and then the element's
+    // walk passes over it as it would anyway.
+    bool beginChildRichText(MutableAttributedString& out, RichTextParts& parts, const RVHTMLElement& child) const;
+    void endRichText(MutableAttributedString& out, const RichTextParts& parts) const;
     // True when the element has no children, or a child that is displayed and not yet output.
     bool needsOutput() const;
     bool didOutput() const;
@@ -427,9 +464,17 @@ protected:
     void setHeadIndentsSharingStyle(double indent);
     // The general rich text of an element, appended to `out`.
     void appendGeneralRichText(MutableAttributedString& out) const;
+    // What comes after the children in it; the element's text began at `start`.
+    void appendGeneralRichTextEnd(MutableAttributedString& out, std::size_t start) const;
     // The rich text of the displayed children, in order. The element's own text began at
     // `ownStart` in `out` (anything it put before its children counts for the separators).
     void appendChildrenRichText(MutableAttributedString& out, std::size_t ownStart) const;
+    // A div with the footnote table's id marks the last character of its text (from `start`).
+    void markFootnoteTable(MutableAttributedString& out, std::size_t start) const;
+    // One step of that walk: appends what goes before `child` and notes it in `walk`; the child
+    // as an element when its text comes next, nullptr when it has none.
+    const RVHTMLElement* beforeChildRichText(MutableAttributedString& out, const RVHTMLParserNode& child, std::size_t ownStart,
+                                             ChildWalk& walk) const;
 
     bool isColorInherited_ = false;
     std::int64_t fontVariant_ = 0;

@@ -448,37 +448,82 @@ void RVHTMLElement::appendChildrenRichText(MutableAttributedString& out, std::si
         return;
     }
     NestingGuard guard;
-    const bool structure = isStructureContainer(tag());
-    bool afterCell = false;
+    ChildWalk walk;
+    forEachChildNode([&](const RVHTMLParserNode& child) {
+        if (const RVHTMLElement* element = beforeChildRichText(out, child, ownStart, walk))
+            element->appendRichText(out);
+    });
+}
+
+const RVHTMLElement* RVHTMLElement::beforeChildRichText(MutableAttributedString& out, const RVHTMLParserNode& child,
+                                                        std::size_t ownStart, ChildWalk& walk) const
+{
+    const RVHTMLElement* element = child.asElement();
+    if (!element || element->displayStyle() == DisplayNone || (isStructureContainer(tag()) && isWhitespaceText(*element)))
+        return nullptr;
+    if (!element->hasRichText())
+        return nullptr;
     // A block inside this element is a paragraph of its own, and so is the text after it:
     // "a<div>b</div>c" in a list item or a div is three paragraphs, not "abc". Lists directly in a
     // list item start their own line, and a rule is a line of its own, already.
-    bool afterBlock = false;
-    forEachChildNode([&](const RVHTMLParserNode& child) {
-        const RVHTMLElement* element = child.asElement();
-        if (!element || element->displayStyle() == DisplayNone || (structure && isWhitespaceText(*element)))
-            return;
-        if (!element->hasRichText())
-            return;
-        const RVHTMLTag tag = element->tag();
-        const bool block = element->displayStyle() != DisplayInline && tag != RVHTMLTag::Hr &&
-                           !(element->isListElement() && this->tag() == RVHTMLTag::Li);
-        const bool whitespace = isWhitespaceText(*element);
-        if (isTableCell(tag)) {
-            // An empty cell still takes its tab, so that the columns stay in line.
-            if (afterCell)
-                appendRun(out, u"\t", *element);
-            afterCell = true;
-        } else if ((startsParagraph(tag) || block || (afterBlock && !whitespace)) && out.length() > ownStart &&
-                   !endsWithNewline(out, ownStart)) {
-            appendEndOfParagraph(out);
-        }
-        element->appendRichText(out);
-        if (block)
-            afterBlock = true;
-        else if (!whitespace)
-            afterBlock = false;
+    const RVHTMLTag tag = element->tag();
+    const bool block = element->displayStyle() != DisplayInline && tag != RVHTMLTag::Hr &&
+                       !(element->isListElement() && this->tag() == RVHTMLTag::Li);
+    const bool whitespace = isWhitespaceText(*element);
+    if (isTableCell(tag)) {
+        // An empty cell still takes its tab, so that the columns stay in line.
+        if (walk.afterCell)
+            appendRun(out, u"\t", *element);
+        walk.afterCell = true;
+    } else if ((startsParagraph(tag) || block || (walk.afterBlock && !whitespace)) && out.length() > ownStart &&
+               !endsWithNewline(out, ownStart)) {
+        appendEndOfParagraph(out);
+    }
+    if (block)
+        walk.afterBlock = true;
+    else if (!whitespace)
+        walk.afterBlock = false;
+    return element;
+}
+
+bool RVHTMLElement::canAppendRichTextInParts() const
+{
+    return tag() == RVHTMLTag::Div && displayStyle() != DisplayNone && !textAttachment_ && hasRichText();
+}
+
+void RVHTMLElement::beginRichText(MutableAttributedString& out, RichTextParts& parts, int depth) const
+{
+    // appendGeneralRichText up to its children, for an element without an attachment that is not
+    // a list; the caller keeps `depth` below the depth where children are made flat.
+    parts.start = out.length();
+    parts.depth = depth + 1;
+    parts.walk = {};
+}
+
+void RVHTMLElement::appendFinishedChildrenRichText(MutableAttributedString& out, RichTextParts& parts,
+                                                   const RVHTMLParserNode* until)
+{
+    // The children's text is made at the depth it has inside the element's appendRichText.
+    struct Depth {
+        int outer = nestingDepth;
+        explicit Depth(int depth) { nestingDepth = depth; }
+        ~Depth() { nestingDepth = outer; }
+    } depth(parts.depth);
+    forEachChildNodeBeforeRemoving(until, [&](const RVHTMLParserNode& child) {
+        if (const RVHTMLElement* element = beforeChildRichText(out, child, parts.start, parts.walk))
+            element->appendRichText(out);
     });
+}
+
+bool RVHTMLElement::beginChildRichText(MutableAttributedString& out, RichTextParts& parts, const RVHTMLElement& child) const
+{
+    return beforeChildRichText(out, child, parts.start, parts.walk) != nullptr;
+}
+
+void RVHTMLElement::endRichText(MutableAttributedString& out, const RichTextParts& parts) const
+{
+    appendGeneralRichTextEnd(out, parts.start);
+    markFootnoteTable(out, parts.start);
 }
 
 std::optional<MutableAttributedString> RVHTMLElement::attributedString() const
@@ -504,15 +549,22 @@ void RVHTMLElement::appendRichText(MutableAttributedString& out) const
 void RVHTMLElement::appendGeneralRichText(MutableAttributedString& out) const
 {
     const std::size_t start = out.length();
-    auto parent = parentElementNode();
     if (textAttachment_) {
         appendRun(out, u"\uFFFC", *this);
     } else {
-        if (isListElement() && parent && parent->tag() == RVHTMLTag::Li)
-            appendRun(out, u"\n", *this);
+        if (isListElement()) {
+            auto parent = parentElementNode();
+            if (parent && parent->tag() == RVHTMLTag::Li)
+                appendRun(out, u"\n", *this);
+        }
         appendChildrenRichText(out, start);
     }
+    appendGeneralRichTextEnd(out, start);
+}
 
+void RVHTMLElement::appendGeneralRichTextEnd(MutableAttributedString& out, std::size_t start) const
+{
+    auto parent = parentElementNode();
     const RVHTMLTag tag = this->tag();
     if (displayStyle_ != DisplayInline && tag != RVHTMLTag::Html && tag != RVHTMLTag::Body && tag != RVHTMLTag::Br &&
         !endsWithNewline(out, start)) {
@@ -614,7 +666,12 @@ void RVDivHTMLElement::appendRichText(MutableAttributedString& out) const
 {
     const std::size_t start = out.length();
     RVHTMLElement::appendRichText(out);
-    if (out.length() > start && attribute("id") == RVHTMLDialect::FootnoteTableId)
+    markFootnoteTable(out, start);
+}
+
+void RVHTMLElement::markFootnoteTable(MutableAttributedString& out, std::size_t start) const
+{
+    if (out.length() > start && tag() == RVHTMLTag::Div && attribute("id") == RVHTMLDialect::FootnoteTableId)
         out.addAttribute(RVTextIsFootnoteTableAttribute, "1", Range{out.length() - 1, 1});
 }
 

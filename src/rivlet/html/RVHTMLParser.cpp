@@ -6,7 +6,11 @@
 #include <libxml/parserInternals.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace quill {
 
@@ -69,7 +73,323 @@ bool isASCIICompatible(std::string_view encodingName)
              name.starts_with("ucs4") || name.starts_with("unicode"));
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 } // namespace
+
+// Long attribute values repeat through a document (the style of every paragraph and every run
+// of a page is one of a few), and libxml2 reads a value a character at a time through several
+// calls: reading a page of short runs spent over a third of its time in them. The input goes to
+// libxml2 through this filter, which hands such a value over in full until libxml2 has read it
+// once without an error; from then on a short key stands in its place, and the start-element
+// callback puts back what libxml2 made of the value. What libxml2 reads and reports is otherwise
+// the same: each value is read as it stood, and no line of the input changes.
+//
+// A key is DEL followed by the value's number. While the value is not yet known, the number and a
+// space go before the value itself, and the callback keeps what follows them. No value of the
+// document can be taken for a key: the filter serves only inputs that hold no DEL and no
+// reference to it.
+//
+// Values are replaced only where the input is plain for certain: text, end tags, and start tags
+// whose names and attributes are well-formed as libxml2 reads them. From the first thing that is
+// not (a comment or declaration, a script, style or meta element, any odd tag) the rest of the
+// input goes as it is.
+class RVHTMLParser::ValueKeys {
+public:
+    static constexpr char Mark = '\x7F';
+
+    // Whether the filter can serve `pieces` (read as one text).
+    static bool canServe(const std::vector<std::string_view>& pieces)
+    {
+        // A character reference to DEL ("&#127;", "&#x7F;", with any leading zeros, a semicolon or
+        // not) is found digit by digit, across the pieces' ends.
+        enum { Outside, Ampersand, Hash, Decimal, Hex } state = Outside;
+        std::uint32_t number = 0;
+        for (std::string_view piece : pieces) {
+            if (std::memchr(piece.data(), Mark, piece.size()))
+                return false;
+            for (std::size_t i = 0; i < piece.size(); ++i) {
+                const char c = piece[i];
+                if (state == Decimal && isDigit(c)) {
+                    number = std::min<std::uint32_t>(number * 10 + std::uint32_t(c - '0'), 1u << 24);
+                    continue;
+                }
+                if (state == Hex && std::isxdigit(static_cast<unsigned char>(c))) {
+                    number = std::min<std::uint32_t>(number * 16 + std::uint32_t(std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : (c | 0x20) - 'a' + 10), 1u << 24);
+                    continue;
+                }
+                if ((state == Decimal || state == Hex) && number == 127)
+                    return false;
+                if (state == Hash && (c == 'x' || c == 'X')) {
+                    state = Hex;
+                    number = 0;
+                    continue;
+                }
+                if (state == Hash && isDigit(c)) {
+                    state = Decimal;
+                    number = std::uint32_t(c - '0');
+                    continue;
+                }
+                if (state == Ampersand && c == '#') {
+                    state = Hash;
+                    continue;
+                }
+                state = c == '&' ? Ampersand : Outside;
+                if (state == Outside) {
+                    // The next '&'.
+                    const void* next = std::memchr(piece.data() + i + 1, '&', piece.size() - i - 1);
+                    i = next ? std::size_t(static_cast<const char*>(next) - piece.data()) - 1 : piece.size();
+                }
+            }
+        }
+        return !((state == Decimal || state == Hex) && number == 127);
+    }
+
+    // Appends what libxml2 is to read of `input` (the next bytes of the text) to `out`.
+    void filter(std::string_view input, std::string& out)
+    {
+        std::size_t i = 0;
+        while (i < input.size()) {
+            if (plain_) {
+                out.append(input.substr(i));
+                return;
+            }
+            if (!tag_.empty()) {
+                // The rest of a tag that began in an earlier part of the text.
+                const std::size_t end = tagEnd(input, i, quote_);
+                if (end == std::string_view::npos) {
+                    tag_.append(input.substr(i));
+                    if (tag_.size() > MaximumTag) {
+                        out += tag_;
+                        tag_.clear();
+                        plain_ = true;
+                    }
+                    return;
+                }
+                tag_.append(input.substr(i, end + 1 - i));
+                writeTag(tag_, out);
+                tag_.clear();
+                i = end + 1;
+                continue;
+            }
+            const void* open = std::memchr(input.data() + i, '<', input.size() - i);
+            if (!open) {
+                out.append(input.substr(i));
+                return;
+            }
+            const std::size_t at = std::size_t(static_cast<const char*>(open) - input.data());
+            out.append(input.substr(i, at - i));
+            quote_ = 0;
+            const std::size_t end = tagEnd(input, at + 1, quote_);
+            if (end == std::string_view::npos) {
+                tag_.assign(input.substr(at));
+                return;
+            }
+            writeTag(input.substr(at, end + 1 - at), out);
+            i = end + 1;
+        }
+    }
+
+    // At the end of the text: a tag left open goes as it is.
+    void finish(std::string& out)
+    {
+        out += tag_;
+        tag_.clear();
+    }
+
+    // The value that libxml2 gave as `given` (which starts with Mark) stands for; `clean`: the
+    // tag was read without an error, so a value read in full becomes known.
+    std::string_view valueOf(std::string_view given, bool clean)
+    {
+        std::size_t end = 1;
+        std::size_t number = 0;
+        while (end < given.size() && isDigit(given[end]) && number < values_.size())
+            number = number * 10 + std::size_t(given[end++] - '0');
+        if (end == 1 || number >= values_.size())
+            return given;
+        Value& value = values_[number];
+        if (end == given.size())
+            return value.text;
+        if (given[end] != ' ')
+            return given;
+        const std::string_view read = given.substr(end + 1);
+        if (clean && !value.known) {
+            value.text = read;
+            value.known = true;
+        }
+        return read;
+    }
+
+private:
+    // Values shorter than MinimumLength or longer than MaximumLength are read by libxml2 as they
+    // are, and so are the values past the first MaximumValues different ones (the table holds at
+    // most a few megabytes); a tag longer than MaximumTag ends the filtering.
+    static constexpr std::size_t MinimumLength = 12;
+    static constexpr std::size_t MaximumLength = 1024;
+    static constexpr std::size_t MaximumValues = 4096;
+    static constexpr std::size_t MaximumTag = 64 * 1024;
+
+    struct Value {
+        std::string text; // what libxml2 made of it
+        bool known = false;
+    };
+
+    // Where the tag goes on to end in `text` from `from`: its '>' outside quotes, `quote` being
+    // the quote it is inside of (kept up to date); npos when it does not end there.
+    static std::size_t tagEnd(std::string_view text, std::size_t from, char& quote)
+    {
+        for (std::size_t i = from; i < text.size();) {
+            if (quote) {
+                const void* close = std::memchr(text.data() + i, quote, text.size() - i);
+                if (!close)
+                    return std::string_view::npos;
+                i = std::size_t(static_cast<const char*>(close) - text.data()) + 1;
+                quote = 0;
+                continue;
+            }
+            const char c = text[i];
+            if (c == '>')
+                return i;
+            if (c == '"' || c == '\'')
+                quote = c;
+            ++i;
+        }
+        return std::string_view::npos;
+    }
+
+    // Writes `tag` (a whole tag, "<" to ">") to `out`, its long values as keys; or, when it is
+    // not plain, as it is, and everything after it too.
+    void writeTag(std::string_view tag, std::string& out)
+    {
+        const std::size_t written = out.size();
+        const auto notPlain = [&] {
+            out.resize(written);
+            out += tag;
+            plain_ = true;
+        };
+        std::size_t at = 1;
+        const bool endTag = tag[at] == '/';
+        if (endTag)
+            ++at;
+        const std::size_t nameStart = at;
+        if (at >= tag.size() || !isLetter(tag[at]))
+            return notPlain();
+        while (at < tag.size() && (isLetter(tag[at]) || isDigit(tag[at])))
+            ++at;
+        if (endTag) {
+            while (isBlank(tag[at]))
+                ++at;
+            if (tag[at] != '>')
+                return notPlain();
+            out += tag;
+            return;
+        }
+        if (!plainElement(tag.substr(nameStart, at - nameStart)))
+            return notPlain();
+        std::size_t copied = 0;
+        for (;;) {
+            const std::size_t blanks = at;
+            while (isBlank(tag[at]))
+                ++at;
+            if (tag[at] == '>' || (tag[at] == '/' && tag[at + 1] == '>' && at + 2 == tag.size()))
+                break;
+            if (at == blanks || !(isLetter(tag[at]) || tag[at] == '_' || tag[at] == ':'))
+                return notPlain();
+            while (isLetter(tag[at]) || isDigit(tag[at]) || tag[at] == '_' || tag[at] == ':' || tag[at] == '-' || tag[at] == '.')
+                ++at;
+            std::size_t next = at;
+            while (isBlank(tag[next]))
+                ++next;
+            if (tag[next] != '=')
+                continue; // an attribute without a value
+            ++next;
+            while (isBlank(tag[next]))
+                ++next;
+            at = next;
+            const char quote = tag[at];
+            if (quote == '"' || quote == '\'') {
+                const std::size_t close = tag.find(quote, at + 1);
+                if (close == std::string_view::npos)
+                    return notPlain();
+                const std::string_view value = tag.substr(at + 1, close - at - 1);
+                // Printable ASCII can be a key; another control character than a blank is not
+                // plain.
+                bool printable = true;
+                for (char c : value) {
+                    if (c < 0x20 || c > 0x7E) {
+                        printable = false;
+                        if (static_cast<unsigned char>(c) < 0x20 && !isBlank(c))
+                            return notPlain();
+                    }
+                }
+                if (printable && value.size() >= MinimumLength && value.size() <= MaximumLength) {
+                    out.append(tag.substr(copied, at + 1 - copied));
+                    writeValue(value, out);
+                    copied = close;
+                }
+                at = close + 1;
+            } else {
+                // Unquoted: up to a blank or the tag's end, with no character that would make
+                // the tag read otherwise.
+                const std::size_t start = at;
+                while (at < tag.size() && !isBlank(tag[at]) && tag[at] != '>') {
+                    const char c = tag[at++];
+                    if (c == '"' || c == '\'' || c == '<' || c == '=' || c == '`' || static_cast<unsigned char>(c) < 0x20)
+                        return notPlain();
+                }
+                if (at == start)
+                    return notPlain();
+            }
+        }
+        out.append(tag.substr(copied));
+    }
+
+    // The elements whose text or attributes libxml2 reads otherwise than plain markup: text
+    // that is not markup, or a character set for the rest of the input.
+    static bool plainElement(std::string_view name)
+    {
+        static constexpr std::string_view others[] = {"script",  "style",    "meta",   "xmp",    "plaintext", "textarea", "title",
+                                                      "iframe",  "noembed",  "noframes", "noscript", "template", "svg", "math"};
+        for (std::string_view other : others) {
+            if (other.size() == name.size() &&
+                std::equal(name.begin(), name.end(), other.begin(), [](char a, char b) { return (a | 0x20) == b; }))
+                return false;
+        }
+        return true;
+    }
+
+    void writeValue(std::string_view value, std::string& out)
+    {
+        auto found = numbers_.find(value);
+        if (found == numbers_.end()) {
+            if (values_.size() >= MaximumValues) {
+                out.append(value);
+                return;
+            }
+            found = numbers_.emplace(std::string(value), values_.size()).first;
+            values_.emplace_back();
+        }
+        const std::size_t number = found->second;
+        out += Mark;
+        out += std::to_string(number);
+        if (values_[number].known)
+            return;
+        out += ' ';
+        out.append(value);
+    }
+
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> numbers_; // by the value as written
+    std::vector<Value> values_;
+    std::string tag_; // a tag that began in an earlier part of the text, from its '<'
+    char quote_ = 0;  // the quote the tag read so far is inside of
+    bool plain_ = false;
+};
 
 // The SAX callbacks; libxml2 hands each the parser as its user data.
 struct RVHTMLParserCallbacks {
@@ -82,12 +402,16 @@ struct RVHTMLParserCallbacks {
     static void startElement(void* context, const xmlChar* name, const xmlChar** attributes)
     {
         RVHTMLParser& self = parser(context);
+        const bool clean = self.errorCount_ == self.errorsAtLastEvent_;
+        self.errorsAtLastEvent_ = self.errorCount_;
         if (!self.delegate_)
             return;
         RVHTMLAttributes::Map map;
         for (const xmlChar** attribute = attributes; attribute && attribute[0]; attribute += 2) {
             // An attribute without a value ("noshade") has its name as value, as in HTML 4.
             std::string_view value = attribute[1] ? view(attribute[1]) : view(attribute[0]);
+            if (self.keys_ && attribute[1] && !value.empty() && value.front() == RVHTMLParser::ValueKeys::Mark)
+                value = self.keys_->valueOf(value, clean);
             map.emplace(std::string(view(attribute[0])), std::string(value)); // the first of a repeated name wins
         }
         self.delegate_->didStartElement(view(name), std::move(map));
@@ -96,6 +420,7 @@ struct RVHTMLParserCallbacks {
     static void endElement(void* context, const xmlChar* name)
     {
         RVHTMLParser& self = parser(context);
+        self.errorsAtLastEvent_ = self.errorCount_;
         if (self.delegate_)
             self.delegate_->didEndElement(view(name));
     }
@@ -103,6 +428,7 @@ struct RVHTMLParserCallbacks {
     static void characters(void* context, const xmlChar* text, int length)
     {
         RVHTMLParser& self = parser(context);
+        self.errorsAtLastEvent_ = self.errorCount_;
         if (self.delegate_ && length > 0)
             self.delegate_->foundCharacters(view(text, length));
     }
@@ -110,6 +436,7 @@ struct RVHTMLParserCallbacks {
     static void cdata(void* context, const xmlChar* text, int length)
     {
         RVHTMLParser& self = parser(context);
+        self.errorsAtLastEvent_ = self.errorCount_;
         if (self.delegate_ && length > 0)
             self.delegate_->foundCDATA(view(text, length));
     }
@@ -126,6 +453,7 @@ struct RVHTMLParserCallbacks {
         if (!error || error->level < XML_ERR_ERROR)
             return;
         RVHTMLParser& self = parser(context);
+        ++self.errorCount_;
         // Element names outside the HTML 4 tables (section, nav, ...) are valid HTML today.
         if (error->code != XML_HTML_UNKNOWN_TAG)
             self.damaged_ = true;
@@ -139,9 +467,16 @@ struct RVHTMLParserCallbacks {
 };
 
 RVHTMLParser::RVHTMLParser(std::string_view data, std::optional<std::string> encodingName)
-    : data_(data), encodingName_(std::move(encodingName))
+    : pieces_{data}, encodingName_(std::move(encodingName))
 {
 }
+
+RVHTMLParser::RVHTMLParser(std::vector<std::string_view> pieces, std::optional<std::string> encodingName)
+    : pieces_(std::move(pieces)), encodingName_(std::move(encodingName))
+{
+}
+
+RVHTMLParser::~RVHTMLParser() = default;
 
 bool RVHTMLParser::parse()
 {
@@ -191,19 +526,55 @@ bool RVHTMLParser::parse()
     // in which "<", quotes and names are single ASCII bytes.
     std::optional<std::string> limited;
     if (!encodingName_ || isASCIICompatible(*encodingName_))
-        limited = detail::withoutExcessAttributes(data_, MaximumAttributes);
-    const std::string_view input = limited ? std::string_view(*limited) : data_;
-
-    std::size_t offset = 0;
-    StartTagRescan rescannedTag;
-    do {
-        const std::size_t length = std::min(ChunkSize, input.size() - offset);
-        const bool last = offset + length == input.size();
-        resumeStartTagSearch(context.get(), rescannedTag);
-        htmlParseChunk(context.get(), input.data() + offset, static_cast<int>(length), last ? 1 : 0);
-        offset += length;
-    } while (offset < input.size());
+        limited = detail::withoutExcessAttributes(pieces_, MaximumAttributes);
+    errorCount_ = errorsAtLastEvent_ = 0;
+    feed(context.get(), limited ? std::vector<std::string_view>{*limited} : pieces_);
     return !damaged_;
+}
+
+void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
+{
+    auto* context = static_cast<htmlParserCtxtPtr>(xml);
+    StartTagRescan rescannedTag;
+    const auto parseChunk = [&](const char* bytes, std::size_t length, bool last) {
+        resumeStartTagSearch(context, rescannedTag);
+        htmlParseChunk(context, bytes, static_cast<int>(length), last ? 1 : 0);
+    };
+    // The keys are for UTF-8 input, which libxml2 reads byte for byte as the filter does.
+    keys_.reset();
+    if (keysRepeatedValues_ && !encodingName_ && ValueKeys::canServe(input))
+        keys_ = std::make_unique<ValueKeys>();
+
+    // The pieces go in chunks, as one text; the chunk that ends the text says so (an empty text
+    // is one empty last chunk).
+    std::size_t remaining = 0;
+    for (std::string_view piece : input)
+        remaining += piece.size();
+    if (!keys_) {
+        if (remaining == 0)
+            parseChunk("", 0, true);
+        for (std::string_view piece : input) {
+            for (std::size_t offset = 0; offset < piece.size(); offset += ChunkSize) {
+                const std::size_t length = std::min(ChunkSize, piece.size() - offset);
+                remaining -= length;
+                parseChunk(piece.data() + offset, length, remaining == 0);
+            }
+        }
+        return;
+    }
+    std::string filtered;
+    filtered.reserve(2 * ChunkSize);
+    for (std::string_view piece : input) {
+        for (std::size_t offset = 0; offset < piece.size(); offset += ChunkSize) {
+            keys_->filter(piece.substr(offset, ChunkSize), filtered);
+            if (filtered.size() >= ChunkSize) {
+                parseChunk(filtered.data(), filtered.size(), false);
+                filtered.clear();
+            }
+        }
+    }
+    keys_->finish(filtered);
+    parseChunk(filtered.data(), filtered.size(), true);
 }
 
 } // namespace quill

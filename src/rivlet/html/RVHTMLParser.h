@@ -2,6 +2,7 @@
 
 #include "rivlet/html/RVHTMLAttributes.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,11 @@ class RVHTMLParser {
 public:
     // `encodingName` is an IANA character-set name; UTF-8 when absent.
     explicit RVHTMLParser(std::string_view data, std::optional<std::string> encodingName = std::nullopt);
+    // The same for a text given in pieces, read as one (no joined copy of them is made).
+    explicit RVHTMLParser(std::vector<std::string_view> pieces, std::optional<std::string> encodingName = std::nullopt);
+    ~RVHTMLParser();
+    RVHTMLParser(const RVHTMLParser&) = delete;
+    RVHTMLParser& operator=(const RVHTMLParser&) = delete;
 
     void setDelegate(RVHTMLParserDelegate* delegate) { delegate_ = delegate; }
 
@@ -52,15 +58,27 @@ public:
     // Attributes read of one start tag; later ones are dropped (no document needs as many).
     static constexpr std::size_t MaximumAttributes = 256;
 
+    // Whether long attribute values that repeat are handed to libxml2 as short keys once it has
+    // read them (RVHTMLParser.cpp); on unless turned off, which only tests that compare do.
+    void setKeysRepeatedValues(bool keys) { keysRepeatedValues_ = keys; }
+
 private:
     friend struct RVHTMLParserCallbacks;
+    class ValueKeys;
+    // Feeds `input` to the parser: as it is, or through the value keys.
+    void feed(void* context, const std::vector<std::string_view>& input);
 
-    std::string_view data_;
+    std::vector<std::string_view> pieces_;
     std::optional<std::string> encodingName_;
     RVHTMLParserDelegate* delegate_ = nullptr;
     std::vector<RVHTMLParseError> errors_;
     bool damaged_ = false;
     bool couldRead_ = true;
+    bool keysRepeatedValues_ = true;
+    std::unique_ptr<ValueKeys> keys_;
+    // Errors libxml2 reported, and how many it had reported at the end of the last event.
+    std::size_t errorCount_ = 0;
+    std::size_t errorsAtLastEvent_ = 0;
 };
 
 } // namespace quill

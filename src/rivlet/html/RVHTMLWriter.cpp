@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Memory.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/URL.h"
 #include "rivlet/html/NSAttributedStringHTML.h"
@@ -503,7 +504,7 @@ struct KeyHash {
 // that pages of its reserve that are never written to still take no memory.
 class Output {
 public:
-    void reserve(std::size_t size) { buffer_.reserve(size); }
+    void reserve(std::size_t size) { platform::foundation::reserveLarge(buffer_, size); }
     std::size_t size() const { return used_; }
     // Inlined, so that a literal's copy is a few stores of known size rather than a call.
     [[gnu::always_inline]] Output& operator+=(std::string_view text)
@@ -641,9 +642,10 @@ std::string Build::run()
     attachments_.fileName = writer_.fileName();
     attachments_.forPrint = writer_.forPrint();
     attachments_.forEPub = writer_.forEPub();
-    // The markup is usually a few times longer than the text; pages of the reserve that are
-    // not written to take no memory, and a string that has to grow copies itself.
-    out_.reserve(4 * text_.size());
+    // The markup is a few bytes per character and, for the paragraph and span around them, a
+    // hundred or so per run. Pages of the reserve that are not written to take no memory,
+    // while a string that has to grow holds itself twice as it copies itself.
+    out_.reserve(4 * text_.size() + 128 * string_.runCount());
 
     // Paragraphs end at every "\n" and every "\r"; a last empty paragraph is not written.
     const char16_t* const text = text_.data();

@@ -35,8 +35,9 @@ TEST(Unicode, IllFormedUtf8BecomesReplacementAndFailsStrictDecoding)
     EXPECT_EQ(strictUtf16(""), u"");
 }
 
-// ASCII is widened sixteen bytes at a time: a non-ASCII sequence at every place of a long ASCII
-// stretch decodes as it does alone, and appending keeps what the string held.
+// ASCII is widened sixteen bytes at a time and checked eight at a time: a non-ASCII sequence at
+// every place of a long ASCII stretch decodes, and is valid or not, as it is alone, and appending
+// keeps what the string held.
 TEST(Unicode, LongASCIIStretchesAroundOtherText)
 {
     const std::string ascii(40, 'x');
@@ -46,6 +47,7 @@ TEST(Unicode, LongASCIIStretchesAroundOtherText)
             const std::string text = ascii.substr(0, at) + other + ascii.substr(at);
             const std::u16string expected = std::u16string(at, u'x') + decoded + std::u16string(ascii.size() - at, u'x');
             EXPECT_EQ(utf16(text), expected) << at;
+            EXPECT_EQ(isValidUtf8(text), other != "\xFF") << at;
             std::u16string appended = u"ab";
             appendUtf16(appended, text);
             EXPECT_EQ(appended, u"ab" + expected) << at;
