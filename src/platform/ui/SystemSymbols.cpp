@@ -48,6 +48,7 @@ constexpr std::array<Symbol, 72> kSymbols{{
     {"doc.plaintext.fill", "text-x-generic-symbolic"},
     {"ellipsis.circle", "view-more-symbolic"},
     {"envelope", "mail-unread-symbolic"},
+    {"eye", "view-reveal-symbolic"},
     {"folder", "folder-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"globe", "web-browser-symbolic"},
