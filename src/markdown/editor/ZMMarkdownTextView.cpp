@@ -41,7 +41,14 @@ std::string localizedNumber(std::int64_t value)
 }
 
 double midX(const ui::CGRect& rect) { return rect.origin.x + rect.size.width / 2; }
-double midY(const ui::CGRect& rect) { return rect.origin.y + rect.size.height / 2; }
+
+// Two caret rectangles are on one line when they share most of their height: a caret next to a
+// taller character (an emoji) is taller, but on the same line.
+bool onOneLine(const ui::CGRect& a, const ui::CGRect& b)
+{
+    const double overlap = std::min(a.maxY(), b.maxY()) - std::max(a.minY(), b.minY());
+    return overlap > std::min(a.size.height, b.size.height) / 2;
+}
 
 } // namespace
 
@@ -317,7 +324,9 @@ void ZMMarkdownTextView::moveBackward()
     const Range selection = selectedRange();
     if (string().empty() || selection.location == 0)
         return;
-    setSelectedRange(Range{fd::previousComposedCharacterBoundary(string(), selection.location), selection.length});
+    Range moved{fd::previousComposedCharacterBoundary(string(), selection.location), selection.length};
+    // A selection keeps its length, widened to whole characters.
+    setSelectedRange(moved.length ? fd::rangeOfComposedCharacterSequencesForRange(string(), moved) : moved);
 }
 
 void ZMMarkdownTextView::moveForward()
@@ -325,7 +334,8 @@ void ZMMarkdownTextView::moveForward()
     const Range selection = selectedRange();
     if (selection.end() >= string().size())
         return;
-    setSelectedRange(Range{fd::nextComposedCharacterBoundary(string(), selection.location), selection.length});
+    Range moved{fd::nextComposedCharacterBoundary(string(), selection.location), selection.length};
+    setSelectedRange(moved.length ? fd::rangeOfComposedCharacterSequencesForRange(string(), moved) : moved);
 }
 
 bool ZMMarkdownTextView::isNewVerticalMovementForPosition(std::size_t position, Direction direction) const
@@ -354,13 +364,13 @@ std::size_t ZMMarkdownTextView::closestPositionToPosition(std::size_t position, 
         if (*current == from)
             break;
         const ui::CGRect rect = caretRectForPosition(*current);
-        if (midY(rect) != midY(start)) {
+        if (!onOneLine(rect, start)) {
             const double x = midX(rect);
             if (up ? x <= column : x >= column) {
                 result = *current;
                 break;
             }
-            if (found && midY(rect) != midY(last))
+            if (found && !onOneLine(rect, last))
                 break;
             result = *current;
             found = true;

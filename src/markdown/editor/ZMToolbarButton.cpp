@@ -45,7 +45,14 @@ GdkTexture* textureNamed(const std::string& name)
     auto file = platform::kestrin::pathForResource(stem, extension);
     if (!file)
         return nullptr;
-    return gdk_texture_new_from_filename(file->c_str(), nullptr);
+    // The artwork is drawn at twice the key's size; the key shows it at its own.
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file_at_scale(file->c_str(), static_cast<int>(ZMKeyRow::KeyWidth),
+                                                          static_cast<int>(ZMKeyRow::KeyHeight), FALSE, nullptr);
+    if (!pixbuf)
+        return nullptr;
+    GdkTexture* texture = gdk_texture_new_for_pixbuf(pixbuf);
+    g_object_unref(pixbuf);
+    return texture;
 }
 
 GtkWidget* picture(GdkTexture* texture)
@@ -61,6 +68,9 @@ GtkWidget* titleLabel(const std::string& title)
     GtkWidget* label = gtk_label_new(title.c_str());
     gtk_label_set_use_markup(GTK_LABEL(label), FALSE);
     gtk_label_set_use_underline(GTK_LABEL(label), FALSE);
+    // The key keeps its size whatever the font: a title wider than the key is cut short.
+    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+    gtk_label_set_max_width_chars(GTK_LABEL(label), 2);
     return label;
 }
 
@@ -108,6 +118,8 @@ ZMToolbarButton::ZMToolbarButton(std::string title, std::string image, std::stri
     }
     gtk_widget_set_tooltip_text(button, title_.empty() ? nullptr : title_.c_str());
     setContentWidget(button);
+    gtk_widget_set_size_request(widget(), static_cast<int>(ZMKeyRow::KeyWidth), static_cast<int>(ZMKeyRow::KeyHeight));
+    gtk_widget_set_valign(widget(), GTK_ALIGN_CENTER);
     g_signal_connect_swapped(button, "clicked", ui::detail::signalHandler(+[](ZMToolbarButton* self) {
         self->sendActionsForControlEvents(ui::UIControlEventTouchUpInside);
     }), this);

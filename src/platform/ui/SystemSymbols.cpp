@@ -16,7 +16,7 @@ struct Symbol {
 };
 
 // Sorted by symbol name (looked up by binary search).
-constexpr std::array<Symbol, 72> kSymbols{{
+constexpr std::array<Symbol, 73> kSymbols{{
     {"arrow.clockwise", "view-refresh-symbolic"},
     {"arrow.down", "go-down-symbolic"},
     {"arrow.down.to.line.alt", "go-bottom-symbolic"},

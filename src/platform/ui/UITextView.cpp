@@ -540,9 +540,10 @@ CGRect UITextView::caretRectForPosition(std::size_t index) const
 {
     GtkTextIter at;
     iterAt(&at, index);
-    GdkRectangle location{};
-    gtk_text_view_get_iter_location(textView_, &at, &location);
-    return CGRectMake(location.x, location.y, 1, location.height);
+    // Where the caret is drawn: the line's top and height, whatever the character's font.
+    GdkRectangle strong{};
+    gtk_text_view_get_cursor_locations(textView_, &at, &strong, nullptr);
+    return CGRectMake(strong.x, strong.y, 1, strong.height);
 }
 
 void UITextView::setTextContainerInset(UIEdgeInsets insets)

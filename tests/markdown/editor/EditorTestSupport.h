@@ -1,0 +1,120 @@
+#pragma once
+
+#include "GuiTest.h"
+
+#include "markdown/editor/ZMMarkdownTextView.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/UIDevice.h"
+
+#include <memory>
+#include <string>
+
+namespace quill::testing {
+
+namespace fd = quill::platform::foundation;
+namespace ui = quill::platform::ui;
+
+// Text with its selection written in: "‸" is a caret, "⟦" and "⟧" the ends of a selection.
+struct Marked {
+    std::u16string text;
+    fd::Range selection;
+};
+
+inline Marked parseMarked(const std::string& spec)
+{
+    std::u16string all = fd::utf16(spec);
+    Marked marked;
+    std::size_t start = std::u16string::npos;
+    for (char16_t c : all) {
+        if (c == u'‸') {
+            marked.selection = fd::Range{marked.text.size(), 0};
+        } else if (c == u'⟦') {
+            start = marked.text.size();
+        } else if (c == u'⟧') {
+            marked.selection = fd::Range{start, marked.text.size() - start};
+        } else {
+            marked.text += c;
+        }
+    }
+    return marked;
+}
+
+inline std::string showMarked(const std::u16string& text, fd::Range selection)
+{
+    std::u16string out = text;
+    if (selection.length == 0) {
+        out.insert(std::min(selection.location, out.size()), u"‸");
+    } else {
+        out.insert(std::min(selection.end(), out.size()), u"⟧");
+        out.insert(std::min(selection.location, out.size()), u"⟦");
+    }
+    return fd::utf8(out);
+}
+
+// A Markdown text view in a window of its own, as the editor shows it, with its key row.
+class TextViewHarness : public ui::UIViewController {
+public:
+    explicit TextViewHarness(bool tex)
+    {
+        textView = ZMMarkdownTextView::initWithFrame_usesTeXFormat(ui::CGRectMake(0, 0, 900, 560), tex);
+    }
+    void loadView() override
+    {
+        auto root = std::make_shared<ui::UIView>(ui::CGRectMake(0, 0, 900, 600));
+        textView->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth | ui::UIViewAutoresizingFlexibleHeight);
+        root->addSubview(textView);
+        setView(root);
+    }
+
+    void set(const std::string& spec)
+    {
+        Marked marked = parseMarked(spec);
+        textView->setString(marked.text);
+        textView->setSelectedRange(marked.selection);
+        textView->flushPendingDisplay();
+    }
+    std::string state() const
+    {
+        textView->flushPendingDisplay();
+        return showMarked(textView->string(), textView->selectedRange());
+    }
+
+    std::shared_ptr<ZMMarkdownTextView> textView;
+};
+
+class EditorViewTest : public GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory());
+    }
+    void TearDown() override
+    {
+        harness.reset();
+        GuiTest::TearDown();
+        ui::UIDevice::currentDevice().setUserInterfaceIdiom(std::nullopt);
+        fd::UserDefaults::setStandardUserDefaults(nullptr);
+    }
+
+    // A text view of that kind in a window, its key row built for `idiom`.
+    TextViewHarness& open(bool tex, ui::UIUserInterfaceIdiom idiom = ui::UIUserInterfaceIdiom::Pad)
+    {
+        ui::UIDevice::currentDevice().setUserInterfaceIdiom(idiom);
+        harness = std::make_shared<TextViewHarness>(tex);
+        window = showWindow(harness, {900, 600});
+        harness->textView->didMoveToSuperview();
+        harness->textView->becomeFirstResponder();
+        settle();
+        return *harness;
+    }
+
+    ZMToolbarButton& key(std::size_t index) const { return *harness->textView->keyRow()->keys().at(index); }
+
+    std::shared_ptr<TextViewHarness> harness;
+    std::shared_ptr<ui::UIWindow> window;
+};
+
+} // namespace quill::testing
