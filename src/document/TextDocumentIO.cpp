@@ -298,7 +298,7 @@ std::optional<fd::Data> TextDocument::contentsForType(const std::string& typeNam
 
 std::optional<fd::Data> TextDocument::makeContents(const std::string& typeName, fd::Error* error)
 {
-    if (isMDDocument_ || isTeXDocument_ || isTextKind(typeName)) {
+    if (isMDDocument_ || isTeXDocument_ || isTXTDocument_ || isTextKind(typeName)) {
         // The editor keeps the text on the main thread: it is read there, once the editor has
         // given the document all it holds.
         std::string text;

@@ -26,6 +26,7 @@ void installKeyStyle()
                                         " border: 1px solid rgb(204,204,204); }"
                                         "button.zm-key.menu, button.zm-key.image { background: none; border: none; }"
                                         "button.zm-key.menu label { color: black; }"
+                                        "button.zm-key label { letter-spacing: -1px; }"
                                         "button.zm-key:active { filter: brightness(0.85); }",
                                         -1);
         gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider),
@@ -63,14 +64,17 @@ GtkWidget* picture(GdkTexture* texture)
     return widget;
 }
 
-GtkWidget* titleLabel(const std::string& title)
+GtkWidget* titleLabel(const std::string& title, bool fitted)
 {
     GtkWidget* label = gtk_label_new(title.c_str());
     gtk_label_set_use_markup(GTK_LABEL(label), FALSE);
     gtk_label_set_use_underline(GTK_LABEL(label), FALSE);
-    // The key keeps its size whatever the font: a title wider than the key is cut short.
-    gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
-    gtk_label_set_max_width_chars(GTK_LABEL(label), 2);
+    // The key keeps its size whatever the font: a title wider than a plain key is cut short (a
+    // menu key's title lies over its image and may reach past it).
+    if (fitted) {
+        gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
+        gtk_label_set_max_width_chars(GTK_LABEL(label), 2);
+    }
     return label;
 }
 
@@ -93,7 +97,7 @@ ZMToolbarButton::ZMToolbarButton(std::string title, std::string image, std::stri
         look_ = Look::Menu;
         GtkWidget* overlay = gtk_overlay_new();
         gtk_overlay_set_child(GTK_OVERLAY(overlay), picture(background));
-        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), titleLabel(title_));
+        gtk_overlay_add_overlay(GTK_OVERLAY(overlay), titleLabel(title_, false));
         gtk_button_set_child(GTK_BUTTON(button), overlay);
         gtk_widget_add_css_class(button, "menu");
         g_object_unref(background);
@@ -104,7 +108,7 @@ ZMToolbarButton::ZMToolbarButton(std::string title, std::string image, std::stri
         g_object_unref(picture_);
     } else {
         look_ = Look::Plain;
-        gtk_button_set_child(GTK_BUTTON(button), titleLabel(title_));
+        gtk_button_set_child(GTK_BUTTON(button), titleLabel(title_, true));
         gtk_widget_add_css_class(button, "plain");
         if (bkgColor_ && !(*bkgColor_ == gr::UIColor::whiteColor())) {
             colour_ = gtk_css_provider_new();
