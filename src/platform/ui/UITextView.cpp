@@ -24,14 +24,64 @@ GtkTextTag* const UnknownTag = reinterpret_cast<GtkTextTag*>(std::uintptr_t{1});
 // The storage's put-off work runs after drawing and before GTK lays out lines it has not shown.
 constexpr int DeferredPriority = G_PRIORITY_HIGH_IDLE + 21;
 constexpr double DeferredSliceSeconds = 0.012;
+// A word at least this long (no blank in it) has its paragraph wrapped at any character: GTK
+// lays out longer words by the word in time that grows with the square of their length.
+constexpr std::size_t LongWord = 1000;
+
+constexpr bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The start of each word of `LongWord` or more units that lies in or reaches into `range`.
+std::vector<std::size_t> longWordsAround(std::u16string_view text, Range range)
+{
+    std::vector<std::size_t> starts;
+    const std::size_t from = range.location > LongWord ? range.location - LongWord : 0;
+    const std::size_t to = std::min(text.size(), range.end() + LongWord);
+    std::size_t run = from;
+    for (std::size_t i = from; i <= to; ++i) {
+        if (i == to || isBlank(text[i])) {
+            if (i - run >= LongWord)
+                starts.push_back(run);
+            run = i + 1;
+        }
+    }
+    return starts;
+}
+
 // The most dictionaries remembered by address before the memory is cleared.
 constexpr std::size_t TagCacheLimit = 4096;
 
-// What the buffer holds for a text: NUL, which GTK refuses, as U+2400 (SYMBOL FOR NULL).
+// GTK lays out a paragraph whole, again at each change of it: a megabyte on one line takes
+// seconds a keystroke. In a paragraph longer than this the buffer holds a paragraph separator
+// in place of a space about every `ParagraphPiece` units, so that GTK lays it out in pieces;
+// the text keeps its spaces.
+constexpr std::size_t LongParagraph = 16 * 1024;
+constexpr std::size_t ParagraphPiece = 8 * 1024;
+constexpr char16_t ShownParagraphBreak = 0x2029;
+
+// What the buffer holds for a text, unit for unit: NUL, which GTK refuses, as U+2400 (SYMBOL
+// FOR NULL), and the spaces that split long paragraphs as paragraph separators.
 std::string displayForm(std::u16string_view text)
 {
     std::u16string shown = withoutLoneSurrogates(text);
     std::replace(shown.begin(), shown.end(), u'\0', char16_t{0x2400});
+    auto isParagraphEnd = [](char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; };
+    for (std::size_t start = 0; start < shown.size();) {
+        std::size_t end = start;
+        while (end < shown.size() && !isParagraphEnd(shown[end]))
+            ++end;
+        if (end - start >= LongParagraph) {
+            for (std::size_t i = start, piece = start; i < end; ++i) {
+                if (shown[i] == u' ' && i - piece >= ParagraphPiece) {
+                    shown[i] = ShownParagraphBreak;
+                    piece = i + 1;
+                }
+            }
+        }
+        start = end + 1;
+    }
     return fd::utf8(shown);
 }
 
@@ -90,6 +140,7 @@ UITextView::UITextView(CGRect frame, std::shared_ptr<fd::NSTextStorage> storage)
         offsets_.reset(existing);
         tagRuns_.push_back(TagRun{0, nullptr});
         dirty_ = Range{0, existing.size()};
+        wrapCheck_ = Range{0, existing.size()};
         scheduleFlush();
     }
     storage_->addObserver(this);
@@ -105,6 +156,7 @@ UITextView::~UITextView()
         g_source_remove(deferredSource_);
     storage_->removeObserver(this);
     g_signal_handlers_disconnect_by_data(textBuffer(), this);
+    g_signal_handlers_disconnect_by_data(textView_, this);
     g_object_unref(css_);
 }
 
@@ -137,12 +189,44 @@ void UITextView::connectBuffer()
     });
     g_signal_connect(buffer, "insert-paintable", object, this);
     g_signal_connect(buffer, "insert-child-anchor", object, this);
+    // Copies take the text's own characters where the buffer shows stand-ins.
+    auto copy = detail::signalHandler(+[](GtkTextView* view, UITextView* self) {
+        if (self->copySelectionFromText())
+            g_signal_stop_emission_by_name(view, "copy-clipboard");
+    });
+    auto cut = detail::signalHandler(+[](GtkTextView* view, UITextView* self) {
+        if (!self->isEditable() || !self->copySelectionFromText())
+            return;
+        g_signal_stop_emission_by_name(view, "cut-clipboard");
+        self->replaceRange(self->selectedRange(), u"");
+    });
+    g_signal_connect(textView_, "copy-clipboard", copy, this);
+    g_signal_connect(textView_, "cut-clipboard", cut, this);
     g_signal_connect(buffer, "mark-set", detail::signalHandler(+[](GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, UITextView* self) {
         if (mark == gtk_text_buffer_get_insert(buffer) || mark == gtk_text_buffer_get_selection_bound(buffer)) {
             self->selectionChanged_ = true;
             self->scheduleFlush();
         }
     }), this);
+}
+
+bool UITextView::copySelectionFromText()
+{
+    const Range selection = selectedRange();
+    if (selection.length == 0)
+        return false;
+    GtkTextIter from, to;
+    iterAt(&from, selection.location);
+    iterAt(&to, selection.end());
+    char* shown = gtk_text_buffer_get_text(textBuffer(), &from, &to, TRUE);
+    std::u16string text = storage_->string().substr(selection.location, selection.length);
+    const bool differs = fd::utf16(shown ? shown : "") != text;
+    g_free(shown);
+    if (!differs)
+        return false;
+    text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end());
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(textView_)), fd::utf8(text).c_str());
+    return true;
 }
 
 void UITextView::mirror(Range replaced, std::u16string_view text)
@@ -152,6 +236,10 @@ void UITextView::mirror(Range replaced, std::u16string_view text)
         dirty_ = fd::NSTextStorage::adjustedRange(*dirty_, replaced, text.size());
     offsets_.replace(replaced, text);
     replaceTagRuns(replaced, text.size(), UnknownTag);
+    if (wrapCheck_)
+        wrapCheck_ = fd::NSTextStorage::adjustedRange(*wrapCheck_, replaced, text.size());
+    const Range inserted{replaced.location, text.size()};
+    wrapCheck_ = wrapCheck_ ? fd::unionRange(*wrapCheck_, inserted) : inserted;
     changedByEdit_ = true;
     storage_->replaceCharactersInRange(replaced, text);
     scheduleFlush();
@@ -213,6 +301,11 @@ void UITextView::flushPendingDisplay()
         Range range = *dirty_;
         dirty_.reset();
         applyTags(range);
+    }
+    if (wrapCheck_) {
+        Range range = *wrapCheck_;
+        wrapCheck_.reset();
+        wrapLongWords(range);
     }
     const bool changed = std::exchange(changedByEdit_, false);
     const bool selection = std::exchange(selectionChanged_, false);
@@ -428,6 +521,43 @@ void UITextView::setScale(double scale)
         configureTag(cached.tag, *cached.attributes);
 }
 
+void UITextView::wrapLongWords(Range range)
+{
+    const std::u16string& text = storage_->string();
+    range.location = std::min(range.location, text.size());
+    range.length = std::min(range.length, text.size() - range.location);
+    GtkTextBuffer* buffer = textBuffer();
+    std::vector<std::size_t> starts = longWordsAround(text, range);
+    // A paragraph wrapped so stays so while it is edited.
+    if (wrapTag_) {
+        for (std::size_t at : {range.location > 0 ? range.location - 1 : 0, range.location, range.end()}) {
+            GtkTextIter iter;
+            iterAt(&iter, at);
+            if (gtk_text_iter_has_tag(&iter, wrapTag_)) {
+                starts.push_back(at);
+                break;
+            }
+        }
+    }
+    if (starts.empty())
+        return;
+    if (!wrapTag_)
+        wrapTag_ = gtk_text_buffer_create_tag(buffer, nullptr, "wrap-mode", GTK_WRAP_CHAR, nullptr);
+    int done = -1; // the last paragraph wrapped, by line number
+    for (std::size_t at : starts) {
+        GtkTextIter start, end;
+        iterAt(&start, at);
+        if (gtk_text_iter_get_line(&start) == done)
+            continue;
+        done = gtk_text_iter_get_line(&start);
+        gtk_text_iter_set_line_offset(&start, 0);
+        end = start;
+        if (!gtk_text_iter_ends_line(&end))
+            gtk_text_iter_forward_to_line_end(&end);
+        gtk_text_buffer_apply_tag(buffer, wrapTag_, &start, &end);
+    }
+}
+
 GtkTextTag* UITextView::displayTagAtIndex(std::size_t index) const
 {
     if (index >= storage_->length())
@@ -438,7 +568,7 @@ GtkTextTag* UITextView::displayTagAtIndex(std::size_t index) const
     GtkTextTag* found = nullptr;
     for (GSList* item = tags; item; item = item->next) {
         auto* tag = static_cast<GtkTextTag*>(item->data);
-        if (tag != currentMatchTag_ && tag != otherMatchTag_)
+        if (tag != currentMatchTag_ && tag != otherMatchTag_ && tag != wrapTag_)
             found = tag;
     }
     g_slist_free(tags);
@@ -474,7 +604,9 @@ void UITextView::setString(std::u16string_view text)
     if (!clean.empty())
         tagRuns_.push_back(TagRun{0, nullptr});
     dirty_.reset();
+    wrapCheck_.reset();
     storage_->replaceCharactersInRange(Range{0, storage_->length()}, clean);
+    wrapLongWords(Range{0, clean.size()});
     if (isFindNavigatorVisible() || !findText_.empty())
         refreshFind();
 }

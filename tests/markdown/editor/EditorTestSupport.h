@@ -72,6 +72,9 @@ public:
         textView->setString(marked.text);
         textView->setSelectedRange(marked.selection);
         textView->flushPendingDisplay();
+        // Drawn once, as a person sees it before touching a key: lines have their places.
+        auto& loop = fd::RunLoop::main();
+        loop.runUntilDate(loop.now().dateByAddingTimeInterval(0.05));
     }
     std::string state() const
     {
