@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/NSParagraphStyle.h"
 #include "platform/graphics/TextAttributes.h"
+#include "platform/graphics/UIFontFontTraits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,18 +90,6 @@ std::size_t windowEnd(std::u16string_view text, std::size_t i)
         if (isBlank(text[j]))
             return j;
     return notInsidePair(text, i);
-}
-
-// The faces of a font with traits added, as the font-trait operations give them.
-std::optional<gr::UIFont> faceWithTraits(const gr::UIFont& font, std::uint32_t traits)
-{
-    gr::UIFontDescriptor descriptor;
-    descriptor.familyName = font.familyName();
-    descriptor.symbolicTraits = font.symbolicTraits() | traits;
-    auto face = gr::UIFont::fontWithDescriptor(descriptor, font.pointSize(), gr::FontMatch::Traits | gr::FontMatch::Family);
-    if (!face || (face->symbolicTraits() & traits) != traits)
-        return std::nullopt;
-    return face;
 }
 
 std::optional<gr::UIFont> installedFont(const std::string& name, double size)
@@ -322,7 +311,7 @@ void ZMMarkdownSyntaxStorage::buildRuleAttributes()
     const double size = body.pointSize();
     auto heading = [&](double at) {
         gr::UIFont font = body.fontWithSize(at);
-        return faceWithTraits(font, gr::FontTrait::Bold).value_or(font);
+        return gr::boldFont(font).value_or(font);
     };
     // Heading sizes: twice the whole number nearest to a share of the body size (20 and 18 for 16).
     const double level1 = 2 * std::round(size * 0.6);
@@ -336,9 +325,9 @@ void ZMMarkdownSyntaxStorage::buildRuleAttributes()
         case SyntaxStyle::Font::Heading: font = heading(size); break;
         case SyntaxStyle::Font::HeadingLevel2: font = heading(level2); break;
         case SyntaxStyle::Font::HeadingLevel1: font = heading(level1); break;
-        case SyntaxStyle::Font::Bold: font = faceWithTraits(body, gr::FontTrait::Bold); break;
-        case SyntaxStyle::Font::Italic: font = faceWithTraits(body, gr::FontTrait::Italic); break;
-        case SyntaxStyle::Font::BoldItalic: font = faceWithTraits(body, gr::FontTrait::Bold | gr::FontTrait::Italic); break;
+        case SyntaxStyle::Font::Bold: font = gr::boldFont(body); break;
+        case SyntaxStyle::Font::Italic: font = gr::italicFont(body); break;
+        case SyntaxStyle::Font::BoldItalic: font = gr::boldItalicFont(body); break;
         }
         // A rule whose face the body font lacks is left out (it keeps no attributes).
         if (rule.style.font != SyntaxStyle::Font::Unchanged && !font) {

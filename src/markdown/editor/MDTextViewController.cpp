@@ -3,6 +3,7 @@
 #include "markdown/QLMMarkdown.h"
 #include "markdown/editor/MarkdownPreviewController.h"
 #include "pickers/TextCounting.h"
+#include "pickers/ToolPanels.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
@@ -348,16 +349,14 @@ std::vector<std::shared_ptr<ui::UIMenuElement>> MDTextViewController::toolsMenuE
         own.push_back(action);
         return action;
     };
-    if (toolHooks().showStatistics)
-        entry("Statistics", "", Statistics);
+    entry("Statistics", "", Statistics);
     entry("Find and Replace", "magnifyingglass", FindAndReplace);
     auto counter = entry("Word Counter", "", WordCounter);
     if (fd::UserDefaults::standardUserDefaults()->boolForKey("wordCounterVisible"))
         counter->setState(ui::UIMenuElementState::On);
     entry("Copy as HTML", "doc.on.clipboard", CopyHTML);
     entry("Copy as Plain Text", "doc.on.doc", CopyPlainText);
-    if (toolHooks().showNameGenerator)
-        entry("Name Generator", "", NameGenerator);
+    entry("Name Generator", "", NameGenerator);
     entry("Web Research", "globe", WebResearch);
     entry("Snapshot", "", Snapshot);
 
@@ -386,16 +385,20 @@ void MDTextViewController::regenerateToolsMenu()
 
 void MDTextViewController::showStatistics()
 {
-    if (!toolHooks().showStatistics || !mdTextView_)
+    if (!mdTextView_)
         return;
     QLMMarkdown converter(mdTextView_->text());
-    toolHooks().showStatistics(*this, converter.plainText());
+    presentStatistics(presenter(), converter.plainText());
 }
 
-void MDTextViewController::showNameGenerator()
+void MDTextViewController::showNameGenerator() { presentNameGenerator(presenter()); }
+
+ui::UIViewController& MDTextViewController::presenter()
 {
-    if (toolHooks().showNameGenerator)
-        toolHooks().showNameGenerator(*this);
+    if (auto document = textDocument())
+        if (auto navigation = document->viewControllerToPresent())
+            return *navigation;
+    return *this;
 }
 
 void MDTextViewController::toggleWordCounterVisible()
@@ -427,11 +430,7 @@ void MDTextViewController::showCopyAlert(const std::string& message)
 {
     auto alert = ui::UIAlertController::alertControllerWithTitle(ui::NSLocalizedString("Copy", ""), message, ui::UIAlertControllerStyle::Alert);
     alert->addAction(ui::UIAlertAction::actionWithTitle(ui::NSLocalizedString("OK", ""), ui::UIAlertActionStyle::Default, nullptr));
-    ui::UIViewController* presenter = navigationController() ? static_cast<ui::UIViewController*>(navigationController()) : this;
-    if (auto document = textDocument())
-        if (auto navigation = document->viewControllerToPresent())
-            presenter = navigation.get();
-    presenter->presentViewController(alert, true, nullptr);
+    presenter().presentViewController(alert, true, nullptr);
 }
 
 void MDTextViewController::copyHTMLToPasteboard()
@@ -476,11 +475,7 @@ void MDTextViewController::showWebResearchBrowser()
     navigation->setModalPresentationStyle(ui::UIModalPresentationStyle::PageSheet);
     navigation->setPreferredContentSize(browser->preferredContentSize());
     webResearch_ = browser;
-    ui::UIViewController* presenter = this;
-    if (auto document = textDocument())
-        if (auto presenting = document->viewControllerToPresent())
-            presenter = presenting.get();
-    presenter->presentViewController(navigation, true, nullptr);
+    presenter().presentViewController(navigation, true, nullptr);
 }
 
 void MDTextViewController::showPreview()
@@ -496,11 +491,7 @@ void MDTextViewController::showPreview()
             raw->dismissViewControllerAnimated(true, nullptr);
         }));
     preview_ = preview;
-    ui::UIViewController* presenter = this;
-    if (document)
-        if (auto presenting = document->viewControllerToPresent())
-            presenter = presenting.get();
-    presenter->presentViewController(navigation, true, nullptr);
+    presenter().presentViewController(navigation, true, nullptr);
 }
 
 void MDTextViewController::takeSnapshot()

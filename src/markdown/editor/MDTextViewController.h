@@ -16,12 +16,9 @@
 
 namespace quill {
 
-// The panels and screens the editor's tools open, where they are built: each takes the editor
-// to present from. Unset ones are left out of the tools menu and their codes do nothing.
+// What the editor's bar opens that is built elsewhere: the text-style menu of its "paintbrush"
+// item, given the editor to present from. The item is disabled while there is none.
 struct MarkdownEditorTools {
-    std::function<void(platform::ui::UIViewController& presenter, std::string documentText)> showStatistics;
-    std::function<void(platform::ui::UIViewController& presenter)> showNameGenerator;
-    // The text-style menu of the bar's "paintbrush" item.
     std::function<void(platform::ui::UIViewController& presenter, platform::ui::UIBarButtonItem& item)> showTextStyleMenu;
 };
 
@@ -124,6 +121,8 @@ private:
     void textViewDidChange(platform::ui::UITextView& view) override;
     void textViewDidChangeSelection(platform::ui::UITextView& view) override;
     void syncDocumentText();
+    // What the editor's screens and alerts are presented from: the document's presenter.
+    platform::ui::UIViewController& presenter();
     void updateUndoItems();
     void buildBarItems();
     std::string copyAlertMessage(bool html) const;

@@ -109,6 +109,10 @@ protected:
         harness = std::make_shared<TextViewHarness>(tex);
         window = showWindow(harness, {900, 600});
         harness->textView->didMoveToSuperview();
+        // Tests beside this one set the display's primary selection, and GTK unselects a text
+        // whose selection another program takes: the selections of these tests are their own.
+        GtkTextView* text = harness->textView->textView();
+        gtk_text_buffer_remove_selection_clipboard(gtk_text_view_get_buffer(text), gtk_widget_get_primary_clipboard(GTK_WIDGET(text)));
         harness->textView->becomeFirstResponder();
         settle();
         return *harness;

@@ -7,6 +7,7 @@
 #include "markdown/editor/MarkdownPreviewController.h"
 #include "platform/kestrin/KUIProgressHUD.h"
 #include "platform/kestrin/KUIWebViewController.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPasteboard.h"
 
 #include <webkit/webkit.h>
@@ -97,13 +98,26 @@ TEST_F(MDControllerTest, TheToolsCopyFindCountAndLeaveUnknownCodesAlone)
     editor->toolsOptionSelected(8);
     EXPECT_FALSE(editor->mdTextView()->textCounter());
 
+    // Statistics of the text's plain-text form, and the name generator, in their panels.
+    auto presenter = document->viewControllerToPresent();
+    for (std::int64_t code : {1, 15}) {
+        editor->toolsOptionSelected(code);
+        ASSERT_TRUE(waitUntil([&] { return presenter->presentedViewController() != nullptr; }));
+        auto* panels = dynamic_cast<ui::UINavigationController*>(presenter->presentedViewController().get());
+        ASSERT_TRUE(panels);
+        EXPECT_EQ(panels->topViewController()->title(), code == 1 ? "Statistics" : "Name Generator");
+        presenter->dismissViewControllerAnimated(false, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return presenter->presentedViewController() == nullptr; }));
+    }
+
     // The tools item offers the editor's tools.
     auto menu = controller->barItemsForDocument(document.get()).tools->menu();
     ASSERT_TRUE(menu);
     std::vector<std::string> titles;
     for (const auto& element : std::dynamic_pointer_cast<ui::UIMenu>(menu->children().at(0))->children())
         titles.push_back(element->title());
-    EXPECT_EQ(titles, (std::vector<std::string>{"Find and Replace", "Word Counter", "Copy as HTML", "Copy as Plain Text", "Web Research", "Snapshot"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Statistics", "Find and Replace", "Word Counter", "Copy as HTML", "Copy as Plain Text", "Name Generator",
+                                                "Web Research", "Snapshot"}));
 }
 
 TEST_F(MDControllerTest, AssistantTextIsInsertedByItsTypeAndTheDocumentFollows)
