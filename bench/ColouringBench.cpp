@@ -73,18 +73,17 @@ void BM_ColourMegabyte(benchmark::State& state)
 }
 BENCHMARK(BM_ColourMegabyte)->Unit(benchmark::kMillisecond);
 
-// One character typed and then deleted again, in the middle of the text: two restyles.
+// One character typed and then deleted again, mid-text: two restyles.
 void keystrokes(benchmark::State& state, const std::u16string& text)
 {
     useInMemoryDefaults();
     ZMMarkdownSyntaxStorage storage;
     storage.replaceCharactersInRange(fd::Range{0, 0}, text);
     storage.finishDeferredProcessing();
-    std::size_t at = text.size() / 2;
+    const std::size_t at = text.size() / 2;
     for (auto _ : state) {
         storage.replaceCharactersInRange(fd::Range{at, 0}, u"x");
         storage.replaceCharactersInRange(fd::Range{at, 1}, u"");
-        at = (at * 7 + 13) % text.size();
     }
     state.SetItemsProcessed(2 * state.iterations());
 }

@@ -104,9 +104,10 @@ void BM_FillBufferMegabyte(benchmark::State& state)
 }
 BENCHMARK(BM_FillBufferMegabyte)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// A character typed into the buffer as a person types it, then one deleted, each recoloured;
-// the worst keystroke is reported as well as the mean.
-void keystrokes(benchmark::State& state, const std::u16string& text)
+// A character typed into the buffer as a person types it, then deleted, each recoloured; the
+// worst keystroke is reported as well as the mean. Typing stays in one place (mid-text), or,
+// jumping, each keystroke lands somewhere new (a new window of a long line each time).
+void keystrokes(benchmark::State& state, const std::u16string& text, bool jumping = false)
 {
     if (!started())
         return state.SkipWithError("no display");
@@ -131,7 +132,8 @@ void keystrokes(benchmark::State& state, const std::u16string& text)
         double deleted = std::chrono::duration<double>(Clock::now() - start).count();
         worst = std::max({worst, typed, deleted});
         state.SetIterationTime((typed + deleted) / 2);
-        at = (at * 7 + 13) % text.size();
+        if (jumping)
+            at = (at * 7 + 13) % text.size();
     }
     state.counters["worst_ms"] = worst * 1000;
 }
@@ -142,5 +144,9 @@ void BM_KeystrokeStarLine(benchmark::State& state) { keystrokes(state, starLine(
 BENCHMARK(BM_KeystrokeMegabyte)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 BENCHMARK(BM_KeystrokeMegabyteLine)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 BENCHMARK(BM_KeystrokeStarLine)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+void BM_KeystrokeJumpingMegabyteLine(benchmark::State& state) { keystrokes(state, singleLine(), true); }
+void BM_KeystrokeJumpingStarLine(benchmark::State& state) { keystrokes(state, starLine(), true); }
+BENCHMARK(BM_KeystrokeJumpingMegabyteLine)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
+BENCHMARK(BM_KeystrokeJumpingStarLine)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(400);
 
 } // namespace

@@ -139,6 +139,7 @@ UITextView::UITextView(CGRect frame, std::shared_ptr<fd::NSTextStorage> storage)
         gtk_text_buffer_set_text(textBuffer(), displayForm(existing).c_str(), -1);
         offsets_.reset(existing);
         tagRuns_.push_back(TagRun{0, nullptr});
+        tagsLength_ = existing.size();
         dirty_ = Range{0, existing.size()};
         wrapCheck_ = Range{0, existing.size()};
         scheduleFlush();
@@ -337,84 +338,138 @@ std::size_t UITextView::tagRunIndex(std::size_t index) const
 
 void UITextView::replaceTagRuns(Range replaced, std::size_t newLength, GtkTextTag* tag)
 {
-    const std::size_t oldLength = storage_->length();
-    auto less = [](const TagRun& run, std::size_t i) { return run.start < i; };
-    auto first = static_cast<std::size_t>(std::lower_bound(tagRuns_.begin(), tagRuns_.end(), replaced.location, less) - tagRuns_.begin());
-    auto last = static_cast<std::size_t>(std::upper_bound(tagRuns_.begin(), tagRuns_.end(), replaced.end(),
-                                                          [](std::size_t i, const TagRun& run) { return i < run.start; }) -
-                                         tagRuns_.begin());
     std::vector<TagRun> pieces;
     if (newLength > 0)
         pieces.push_back(TagRun{replaced.location, tag});
-    if (replaced.end() < oldLength && last > 0)
+    spliceTagRuns(replaced, newLength, std::move(pieces));
+}
+
+void UITextView::spliceTagRuns(Range replaced, std::size_t newLength, std::vector<TagRun> pieces)
+{
+    auto first = static_cast<std::size_t>(std::lower_bound(tagRuns_.begin(), tagRuns_.end(), replaced.location,
+                                                           [](const TagRun& run, std::size_t i) { return run.start < i; }) -
+                                          tagRuns_.begin());
+    auto last = static_cast<std::size_t>(std::upper_bound(tagRuns_.begin(), tagRuns_.end(), replaced.end(),
+                                                          [](std::size_t i, const TagRun& run) { return i < run.start; }) -
+                                         tagRuns_.begin());
+    // The run that held the end of the replaced text goes on after the new text.
+    if (replaced.end() < tagsLength_ && last > 0)
         pieces.push_back(TagRun{replaced.location + newLength, tagRuns_[last - 1].tag});
     const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(newLength) - static_cast<std::ptrdiff_t>(replaced.length);
     for (std::size_t i = last; i < tagRuns_.size(); ++i)
         tagRuns_[i].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(tagRuns_[i].start) + delta);
+    const std::size_t count = pieces.size();
     tagRuns_.erase(tagRuns_.begin() + static_cast<std::ptrdiff_t>(first), tagRuns_.begin() + static_cast<std::ptrdiff_t>(last));
-    tagRuns_.insert(tagRuns_.begin() + static_cast<std::ptrdiff_t>(first), pieces.begin(), pieces.end());
+    tagRuns_.insert(tagRuns_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(pieces.begin()),
+                    std::make_move_iterator(pieces.end()));
+    tagsLength_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(tagsLength_) + delta);
     // Neighbours of one tag are one span.
-    std::size_t from = first > 0 ? first - 1 : 0;
-    std::size_t to = std::min(first + pieces.size() + 1, tagRuns_.size());
-    for (std::size_t i = to; i-- > from + 1;)
-        if (i < tagRuns_.size() && tagRuns_[i].tag == tagRuns_[i - 1].tag)
-            tagRuns_.erase(tagRuns_.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
-void UITextView::setTagRuns(Range range, GtkTextTag* tag)
-{
-    replaceTagRuns(range, range.length, tag);
+    const std::size_t from = first > 0 ? first - 1 : 0;
+    const std::size_t to = std::min(first + count + 1, tagRuns_.size());
+    std::size_t kept = from;
+    for (std::size_t i = from; i < to; ++i)
+        if (i == from || tagRuns_[i].tag != tagRuns_[kept].tag)
+            tagRuns_[i == from ? kept : ++kept] = tagRuns_[i];
+    if (to > from)
+        tagRuns_.erase(tagRuns_.begin() + static_cast<std::ptrdiff_t>(kept + 1), tagRuns_.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 void UITextView::applyTags(Range range)
 {
     const fd::MutableAttributedString& attributed = storage_->attributedString();
     const std::size_t length = attributed.length();
+    const std::size_t start = std::min(range.location, length);
     const std::size_t end = std::min(range.end(), length);
-    struct Change {
+    if (start >= end)
+        return;
+
+    // What the range should show: the storage's runs as tags, equal neighbours joined.
+    std::vector<TagRun> wanted;
+    for (std::size_t at = start, run = attributed.runIndexAt(start); at < end; ++run) {
+        Range span = attributed.runRangeAt(run);
+        const fd::AttributeDictionary* attributes = &attributed.runAttributesAt(run);
+        auto known = tags_.find(attributes);
+        GtkTextTag* tag = known != tags_.end() ? known->second.tag : tagFor(attributed.sharedAttributesAtIndex(at));
+        if (wanted.empty() || wanted.back().tag != tag)
+            wanted.push_back(TagRun{at, tag});
+        at = std::min(span.end(), end);
+    }
+
+    // Where that differs from what the buffer shows: tags to take away and tags to put on. A tag
+    // taken away from several spans goes in one call over all of them, when it is wanted nowhere
+    // between (a window going back to the body takes a call per tag, not per span).
+    struct Span {
+        GtkTextTag* tag;
         std::size_t start, end;
-        GtkTextTag* shown;
-        GtkTextTag* wanted;
-        GtkTextTag* before; // for text GTK inserted: the tags it may have taken
-        GtkTextTag* after;
     };
-    std::vector<Change> changes;
-    for (std::size_t at = std::min(range.location, length); at < end;) {
-        Range run = attributed.runRangeAt(attributed.runIndexAt(at));
-        GtkTextTag* wanted = tagFor(attributed.sharedAttributesAtIndex(at));
-        std::size_t shownRun = tagRunIndex(at);
-        std::size_t shownEnd = shownRun + 1 < tagRuns_.size() ? tagRuns_[shownRun + 1].start : length;
+    std::vector<Span> removals, applications;
+    std::vector<Span> open; // removals still growing, one per tag
+    auto closeRemoval = [&](GtkTextTag* tag) {
+        auto it = std::find_if(open.begin(), open.end(), [&](const Span& span) { return span.tag == tag; });
+        if (it != open.end()) {
+            removals.push_back(*it);
+            open.erase(it);
+        }
+    };
+    auto remove = [&](GtkTextTag* tag, std::size_t from, std::size_t to) {
+        auto it = std::find_if(open.begin(), open.end(), [&](const Span& span) { return span.tag == tag; });
+        if (it != open.end())
+            it->end = to;
+        else
+            open.push_back(Span{tag, from, to});
+    };
+    std::size_t shownRun = tagRunIndex(start);
+    std::size_t wantedRun = 0;
+    for (std::size_t at = start; at < end;) {
+        while (shownRun + 1 < tagRuns_.size() && tagRuns_[shownRun + 1].start <= at)
+            ++shownRun;
+        while (wantedRun + 1 < wanted.size() && wanted[wantedRun + 1].start <= at)
+            ++wantedRun;
+        const std::size_t shownEnd = shownRun + 1 < tagRuns_.size() ? tagRuns_[shownRun + 1].start : length;
+        const std::size_t wantedEnd = wantedRun + 1 < wanted.size() ? wanted[wantedRun + 1].start : end;
+        const std::size_t stop = std::min({shownEnd, wantedEnd, end});
         GtkTextTag* shown = tagRuns_[shownRun].tag;
-        std::size_t stop = std::min({run.end(), shownEnd, end});
-        if (wanted != shown) {
-            if (!changes.empty() && changes.back().end == at && changes.back().shown == shown && changes.back().wanted == wanted) {
-                changes.back().end = stop;
-            } else {
-                GtkTextTag* before = at > 0 && shownRun > 0 && tagRuns_[shownRun].start == at ? tagRuns_[shownRun - 1].tag : nullptr;
+        GtkTextTag* tag = wanted[wantedRun].tag;
+        if (tag)
+            closeRemoval(tag);
+        if (tag != shown) {
+            if (shown == UnknownTag) {
+                // Text GTK inserted has the tag of its neighbours when both had it.
+                GtkTextTag* before = tagRuns_[shownRun].start == at && shownRun > 0 ? tagRuns_[shownRun - 1].tag : nullptr;
                 GtkTextTag* after = shownRun + 1 < tagRuns_.size() ? tagRuns_[shownRun + 1].tag : nullptr;
-                changes.push_back(Change{at, stop, shown, wanted, before, after});
+                for (GtkTextTag* neighbour : {before, after})
+                    if (neighbour && neighbour != UnknownTag && neighbour != tag)
+                        remove(neighbour, at, stop);
+            } else if (shown) {
+                remove(shown, at, stop);
+            }
+            if (tag) {
+                if (!applications.empty() && applications.back().tag == tag && applications.back().end == at)
+                    applications.back().end = stop;
+                else
+                    applications.push_back(Span{tag, at, stop});
             }
         }
         at = stop;
     }
-    // Back to front: GTK finds a line's toggles from its start, so each change is cheapest
-    // where nothing after it has been tagged yet.
+    removals.insert(removals.end(), open.begin(), open.end());
+
     GtkTextBuffer* buffer = textBuffer();
-    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+    for (const Span& removal : removals) {
         GtkTextIter from, to;
-        iterAt(&from, change->start);
-        iterAt(&to, change->end);
-        if (change->shown == UnknownTag) {
-            for (GtkTextTag* neighbour : {change->before, change->after})
-                if (neighbour && neighbour != UnknownTag && neighbour != change->wanted)
-                    gtk_text_buffer_remove_tag(buffer, neighbour, &from, &to);
-        } else if (change->shown) {
-            gtk_text_buffer_remove_tag(buffer, change->shown, &from, &to);
-        }
-        if (change->wanted)
-            gtk_text_buffer_apply_tag(buffer, change->wanted, &from, &to);
-        setTagRuns(Range{change->start, change->end - change->start}, change->wanted);
+        iterAt(&from, removal.start);
+        iterAt(&to, removal.end);
+        gtk_text_buffer_remove_tag(buffer, removal.tag, &from, &to);
     }
+    // Back to front: GTK finds a line's toggles from its start, so each tag is cheapest put on
+    // where nothing after it has been tagged yet.
+    for (auto application = applications.rbegin(); application != applications.rend(); ++application) {
+        GtkTextIter from, to;
+        iterAt(&from, application->start);
+        iterAt(&to, application->end);
+        gtk_text_buffer_apply_tag(buffer, application->tag, &from, &to);
+    }
+    spliceTagRuns(Range{start, end - start}, end - start, std::move(wanted));
 }
 
 GtkTextTag* UITextView::tagFor(const std::shared_ptr<const fd::AttributeDictionary>& attributes)
@@ -603,6 +658,7 @@ void UITextView::setString(std::u16string_view text)
     tagRuns_.clear();
     if (!clean.empty())
         tagRuns_.push_back(TagRun{0, nullptr});
+    tagsLength_ = clean.size();
     dirty_.reset();
     wrapCheck_.reset();
     storage_->replaceCharactersInRange(Range{0, storage_->length()}, clean);

@@ -171,7 +171,8 @@ private:
     // The spans after an edit or a retagging: `replaced` (in the text before) holds `newLength`
     // units shown with `tag`.
     void replaceTagRuns(foundation::Range replaced, std::size_t newLength, GtkTextTag* tag);
-    void setTagRuns(foundation::Range range, GtkTextTag* tag);
+    // The same with the spans given (starts in the text after the change).
+    void spliceTagRuns(foundation::Range replaced, std::size_t newLength, std::vector<TagRun> pieces);
     std::size_t tagRunIndex(std::size_t index) const;
     // Ctrl+F finds, Ctrl+H finds and replaces, Ctrl+G and Shift+Ctrl+G go to the next and previous match.
     void installFindShortcuts();
@@ -190,6 +191,7 @@ private:
     // What the buffer shows: the tag of each span of the text (nullptr: none; Unknown: text GTK
     // inserted, tagged as its neighbours may be).
     std::vector<TagRun> tagRuns_;
+    std::size_t tagsLength_ = 0;
     std::unordered_map<const foundation::AttributeDictionary*, CachedTag> tags_;
     std::vector<CachedTag> distinctTags_;
     foundation::AttributeDictionary defaultAttributes_;
