@@ -3,6 +3,7 @@
 // typed into the buffer and recoloured (patterns and tags), in the megabyte, in a megabyte-long
 // single line and in a 20 KB line of "*a ". bench/md-run runs it on a (virtual) display.
 
+#include "../MarkdownSamples.h"
 #include "markdown/editor/ZMMarkdownTextView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Toolkit.h"
@@ -19,40 +20,9 @@ namespace fd = quill::platform::foundation;
 namespace ui = quill::platform::ui;
 using quill::ZMMarkdownTextView;
 using Clock = std::chrono::steady_clock;
-
-std::u16string mixedMarkdown()
-{
-    const std::string section =
-        "## Chapter notes\n\n"
-        "The quick brown fox -- it's *quick* -- jumps over the **lazy** dog. Then _she_ wrote "
-        "a [letter](http://example.org/letters) and ==marked== it ~~twice~~.\n"
-        "A second line of the same paragraph runs on with ordinary words and a `code` span.\n\n"
-        "- first item with some words\n- second item\n  - a nested item\n\n"
-        "1. one\n2. two\n\n"
-        "| Name | Value |\n|:-----|------:|\n| alpha | 1 |\n\n"
-        "```\nint main() { return 0; }\n```\n\n"
-        "> A quotation of some length.\n\n"
-        "    an indented code line\n\n";
-    std::string text;
-    while (text.size() < (1u << 20))
-        text += section;
-    return fd::utf16(text);
-}
-
-std::u16string singleLine()
-{
-    std::u16string text = mixedMarkdown();
-    std::replace(text.begin(), text.end(), u'\n', u' ');
-    return text;
-}
-
-std::u16string starLine()
-{
-    std::u16string text;
-    while (text.size() < 20 * 1024)
-        text += u"*a ";
-    return text;
-}
+using quill::bench::mixedMarkdown;
+using quill::bench::singleLine;
+using quill::bench::starLine;
 
 bool started()
 {

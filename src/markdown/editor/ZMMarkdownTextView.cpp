@@ -382,28 +382,19 @@ std::size_t ZMMarkdownTextView::closestPositionToPosition(std::size_t position, 
     return result;
 }
 
-void ZMMarkdownTextView::moveUp()
+void ZMMarkdownTextView::moveVertically(std::size_t position, Direction direction)
 {
-    const std::size_t position = selectedRange().location;
-    if (isNewVerticalMovementForPosition(position, Direction::Up)) {
-        verticalMoveDirection_ = Direction::Up;
+    if (isNewVerticalMovementForPosition(position, direction)) {
+        verticalMoveDirection_ = direction;
         verticalMoveStartCaretRect_ = caretRectForPosition(position);
     }
-    const std::size_t target = closestPositionToPosition(position, Direction::Up);
+    const std::size_t target = closestPositionToPosition(position, direction);
     verticalMoveLastCaretRect_ = caretRectForPosition(target);
     setSelectedRange(Range{target, 0});
 }
 
-void ZMMarkdownTextView::moveDown()
-{
-    const std::size_t position = selectedRange().end();
-    if (isNewVerticalMovementForPosition(position, Direction::Down)) {
-        verticalMoveDirection_ = Direction::Down;
-        verticalMoveStartCaretRect_ = caretRectForPosition(position);
-    }
-    const std::size_t target = closestPositionToPosition(position, Direction::Down);
-    verticalMoveLastCaretRect_ = caretRectForPosition(target);
-    setSelectedRange(Range{target, 0});
-}
+// Up from the selection's start, down from its end.
+void ZMMarkdownTextView::moveUp() { moveVertically(selectedRange().location, Direction::Up); }
+void ZMMarkdownTextView::moveDown() { moveVertically(selectedRange().end(), Direction::Down); }
 
 } // namespace quill

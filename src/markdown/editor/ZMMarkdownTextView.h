@@ -124,6 +124,7 @@ private:
     class CounterObserver;
     ZMMarkdownTextView(platform::ui::CGRect frame, std::shared_ptr<ZMMarkdownSyntaxStorage> storage);
     void applyContentInset();
+    void moveVertically(std::size_t position, Direction direction);
     static MDSpecialCharsPickerFactory& specialCharsPickerFactory();
     void showMenu(ZMToolbarButton& key, const std::vector<Entry>& entries, const std::string& title, bool titleFromFramework,
                   bool centred, bool emptyFinish);

@@ -85,6 +85,19 @@ public:
     std::shared_ptr<ZMMarkdownTextView> textView;
 };
 
+// Whether the tag shows its text bold (its font's weight).
+inline bool tagIsBold(GtkTextTag* tag)
+{
+    if (!tag)
+        return false;
+    PangoFontDescription* font = nullptr;
+    g_object_get(tag, "font-desc", &font, nullptr);
+    bool bold = font && pango_font_description_get_weight(font) >= PANGO_WEIGHT_BOLD;
+    if (font)
+        pango_font_description_free(font);
+    return bold;
+}
+
 class EditorViewTest : public GuiTest {
 protected:
     void SetUp() override

@@ -2,6 +2,7 @@
 // into with real key presses, coloured, autosaved, and previewed.
 
 #include "AppTestSupport.h"
+#include "EditorTestSupport.h"
 
 #include "markdown/editor/MDTextViewController.h"
 #include "markdown/editor/MarkdownPreviewController.h"
@@ -36,18 +37,7 @@ protected:
         return editor;
     }
 
-    static bool isBold(ZMMarkdownTextView& view, std::size_t index)
-    {
-        GtkTextTag* tag = view.displayTagAtIndex(index);
-        if (!tag)
-            return false;
-        PangoFontDescription* font = nullptr;
-        g_object_get(tag, "font-desc", &font, nullptr);
-        bool bold = font && pango_font_description_get_weight(font) >= PANGO_WEIGHT_BOLD;
-        if (font)
-            pango_font_description_free(font);
-        return bold;
-    }
+    static bool isBold(ZMMarkdownTextView& view, std::size_t index) { return tagIsBold(view.displayTagAtIndex(index)); }
 
     static void screenshot(ui::UIWindow& window, const std::string& name)
     {

@@ -36,17 +36,6 @@ TEST(TextOffsets, UTF16AndCharacterOffsetsConvertBothWays)
 
 class MarkdownTextViewTest : public EditorViewTest {
 protected:
-    static bool tagIsBold(GtkTextTag* tag)
-    {
-        if (!tag)
-            return false;
-        PangoFontDescription* font = nullptr;
-        g_object_get(tag, "font-desc", &font, nullptr);
-        bool bold = font && pango_font_description_get_weight(font) >= PANGO_WEIGHT_BOLD;
-        if (font)
-            pango_font_description_free(font);
-        return bold;
-    }
     static double tagSize(GtkTextTag* tag)
     {
         PangoFontDescription* font = nullptr;
