@@ -6,6 +6,7 @@
 
 #include "document/AppController.h"
 #include "document/PSCApplication.h"
+#include "markdown/editor/MDTextViewController.h"
 #include "markdown/viewer/RTFTextViewController.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
@@ -107,6 +108,7 @@ int runApplication(const std::vector<std::string_view>& args, bool edit)
 
     // The editors each document kind's factory makes.
     installRTFTextViewController();
+    installMDTextViewController();
     AppController controller;
     PSCApplication application;
     application.setDelegate(&controller);

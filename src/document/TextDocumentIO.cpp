@@ -298,9 +298,17 @@ std::optional<fd::Data> TextDocument::contentsForType(const std::string& typeNam
 
 std::optional<fd::Data> TextDocument::makeContents(const std::string& typeName, fd::Error* error)
 {
-    if (isMDDocument_ || isTeXDocument_ || isTextKind(typeName)) {
+    if (isMDDocument_ || isTeXDocument_ || isTXTDocument_ || isTextKind(typeName)) {
+        // The editor keeps the text on the main thread: it is read there, once the editor has
+        // given the document all it holds.
+        std::string text;
+        fd::dispatchSyncMain([&] {
+            if (auto editor = documentViewController())
+                editor->documentWillSave();
+            text = text_;
+        });
         // In the file's own encoding; one that became UTF-8 to keep a character stays UTF-8.
-        return encodeDocumentText(text_, textEncoding_, false);
+        return encodeDocumentText(text, textEncoding_, false);
     }
     for (const auto& kind : UneditedKinds)
         if (typeName == kind.type)

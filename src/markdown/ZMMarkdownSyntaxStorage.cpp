@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/NSParagraphStyle.h"
 #include "platform/graphics/TextAttributes.h"
+#include "platform/graphics/UIFontFontTraits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -89,18 +90,6 @@ std::size_t windowEnd(std::u16string_view text, std::size_t i)
         if (isBlank(text[j]))
             return j;
     return notInsidePair(text, i);
-}
-
-// The faces of a font with traits added, as the font-trait operations give them.
-std::optional<gr::UIFont> faceWithTraits(const gr::UIFont& font, std::uint32_t traits)
-{
-    gr::UIFontDescriptor descriptor;
-    descriptor.familyName = font.familyName();
-    descriptor.symbolicTraits = font.symbolicTraits() | traits;
-    auto face = gr::UIFont::fontWithDescriptor(descriptor, font.pointSize(), gr::FontMatch::Traits | gr::FontMatch::Family);
-    if (!face || (face->symbolicTraits() & traits) != traits)
-        return std::nullopt;
-    return face;
 }
 
 std::optional<gr::UIFont> installedFont(const std::string& name, double size)
@@ -242,7 +231,8 @@ void ZMMarkdownSyntaxStorage::bodyChanged()
     backingStore().setAttributes(bodyAttributes(), Range{0, length()});
     edited(EditedAttributes, Range{0, length()}, 0);
     pending_ = {};
-    addPending(styleFrom(0, length(), ChunkLength), length());
+    editWindow_.reset();
+    addPending(styleFrom(0, length(), ChunkLength, false), length());
     endEditing();
 }
 
@@ -322,7 +312,7 @@ void ZMMarkdownSyntaxStorage::buildRuleAttributes()
     const double size = body.pointSize();
     auto heading = [&](double at) {
         gr::UIFont font = body.fontWithSize(at);
-        return faceWithTraits(font, gr::FontTrait::Bold).value_or(font);
+        return gr::boldFont(font).value_or(font);
     };
     // Heading sizes: twice the whole number nearest to a share of the body size (20 and 18 for 16).
     const double level1 = 2 * std::round(size * 0.6);
@@ -336,9 +326,9 @@ void ZMMarkdownSyntaxStorage::buildRuleAttributes()
         case SyntaxStyle::Font::Heading: font = heading(size); break;
         case SyntaxStyle::Font::HeadingLevel2: font = heading(level2); break;
         case SyntaxStyle::Font::HeadingLevel1: font = heading(level1); break;
-        case SyntaxStyle::Font::Bold: font = faceWithTraits(body, gr::FontTrait::Bold); break;
-        case SyntaxStyle::Font::Italic: font = faceWithTraits(body, gr::FontTrait::Italic); break;
-        case SyntaxStyle::Font::BoldItalic: font = faceWithTraits(body, gr::FontTrait::Bold | gr::FontTrait::Italic); break;
+        case SyntaxStyle::Font::Bold: font = gr::boldFont(body); break;
+        case SyntaxStyle::Font::Italic: font = gr::italicFont(body); break;
+        case SyntaxStyle::Font::BoldItalic: font = gr::boldItalicFont(body); break;
         }
         // A rule whose face the body font lacks is left out (it keeps no attributes).
         if (rule.style.font != SyntaxStyle::Font::Unchanged && !font) {
@@ -390,7 +380,7 @@ void ZMMarkdownSyntaxStorage::applyStylesToRange(Range range)
     endEditing();
 }
 
-std::size_t ZMMarkdownSyntaxStorage::styleFrom(std::size_t from, std::size_t to, std::size_t budget)
+std::size_t ZMMarkdownSyntaxStorage::styleFrom(std::size_t from, std::size_t to, std::size_t budget, bool editWindow)
 {
     const std::u16string& text = string();
     to = std::min(to, text.size());
@@ -436,7 +426,10 @@ std::size_t ZMMarkdownSyntaxStorage::styleFrom(std::size_t from, std::size_t to,
         std::size_t windowTo = windowEnd(text, std::max(reach, cursor) + WindowRadius);
         if (end)
             windowTo = std::min(windowTo, *end);
-        applyStylesToRange(Range{windowFrom, windowTo - windowFrom});
+        const Range window{windowFrom, windowTo - windowFrom};
+        if (editWindow)
+            keepOneEditWindow(window);
+        applyStylesToRange(window);
         styled += windowTo - windowFrom;
         if (to < windowTo) {
             cursor = to + 1;
@@ -449,6 +442,27 @@ std::size_t ZMMarkdownSyntaxStorage::styleFrom(std::size_t from, std::size_t to,
     return std::min(std::max(cursor, from), to);
 }
 
+void ZMMarkdownSyntaxStorage::keepOneEditWindow(Range window)
+{
+    // The window edited before, elsewhere, goes back to the body style: a long line has its
+    // colours where it is being edited, and so never gathers more of them than a window holds.
+    if (editWindow_ && fd::intersection(*editWindow_, window).length == 0 && editWindow_->end() != window.location &&
+        window.end() != editWindow_->location) {
+        Range old = *editWindow_;
+        old.location = std::min(old.location, length());
+        old.length = std::min(old.length, length() - old.location);
+        if (old.length > 0) {
+            beginEditing();
+            backingStore().setAttributes(bodyAttributes(), old);
+            edited(EditedAttributes, old, 0);
+            endEditing();
+        }
+        editWindow_ = window;
+    } else {
+        editWindow_ = editWindow_ ? fd::unionRange(*editWindow_, window) : window;
+    }
+}
+
 void ZMMarkdownSyntaxStorage::addPending(std::size_t from, std::size_t to)
 {
     if (from >= to)
@@ -459,7 +473,7 @@ void ZMMarkdownSyntaxStorage::addPending(std::size_t from, std::size_t to)
 
 void ZMMarkdownSyntaxStorage::performReplacementsForRange(Range editedRange)
 {
-    addPending(styleFrom(editedRange.location, editedRange.end(), ChunkLength), editedRange.end());
+    addPending(styleFrom(editedRange.location, editedRange.end(), ChunkLength, true), editedRange.end());
 }
 
 void ZMMarkdownSyntaxStorage::processEditing()
@@ -470,12 +484,19 @@ void ZMMarkdownSyntaxStorage::processEditing()
     const Range replaced{edited.location, static_cast<std::size_t>(static_cast<std::ptrdiff_t>(edited.length) - changeInLength())};
     if (pending_.length > 0)
         pending_ = adjustedRange(pending_, replaced, edited.length);
+    if (editWindow_ && replaced.location <= editWindow_->location && replaced.end() >= editWindow_->end())
+        editWindow_.reset(); // its text is gone
+    if (editWindow_)
+        editWindow_ = adjustedRange(*editWindow_, replaced, edited.length);
     pending_.location = std::min(pending_.location, length());
     pending_.length = std::min(pending_.length, length() - pending_.location);
     // New text starts plain; the styling below gives it its rules' styles.
     if (edited.length > 0)
         backingStore().setAttributes(bodyAttributes(), edited);
-    performReplacementsForRange(edited);
+    // Typing moves the edit window of a long line; a new text or a long paste colours where it
+    // lands and keeps the window it had.
+    const bool typing = edited.length <= WindowRadius;
+    addPending(styleFrom(edited.location, edited.end(), ChunkLength, typing), edited.end());
 }
 
 void ZMMarkdownSyntaxStorage::performDeferredProcessing()
@@ -485,7 +506,7 @@ void ZMMarkdownSyntaxStorage::performDeferredProcessing()
     const Range work = pending_;
     pending_ = {};
     beginEditing();
-    std::size_t next = styleFrom(work.location, work.end(), ChunkLength);
+    std::size_t next = styleFrom(work.location, work.end(), ChunkLength, false);
     addPending(next, work.end());
     endEditing();
 }

@@ -21,7 +21,9 @@ namespace quill {
 //
 // Styling is bounded in time on any text:
 // - an edit restyles its whole lines; in a line longer than `LongLineLength` only a window of
-//   about `WindowRadius` units on each side of the edit (cut at a blank where one is near);
+//   about `WindowRadius` units on each side of the edit (cut at a blank where one is near), and
+//   the window an edit coloured before elsewhere goes back to the body style, so that a long
+//   line never holds more colours than its first window and the one being edited;
 // - every rule's search has a small matching budget of its own, so a pathological line stops
 //   a rule early rather than the editor;
 // - an edit (or a new text) longer than `ChunkLength` is styled one chunk now and the rest later,
@@ -94,7 +96,9 @@ private:
     void bodyChanged();
     // Styles pieces from `from` towards `to` until about `budget` units are styled; answers
     // where the next piece would start (`to` when all is done).
-    std::size_t styleFrom(std::size_t from, std::size_t to, std::size_t budget);
+    // `editWindow`: windows of long lines are an edit's (see keepOneEditWindow).
+    std::size_t styleFrom(std::size_t from, std::size_t to, std::size_t budget, bool editWindow);
+    void keepOneEditWindow(platform::foundation::Range window);
     void addPending(std::size_t from, std::size_t to);
 
     bool isTeXSyntax_ = false;
@@ -108,6 +112,8 @@ private:
     platform::foundation::AttributeDictionary bodyAttributes_;
     std::optional<std::vector<Rule>> rules_;
     platform::foundation::Range pending_;
+    // The window of a long line that edits coloured last.
+    std::optional<platform::foundation::Range> editWindow_;
 };
 
 } // namespace quill

@@ -107,6 +107,12 @@ TEST_F(DocumentTest, TextKindsKeepTheirTextAndTheirEncoding)
     ASSERT_TRUE(save(page));
     EXPECT_EQ(contents("meta.html"), "<meta charset=\"shift_jis\"><p>" + sjis + "</p>&#128512;");
     EXPECT_EQ(open("meta.html")->text(), "<meta charset=\"shift_jis\"><p>" + nihongo + "</p>&#128512;");
+
+    // Opened as the application opens it, with no type given, a text file is saved as text.
+    auto untyped = open("quotes.txt");
+    untyped->setText("edited \xE2\x80\x9Cq\xE2\x80\x9D");
+    ASSERT_TRUE(save(untyped));
+    EXPECT_EQ(contents("quotes.txt"), "edited \x93q\x94");
 }
 
 TEST_F(DocumentTest, BlankContentsOnlyForADocumentBeingCreated)

@@ -249,6 +249,15 @@ TEST_F(SyntaxStorageTest, LongLinesAreStyledInWindowsAroundTheEdit)
     // The window starts and ends at blanks, so "*a" pairs are not cut.
     EXPECT_EQ(storage->string()[styled.location - 1], u' ');
     EXPECT_EQ(hexOf(storage->attributesAtIndex(15004)), "41b6c4");
+
+    // An edit elsewhere in the line colours its own window and gives the last one back to the
+    // body; the line's first window keeps its colours.
+    storage->replaceCharactersInRange(Range{9000, 0}, u"y");
+    EXPECT_EQ(hexOf(storage->attributesAtIndex(9001)), "41b6c4");
+    EXPECT_EQ(hexOf(storage->attributesAtIndex(15005)), "000000");
+    EXPECT_EQ(hexOf(storage->attributesAtIndex(0)), "41b6c4");
+    storage->replaceCharactersInRange(Range{9004, 0}, u"z"); // beside it: both stay
+    EXPECT_EQ(hexOf(storage->attributesAtIndex(9001)), "41b6c4");
     storage->removeObserver(&recorder);
 }
 

@@ -39,6 +39,11 @@ private:
     std::unique_ptr<icu::BreakIterator> iterator_;
 };
 
+bool isPairAt(std::u16string_view text, std::size_t i)
+{
+    return i + 1 < text.size() && isHighSurrogate(text[i]) && isLowSurrogate(text[i + 1]);
+}
+
 // Without ICU's breaks, a surrogate pair is still kept whole.
 std::size_t pairStart(std::u16string_view text, std::size_t index)
 {
@@ -50,26 +55,12 @@ std::size_t pairStart(std::u16string_view text, std::size_t index)
 std::size_t previousComposedCharacterBoundary(std::u16string_view text, std::size_t index)
 {
     index = std::min(index, text.size());
-    if (index == 0)
-        return 0;
-    Breaks breaks(text);
-    if (!breaks)
-        return pairStart(text, index - 1);
-    int32_t previous = breaks->preceding(static_cast<int32_t>(index));
-    return previous == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(previous);
+    return index == 0 ? 0 : rangeOfComposedCharacterSequenceAtIndex(text, index - 1).location;
 }
 
 std::size_t nextComposedCharacterBoundary(std::u16string_view text, std::size_t index)
 {
-    if (index >= text.size())
-        return text.size();
-    Breaks breaks(text);
-    if (!breaks) {
-        std::size_t next = index + 1;
-        return next < text.size() && isLowSurrogate(text[next]) && isHighSurrogate(text[index]) ? next + 1 : next;
-    }
-    int32_t next = breaks->following(static_cast<int32_t>(index));
-    return next == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(next);
+    return index >= text.size() ? text.size() : rangeOfComposedCharacterSequenceAtIndex(text, index).end();
 }
 
 Range rangeOfComposedCharacterSequenceAtIndex(std::u16string_view text, std::size_t index)
@@ -79,12 +70,15 @@ Range rangeOfComposedCharacterSequenceAtIndex(std::u16string_view text, std::siz
     Breaks breaks(text);
     if (!breaks) {
         std::size_t start = pairStart(text, index);
-        std::size_t end = start + (isHighSurrogate(text[start]) && start + 1 < text.size() && isLowSurrogate(text[start + 1]) ? 2 : 1);
+        std::size_t end = start + (isPairAt(text, start) ? 2 : 1);
         return Range{start, end - start};
     }
-    std::size_t start = breaks->isBoundary(static_cast<int32_t>(index)) ? index : static_cast<std::size_t>(breaks->preceding(static_cast<int32_t>(index)));
+    // ICU reads an index inside a surrogate pair as the pair's start: the sequence is found from
+    // the boundary after the index, back.
     int32_t next = breaks->following(static_cast<int32_t>(index));
     std::size_t end = next == icu::BreakIterator::DONE ? text.size() : static_cast<std::size_t>(next);
+    int32_t previous = breaks->preceding(static_cast<int32_t>(end));
+    std::size_t start = previous == icu::BreakIterator::DONE ? 0 : static_cast<std::size_t>(previous);
     return Range{start, end - start};
 }
 

@@ -52,7 +52,7 @@ void NSTextStorage::edited(unsigned mask, Range range, std::ptrdiff_t changeInLe
         editedRange_ = Range{range.location, newLength};
         changeInLength_ = changeInLength;
     } else {
-        editedRange_ = adjustedRange(editedRange_, range, newLength);
+        editedRange_ = unionRange(adjustedRange(editedRange_, range, newLength), Range{range.location, newLength});
         changeInLength_ += changeInLength;
     }
     editedMask_ |= mask;

@@ -16,7 +16,7 @@ struct Symbol {
 };
 
 // Sorted by symbol name (looked up by binary search).
-constexpr std::array<Symbol, 72> kSymbols{{
+constexpr std::array<Symbol, 73> kSymbols{{
     {"arrow.clockwise", "view-refresh-symbolic"},
     {"arrow.down", "go-down-symbolic"},
     {"arrow.down.to.line.alt", "go-bottom-symbolic"},
@@ -48,6 +48,7 @@ constexpr std::array<Symbol, 72> kSymbols{{
     {"doc.plaintext.fill", "text-x-generic-symbolic"},
     {"ellipsis.circle", "view-more-symbolic"},
     {"envelope", "mail-unread-symbolic"},
+    {"eye", "view-reveal-symbolic"},
     {"folder", "folder-symbolic"},
     {"gearshape", "emblem-system-symbolic"},
     {"globe", "web-browser-symbolic"},

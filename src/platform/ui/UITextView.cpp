@@ -24,14 +24,64 @@ GtkTextTag* const UnknownTag = reinterpret_cast<GtkTextTag*>(std::uintptr_t{1});
 // The storage's put-off work runs after drawing and before GTK lays out lines it has not shown.
 constexpr int DeferredPriority = G_PRIORITY_HIGH_IDLE + 21;
 constexpr double DeferredSliceSeconds = 0.012;
+// A word at least this long (no blank in it) has its paragraph wrapped at any character: GTK
+// lays out longer words by the word in time that grows with the square of their length.
+constexpr std::size_t LongWord = 1000;
+
+constexpr bool isBlank(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+// The start of each word of `LongWord` or more units that lies in or reaches into `range`.
+std::vector<std::size_t> longWordsAround(std::u16string_view text, Range range)
+{
+    std::vector<std::size_t> starts;
+    const std::size_t from = range.location > LongWord ? range.location - LongWord : 0;
+    const std::size_t to = std::min(text.size(), range.end() + LongWord);
+    std::size_t run = from;
+    for (std::size_t i = from; i <= to; ++i) {
+        if (i == to || isBlank(text[i])) {
+            if (i - run >= LongWord)
+                starts.push_back(run);
+            run = i + 1;
+        }
+    }
+    return starts;
+}
+
 // The most dictionaries remembered by address before the memory is cleared.
 constexpr std::size_t TagCacheLimit = 4096;
 
-// What the buffer holds for a text: NUL, which GTK refuses, as U+2400 (SYMBOL FOR NULL).
+// GTK lays out a paragraph whole, again at each change of it: a megabyte on one line takes
+// seconds a keystroke. In a paragraph longer than this the buffer holds a paragraph separator
+// in place of a space about every `ParagraphPiece` units, so that GTK lays it out in pieces;
+// the text keeps its spaces.
+constexpr std::size_t LongParagraph = 16 * 1024;
+constexpr std::size_t ParagraphPiece = 8 * 1024;
+constexpr char16_t ShownParagraphBreak = 0x2029;
+
+// What the buffer holds for a text, unit for unit: NUL, which GTK refuses, as U+2400 (SYMBOL
+// FOR NULL), and the spaces that split long paragraphs as paragraph separators.
 std::string displayForm(std::u16string_view text)
 {
     std::u16string shown = withoutLoneSurrogates(text);
     std::replace(shown.begin(), shown.end(), u'\0', char16_t{0x2400});
+    auto isParagraphEnd = [](char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2029; };
+    for (std::size_t start = 0; start < shown.size();) {
+        std::size_t end = start;
+        while (end < shown.size() && !isParagraphEnd(shown[end]))
+            ++end;
+        if (end - start >= LongParagraph) {
+            for (std::size_t i = start, piece = start; i < end; ++i) {
+                if (shown[i] == u' ' && i - piece >= ParagraphPiece) {
+                    shown[i] = ShownParagraphBreak;
+                    piece = i + 1;
+                }
+            }
+        }
+        start = end + 1;
+    }
     return fd::utf8(shown);
 }
 
@@ -89,7 +139,9 @@ UITextView::UITextView(CGRect frame, std::shared_ptr<fd::NSTextStorage> storage)
         gtk_text_buffer_set_text(textBuffer(), displayForm(existing).c_str(), -1);
         offsets_.reset(existing);
         tagRuns_.push_back(TagRun{0, nullptr});
+        tagsLength_ = existing.size();
         dirty_ = Range{0, existing.size()};
+        wrapCheck_ = Range{0, existing.size()};
         scheduleFlush();
     }
     storage_->addObserver(this);
@@ -105,6 +157,7 @@ UITextView::~UITextView()
         g_source_remove(deferredSource_);
     storage_->removeObserver(this);
     g_signal_handlers_disconnect_by_data(textBuffer(), this);
+    g_signal_handlers_disconnect_by_data(textView_, this);
     g_object_unref(css_);
 }
 
@@ -137,12 +190,44 @@ void UITextView::connectBuffer()
     });
     g_signal_connect(buffer, "insert-paintable", object, this);
     g_signal_connect(buffer, "insert-child-anchor", object, this);
+    // Copies take the text's own characters where the buffer shows stand-ins.
+    auto copy = detail::signalHandler(+[](GtkTextView* view, UITextView* self) {
+        if (self->copySelectionFromText())
+            g_signal_stop_emission_by_name(view, "copy-clipboard");
+    });
+    auto cut = detail::signalHandler(+[](GtkTextView* view, UITextView* self) {
+        if (!self->isEditable() || !self->copySelectionFromText())
+            return;
+        g_signal_stop_emission_by_name(view, "cut-clipboard");
+        self->replaceRange(self->selectedRange(), u"");
+    });
+    g_signal_connect(textView_, "copy-clipboard", copy, this);
+    g_signal_connect(textView_, "cut-clipboard", cut, this);
     g_signal_connect(buffer, "mark-set", detail::signalHandler(+[](GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, UITextView* self) {
         if (mark == gtk_text_buffer_get_insert(buffer) || mark == gtk_text_buffer_get_selection_bound(buffer)) {
             self->selectionChanged_ = true;
             self->scheduleFlush();
         }
     }), this);
+}
+
+bool UITextView::copySelectionFromText()
+{
+    const Range selection = selectedRange();
+    if (selection.length == 0)
+        return false;
+    GtkTextIter from, to;
+    iterAt(&from, selection.location);
+    iterAt(&to, selection.end());
+    char* shown = gtk_text_buffer_get_text(textBuffer(), &from, &to, TRUE);
+    std::u16string text = storage_->string().substr(selection.location, selection.length);
+    const bool differs = fd::utf16(shown ? shown : "") != text;
+    g_free(shown);
+    if (!differs)
+        return false;
+    text.erase(std::remove(text.begin(), text.end(), u'\0'), text.end());
+    gdk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(textView_)), fd::utf8(text).c_str());
+    return true;
 }
 
 void UITextView::mirror(Range replaced, std::u16string_view text)
@@ -152,6 +237,10 @@ void UITextView::mirror(Range replaced, std::u16string_view text)
         dirty_ = fd::NSTextStorage::adjustedRange(*dirty_, replaced, text.size());
     offsets_.replace(replaced, text);
     replaceTagRuns(replaced, text.size(), UnknownTag);
+    if (wrapCheck_)
+        wrapCheck_ = fd::NSTextStorage::adjustedRange(*wrapCheck_, replaced, text.size());
+    const Range inserted{replaced.location, text.size()};
+    wrapCheck_ = wrapCheck_ ? fd::unionRange(*wrapCheck_, inserted) : inserted;
     changedByEdit_ = true;
     storage_->replaceCharactersInRange(replaced, text);
     scheduleFlush();
@@ -214,6 +303,11 @@ void UITextView::flushPendingDisplay()
         dirty_.reset();
         applyTags(range);
     }
+    if (wrapCheck_) {
+        Range range = *wrapCheck_;
+        wrapCheck_.reset();
+        wrapLongWords(range);
+    }
     const bool changed = std::exchange(changedByEdit_, false);
     const bool selection = std::exchange(selectionChanged_, false);
     if (changed && (!findText_.empty() || isFindNavigatorVisible()))
@@ -244,84 +338,138 @@ std::size_t UITextView::tagRunIndex(std::size_t index) const
 
 void UITextView::replaceTagRuns(Range replaced, std::size_t newLength, GtkTextTag* tag)
 {
-    const std::size_t oldLength = storage_->length();
-    auto less = [](const TagRun& run, std::size_t i) { return run.start < i; };
-    auto first = static_cast<std::size_t>(std::lower_bound(tagRuns_.begin(), tagRuns_.end(), replaced.location, less) - tagRuns_.begin());
-    auto last = static_cast<std::size_t>(std::upper_bound(tagRuns_.begin(), tagRuns_.end(), replaced.end(),
-                                                          [](std::size_t i, const TagRun& run) { return i < run.start; }) -
-                                         tagRuns_.begin());
     std::vector<TagRun> pieces;
     if (newLength > 0)
         pieces.push_back(TagRun{replaced.location, tag});
-    if (replaced.end() < oldLength && last > 0)
+    spliceTagRuns(replaced, newLength, std::move(pieces));
+}
+
+void UITextView::spliceTagRuns(Range replaced, std::size_t newLength, std::vector<TagRun> pieces)
+{
+    auto first = static_cast<std::size_t>(std::lower_bound(tagRuns_.begin(), tagRuns_.end(), replaced.location,
+                                                           [](const TagRun& run, std::size_t i) { return run.start < i; }) -
+                                          tagRuns_.begin());
+    auto last = static_cast<std::size_t>(std::upper_bound(tagRuns_.begin(), tagRuns_.end(), replaced.end(),
+                                                          [](std::size_t i, const TagRun& run) { return i < run.start; }) -
+                                         tagRuns_.begin());
+    // The run that held the end of the replaced text goes on after the new text.
+    if (replaced.end() < tagsLength_ && last > 0)
         pieces.push_back(TagRun{replaced.location + newLength, tagRuns_[last - 1].tag});
     const std::ptrdiff_t delta = static_cast<std::ptrdiff_t>(newLength) - static_cast<std::ptrdiff_t>(replaced.length);
     for (std::size_t i = last; i < tagRuns_.size(); ++i)
         tagRuns_[i].start = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(tagRuns_[i].start) + delta);
+    const std::size_t count = pieces.size();
     tagRuns_.erase(tagRuns_.begin() + static_cast<std::ptrdiff_t>(first), tagRuns_.begin() + static_cast<std::ptrdiff_t>(last));
-    tagRuns_.insert(tagRuns_.begin() + static_cast<std::ptrdiff_t>(first), pieces.begin(), pieces.end());
+    tagRuns_.insert(tagRuns_.begin() + static_cast<std::ptrdiff_t>(first), std::make_move_iterator(pieces.begin()),
+                    std::make_move_iterator(pieces.end()));
+    tagsLength_ = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(tagsLength_) + delta);
     // Neighbours of one tag are one span.
-    std::size_t from = first > 0 ? first - 1 : 0;
-    std::size_t to = std::min(first + pieces.size() + 1, tagRuns_.size());
-    for (std::size_t i = to; i-- > from + 1;)
-        if (i < tagRuns_.size() && tagRuns_[i].tag == tagRuns_[i - 1].tag)
-            tagRuns_.erase(tagRuns_.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
-void UITextView::setTagRuns(Range range, GtkTextTag* tag)
-{
-    replaceTagRuns(range, range.length, tag);
+    const std::size_t from = first > 0 ? first - 1 : 0;
+    const std::size_t to = std::min(first + count + 1, tagRuns_.size());
+    std::size_t kept = from;
+    for (std::size_t i = from; i < to; ++i)
+        if (i == from || tagRuns_[i].tag != tagRuns_[kept].tag)
+            tagRuns_[i == from ? kept : ++kept] = tagRuns_[i];
+    if (to > from)
+        tagRuns_.erase(tagRuns_.begin() + static_cast<std::ptrdiff_t>(kept + 1), tagRuns_.begin() + static_cast<std::ptrdiff_t>(to));
 }
 
 void UITextView::applyTags(Range range)
 {
     const fd::MutableAttributedString& attributed = storage_->attributedString();
     const std::size_t length = attributed.length();
+    const std::size_t start = std::min(range.location, length);
     const std::size_t end = std::min(range.end(), length);
-    struct Change {
+    if (start >= end)
+        return;
+
+    // What the range should show: the storage's runs as tags, equal neighbours joined.
+    std::vector<TagRun> wanted;
+    for (std::size_t at = start, run = attributed.runIndexAt(start); at < end; ++run) {
+        Range span = attributed.runRangeAt(run);
+        const fd::AttributeDictionary* attributes = &attributed.runAttributesAt(run);
+        auto known = tags_.find(attributes);
+        GtkTextTag* tag = known != tags_.end() ? known->second.tag : tagFor(attributed.sharedAttributesAtIndex(at));
+        if (wanted.empty() || wanted.back().tag != tag)
+            wanted.push_back(TagRun{at, tag});
+        at = std::min(span.end(), end);
+    }
+
+    // Where that differs from what the buffer shows: tags to take away and tags to put on. A tag
+    // taken away from several spans goes in one call over all of them, when it is wanted nowhere
+    // between (a window going back to the body takes a call per tag, not per span).
+    struct Span {
+        GtkTextTag* tag;
         std::size_t start, end;
-        GtkTextTag* shown;
-        GtkTextTag* wanted;
-        GtkTextTag* before; // for text GTK inserted: the tags it may have taken
-        GtkTextTag* after;
     };
-    std::vector<Change> changes;
-    for (std::size_t at = std::min(range.location, length); at < end;) {
-        Range run = attributed.runRangeAt(attributed.runIndexAt(at));
-        GtkTextTag* wanted = tagFor(attributed.sharedAttributesAtIndex(at));
-        std::size_t shownRun = tagRunIndex(at);
-        std::size_t shownEnd = shownRun + 1 < tagRuns_.size() ? tagRuns_[shownRun + 1].start : length;
+    std::vector<Span> removals, applications;
+    std::vector<Span> open; // removals still growing, one per tag
+    auto closeRemoval = [&](GtkTextTag* tag) {
+        auto it = std::find_if(open.begin(), open.end(), [&](const Span& span) { return span.tag == tag; });
+        if (it != open.end()) {
+            removals.push_back(*it);
+            open.erase(it);
+        }
+    };
+    auto remove = [&](GtkTextTag* tag, std::size_t from, std::size_t to) {
+        auto it = std::find_if(open.begin(), open.end(), [&](const Span& span) { return span.tag == tag; });
+        if (it != open.end())
+            it->end = to;
+        else
+            open.push_back(Span{tag, from, to});
+    };
+    std::size_t shownRun = tagRunIndex(start);
+    std::size_t wantedRun = 0;
+    for (std::size_t at = start; at < end;) {
+        while (shownRun + 1 < tagRuns_.size() && tagRuns_[shownRun + 1].start <= at)
+            ++shownRun;
+        while (wantedRun + 1 < wanted.size() && wanted[wantedRun + 1].start <= at)
+            ++wantedRun;
+        const std::size_t shownEnd = shownRun + 1 < tagRuns_.size() ? tagRuns_[shownRun + 1].start : length;
+        const std::size_t wantedEnd = wantedRun + 1 < wanted.size() ? wanted[wantedRun + 1].start : end;
+        const std::size_t stop = std::min({shownEnd, wantedEnd, end});
         GtkTextTag* shown = tagRuns_[shownRun].tag;
-        std::size_t stop = std::min({run.end(), shownEnd, end});
-        if (wanted != shown) {
-            if (!changes.empty() && changes.back().end == at && changes.back().shown == shown && changes.back().wanted == wanted) {
-                changes.back().end = stop;
-            } else {
-                GtkTextTag* before = at > 0 && shownRun > 0 && tagRuns_[shownRun].start == at ? tagRuns_[shownRun - 1].tag : nullptr;
+        GtkTextTag* tag = wanted[wantedRun].tag;
+        if (tag)
+            closeRemoval(tag);
+        if (tag != shown) {
+            if (shown == UnknownTag) {
+                // Text GTK inserted has the tag of its neighbours when both had it.
+                GtkTextTag* before = tagRuns_[shownRun].start == at && shownRun > 0 ? tagRuns_[shownRun - 1].tag : nullptr;
                 GtkTextTag* after = shownRun + 1 < tagRuns_.size() ? tagRuns_[shownRun + 1].tag : nullptr;
-                changes.push_back(Change{at, stop, shown, wanted, before, after});
+                for (GtkTextTag* neighbour : {before, after})
+                    if (neighbour && neighbour != UnknownTag && neighbour != tag)
+                        remove(neighbour, at, stop);
+            } else if (shown) {
+                remove(shown, at, stop);
+            }
+            if (tag) {
+                if (!applications.empty() && applications.back().tag == tag && applications.back().end == at)
+                    applications.back().end = stop;
+                else
+                    applications.push_back(Span{tag, at, stop});
             }
         }
         at = stop;
     }
-    // Back to front: GTK finds a line's toggles from its start, so each change is cheapest
-    // where nothing after it has been tagged yet.
+    removals.insert(removals.end(), open.begin(), open.end());
+
     GtkTextBuffer* buffer = textBuffer();
-    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+    for (const Span& removal : removals) {
         GtkTextIter from, to;
-        iterAt(&from, change->start);
-        iterAt(&to, change->end);
-        if (change->shown == UnknownTag) {
-            for (GtkTextTag* neighbour : {change->before, change->after})
-                if (neighbour && neighbour != UnknownTag && neighbour != change->wanted)
-                    gtk_text_buffer_remove_tag(buffer, neighbour, &from, &to);
-        } else if (change->shown) {
-            gtk_text_buffer_remove_tag(buffer, change->shown, &from, &to);
-        }
-        if (change->wanted)
-            gtk_text_buffer_apply_tag(buffer, change->wanted, &from, &to);
-        setTagRuns(Range{change->start, change->end - change->start}, change->wanted);
+        iterAt(&from, removal.start);
+        iterAt(&to, removal.end);
+        gtk_text_buffer_remove_tag(buffer, removal.tag, &from, &to);
     }
+    // Back to front: GTK finds a line's toggles from its start, so each tag is cheapest put on
+    // where nothing after it has been tagged yet.
+    for (auto application = applications.rbegin(); application != applications.rend(); ++application) {
+        GtkTextIter from, to;
+        iterAt(&from, application->start);
+        iterAt(&to, application->end);
+        gtk_text_buffer_apply_tag(buffer, application->tag, &from, &to);
+    }
+    spliceTagRuns(Range{start, end - start}, end - start, std::move(wanted));
 }
 
 GtkTextTag* UITextView::tagFor(const std::shared_ptr<const fd::AttributeDictionary>& attributes)
@@ -428,6 +576,43 @@ void UITextView::setScale(double scale)
         configureTag(cached.tag, *cached.attributes);
 }
 
+void UITextView::wrapLongWords(Range range)
+{
+    const std::u16string& text = storage_->string();
+    range.location = std::min(range.location, text.size());
+    range.length = std::min(range.length, text.size() - range.location);
+    GtkTextBuffer* buffer = textBuffer();
+    std::vector<std::size_t> starts = longWordsAround(text, range);
+    // A paragraph wrapped so stays so while it is edited.
+    if (wrapTag_) {
+        for (std::size_t at : {range.location > 0 ? range.location - 1 : 0, range.location, range.end()}) {
+            GtkTextIter iter;
+            iterAt(&iter, at);
+            if (gtk_text_iter_has_tag(&iter, wrapTag_)) {
+                starts.push_back(at);
+                break;
+            }
+        }
+    }
+    if (starts.empty())
+        return;
+    if (!wrapTag_)
+        wrapTag_ = gtk_text_buffer_create_tag(buffer, nullptr, "wrap-mode", GTK_WRAP_CHAR, nullptr);
+    int done = -1; // the last paragraph wrapped, by line number
+    for (std::size_t at : starts) {
+        GtkTextIter start, end;
+        iterAt(&start, at);
+        if (gtk_text_iter_get_line(&start) == done)
+            continue;
+        done = gtk_text_iter_get_line(&start);
+        gtk_text_iter_set_line_offset(&start, 0);
+        end = start;
+        if (!gtk_text_iter_ends_line(&end))
+            gtk_text_iter_forward_to_line_end(&end);
+        gtk_text_buffer_apply_tag(buffer, wrapTag_, &start, &end);
+    }
+}
+
 GtkTextTag* UITextView::displayTagAtIndex(std::size_t index) const
 {
     if (index >= storage_->length())
@@ -438,7 +623,7 @@ GtkTextTag* UITextView::displayTagAtIndex(std::size_t index) const
     GtkTextTag* found = nullptr;
     for (GSList* item = tags; item; item = item->next) {
         auto* tag = static_cast<GtkTextTag*>(item->data);
-        if (tag != currentMatchTag_ && tag != otherMatchTag_)
+        if (tag != currentMatchTag_ && tag != otherMatchTag_ && tag != wrapTag_)
             found = tag;
     }
     g_slist_free(tags);
@@ -473,8 +658,11 @@ void UITextView::setString(std::u16string_view text)
     tagRuns_.clear();
     if (!clean.empty())
         tagRuns_.push_back(TagRun{0, nullptr});
+    tagsLength_ = clean.size();
     dirty_.reset();
+    wrapCheck_.reset();
     storage_->replaceCharactersInRange(Range{0, storage_->length()}, clean);
+    wrapLongWords(Range{0, clean.size()});
     if (isFindNavigatorVisible() || !findText_.empty())
         refreshFind();
 }
@@ -540,9 +728,10 @@ CGRect UITextView::caretRectForPosition(std::size_t index) const
 {
     GtkTextIter at;
     iterAt(&at, index);
-    GdkRectangle location{};
-    gtk_text_view_get_iter_location(textView_, &at, &location);
-    return CGRectMake(location.x, location.y, 1, location.height);
+    // Where the caret is drawn: the line's top and height, whatever the character's font.
+    GdkRectangle strong{};
+    gtk_text_view_get_cursor_locations(textView_, &at, &strong, nullptr);
+    return CGRectMake(strong.x, strong.y, 1, strong.height);
 }
 
 void UITextView::setTextContainerInset(UIEdgeInsets insets)

@@ -38,7 +38,9 @@ public:
 //   where they equal the default attributes, which the view itself shows;
 // - work the storage put off (`hasDeferredProcessing`) is done in idle turns after drawing.
 // Characters GTK cannot hold are shown as stand-ins of the same length and kept as they are in
-// the storage: U+0000 as U+2400; lone surrogates become U+FFFD in both.
+// the storage: U+0000 as U+2400; lone surrogates become U+FFFD in both. A very long paragraph
+// is shown in pieces (a paragraph separator in place of a space every few thousand units), so
+// that GTK lays it out in bounded time; copies take the text's own characters.
 //
 // Undo and redo are the buffer's own. `setScale` scales what is shown; the storage keeps its
 // unscaled sizes. Main thread only.
@@ -152,6 +154,9 @@ private:
 
     void connectBuffer();
     void mirror(foundation::Range replaced, std::u16string_view text);
+    // Puts the selection on the clipboard from the text itself when the buffer shows it with
+    // stand-ins (NUL, the pieces of a long paragraph); false when GTK's own copy is right.
+    bool copySelectionFromText();
     void textStorageDidProcessEditing(foundation::NSTextStorage& storage, unsigned editedMask, foundation::Range editedRange,
                                       std::ptrdiff_t changeInLength) override;
     void scheduleFlush();
@@ -166,10 +171,13 @@ private:
     // The spans after an edit or a retagging: `replaced` (in the text before) holds `newLength`
     // units shown with `tag`.
     void replaceTagRuns(foundation::Range replaced, std::size_t newLength, GtkTextTag* tag);
-    void setTagRuns(foundation::Range range, GtkTextTag* tag);
+    // The same with the spans given (starts in the text after the change).
+    void spliceTagRuns(foundation::Range replaced, std::size_t newLength, std::vector<TagRun> pieces);
     std::size_t tagRunIndex(std::size_t index) const;
     // Ctrl+F finds, Ctrl+H finds and replaces, Ctrl+G and Shift+Ctrl+G go to the next and previous match.
     void installFindShortcuts();
+    // Paragraphs with a very long word wrap at any character (see LongWord in the .cpp).
+    void wrapLongWords(foundation::Range range);
     void refreshFind();
     void highlightMatches();
 
@@ -183,6 +191,7 @@ private:
     // What the buffer shows: the tag of each span of the text (nullptr: none; Unknown: text GTK
     // inserted, tagged as its neighbours may be).
     std::vector<TagRun> tagRuns_;
+    std::size_t tagsLength_ = 0;
     std::unordered_map<const foundation::AttributeDictionary*, CachedTag> tags_;
     std::vector<CachedTag> distinctTags_;
     foundation::AttributeDictionary defaultAttributes_;
@@ -192,6 +201,8 @@ private:
 
     bool mirroring_ = true;
     std::optional<foundation::Range> dirty_;
+    std::optional<foundation::Range> wrapCheck_;
+    GtkTextTag* wrapTag_ = nullptr;
     bool changedByEdit_ = false;
     bool selectionChanged_ = false;
     guint flushSource_ = 0;

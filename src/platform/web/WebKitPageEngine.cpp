@@ -255,7 +255,7 @@ void WebKitPageEngine::loadHTMLString(const std::string& html, const std::string
         folders.push_back(*base);
     state_->waitingForRules = true;
     std::weak_ptr<State> weak = state_;
-    withFileAccessRules(folders, [weak, generation, html, baseURL](WebKitUserContentFilter* rules, const std::string& failure) {
+    withFileAccessRules(folders, !state_->options.remoteLoads, [weak, generation, html, baseURL](WebKitUserContentFilter* rules, const std::string& failure) {
         auto state = weak.lock();
         if (!state || state->loadGeneration != generation)
             return;

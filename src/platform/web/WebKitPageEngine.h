@@ -22,6 +22,9 @@ struct WebKitPageOptions {
     // False for export pages: scripts in the markup do not run (scripts evaluated by the
     // program still do).
     bool scriptsInMarkup = true;
+    // False for pages that show a document as it is (the Markdown preview): nothing is fetched
+    // from the network.
+    bool remoteLoads = true;
     // Scripts that run first in every page of the view, before the page's own (the tests
     // collect page errors with one).
     std::vector<std::string> startScripts;

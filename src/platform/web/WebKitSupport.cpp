@@ -138,9 +138,14 @@ std::string normalizedURL(const std::string& url)
     return url;
 }
 
-std::string fileAccessRulesJSON(const std::vector<std::string>& folders)
+std::string fileAccessRulesJSON(const std::vector<std::string>& folders, bool blockRemoteLoads)
 {
     std::string json = R"([{"trigger":{"url-filter":"^file:"},"action":{"type":"block"}})";
+    if (blockRemoteLoads) {
+        // The rule language has no alternation: one rule per scheme.
+        for (const char* scheme : {"^https?:", "^wss?:", "^ftp:"})
+            json += std::string(R"(,{"trigger":{"url-filter":")") + scheme + R"("},"action":{"type":"block"}})";
+    }
     for (const auto& folder : folders) {
         std::string prefix = folderURLPrefix(folder);
         if (prefix.empty())
@@ -150,10 +155,10 @@ std::string fileAccessRulesJSON(const std::vector<std::string>& folders)
     return json + "]";
 }
 
-void withFileAccessRules(const std::vector<std::string>& folders,
+void withFileAccessRules(const std::vector<std::string>& folders, bool blockRemoteLoads,
                          std::function<void(WebKitUserContentFilter*, const std::string&)> ready)
 {
-    std::string json = fileAccessRulesJSON(folders);
+    std::string json = fileAccessRulesJSON(folders, blockRemoteLoads);
     // Rules are stored under a name made from their text, so that a set made once is found again.
     gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA256, json.c_str(), -1);
     std::string name = std::string("rules-") + digest;

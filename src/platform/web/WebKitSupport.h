@@ -28,11 +28,12 @@ std::optional<std::string> baseFolderOfURL(const std::string& url);
 // The URL as WebKit writes it (a file: URL of a path with spaces gets them percent-encoded).
 std::string normalizedURL(const std::string& url);
 
-// Content-blocker rules (WebKit's JSON) that block every file: URL outside `folders`.
-std::string fileAccessRulesJSON(const std::vector<std::string>& folders);
+// Content-blocker rules (WebKit's JSON) that block every file: URL outside `folders`, and with
+// `blockRemoteLoads` every network URL (http, https, ws, wss, ftp).
+std::string fileAccessRulesJSON(const std::vector<std::string>& folders, bool blockRemoteLoads = false);
 // Compiles the rules for `folders` (once per set of folders in a process) and hands them to
 // `ready` on the main thread; nullptr with the reason when they could not be made.
-void withFileAccessRules(const std::vector<std::string>& folders,
+void withFileAccessRules(const std::vector<std::string>& folders, bool blockRemoteLoads,
                          std::function<void(WebKitUserContentFilter* rules, const std::string& failure)> ready);
 
 // True when `bytes` begin like a font file: TrueType, OpenType, a collection, WOFF or WOFF2.

@@ -157,6 +157,43 @@ TEST(RegularExpression, SearchRangeActsAsOpaqueAnchoringRegion)
     }
 }
 
+TEST(RegularExpression, ASearchThatSeesTheSurroundingTextStillKeepsToItsRange)
+{
+    const std::u16string text = u"abc\nabcabc";
+    RegularExpression::SearchOptions seeing;
+    seeing.seeSurroundingText = true;
+    struct Case {
+        std::u16string pattern;
+        Range range;
+        std::string expected;
+    } cases[] = {
+        {u"^abc", {4, 6}, "{4,3}"},          // the range starts at a line start
+        {u"^abc", {7, 3}, ""},               // here it does not
+        {u"abc$", {4, 3}, ""},               // nor does it end at a line end
+        {u"(?<=c)abc", {7, 3}, "{7,3}"},     // look-behind sees before it
+        {u"\\babc", {7, 3}, ""},            // no word boundary inside "cabc"
+        {u"a", {4, 5}, "{4,1}{7,1}"},        // matches stay inside it (the matcher's stack
+        {u"[ac]", {5, 2}, "{6,1}"},          // limit is set before the region)
+    };
+    for (const auto& c : cases) {
+        auto re = compile(c.pattern, Options::AnchorsMatchLines);
+        std::vector<Range> found;
+        Error error;
+        EXPECT_TRUE(re->enumerateMatches(text, c.range, seeing, [&](const TextCheckingResult& r, bool&) { found.push_back(r.range()); }, &error))
+            << error.message;
+        EXPECT_EQ(show(found), c.expected) << utf8(c.pattern);
+    }
+
+    // A budget of its own stops a runaway search sooner than the default.
+    auto runaway = compile(u"(a+)+$");
+    const std::u16string nearMiss = std::u16string(40, u'a') + u"b";
+    RegularExpression::SearchOptions small;
+    small.timeLimitSteps = 1;
+    Error error;
+    EXPECT_FALSE(runaway->enumerateMatches(nearMiss, whole(nearMiss), small, [](const TextCheckingResult&, bool&) {}, &error));
+    EXPECT_EQ(error.code, RegularExpression::TimeLimitExceeded);
+}
+
 TEST(RegularExpression, ResultsReportGroupsAndAbsentGroups)
 {
     auto re = compile(u"(a)|(b)(c)?");
