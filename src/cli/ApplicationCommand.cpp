@@ -8,7 +8,6 @@
 #include "document/AppController.h"
 #include "document/PSCApplication.h"
 #include "document/TextDocument.h"
-#include "editor/PageResources.h"
 #include "editor/WebEditorController.h"
 #include "markdown/viewer/RTFTextViewController.h"
 #include "platform/foundation/Files.h"
@@ -149,9 +148,7 @@ int runApplication(const std::vector<std::string_view>& args, bool edit)
     std::string problem;
     if (!ui::initializeToolkit(&problem))
         return failure("the application needs a display: " + problem);
-    fd::Error webError;
-    if (!editor::installWebKitPages(&webError))
-        return failure("the editing pages cannot be shown: " + webError.message);
+    // The editors start the browser engine when the first of them shows its page.
     editor::installWebEditors();
 
     // The editors each document kind's factory makes.
