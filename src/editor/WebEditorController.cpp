@@ -4,6 +4,7 @@
 #include "editor/PageResources.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/KUIProgressHUD.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/Toolkit.h"
@@ -15,7 +16,9 @@
 #include "platform/ui/UIWindow.h"
 #include "platform/web/WebKitPageEngine.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 namespace quill::editor {
@@ -119,11 +122,54 @@ void WebEditorController::makeWebView()
         if (dialect_.labelsWebView)
             gtk_accessible_update_property(GTK_ACCESSIBLE(page), GTK_ACCESSIBLE_PROPERTY_LABEL, NSLocalizedString("Editor", "").c_str(), -1);
         host->showContent(page);
+        countKeysGivenTo(page);
     } else if (!view) {
         GtkWidget* label = gtk_label_new(nullptr);
         gtk_label_set_text(GTK_LABEL(label), (NSLocalizedString("The editing page cannot be shown: ", "") + error.message).c_str());
         gtk_label_set_wrap(GTK_LABEL(label), TRUE);
         host->showContent(label);
+    }
+}
+
+// Every key the page's view takes (before it goes to the page) is counted; modifier keys alone
+// reach no page.
+void WebEditorController::countKeysGivenTo(GtkWidget* page)
+{
+    GtkEventController* keys = gtk_event_controller_key_new();
+    gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
+    g_signal_connect_data(keys, "key-pressed",
+                          G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer data) -> gboolean {
+                              bool modifier = (keyval >= GDK_KEY_Shift_L && keyval <= GDK_KEY_Hyper_R) ||
+                                              (keyval >= GDK_KEY_ISO_Lock && keyval <= GDK_KEY_ISO_Level5_Lock) ||
+                                              keyval == GDK_KEY_Mode_switch || keyval == GDK_KEY_Num_Lock;
+                              auto self = std::static_pointer_cast<WebEditorController>(static_cast<std::weak_ptr<ui::UIResponder>*>(data)->lock());
+                              if (self && !modifier)
+                                  ++self->keysGiven_;
+                              return FALSE;
+                          }),
+                          new std::weak_ptr<ui::UIResponder>(weak_from_this()),
+                          [](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<ui::UIResponder>*>(data); }, GConnectFlags(0));
+    gtk_widget_add_controller(page, keys);
+}
+
+void WebEditorController::webViewDidFinishLoad(web::DMWebView& view)
+{
+    keysGiven_ = 0;
+    WebEditor::webViewDidFinishLoad(view);
+}
+
+void WebEditorController::waitForThePageToTakeItsKeys()
+{
+    if (keysGiven_ == 0 || !webViewEditor())
+        return;
+    auto& loop = fd::RunLoop::main();
+    const fd::Date deadline = loop.now().dateByAddingTimeInterval(2.0);
+    while (loop.now() < deadline) {
+        auto taken = evaluateSynchronously("typeof quillKeyCount === 'number' ? quillKeyCount : -1", 2.0);
+        long long count = taken ? std::strtoll(taken->c_str(), nullptr, 10) : -1;
+        if (count < 0 || static_cast<std::uint64_t>(count) >= keysGiven_)
+            return;
+        loop.runOnce(0.01);
     }
 }
 
@@ -280,6 +326,21 @@ void WebEditorController::updatePageUpDownControl()
         return;
     if (dialect_.refreshesItemsAfterUndo && isDOOMLoaded())
         refreshUndoRedoItems();
+}
+
+// The ruler takes the margins of the document just read (a new blank document keeps the
+// defaults and is marked changed), then applies them.
+void WebEditorController::updateRulerMarginValues()
+{
+    auto defaults = fd::UserDefaults::standardUserDefaults();
+    if (defaults->boolForKey("isNewBlankDocument")) {
+        documentIsDirty();
+        return;
+    }
+    rulerLowerValue = std::max(0.0, defaults->doubleForKey("vellumixPageMarginLeft"));
+    double right = defaults->doubleForKey("vellumixPageMarginRight");
+    rulerUpperValue = right > 0 ? 21.59 - right : 21.59;
+    rulerMarginValuesChanged();
 }
 
 std::vector<std::shared_ptr<ui::UIMenuElement>> WebEditorController::showInsertItemMenu(const void*)

@@ -85,6 +85,12 @@ public:
     using WebEditor::webView;
     // The page could not be loaded: said once, and the HUD goes.
     void webView(platform::web::DMWebView& view, const platform::foundation::Error& error) override;
+    void webViewDidFinishLoad(platform::web::DMWebView& view) override;
+    // Keys given to the page's view since its page loaded. The browser hands them to the page one
+    // after another; a close waits (a little) until the page has taken them all, so that what
+    // was typed just before is in the final save.
+    std::uint64_t keysGivenToPage() const { return keysGiven_; }
+    void waitForThePageToTakeItsKeys();
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -270,7 +276,7 @@ protected:
     void checkifWasSpeakingMode() override {}
     void updatePageUpDownControl() override;
     void updateEditorPageSize() override {}
-    void updateRulerMarginValues() override {}
+    void updateRulerMarginValues() override;
     void hideMenu() override;
     void showMenu() override;
     void dismissProgressHUD() override;
@@ -296,6 +302,7 @@ private:
     void storeReadingPosition(const std::optional<std::string>& answer);
     void addObservers();
     void makeWebView();
+    void countKeysGivenTo(GtkWidget* page);
     bool pageIsLive() const;
     void setCloseItemsEnabled(bool enabled);
     void refreshUndoRedoItems();
@@ -316,6 +323,7 @@ private:
     bool shouldForceDirtyDocument_ = false;
     bool savingIndicatorAnimating_ = false;
     bool observersAdded_ = false;
+    std::uint64_t keysGiven_ = 0;
     std::vector<std::string> observed_;
     std::shared_ptr<platform::foundation::Timer> styleMonitorTimer_;
     std::shared_ptr<platform::foundation::Timer> pageUpDownCounterTimer_;

@@ -468,6 +468,8 @@ void WebEditorController::prepareHTML()
 void WebEditorController::documentWillClose()
 {
     fd::cancelPreviousPerformRequests(this, "updatePageUpDownControl", fd::Value());
+    if (fd::isMainThread())
+        waitForThePageToTakeItsKeys();
     auto page = isViewLoaded() ? view() : nullptr;
     if (dialect_.endsEditingFirst && fd::isMainThread() && isEditing())
         endEditing(page);
