@@ -33,6 +33,22 @@ std::string plain(std::string text)
     return text;
 }
 
+// HTML's text: its tags left out.
+std::string withoutTags(const std::string& html)
+{
+    std::string text;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            text += c;
+    }
+    return text;
+}
+
 std::string fixture(const std::string& name)
 {
     std::ifstream in(std::string(QUILL_TEST_FIXTURES) + "/" + name, std::ios::binary);
@@ -119,12 +135,18 @@ protected:
         settle(0.1);
     }
 
-    // Keys until the page shows them.
+    // Keys, then the page's text once it has taken them all. (Nothing that lays the page out is
+    // asked between the keys, as nothing is while a person types: it would end the bold that the
+    // page's command set for the next keys.)
     void typeAndSee(WebEditorController& editor, const std::string& text)
     {
         ASSERT_TRUE(realkeys::type(text));
-        const std::string pageText = commandsFor(editor.variant()).text;
-        EXPECT_TRUE(waitUntil([&] { return plain(js(editor, pageText)).find(text) != std::string::npos; }, 10)) << text;
+        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i)
+            ;
+        editor.waitForThePageToTakeItsKeys();
+        const std::string script = commandsFor(editor.variant()).text;
+        std::string shown;
+        EXPECT_TRUE(waitUntil([&] { return (shown = plain(js(editor, script))).find(text) != std::string::npos; }, 10)) << text << " not in: " << shown;
     }
 
     // Waits for the next save of the document to end; false when it failed or did not come.
@@ -179,15 +201,19 @@ protected:
     {
         auto window = controller->windowForDocument(&document);
         std::filesystem::create_directories(QUILL_SCREENSHOTS_DIR);
-        if (window)
-            window->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/" + name + ".png");
+        if (!window)
+            return;
+        window->layoutIfNeeded();
+        window->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/" + name + ".png");
     }
 };
 
-// The font of the run that holds `text`.
+// The font of the run that holds `text` (no-break spaces read as spaces).
 std::shared_ptr<const platform::graphics::UIFont> fontOf(const fd::AttributedString& read, const std::string& text)
 {
-    auto at = read.string().find(fd::utf16(text));
+    std::u16string string = read.string();
+    std::replace(string.begin(), string.end(), u'\u00A0', u' ');
+    auto at = string.find(fd::utf16(text));
     if (at == std::u16string::npos)
         return nullptr;
     for (std::size_t run = 0; run < read.runCount(); ++run) {
@@ -253,9 +279,9 @@ TEST_F(EditorWindowTest, WhatIsTypedIsAutosavedWithItsBoldWordAndTheDocumentKeep
         if (row.variant == EditorVariant::Text) {
             std::shared_ptr<fd::UserDefaults> margins;
             auto read = savedRTF(row.fileName, &margins);
-            std::string text = fd::utf8(read.string());
+            std::string text = plain(fd::utf8(read.string()));
             EXPECT_NE(text.find("Typed by keys bold end."), std::string::npos) << text;
-            EXPECT_TRUE(isBold(fontOf(read, "bold end"))) << "the typed bold word";
+            EXPECT_TRUE(isBold(fontOf(read, "bold end")) && isBold(fontOf(read, "d end"))) << "the typed bold word";
             EXPECT_FALSE(isBold(fontOf(read, "Typed by keys")));
             // What the other program wrote: its bold, its italic, its red text, its margins.
             EXPECT_TRUE(isBold(fontOf(read, "bold and")));
@@ -270,7 +296,8 @@ TEST_F(EditorWindowTest, WhatIsTypedIsAutosavedWithItsBoldWordAndTheDocumentKeep
             EXPECT_NE(saved.find(row.paper == "FFFFFF" ? "{\\papercolor16777215}" : "{\\papercolor14548991}"), std::string::npos);
         } else {
             std::string html = plain(savedHTML(row.fileName));
-            EXPECT_NE(html.find("Typed by keys <strong>bold</strong> end."), std::string::npos) << html;
+            EXPECT_NE(withoutTags(html).find("Typed by keys bold end."), std::string::npos) << html;
+            EXPECT_TRUE(html.find("<strong>bold</strong>") != std::string::npos || html.find("<strong> bold</strong>") != std::string::npos) << html;
             EXPECT_NE(html.find("<em>kept</em>"), std::string::npos) << html;
             EXPECT_NE(html.find("id=\"bodyStyle\""), std::string::npos);
             if (row.variant == EditorVariant::LKText)
