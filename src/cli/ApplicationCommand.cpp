@@ -148,11 +148,10 @@ int runApplication(const std::vector<std::string_view>& args, bool edit)
     std::string problem;
     if (!ui::initializeToolkit(&problem))
         return failure("the application needs a display: " + problem);
-    // The editors start the browser engine when the first of them shows its page.
-    editor::installWebEditors();
-
-    // The editors each document kind's factory makes.
+    // The editors each document kind's factory makes (the web editors start the browser engine
+    // when the first of them shows its page).
     installRTFTextViewController();
+    editor::installWebEditors();
     AppController controller;
     PSCApplication application;
     application.setDelegate(&controller);
