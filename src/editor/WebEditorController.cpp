@@ -55,6 +55,8 @@ WebEditorController::~WebEditorController()
     stopTimer();
     if (auto view = webViewEditor(); view && view->delegate() == this)
         view->setDelegate(nullptr);
+    if (barColor_)
+        g_object_unref(barColor_);
 }
 
 // ---- Delayed steps, timers and observers ------------------------------------------------------

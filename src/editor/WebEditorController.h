@@ -335,6 +335,7 @@ private:
     std::shared_ptr<platform::ui::UIView> webHost_;
     std::shared_ptr<platform::ui::UIActivityIndicatorView> autoSavingIndicator_;
     std::shared_ptr<platform::ui::UIViewController> browser_;
+    GtkCssProvider* barColor_ = nullptr;
 };
 
 // The three editors: one core, three dialects.

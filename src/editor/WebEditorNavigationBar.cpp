@@ -193,13 +193,15 @@ void WebEditorController::changeNavigationBarColorTo(const platform::graphics::U
     GtkWidget* bar = navigation->navigationBar();
     if (!bar)
         return;
+    // One colour rule of the editor's own on the bar, changed in place.
+    if (!barColor_) {
+        barColor_ = gtk_css_provider_new();
+        G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+        gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(barColor_), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        G_GNUC_END_IGNORE_DEPRECATIONS
+    }
     const std::string css = "headerbar { background: #" + color.htmlHexString() + "; }";
-    GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, css.c_str(), -1);
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    gtk_style_context_add_provider(gtk_widget_get_style_context(bar), GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-    G_GNUC_END_IGNORE_DEPRECATIONS
-    g_object_unref(provider);
+    gtk_css_provider_load_from_data(barColor_, css.c_str(), -1);
 }
 
 std::shared_ptr<ui::UIToolbar> WebEditorController::toolbarForMainViewController()
