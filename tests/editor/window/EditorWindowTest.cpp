@@ -149,7 +149,9 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return (shown = plain(js(editor, script))).find(text) != std::string::npos; }, 10)) << text << " not in: " << shown;
     }
 
-    // Waits for the next save of the document to end; false when it failed or did not come.
+    // Waits for the next save of the document to end with nothing left unsaved (an autosave that
+    // began while keys were still arriving leaves the document changed, and the next one follows);
+    // false when the last save failed or none came.
     bool waitForSave(kestrin::KUIDocument& document, double seconds = 20)
     {
         bool ended = false, ok = false;
@@ -159,7 +161,7 @@ protected:
                 auto success = n.userInfo.find("success");
                 ok = success != n.userInfo.end() && success->second.boolValue();
             });
-        waitUntil([&] { return ended; }, seconds);
+        waitUntil([&] { return ended && (!ok || (!document.hasUnsavedChanges() && !document.isSaving())); }, seconds);
         fd::NotificationCenter::defaultCenter().removeObserver(token);
         return ended && ok;
     }
@@ -372,8 +374,9 @@ TEST_F(EditorWindowTest, WhatIsTypedJustBeforeTheCloseOrInTheBackgroundIsSaved)
         auto data = kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
         ASSERT_TRUE(data);
         const fs::path pictures = fs::path(data->path()) / imageFolderName(name);
-        if (name.ends_with(".rtf"))
+        if (name.ends_with(".rtf")) {
             EXPECT_TRUE(fs::exists(pictures));
+        }
         focusEnd(*editor);
         if (row.background)
             fd::NotificationCenter::defaultCenter().postNotification(ui::UIApplicationDidEnterBackgroundNotification);
