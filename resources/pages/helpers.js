@@ -28,6 +28,14 @@ function rtePump() {
   setTimeout(rtePump, 5);
 }
 
+// Every key the page has been given, in this window and the editing component's frame: the
+// application compares it with the keys it sent, to know that the page has taken them all.
+var quillKeyCount = 0;
+function countKeys(target) {
+  target.addEventListener('keydown', function () { quillKeyCount++; }, true);
+}
+countKeys(window);
+
 var smartQuotesEnabled = false;
 var selectionBookmark = null;
 var textSelectionBookmark = null;
@@ -473,6 +481,7 @@ function caretInListOrTable(editor) {
 function installEditorEvents(editor, options) {
   var scrollTimer = null;
   editor.on('init', function () {
+    countKeys(editor.getDoc());
     attachToEditor(editor);
     if (options.onInit) options.onInit(editor);
     rteSend('rte://DOMLoaded');

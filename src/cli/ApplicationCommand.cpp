@@ -3,9 +3,12 @@
 #include "cli/ApplicationCommand.h"
 
 #include "cli/Messages.h"
+#include "cli/ScriptedEdit.h"
 
 #include "document/AppController.h"
 #include "document/PSCApplication.h"
+#include "document/TextDocument.h"
+#include "editor/WebEditorController.h"
 #include "markdown/editor/MDTextViewController.h"
 #include "markdown/viewer/RTFTextViewController.h"
 #include "platform/foundation/Files.h"
@@ -67,12 +70,31 @@ void takeScreenshotsAndQuit(AppController& controller, PSCApplication& applicati
     });
 }
 
+// Why a file cannot be edited: it is read as the application would read it, and nothing is
+// written. Nothing when it reads.
+std::optional<std::string> unreadable(const fd::URL& url)
+{
+    auto document = std::make_shared<TextDocument>(url);
+    bool done = false;
+    std::optional<std::string> problem;
+    document->openWithCompletionHandler([&](bool ok, const fd::Error& error) {
+        if (!ok)
+            problem = error.message.empty() ? "'" + url.path() + "': the file cannot be read" : error.message;
+        done = true;
+    });
+    while (!done)
+        fd::RunLoop::main().runOnce(0.1);
+    return problem;
+}
+
 } // namespace
 
 int runApplication(const std::vector<std::string_view>& args, bool edit)
 {
     std::vector<std::string> files;
     std::optional<std::string> screenshots;
+    std::optional<std::string> screenshot;
+    bool scripted = false;
     bool operandsOnly = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         std::string_view arg = args[i];
@@ -80,6 +102,10 @@ int runApplication(const std::vector<std::string_view>& args, bool edit)
             operandsOnly = true;
         else if (!operandsOnly && arg == "--screenshots" && i + 1 < args.size() && !screenshots)
             screenshots = std::string(args[++i]);
+        else if (!operandsOnly && edit && arg == "--screenshot" && i + 1 < args.size() && !screenshot)
+            screenshot = std::string(args[++i]);
+        else if (!operandsOnly && edit && arg == "--scripted")
+            scripted = true;
         else if (!operandsOnly && arg.starts_with("-") && arg != "-")
             return usageError("unknown option '" + std::string(arg) + "'");
         else if (edit)
@@ -89,34 +115,57 @@ int runApplication(const std::vector<std::string_view>& args, bool edit)
     }
     if (edit && files.empty())
         return usageError("'edit' takes one or more files");
+    if (scripted && files.size() != 1)
+        return usageError("'edit --scripted' takes one file");
+    if (screenshot && !scripted)
+        return usageError("--screenshot goes with --scripted (the application takes --screenshots FOLDER)");
+    if (scripted && screenshots)
+        return usageError("--scripted writes one picture: --screenshot PNG");
 
-    // The files are checked before anything starts, so that a typing error is one line here.
+    // The files are checked before anything starts, so that a typing error or a file that
+    // cannot be edited is one line here; nothing is written to them.
     std::vector<fd::URL> urls;
     for (const auto& file : files) {
         std::error_code ec;
         auto path = std::filesystem::absolute(std::filesystem::path(file), ec);
         if (ec || !std::filesystem::exists(path, ec))
             return failure("'" + file + "': No such file or directory");
-        urls.push_back(fd::URL::fileURLWithPath(path.lexically_normal().string()));
+        if (std::filesystem::is_directory(path, ec))
+            return failure("'" + file + "': is a folder, not a document");
+        fd::URL url = fd::URL::fileURLWithPath(path.lexically_normal().string());
+        if (auto problem = unreadable(url))
+            return failure(*problem);
+        urls.push_back(url);
     }
     if (screenshots && !fd::createDirectory(*screenshots, true, nullptr))
         return failure("'" + *screenshots + "': the folder for the screenshots cannot be made");
+    if (screenshot) {
+        auto folder = std::filesystem::absolute(std::filesystem::path(*screenshot)).parent_path();
+        if (!fd::createDirectory(folder.string(), true, nullptr))
+            return failure("'" + folder.string() + "': the folder for the screenshot cannot be made");
+        screenshot = std::filesystem::absolute(*screenshot).string();
+    }
 
     std::string problem;
     if (!ui::initializeToolkit(&problem))
         return failure("the application needs a display: " + problem);
-
-    // The editors each document kind's factory makes.
+    // The editors each document kind's factory makes (the web editors start the browser engine
+    // when the first of them shows its page).
     installRTFTextViewController();
     installMDTextViewController();
+    editor::installWebEditors();
     AppController controller;
     PSCApplication application;
     application.setDelegate(&controller);
     if (screenshots)
         takeScreenshotsAndQuit(controller, application, std::filesystem::absolute(*screenshots).string(), urls.size());
+    int scriptedStatus = 0;
+    std::shared_ptr<fd::Timer> script;
+    if (scripted)
+        script = fd::Timer::scheduledTimer(0.1, false, [&](fd::Timer&) { scriptedStatus = runScriptedEdit(controller, application, urls.front(), screenshot); });
     int status = application.run(urls);
     application.setDelegate(nullptr);
-    return status;
+    return scripted && status == 0 ? scriptedStatus : status;
 }
 
 } // namespace quill::cli

@@ -61,7 +61,12 @@ int edit(const std::vector<std::string_view>& args) { return quill::cli::runAppl
 constexpr std::array<Command, 7> Commands = {{
     {"edit",
      "  edit FILE... [--screenshots FOLDER]\n"
-     "                         start the application and open each document in its window\n",
+     "                         start the application and open each document in its editor\n"
+     "  edit --scripted FILE [--screenshot PNG]\n"
+     "                         open FILE (RTF, HTML, LK text or LK outline) in its editor, type a\n"
+     "                         sentence with one bold word through the browser engine, wait for\n"
+     "                         the autosave, write a picture of the window, close and print the\n"
+     "                         new text as read back from the file\n",
      edit},
     {"entities",
      "  entities encode TEXT   write TEXT with HTML entities\n"

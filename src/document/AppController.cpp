@@ -3,7 +3,10 @@
 #include "document/DocumentStandInViewController.h"
 #include "document/TextDocument.h"
 #include "document/WebEditorViewController.h"
+#include "platform/foundation/URL.h"
 #include "platform/kestrin/KUIProgressHUD.h"
+
+#include <initializer_list>
 
 namespace quill {
 
@@ -79,15 +82,25 @@ std::shared_ptr<kestrin::KUIDocumentViewController> AppController::makeDocumentV
     auto* text = dynamic_cast<TextDocument*>(&document);
     if (!text)
         return nullptr;
-    // The editor that saving needs for the kind that reading found.
+    // The editor that saving needs for the kind that reading found; a new document, which was
+    // not read, is of the kind its file name says (as reading would find).
+    const std::string extension = platform::foundation::lowercasePathExtension(text->fileURL().path());
+    auto is = [&](bool flag, std::initializer_list<const char*> extensions) {
+        if (flag)
+            return true;
+        for (const char* e : extensions)
+            if (extension == e)
+                return true;
+        return false;
+    };
     std::shared_ptr<kestrin::KUIDocumentViewController> editor;
-    if (text->isMDDocument() || text->isTeXDocument() || text->isTXTDocument())
+    if (is(text->isMDDocument() || text->isTeXDocument() || text->isTXTDocument(), {"md", "markdown", "txt", "tex"}))
         editor = text->makeMDViewController();
-    else if (text->isLKOutlineDocument())
+    else if (is(text->isLKOutlineDocument(), {"lkoutline"}))
         editor = text->makeLKOutlineViewController();
-    else if (text->isLKTextDocument())
+    else if (is(text->isLKTextDocument(), {"lktext"}))
         editor = text->makeLKTextViewController();
-    else if (text->isHTMLDocument())
+    else if (is(text->isHTMLDocument(), {"html"}))
         editor = text->makeHTMLViewController();
     else
         editor = text->makeViewController();

@@ -112,8 +112,11 @@ bool installWebKitPages(fd::Error* error)
 {
     if (!platform::web::startWebKit(error))
         return false;
+    // The editors' pages share one web process: a document opens without starting one.
     platform::web::DMWebView::setDefaultEngineFactory([]() -> std::shared_ptr<platform::web::PageEngine> {
-        return platform::web::WebKitPageEngine::create(editingPageOptions());
+        auto options = editingPageOptions();
+        options.shareProcess = true;
+        return platform::web::WebKitPageEngine::create(options);
     });
     return true;
 }

@@ -36,8 +36,8 @@ std::optional<std::string> installRichEditorFolder(platform::foundation::Error* 
 // What an editing page may reach: the staged pages and the rich-editor copy as page folders,
 // the application's and the custom fonts as font folders.
 platform::web::WebKitPageOptions editingPageOptions();
-// Makes new web views (DMWebView::initWithFrame) use WebKitGTK with those options. False, with
-// the cause, when the engine cannot start.
+// Makes new web views (DMWebView::initWithFrame) use WebKitGTK with those options, all of them
+// in one shared web process. False, with the cause, when the engine cannot start.
 bool installWebKitPages(platform::foundation::Error* error);
 
 } // namespace quill::editor

@@ -76,9 +76,9 @@ void WebEditor::setWebViewEditor(std::shared_ptr<platform::web::DMWebView> view)
 
 std::shared_ptr<TextDocument> WebEditor::textDocument() const { return std::dynamic_pointer_cast<TextDocument>(document()); }
 
-std::optional<std::string> WebEditor::evaluateSynchronously(const std::string& script) const
+std::optional<std::string> WebEditor::evaluateSynchronously(const std::string& script, double timeout) const
 {
-    return webView_ ? webView_->stringByEvaluatingJavaScript(script) : std::nullopt;
+    return webView_ ? webView_->stringByEvaluatingJavaScript(script, timeout) : std::nullopt;
 }
 
 void WebEditor::evaluate(const std::string& script) const

@@ -53,8 +53,9 @@ public:
     void scrollToBookmark();
     static std::optional<std::string> getImagePathFromTemporaryDirectory(const std::string& name);
     void setContentInTextBox();
-    // The page's answer to a script, waited for while the run loop turns.
-    std::optional<std::string> evaluateSynchronously(const std::string& script) const;
+    // The page's answer to a script, waited for while the run loop turns; nothing when the page
+    // gives none within `timeout` seconds.
+    std::optional<std::string> evaluateSynchronously(const std::string& script, double timeout = 10.0) const;
     // Runs a script with no completion.
     void evaluate(const std::string& script) const;
 

@@ -132,7 +132,9 @@ void WebEditor::performPageEvent(PageAction action, const std::string& url)
             soundSeed_ = soundSeed_ * 1103515245u + 12345u;
             playTypewriterSound(static_cast<int>((soundSeed_ >> 16) % 6));
         }
-        if (lk ? isInForeground : !document->hasUnsavedChanges())
+        // The rich-text page marks the first change of a run; the LK pages every one. The
+        // background does not stop it: what is typed there is kept as well.
+        if (lk || !document->hasUnsavedChanges())
             documentIsDirty();
         break;
     case PageAction::LongPress:
@@ -142,8 +144,7 @@ void WebEditor::performPageEvent(PageAction action, const std::string& url)
         removeImageIfVisible();
         break;
     case PageAction::Dirty:
-        if (isInForeground)
-            documentIsDirty();
+        documentIsDirty();
         break;
     case PageAction::DrawCommand:
         insertDrawing();

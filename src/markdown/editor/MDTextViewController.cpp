@@ -468,7 +468,7 @@ void MDTextViewController::showWebResearchBrowser()
     auto browser = std::make_shared<kestrin::KUIWebViewController>();
     browser->setDelegate(&webResearchCloser());
     browser->setShowsNavigationButtons(true);
-    browser->setPrintMenuHidden(true);
+    browser->setShowsPrintMenu(false);
     browser->loadURL(fd::UserDefaults::standardUserDefaults()->stringForKey("webClipLastUsedURL").value_or(kestrin::KUIWebViewController::DefaultHomePage));
     browser->view();
     auto navigation = std::make_shared<ui::UINavigationController>(browser);

@@ -112,6 +112,12 @@ public:
     // The menus of a document's "Tools" item and of its export command (`sender`: the item).
     virtual std::vector<std::shared_ptr<ui::UIMenuElement>> toolMenuActions(const void* sender);
     virtual std::vector<std::shared_ptr<ui::UIMenuElement>> exportMenuActions(const void* sender);
+    // Opens the text-style menu for the open document's editor (`sender`: the item); nothing
+    // until there is one.
+    virtual void _showTextStyleMenu(const void* sender) { (void)sender; }
+    // The entries of a document's "Share" item: the file to the desktop's application for it,
+    // or to a new mail.
+    std::vector<std::shared_ptr<ui::UIMenuElement>> shareMenuActions(const KUIDocument& document) const;
 
     // The type identifier the hooks give a kind of new file.
     std::string typeIdentifierForNewDocument(NewDocumentKind kind);

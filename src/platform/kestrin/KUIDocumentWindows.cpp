@@ -212,25 +212,7 @@ void KUIDocumentAppController::presentDocument(const std::shared_ptr<KUIDocument
     record->items.close->setAction(close);
     record->items.compactClose->setAction(close);
 
-    // Share: the file goes to the desktop's application for it, or to a new mail; no shell.
-    const fd::URL fileURL = document->fileURL();
-    const std::string name = displayNameForDocument(*document);
-    auto launch = [](const fd::URL& url) {
-        if (ui::UIApplication* application = ui::UIApplication::sharedApplication())
-            application->openURL(url, nullptr);
-    };
-    std::string mail = "mailto:?subject=" + fd::percentEncode(name, fd::URLCharacterSet::Component) +
-                       "&attach=" + fd::percentEncode(fileURL.path(), fd::URLCharacterSet::Component);
-    std::optional<fd::URL> mailURL = fd::URL::URLWithString(mail);
-    record->items.share->setMenu(ui::UIMenu::menuWithChildren({
-        ui::UIAction::actionWithTitle(NSLocalizedString("Open in Default Application", ""), "", "open-default",
-                                      [launch, fileURL](ui::UIAction&) { launch(fileURL); }),
-        ui::UIAction::actionWithTitle(NSLocalizedString("Send by Mail", ""), "envelope", "mail",
-                                      [launch, mailURL](ui::UIAction&) {
-                                          if (mailURL)
-                                              launch(*mailURL);
-                                      }),
-    }));
+    record->items.share->setMenu(ui::UIMenu::menuWithChildren(shareMenuActions(*document)));
     std::vector<std::shared_ptr<ui::UIMenuElement>> tools = toolMenuActions(record->items.tools.get());
     std::vector<std::shared_ptr<ui::UIMenuElement>> exports = exportMenuActions(record->items.tools.get());
     if (!exports.empty())
@@ -267,7 +249,7 @@ void KUIDocumentAppController::presentDocument(const std::shared_ptr<KUIDocument
         UIThemes::applyToNavigationBar(navigation->navigationBar());
 
     auto window = std::make_shared<ui::UIWindow>();
-    window->setTitle(name);
+    window->setTitle(displayNameForDocument(*document));
     window->setContentSize(DocumentSize);
     gtk_widget_set_size_request(GTK_WIDGET(window->gtkWindow()), 360, 300);
     window->setRootViewController(record->presented);
@@ -431,12 +413,38 @@ void KUIDocumentAppController::closeAllDocuments(std::function<void(bool)> compl
 
 // ---- Menus and alerts ------------------------------------------------------------------------
 
+// Share: the file goes to the desktop's application for it, or to a new mail; no shell.
+std::vector<std::shared_ptr<ui::UIMenuElement>> KUIDocumentAppController::shareMenuActions(const KUIDocument& document) const
+{
+    const fd::URL fileURL = document.fileURL();
+    const std::string name = displayNameForDocument(document);
+    auto launch = [](const fd::URL& url) {
+        if (ui::UIApplication* application = ui::UIApplication::sharedApplication())
+            application->openURL(url, nullptr);
+    };
+    std::string mail = "mailto:?subject=" + fd::percentEncode(name, fd::URLCharacterSet::Component) +
+                       "&attach=" + fd::percentEncode(fileURL.path(), fd::URLCharacterSet::Component);
+    std::optional<fd::URL> mailURL = fd::URL::URLWithString(mail);
+    return {
+        ui::UIAction::actionWithTitle(NSLocalizedString("Open in Default Application", ""), "", "open-default",
+                                      [launch, fileURL](ui::UIAction&) { launch(fileURL); }),
+        ui::UIAction::actionWithTitle(NSLocalizedString("Send by Mail", ""), "envelope", "mail",
+                                      [launch, mailURL](ui::UIAction&) {
+                                          if (mailURL)
+                                              launch(*mailURL);
+                                      }),
+    };
+}
+
 std::vector<std::shared_ptr<ui::UIMenuElement>> KUIDocumentAppController::toolMenuActions(const void* sender)
 {
+    // The document whose tools item this is; for another item (an editor's own), the open one.
     std::shared_ptr<KUIDocument> document;
     for (const auto& open : open_)
         if (open->items.tools.get() == sender)
             document = open->document;
+    if (!document)
+        document = document_;
     if (!document)
         return {};
     fd::URL folder = document->fileURL().URLByDeletingLastPathComponent();

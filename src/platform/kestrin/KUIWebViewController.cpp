@@ -3,12 +3,16 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/Signals.h"
+#include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIView.h"
 #include "platform/ui/UINavigationItem.h"
 #include "platform/web/WebKitPageEngine.h"
 
 #include <webkit/webkit.h>
+
+#include <algorithm>
+#include <cctype>
 
 namespace quill::platform::kestrin {
 
@@ -32,12 +36,85 @@ bool hasScheme(const std::string& url)
     return true;
 }
 
+std::string schemeOf(const std::string& address)
+{
+    auto colon = address.find(':');
+    if (colon == std::string::npos)
+        return {};
+    std::string scheme = address.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme;
+}
+
+void handToDesktop(const std::string& address)
+{
+    auto url = fd::URL::URLWithString(address);
+    if (url && ui::UIApplication::sharedApplication())
+        ui::UIApplication::sharedApplication()->openURL(*url, nullptr);
+}
+
 bool isWebURL(const char* uri)
 {
     return uri && (g_str_has_prefix(uri, "https://") || g_str_has_prefix(uri, "http://"));
 }
 
 } // namespace
+
+std::shared_ptr<KUIWebViewController> KUIWebViewController::initWithURL(const fd::URL& url)
+{
+    auto browser = std::make_shared<KUIWebViewController>();
+    browser->loadURL(url.absoluteString());
+    return browser;
+}
+
+KUIWebViewController::Route KUIWebViewController::routeFor(const std::string& address)
+{
+    std::string scheme = schemeOf(address);
+    if (scheme == "http" || scheme == "https")
+        return Route::Page;
+    if (scheme == "mailto" || scheme == "tel")
+        return Route::Desktop;
+    // The page's own blank start is no navigation anywhere.
+    return scheme == "about" && address == "about:blank" ? Route::Page : Route::Refused;
+}
+
+// Web pages only; a mail or telephone link goes to the desktop (when a person followed it);
+// everything else stays. What the caller loaded, and moves through the history of what was
+// allowed, go ahead.
+gboolean KUIWebViewController::decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, KUIWebViewController* self)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    WebKitNavigationType navigation = webkit_navigation_action_get_navigation_type(action);
+    if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION
+        && (navigation == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || navigation == WEBKIT_NAVIGATION_TYPE_RELOAD
+            || (navigation == WEBKIT_NAVIGATION_TYPE_OTHER && !self->requested_.empty() && uri == self->requested_))) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    switch (routeFor(uri)) {
+    case Route::Page:
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            // A link for a new window opens here.
+            webkit_policy_decision_ignore(decision);
+            webkit_web_view_load_uri(view, uri.c_str());
+            return TRUE;
+        }
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    case Route::Desktop:
+        webkit_policy_decision_ignore(decision);
+        if (webkit_navigation_action_is_user_gesture(action))
+            handToDesktop(uri);
+        return TRUE;
+    case Route::Refused:
+        break;
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
 
 KUIWebViewController::KUIWebViewController()
 {
@@ -50,6 +127,7 @@ KUIWebViewController::~KUIWebViewController()
 {
     if (webView_) {
         g_signal_handlers_disconnect_by_data(webView_, this);
+        webkit_web_view_terminate_web_process(webView_);
         g_object_unref(webView_);
     }
 }
@@ -63,7 +141,12 @@ void KUIWebViewController::loadView()
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     webkit_settings_set_enable_developer_extras(settings, FALSE);
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
+    // Processes of its own (a context of its own), and a session that keeps nothing.
+    WebKitWebContext* context = webkit_web_context_new();
+    WebKitNetworkSession* session = webkit_network_session_new_ephemeral();
+    webView_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "network-session", session, "settings", settings, nullptr));
+    g_object_unref(session);
+    g_object_unref(context);
     g_object_unref(settings);
     g_object_ref_sink(webView_);
     gtk_widget_set_vexpand(GTK_WIDGET(webView_), TRUE);
@@ -105,6 +188,7 @@ void KUIWebViewController::loadView()
             fd::UserDefaults::standardUserDefaults()->setString(uri, "webClipLastUsedURL");
         self->updateButtons();
     }), this);
+    g_signal_connect(webView_, "decide-policy", G_CALLBACK(&KUIWebViewController::decidePolicy), this);
     // A page's own window opens nowhere.
     g_signal_connect(webView_, "create", ui::detail::signalHandler(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* {
         return nullptr;
@@ -121,12 +205,7 @@ std::shared_ptr<ui::UINavigationItem> KUIWebViewController::navigationItem()
 {
     if (!item_) {
         item_ = std::make_shared<ui::UINavigationItem>(title());
-        item_->setRightBarButtonItem(ui::UIBarButtonItem::initWithBarButtonSystemItem(ui::UIBarButtonSystemItem::Done, [this](ui::UIBarButtonItem&) {
-            if (delegate_)
-                delegate_->webViewControllerDidClose(*this);
-            else
-                dismissViewControllerAnimated(true, nullptr);
-        }));
+        item_->setRightBarButtonItem(ui::UIBarButtonItem::initWithBarButtonSystemItem(ui::UIBarButtonSystemItem::Done, [this](ui::UIBarButtonItem&) { done(); }));
     }
     return item_;
 }
@@ -142,6 +221,7 @@ void KUIWebViewController::loadURL(const std::string& url)
         return;
     if (!hasScheme(address))
         address = "https://" + address;
+    requested_ = address;
     if (!webView_) {
         pending_ = address;
         return;
@@ -181,6 +261,14 @@ void KUIWebViewController::reload()
 {
     if (webView_)
         webkit_web_view_reload(webView_);
+}
+
+void KUIWebViewController::done()
+{
+    if (delegate_)
+        delegate_->webViewControllerDidClose(*this);
+    else
+        dismissViewControllerAnimated(true, nullptr);
 }
 
 void KUIWebViewController::updateButtons()

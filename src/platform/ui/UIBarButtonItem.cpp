@@ -155,6 +155,12 @@ void UIBarButtonItem::setWidth(double width)
     rebuild();
 }
 
+void UIBarButtonItem::setSymbolPointSize(double size)
+{
+    symbolPointSize_ = size;
+    rebuild();
+}
+
 void UIBarButtonItem::setTintColor(std::optional<graphics::UIColor> color)
 {
     tintColor_ = std::move(color);
@@ -231,7 +237,15 @@ void UIBarButtonItem::rebuild()
     // The icon where the theme has one, else the title as text; the title is the tooltip.
     std::string icon = shownIconName();
     std::string text = title_.empty() ? image_ : title_;
-    if (wantsMenuButton) {
+    if (!icon.empty() && symbolPointSize_ > 0) {
+        // A symbol of a given size: an image of that pixel size as the button's content.
+        GtkWidget* image = gtk_image_new_from_icon_name(icon.c_str());
+        gtk_image_set_pixel_size(GTK_IMAGE(image), static_cast<int>(symbolPointSize_));
+        if (wantsMenuButton)
+            gtk_menu_button_set_child(GTK_MENU_BUTTON(button_), image);
+        else
+            gtk_button_set_child(GTK_BUTTON(button_), image);
+    } else if (wantsMenuButton) {
         if (!icon.empty())
             gtk_menu_button_set_icon_name(GTK_MENU_BUTTON(button_), icon.c_str());
         else

@@ -61,6 +61,9 @@ public:
     void setTag(std::int64_t tag) { tag_ = tag; }
     double width() const { return width_; }
     void setWidth(double width);
+    // The size the symbol is drawn at, in pixels; 0 for the theme's size.
+    double symbolPointSize() const { return symbolPointSize_; }
+    void setSymbolPointSize(double size);
     const std::optional<graphics::UIColor>& tintColor() const { return tintColor_; }
     void setTintColor(std::optional<graphics::UIColor> color);
     const std::shared_ptr<UIView>& customView() const { return customView_; }
@@ -90,6 +93,7 @@ private:
     bool enabled_ = true;
     std::int64_t tag_ = 0;
     double width_ = 0;
+    double symbolPointSize_ = 0;
     std::optional<graphics::UIColor> tintColor_;
     std::shared_ptr<UIView> customView_;
     std::optional<UIBarButtonSystemItem> systemItem_;

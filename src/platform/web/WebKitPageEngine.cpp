@@ -205,7 +205,15 @@ WebKitPageEngine::WebKitPageEngine(PassKey, WebKitPageOptions options) : state_(
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     if (g_getenv("QUILL_WEB_CONSOLE"))
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
-    state_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, nullptr));
+    // A view that shares its web process is made related to a live one that shares too.
+    WebKitWebView* related = nullptr;
+    if (state_->options.shareProcess)
+        for (const auto& [view, weak] : engines())
+            if (auto other = weak.lock(); other && other->options.shareProcess) {
+                related = view;
+                break;
+            }
+    state_->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "settings", settings, "related-view", related, nullptr));
     g_object_unref(settings);
     g_object_ref_sink(state_->view);
     auto* manager = webkit_web_view_get_user_content_manager(state_->view);
@@ -232,7 +240,9 @@ WebKitPageEngine::~WebKitPageEngine()
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(state_->view), state_->view);
     state_->client = nullptr;
     state_->failPendingScripts("the web view was closed");
-    webkit_web_view_terminate_web_process(state_->view);
+    // A process of its own ends with the view; a shared one serves the other views on.
+    if (!state_->options.shareProcess)
+        webkit_web_view_terminate_web_process(state_->view);
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(state_->view))) {
         if (GTK_IS_WINDOW(parent))
             gtk_window_set_child(GTK_WINDOW(parent), nullptr);

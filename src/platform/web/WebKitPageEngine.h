@@ -28,6 +28,10 @@ struct WebKitPageOptions {
     // Scripts that run first in every page of the view, before the page's own (the tests
     // collect page errors with one).
     std::vector<std::string> startScripts;
+    // Views that share run their pages in one web process: a new one is made related to a live
+    // one, so that its page starts without starting a process. Each keeps its own settings,
+    // file rules and message channel.
+    bool shareProcess = false;
 };
 
 // The page engine of the application: a WebKitGTK 6 web view.

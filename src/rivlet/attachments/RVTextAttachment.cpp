@@ -200,8 +200,8 @@ ImageCache& imageCache()
     return *cache;
 }
 
-// The document's file name made into a folder name: trimmed, then only letters, digits,
-// spaces and "?()$&@-" kept.
+} // namespace
+
 std::string imageFolderName(std::string_view fileName)
 {
     std::string base = fd::stringByDeletingPathExtension(fd::lastPathComponent(fileName));
@@ -225,8 +225,6 @@ std::string imageFolderName(std::string_view fileName)
     auto last = result.find_last_not_of(' ');
     return first == std::string::npos ? std::string() : result.substr(first, last - first + 1);
 }
-
-} // namespace
 
 // ---- Allowed paths ---------------------------------------------------------------------------
 

@@ -288,6 +288,10 @@ createEmbeddedObjectRunDelegate(std::shared_ptr<const RVTextAttachment> attachme
 // data folder. Answers the absolute path when allowed.
 std::optional<std::string> RVAllowedImagePath(std::string_view path);
 
+// The folder of the document data folder that holds a document's pictures: its file name
+// without extension, trimmed, with only letters, digits, spaces and "?()$&@-" kept.
+std::string imageFolderName(std::string_view fileName);
+
 // An image of the application's resources by its file name ("bullet.png", or "bullet" for
 // "bullet.png"); nullptr when there is none. Only plain file names of the resource folder are
 // looked up: the name may come from a page's style sheet.

@@ -1,0 +1,365 @@
+#pragma once
+
+#include "editor/EditorDialect.h"
+#include "editor/WebEditor.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kestrin/KUIWebViewController.h"
+#include "platform/media/AVAudioPlayer.h"
+#include "platform/ui/UIBarButtonItem.h"
+#include "platform/ui/UIControls.h"
+#include "platform/ui/UIGeometry.h"
+#include "platform/ui/UIMenu.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quill::editor {
+
+// Values kept once for every editor of a class (each editor class has its own set).
+struct EditorClassState {
+    bool isFindOnPageVisible = false;
+    bool isShowingExportMenuFromDocument = false;
+    bool showAnnotationsLayerButtonSelected = false;
+    bool IsIOS60OrLater = false;
+    bool IsIOS80OrLater = false;
+    // The rich-text editor keeps these for the class; the LK editors per editor.
+    bool isiPadPro = false;
+    std::int64_t currentDocumentTextZoomPercent = 100;
+};
+EditorClassState& classState(EditorVariant variant);
+
+// The margin ruler's values and settings (the ruler control itself belongs to the pickers).
+struct MarginRulerValues {
+    double minimumValue = 0;
+    double maximumValue = 1;
+    double lowerValue = 0;
+    double upperValue = 1;
+    double minimumRange = 0;
+    double stepValue = 0;
+    bool stepValueContinuously = false;
+    bool hidden = false;
+};
+
+// The core of the three rich-text editors: their life from the view's load to the editor's end,
+// the bar items with their menus, the device queries, the change tracking with undo and redo,
+// and every operation of the editor interface. Each editor is this core with its class's
+// dialect (EditorDialect.h). The operations of the formatting, insertion, layout, page-counter,
+// ruler, mode and speech code are declared here and called where the life cycle calls them;
+// those not built yet do nothing.
+//
+// Changes are never lost: every change the page reports marks the document while the page can
+// still be read (also in the background and while closing); the close asks the page once more
+// before the final save, which pulls the content while the page is whole; the page is torn down
+// and the document's pictures removed only after that save. Page waits have a time limit, and
+// no timer or delayed step keeps a closed editor alive. Main thread only; create with
+// std::make_shared.
+class WebEditorController : public WebEditor, public platform::kestrin::KUIWebViewControllerDelegate {
+public:
+    explicit WebEditorController(EditorVariant variant);
+    ~WebEditorController() override;
+
+    const EditorDialect& dialect() const { return dialect_; }
+    // How long a question to the page may take before it counts as unanswered.
+    static constexpr double PageQueryTimeout = 5.0;
+
+    // --- Identity and queries.
+    bool isKeyboardVisible() const { return isWirelessKeyboardConnected || isEditing(); }
+    void removeImageIfVisible() override;
+    std::shared_ptr<platform::ui::UIView> textView() const override { return nullptr; }
+    bool isVellumixNoteDocument() const { return false; }
+    // The font at the caret and whether the caret's text is bold, italic, underlined or struck
+    // through (the style row's state; the LK editors ask the page for the font).
+    std::string currentStyleFontName();
+    bool currentStyleBold() const { return styleBold; }
+    bool currentStyleItalic() const { return styleItalic; }
+    bool currentStyleUnderline() const { return styleUnderline; }
+    bool currentStyleStrikeThrough() const { return styleStrike; }
+
+    // --- The view's life.
+    using WebEditor::webView;
+    // The page could not be loaded: said once, and the HUD goes.
+    void webView(platform::web::DMWebView& view, const platform::foundation::Error& error) override;
+    void webViewDidFinishLoad(platform::web::DMWebView& view) override;
+    // Keys given to the page's view since its page loaded. The browser hands them to the page one
+    // after another; a close waits (a little) until the page has taken them all, so that what
+    // was typed just before is in the final save.
+    std::uint64_t keysGivenToPage() const { return keysGiven_; }
+    void waitForThePageToTakeItsKeys();
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void willMoveToParentViewController(platform::ui::UIViewController* parent) override;
+    void viewWillTransitionToSize(platform::ui::CGSize size, const platform::ui::UIViewControllerTransitionCoordinator* coordinator) override;
+    bool shouldAutorotate() const { return true; }
+    void applicationDidReceiveMemoryWarning() {}
+    void applicationWillEnterBackground();
+    void willEnterForeground();
+    void orientationChanged() {}
+
+    // --- Saving and closing.
+    void documentWillSave() override;
+    void documentDidSave() override;
+    void documentWillClose() override;
+    void documentDidClose() override;
+    // Saves the document over its file and then calls the completion, whether the save worked
+    // or not (at once when there is no document to save).
+    void saveCurrentDocument(std::function<void()> completion) override;
+    void stopAutosavingIndicator();
+    // The ruler's margins into the document.
+    void saveDocument();
+    // The page's content into the document's `text`.
+    void prepareHTML();
+    void prepareForClose();
+    void cancelPendingTasks();
+    void removeObservers();
+    void closeDocument();
+    void closeKeyboard() override;
+    void removeCustomKeyboardAndClose() { closeKeyboard(); }
+    void addCustomKeyboard() { removeFormBar(); }
+    void removeCustomKeyboard() {}
+    void releaseWebView() {}
+    void documentFinishedClosing() {}
+    void autosaveAnnotations() {}
+    void updateFlexibleToolbarPosition() {}
+    void showSketcher() {}
+    void savePendingAnnotationsWithCompletion(const std::function<void()>& completion)
+    {
+        if (completion)
+            completion();
+    }
+    void enableAutoResizingMask(bool enable);
+    // Free space of the documents folder's file system in whole mebibytes (0 when unknown).
+    static std::int64_t freeDiskspace();
+    void hidePageUpDownButtons();
+    void handleDoubleTap();
+    bool scrollViewShouldScrollToTop();
+
+    // --- The navigation bar.
+    std::shared_ptr<platform::ui::UIBarButtonItem> undoBarButtonItem();
+    std::shared_ptr<platform::ui::UIBarButtonItem> redoBarButtonItem();
+    std::shared_ptr<platform::ui::UIBarButtonItem> closeDocumentBarButtonItem();
+    std::shared_ptr<platform::ui::UIBarButtonItem> compactCloseDocumentBarButtonItem();
+    std::shared_ptr<platform::ui::UIBarButtonItem> toolsBarButtonItem();
+    std::shared_ptr<platform::ui::UIBarButtonItem> shareDocumentBarButtonItem();
+    std::shared_ptr<platform::ui::UIBarButtonItem> insertItemBarButtonItem();
+    // Nothing in the outline editor.
+    std::shared_ptr<platform::ui::UIBarButtonItem> textStyleBarButtonItem();
+    void regenerateToolsMenu();
+    void regenerateShareMenu();
+    void regenerateShareDocumentMenu();
+    std::shared_ptr<platform::ui::UINavigationItem> navigationItem() override;
+    void changeNavigationBarColorTo(const platform::graphics::UIColor& color);
+    std::shared_ptr<platform::ui::UIToolbar> toolbarForMainViewController();
+
+    // --- The device.
+    // The machine's hardware name (the kernel's machine field).
+    static std::string platform();
+    bool isiPadProDevice() const;
+    // 0 when the device is not a phone; on a phone 1 for a small screen, 2 for a larger one.
+    int getDeviceScreenSize();
+    void loadTypewriterSounds();
+    const std::array<std::shared_ptr<platform::media::AVAudioPlayer>, 6>& audioPlayers() const { return audioPlayers_; }
+
+    // --- Links and the in-app browser. Web addresses open in the browser, "mailto:" and
+    // "tel:" on the desktop; every other address is refused.
+    void openInWebViewWithPath(const std::string& path) override;
+    void webViewControllerDidClose(platform::kestrin::KUIWebViewController& browser) override;
+    // There is no on-screen keyboard here: nothing to change.
+    void disallowDisplayingKeyboardWithoutUserAction() {}
+
+    // --- Changes, undo and redo.
+    void documentIsDirty() override;
+    bool canUndo();
+    bool canRedo();
+    void undoAction();
+    void redoAction();
+    void updateUndoRedoButtons();
+    // Marks the document changed when a forced change is pending (or, in the LK pages, the page
+    // holds changes not yet reported) and answers the force flag.
+    bool shouldForceDirtyDocument();
+    void setShouldForceDirtyDocument(bool force) { shouldForceDirtyDocument_ = force; }
+
+    // --- Operations of the formatting, insertion, layout, page-counter, ruler, mode, speech and
+    // paste code, called by the life cycle. Those not built yet do nothing.
+    virtual void updateMainToolBarButtonsToSize(platform::ui::CGSize size);
+    virtual void _updateTitleBarButtonItemSizeUsingInterfaceOrientation(int orientation);
+    virtual void rulerMarginValuesChanged() {}
+    virtual void rulerMarginValuesChangedNoDocumentDirty() {}
+    virtual void updatePageUpDownCounterTimer();
+    virtual void layoutTypeWriteModeAfterAppEnterForeground() {}
+    virtual void cancelSpeak() {}
+    virtual void stopSpeakingImmediately() {}
+    virtual void textStyleMonitor() {}
+    virtual void initCustomButtons() {}
+    virtual void updateSCheck(bool enabled) { (void)enabled; }
+    virtual void updateContextualMenu() {}
+    virtual void prepareWebViewText() {}
+    virtual void dismissAllPopover() {}
+    virtual void hideStatistics() {}
+    virtual void removeImageEditing() {}
+    virtual void removeResizableView() {}
+    virtual void hideFindOnPageNotAnimated() {}
+    virtual void moveToBeginOfDocument() {}
+    virtual void keyboardWillShow() {}
+    virtual void keyboardWillHide() {}
+    virtual void keyboardDidHide() {}
+    virtual void keyboardWasShown() {}
+    virtual void keyboardDidChangeFrame() {}
+    virtual void keyboardWillChangeFrame() {}
+    virtual void keyboardInputModeDidChange() {}
+    virtual void contextualMenuWillShow() {}
+    virtual void contextualMenuDidHide() {}
+    virtual void pasteBoardMonitor() {}
+    virtual std::vector<std::shared_ptr<platform::ui::UIMenuElement>> showInsertItemMenu(const void* sender);
+    virtual std::shared_ptr<platform::ui::UIBarButtonItem> sagewhirlBarButtonItem() { return nullptr; }
+    // The paste code's entries: the page's paste event and the edit menu's paste.
+    virtual void pasteRichText2() {}
+    void paste() override { pasteRichText2(); }
+    void pasteRichText() { pasteRichText2(); }
+
+    // --- State (the Parts' names).
+    bool isInForegroundState() const { return isInForeground; }
+    bool wasInBackground = false;
+    bool isEnteringFromBackgroundTask = false;
+    bool wasEditing = false;
+    bool isWirelessKeyboardConnected = false;
+    bool isSavingDocument = false;
+    bool receivedDocumentDidClose() const { return receivedDocumentDidClose_; }
+    bool firstTimeKeyboardIsShowed = false;
+    bool removedFormBar = false;
+    bool isSoftKeyboardPresent = false;
+    bool bootInLandscape = false;
+    bool isAnyInspectorOrMenuVisible = false;
+    bool isInAppWebBrowserVisible = false;
+    bool isVellumixNote = false;
+    // An image of the page is being edited (its frame is shown).
+    bool imageBeingEdited = false;
+    bool styleBold = false, styleItalic = false, styleUnderline = false, styleStrike = false;
+    // The font-name button's title (as the style-state poll last set it).
+    std::string styleFontNameTitle = "Helvetica";
+    std::int64_t numberOfIndents = 0;
+    std::int32_t currentPageDown = 0;
+    std::int64_t zoomPercent = 100; // the LK editors' own text zoom
+    bool isiPadPro = false;         // the LK editors' own (the rich-text editor's is the class's)
+    platform::ui::CGSize currentAppScreenSize;
+    MarginRulerValues scaledSlider;
+    // The views that these steps touch (made by loadView with the toolkit; otherwise state only).
+    platform::ui::CGRect pageUpDownViewFrame{0, 0, 40, 100};
+    bool pageUpDownViewHidden = false;
+    bool topAlertBarHidden = false;
+    bool statsViewHidden = true;
+    bool autoSavingIndicatorAnimating() const { return savingIndicatorAnimating_; }
+    std::shared_ptr<platform::foundation::Timer> styleMonitorTimer() const { return styleMonitorTimer_; }
+    std::shared_ptr<platform::foundation::Timer> pageUpDownCounterTimer() const { return pageUpDownCounterTimer_; }
+    // The notifications the editor observes now, in the order they were added.
+    const std::vector<std::string>& observedNotifications() const { return observed_; }
+    // The web view's host view in the editor's view.
+    const std::shared_ptr<platform::ui::UIView>& webViewHost() const { return webHost_; }
+
+protected:
+    // --- What the page calls; the editors' formatting and insertion code fills these in.
+    void removeFormBar() override {}
+    void updateWordCounter() override {}
+    void setTextDirection() override {}
+    void delayedTapInImage() override {}
+    void showAnnotationWithId(const std::string&, double, double) override {}
+    void showFootnoteWithId(const std::string&, double, double) override {}
+    void insertDrawing() override {}
+    void checkifWasSpeakingMode() override {}
+    void updatePageUpDownControl() override;
+    void updateEditorPageSize() override {}
+    void updateRulerMarginValues() override;
+    void hideMenu() override;
+    void showMenu() override;
+    void dismissProgressHUD() override;
+    void playTypewriterSound(int player) override;
+    void sendResignFirstResponderAction() override;
+    void accessoryNeedUpdateState() override {}
+    void openLinkInViewer(const std::string& url) override { openInWebViewWithPath(url); }
+    void presentAlert(const std::string& title, const std::string& message, const std::string& button) override;
+    void setPasteboardItem(const std::string& webArchivePlist, const std::string& text) override;
+    void setViewBackgroundColor(const std::optional<platform::graphics::UIColor>& color) override;
+    void hideZoomEnabledButton() override {}
+    void hideJumpToLastPositionButton() override {}
+
+    // The editor's own delayed steps and timers: `step` runs on the editor when it is still
+    // there (they never keep it alive).
+    void performLater(const std::string& selector, double delay, void (WebEditorController::*step)());
+    std::shared_ptr<platform::foundation::Timer> repeatingTimer(double interval, void (WebEditorController::*step)());
+    void observe(const char* name, void (WebEditorController::*handler)());
+
+private:
+    void scheduleTimer();
+    void stopTimer();
+    void storeReadingPosition(const std::optional<std::string>& answer);
+    void addObservers();
+    void makeWebView();
+    void countKeysGivenTo(GtkWidget* page);
+    bool pageIsLive() const;
+    void setCloseItemsEnabled(bool enabled);
+    void refreshUndoRedoItems();
+    std::shared_ptr<platform::ui::UIBarButtonItem> symbolItem(const char* symbol, double phoneSize, const char* title,
+                                                              void (WebEditorController::*action)());
+    std::shared_ptr<platform::ui::UIBarButtonItem> menuItem(const char* symbol, const char* title,
+                                                            std::vector<std::shared_ptr<platform::ui::UIMenuElement>> (WebEditorController::*menu)(const void*));
+    std::vector<std::shared_ptr<platform::ui::UIMenuElement>> toolMenu(const void* sender);
+    std::vector<std::shared_ptr<platform::ui::UIMenuElement>> shareMenu(const void* sender);
+    void closeFromBar();
+    void showTextStyleMenu();
+    void removeDocumentPictures();
+    EditorClassState& shared() const { return classState(dialect_.variant); }
+    bool& isiPadProFlag();
+
+    const EditorDialect& dialect_;
+    bool receivedDocumentDidClose_ = false;
+    bool shouldForceDirtyDocument_ = false;
+    bool savingIndicatorAnimating_ = false;
+    bool observersAdded_ = false;
+    std::uint64_t keysGiven_ = 0;
+    std::vector<std::string> observed_;
+    std::shared_ptr<platform::foundation::Timer> styleMonitorTimer_;
+    std::shared_ptr<platform::foundation::Timer> pageUpDownCounterTimer_;
+    std::shared_ptr<platform::ui::UIBarButtonItem> undoItem_, redoItem_, closeItem_, compactCloseItem_, toolsItem_, shareItem_, insertItem_,
+        styleItem_;
+    std::shared_ptr<platform::ui::UINavigationItem> navigationItem_;
+    std::shared_ptr<platform::ui::UIToolbar> toolbar_;
+    std::array<std::shared_ptr<platform::media::AVAudioPlayer>, 6> audioPlayers_;
+    std::shared_ptr<platform::ui::UIView> webHost_;
+    std::shared_ptr<platform::ui::UIActivityIndicatorView> autoSavingIndicator_;
+    std::shared_ptr<platform::ui::UIViewController> browser_;
+    GtkCssProvider* barColor_ = nullptr;
+};
+
+// The three editors: one core, three dialects.
+class TextViewController : public WebEditorController {
+public:
+    TextViewController() : WebEditorController(EditorVariant::Text) {}
+    // One editor of the class made on first use and kept for the process; the documents make
+    // their own with make_shared.
+    static std::shared_ptr<TextViewController> sharedManager();
+};
+
+class LKTextViewController : public WebEditorController {
+public:
+    LKTextViewController() : WebEditorController(EditorVariant::LKText) {}
+    static std::shared_ptr<LKTextViewController> sharedManager();
+};
+
+class LKOutlineViewController : public WebEditorController {
+public:
+    LKOutlineViewController() : WebEditorController(EditorVariant::LKOutline) {}
+    static std::shared_ptr<LKOutlineViewController> sharedManager();
+};
+
+// The documents make these editors: the rich-text, LK text (also HTML) and LK outline factories.
+void installWebEditors();
+
+} // namespace quill::editor

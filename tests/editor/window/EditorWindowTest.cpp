@@ -1,0 +1,429 @@
+#include "AppTestSupport.h"
+#include "RealKeys.h"
+
+#include "editor/WebEditorController.h"
+#include "platform/foundation/Compression.h"
+#include "platform/foundation/Unicode.h"
+#include "platform/graphics/UIFont.h"
+#include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "platform/ui/UIApplication.h"
+#include "platform/web/WebKitPageEngine.h"
+#include "rivlet/attachments/RVTextAttachment.h"
+#include "rivlet/text/RVAttributeNames.h"
+#include "rtf/KUIRTFReader.h"
+
+#include <fstream>
+#include <sstream>
+
+// The editors in the application's own windows on real pages, typed into with real keys: what a
+// person types is saved (by the autosave, at the close, in the background), undo and redo go
+// through the page, and a closed editor is gone.
+namespace quill::testing {
+namespace {
+
+using editor::EditorVariant;
+using editor::WebEditorController;
+
+// Text with its no-break spaces as spaces: a space typed at the end of a line is kept as one.
+std::string plain(std::string text)
+{
+    for (const std::string nbsp : {"\u00A0", "&nbsp;"})
+        for (auto at = text.find(nbsp); at != std::string::npos; at = text.find(nbsp))
+            text.replace(at, nbsp.size(), " ");
+    return text;
+}
+
+// HTML's text: its tags left out.
+std::string withoutTags(const std::string& html)
+{
+    std::string text;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<')
+            inTag = true;
+        else if (c == '>')
+            inTag = false;
+        else if (!inTag)
+            text += c;
+    }
+    return text;
+}
+
+std::string fixture(const std::string& name)
+{
+    std::ifstream in(std::string(QUILL_TEST_FIXTURES) + "/" + name, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// How a test takes the caret to the end of each page's text and makes the next text bold: the
+// page's own commands.
+struct PageCommands {
+    std::string caretToEnd;
+    std::string bold;
+    std::string text; // the page's text, to see what arrived
+};
+
+PageCommands commandsFor(EditorVariant variant)
+{
+    if (variant == EditorVariant::Text)
+        return {"var c=document.getElementById('content');c.focus();var r=document.createRange();r.selectNodeContents(c);r.collapse(false);"
+                "var s=window.getSelection();s.removeAllRanges();s.addRange(r);true",
+                "document.execCommand('bold', false, null);true", "document.getElementById('content').innerText"};
+    if (variant == EditorVariant::LKText)
+        return {"var ed=tinymce.activeEditor;ed.focus();ed.selection.select(ed.getBody(),true);ed.selection.collapse(false);true",
+                "tinymce.activeEditor.execCommand('Bold');true", "tinymce.activeEditor.getBody().innerText"};
+    return {"var ed=tinymce.activeEditor;ed.focus();var t=ed.getBody().querySelectorAll('.branch-title');"
+            "ed.selection.select(t[t.length-1],true);ed.selection.collapse(false);true",
+            "tinymce.activeEditor.execCommand('Bold');true", "tinymce.activeEditor.getBody().innerText"};
+}
+
+class EditorWindowTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!realkeys::available())
+            FAIL() << "the display has no X test extension for real keys";
+        editor::installWebEditors();
+        launch();
+    }
+
+    void TearDown() override
+    {
+        for (auto editorClass : {EditorClass::TextViewController, EditorClass::LKTextViewController, EditorClass::LKOutlineViewController})
+            setEditorMaker(editorClass, nullptr);
+        AppTest::TearDown();
+    }
+
+    // Opens the file in its window and waits until its editor's page is set up.
+    std::shared_ptr<WebEditorController> open(const std::string& fileName)
+    {
+        std::shared_ptr<kestrin::KUIDocument> document;
+        controller->openDocumentInWindow(fd::URL::fileURLWithPath((documents / fileName).string()),
+                                         [&](std::shared_ptr<kestrin::KUIDocument> opened, const fd::Error&) { document = opened; });
+        EXPECT_TRUE(waitUntil([&] { return document != nullptr; }, 20)) << fileName;
+        auto editor = document ? std::dynamic_pointer_cast<WebEditorController>(document->documentViewController()) : nullptr;
+        EXPECT_TRUE(editor) << fileName << ": no web editor";
+        if (!editor || !waitUntil([&] { return editor->isDOOMLoaded(); }, 40)) {
+            ADD_FAILURE() << fileName << ": the page did not become ready";
+            return nullptr;
+        }
+        document->setAutosaveDelay(0.5); // the framework's delay, shortened
+        settle(0.3);
+        return editor;
+    }
+
+    static std::string js(WebEditorController& editor, const std::string& script)
+    {
+        return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 10).value_or("");
+    }
+
+    // The window gets the focus, the page the key focus, and the caret goes to the end.
+    void focusEnd(WebEditorController& editor)
+    {
+        auto window = controller->windowForDocument(editor.document().get());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(realkeys::focus(window->gtkWindow()));
+        ASSERT_TRUE(waitUntil([&] { return gtk_window_is_active(window->gtkWindow()) != FALSE; }));
+        auto& engine = dynamic_cast<platform::web::WebKitPageEngine&>(editor.webViewEditor()->realWebView());
+        gtk_widget_grab_focus(engine.widget());
+        js(editor, commandsFor(editor.variant()).caretToEnd);
+        settle(0.1);
+    }
+
+    // Keys, then the page's text once it has taken them all. (Nothing that lays the page out is
+    // asked between the keys, as nothing is while a person types: it would end the bold that the
+    // page's command set for the next keys.)
+    void typeAndSee(WebEditorController& editor, const std::string& text)
+    {
+        ASSERT_TRUE(realkeys::type(text));
+        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i)
+            ;
+        editor.waitForThePageToTakeItsKeys();
+        const std::string script = commandsFor(editor.variant()).text;
+        std::string shown;
+        EXPECT_TRUE(waitUntil([&] { return (shown = plain(js(editor, script))).find(text) != std::string::npos; }, 10)) << text << " not in: " << shown;
+    }
+
+    // Waits for the next save of the document to end with nothing left unsaved (an autosave that
+    // began while keys were still arriving leaves the document changed, and the next one follows);
+    // false when the last save failed or none came.
+    bool waitForSave(kestrin::KUIDocument& document, double seconds = 20)
+    {
+        bool ended = false, ok = false;
+        auto token = fd::NotificationCenter::defaultCenter().addObserverForName(
+            kestrin::KUIDocumentSaveDidEndNotification, &document, [&](const fd::Notification& n) {
+                ended = true;
+                auto success = n.userInfo.find("success");
+                ok = success != n.userInfo.end() && success->second.boolValue();
+            });
+        waitUntil([&] { return ended && (!ok || (!document.hasUnsavedChanges() && !document.isSaving())); }, seconds);
+        fd::NotificationCenter::defaultCenter().removeObserver(token);
+        return ended && ok;
+    }
+
+    bool close(kestrin::KUIDocument& document)
+    {
+        bool done = false, closed = false;
+        controller->closeDocument(openedDocument(document.fileURL().lastPathComponent()), [&](bool c) {
+            closed = c;
+            done = true;
+        });
+        return waitUntil([&] { return done; }, 30) && closed;
+    }
+
+    // The saved file's text: the HTML of the LK kinds, the RTF's text otherwise.
+    std::string savedHTML(const std::string& fileName) const
+    {
+        auto bytes = fd::readFile((documents / fileName).string(), nullptr).value_or("");
+        if (fileName.ends_with(".html"))
+            return bytes;
+        return fd::rawInflate(bytes, nullptr).value_or("");
+    }
+
+    // The saved RTF as the reader reads it, with the settings it leaves (margins) in `settings`.
+    fd::AttributedString savedRTF(const std::string& fileName, std::shared_ptr<fd::UserDefaults>* settings = nullptr) const
+    {
+        auto bytes = fd::readFile((documents / fileName).string(), nullptr).value_or("");
+        auto saved = fd::UserDefaults::standardUserDefaults();
+        auto reading = fd::UserDefaults::inMemory();
+        fd::UserDefaults::setStandardUserDefaults(reading);
+        auto read = KUIRTFReader::parseRTFString(bytes, fileName);
+        fd::UserDefaults::setStandardUserDefaults(saved);
+        if (settings)
+            *settings = reading;
+        return read;
+    }
+
+    void writeScreenshot(const std::string& name, kestrin::KUIDocument& document)
+    {
+        auto window = controller->windowForDocument(&document);
+        std::filesystem::create_directories(QUILL_SCREENSHOTS_DIR);
+        if (!window)
+            return;
+        window->layoutIfNeeded();
+        window->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/" + name + ".png");
+    }
+};
+
+// The font of the run that holds `text` (no-break spaces read as spaces).
+std::shared_ptr<const platform::graphics::UIFont> fontOf(const fd::AttributedString& read, const std::string& text)
+{
+    std::u16string string = read.string();
+    std::replace(string.begin(), string.end(), u'\u00A0', u' ');
+    auto at = string.find(fd::utf16(text));
+    if (at == std::u16string::npos)
+        return nullptr;
+    for (std::size_t run = 0; run < read.runCount(); ++run) {
+        auto range = read.runRangeAt(run);
+        if (at >= range.location && at < range.location + range.length) {
+            auto& attributes = read.runAttributesAt(run);
+            auto font = attributes.find(std::string(kCTFontAttributeName));
+            return font == attributes.end() ? nullptr : font->second.as<platform::graphics::UIFont>();
+        }
+    }
+    return nullptr;
+}
+
+bool isBold(const std::shared_ptr<const platform::graphics::UIFont>& font)
+{
+    return font && (font->symbolicTraits() & platform::graphics::FontTrait::Bold);
+}
+
+TEST_F(EditorWindowTest, WhatIsTypedIsAutosavedWithItsBoldWordAndTheDocumentKeepsItsOwn)
+{
+    const std::string libreOffice = fixture("rtf/libreoffice.rtf");
+    ASSERT_FALSE(libreOffice.empty());
+    // The same file with a paper colour (blue 0xDD, green and red 0xFF: "FFFFDD").
+    std::string coloured = libreOffice;
+    coloured.insert(coloured.find('\n') + 1, "{\\papercolor14548991}\n");
+    const std::string lkHTML = "<p>Before <em>kept</em> text.</p><div id=\"bodyStyle\" style=\"visibility: hidden;display: none;font-size: 14pt;\"></div>";
+    const std::string outlineHTML =
+        "<ul id='left-tree'><li class='tree-branch branch-level-1' data-id='1' data-parent='0' data-level='1'><div class='contents'>"
+        "<span class='branch-path' style='display: none;'></span><div class='branch-wrapper'><div class='left-sidebar'><div "
+        "class='branch-drag-handler' contenteditable=false>\u25CF</div></div><div class='branch-title' id='1'>First <em>kept</em> item</div>"
+        "</div></div><span class='children-bus' style='height:1px;'></span></li></ul>";
+    struct Row {
+        std::string fileName;
+        std::string bytes;
+        EditorVariant variant;
+        std::string paper; // the RTF's paper colour after the save
+    } rows[] = {
+        {"letter.rtf", libreOffice, EditorVariant::Text, "FFFFFF"},
+        {"coloured.rtf", coloured, EditorVariant::Text, "FFFFDD"},
+        {"notes.lktext", fd::rawDeflate(lkHTML), EditorVariant::LKText, ""},
+        {"page.html", lkHTML, EditorVariant::LKText, ""},
+        {"plan.lkoutline", fd::rawDeflate(outlineHTML), EditorVariant::LKOutline, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fileName);
+        write(row.fileName, row.bytes);
+        auto editor = open(row.fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        EXPECT_EQ(editor->variant(), row.variant);
+        focusEnd(*editor);
+        ASSERT_TRUE(realkeys::press("Return"));
+        typeAndSee(*editor, "Typed by keys ");
+        js(*editor, commandsFor(row.variant).bold);
+        typeAndSee(*editor, "bold");
+        js(*editor, commandsFor(row.variant).bold);
+        typeAndSee(*editor, " end.");
+        // The page's change messages mark the document; the autosave writes it.
+        EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 5));
+        EXPECT_TRUE(waitForSave(*document));
+        writeScreenshot("editor-" + row.fileName, *document);
+
+        if (row.variant == EditorVariant::Text) {
+            std::shared_ptr<fd::UserDefaults> margins;
+            auto read = savedRTF(row.fileName, &margins);
+            std::string text = plain(fd::utf8(read.string()));
+            EXPECT_NE(text.find("Typed by keys bold end."), std::string::npos) << text;
+            EXPECT_TRUE(isBold(fontOf(read, "bold end")) && isBold(fontOf(read, "d end"))) << "the typed bold word";
+            EXPECT_FALSE(isBold(fontOf(read, "Typed by keys")));
+            // What the other program wrote: its bold, its italic, its red text, its margins.
+            EXPECT_TRUE(isBold(fontOf(read, "bold and")));
+            auto italic = fontOf(read, "italic");
+            EXPECT_TRUE(italic && (italic->symbolicTraits() & platform::graphics::FontTrait::Italic));
+            EXPECT_NE(text.find("Caf\u00e9 \u2014 \u201cquoted\u201d text."), std::string::npos);
+            EXPECT_NEAR(margins->doubleForKey("vellumixPageMarginLeft"), 2.0, 0.05);
+            EXPECT_NEAR(margins->doubleForKey("vellumixPageMarginRight"), 1.0, 0.05);
+            EXPECT_NEAR(margins->doubleForKey("vellumixPageMarginTop"), 1.0, 0.05);
+            EXPECT_NEAR(margins->doubleForKey("vellumixPageMarginBottom"), 1.0, 0.05);
+            auto saved = fd::readFile((documents / row.fileName).string(), nullptr).value_or("");
+            EXPECT_NE(saved.find(row.paper == "FFFFFF" ? "{\\papercolor16777215}" : "{\\papercolor14548991}"), std::string::npos);
+        } else {
+            std::string html = plain(savedHTML(row.fileName));
+            EXPECT_NE(withoutTags(html).find("Typed by keys bold end."), std::string::npos) << html;
+            EXPECT_TRUE(html.find("<strong>bold</strong>") != std::string::npos || html.find("<strong> bold</strong>") != std::string::npos) << html;
+            EXPECT_NE(html.find("<em>kept</em>"), std::string::npos) << html;
+            EXPECT_NE(html.find("id=\"bodyStyle\""), std::string::npos);
+            if (row.variant == EditorVariant::LKText)
+                EXPECT_NE(html.find("font-size: 14pt;"), std::string::npos) << "the body's own style";
+            else // the outline's Return made a branch for the text
+                EXPECT_NE(html.find("data-id=\"2\""), std::string::npos) << html;
+        }
+        EXPECT_TRUE(close(*document));
+    }
+}
+
+TEST_F(EditorWindowTest, UndoAndRedoGoThroughThePageAndTheNextSave)
+{
+    write("u.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Start.\\par}");
+    write("u.lktext", fd::rawDeflate("<p>Start.</p>"));
+    for (const char* fileName : {"u.rtf", "u.lktext"}) {
+        SCOPED_TRACE(fileName);
+        auto editor = open(fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        const bool lk = editor->variant() != EditorVariant::Text;
+        EXPECT_FALSE(editor->canRedo());
+        focusEnd(*editor);
+        typeAndSee(*editor, " Added");
+        EXPECT_TRUE(waitUntil([&] { return editor->canUndo(); }, 5));
+        EXPECT_TRUE(waitForSave(*document));
+
+        editor->undoAction();
+        const std::string text = commandsFor(editor->variant()).text;
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, text).find("Added") == std::string::npos; }, 5));
+        EXPECT_TRUE(waitForSave(*document));
+        auto saved = [&] { return plain(lk ? savedHTML(fileName) : fd::utf8(savedRTF(fileName).string())); };
+        EXPECT_EQ(saved().find("Added"), std::string::npos) << saved();
+        EXPECT_TRUE(editor->canRedo());
+        if (lk) {
+            EXPECT_TRUE(editor->redoBarButtonItem()->isEnabled());
+            EXPECT_FALSE(editor->undoBarButtonItem()->isEnabled());
+        }
+
+        editor->redoAction();
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, text).find("Added") != std::string::npos; }, 5));
+        EXPECT_TRUE(waitForSave(*document));
+        EXPECT_NE(saved().find("Added"), std::string::npos);
+        if (lk) {
+            EXPECT_TRUE(editor->undoBarButtonItem()->isEnabled());
+            EXPECT_FALSE(editor->redoBarButtonItem()->isEnabled());
+        }
+        EXPECT_TRUE(close(*document));
+    }
+}
+
+// Typed, then closed at once, or typed with the application in the background: the edit is in
+// the file, the document's pictures go once it is written, and the editor is gone.
+TEST_F(EditorWindowTest, WhatIsTypedJustBeforeTheCloseOrInTheBackgroundIsSaved)
+{
+    const std::string picture = "{\\pict\\pngblip\\picw2\\pich2 89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a73000000114944"
+                                "4154789c63f8cfc0004460e23f03001df003fda03309890000000049454e44ae426082}";
+    struct Row {
+        const char* fileName;
+        bool background;
+    } rows[] = {{"quick.rtf", false}, {"away.rtf", true}, {"quick.lktext", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fileName);
+        std::string name = row.fileName;
+        if (name.ends_with(".rtf"))
+            write(name, "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture " + picture + " here.\\par}");
+        else
+            write(name, fd::rawDeflate("<p>Some text.</p>"));
+        auto editor = open(name);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        auto data = kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
+        ASSERT_TRUE(data);
+        const fs::path pictures = fs::path(data->path()) / imageFolderName(name);
+        if (name.ends_with(".rtf")) {
+            EXPECT_TRUE(fs::exists(pictures));
+        }
+        focusEnd(*editor);
+        if (row.background)
+            fd::NotificationCenter::defaultCenter().postNotification(ui::UIApplicationDidEnterBackgroundNotification);
+        ASSERT_TRUE(realkeys::type(" Last words"));
+        // Close at once: the keys have only just reached the window (the page has not taken them
+        // all yet), as when a person clicks the close item right after typing.
+        std::weak_ptr<WebEditorController> weak = editor;
+        editor.reset();
+        for (int i = 0; i < 1000 && g_main_context_iteration(nullptr, FALSE); ++i)
+            ;
+        if (row.background)
+            settle(0.5); // typed in the background: the change is recorded and autosaved
+        EXPECT_TRUE(close(*document));
+        std::string saved = plain(name.ends_with(".rtf") ? fd::utf8(savedRTF(name).string()) : savedHTML(name));
+        EXPECT_NE(saved.find("Last words"), std::string::npos) << saved;
+        if (name.ends_with(".rtf")) {
+            EXPECT_NE(fd::readFile((documents / name).string(), nullptr).value_or("").find("\\pict"), std::string::npos) << "the picture is kept";
+            EXPECT_FALSE(fs::exists(pictures)) << "the document's picture folder goes after the save";
+        }
+        document.reset();
+        EXPECT_TRUE(waitUntil([&] { return weak.expired(); }, 5)) << "the closed editor is still there";
+        if (row.background)
+            fd::NotificationCenter::defaultCenter().postNotification(ui::UIApplicationWillEnterForegroundNotification);
+    }
+}
+
+// A stored top or bottom margin of 0 is an inch in the document and on the page.
+TEST_F(EditorWindowTest, ANewDocumentsMarginOfZeroIsAnInchInTheDocumentAndOnThePage)
+{
+    auto defaults = fd::UserDefaults::standardUserDefaults();
+    defaults->setDouble(0, "LKdefaultPageMarginTop");
+    defaults->setDouble(0, "LKdefaultPageMarginBottom");
+    std::shared_ptr<kestrin::KUIDocument> created;
+    controller->newDocumentInWindow(kestrin::NewDocumentKind::LKText, [&](std::shared_ptr<kestrin::KUIDocument> document, const fd::Error&) {
+        created = document;
+    });
+    ASSERT_TRUE(waitUntil([&] { return created != nullptr; }, 20));
+    auto editor = std::dynamic_pointer_cast<WebEditorController>(created->documentViewController());
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] { return editor->isDOOMLoaded(); }, 40));
+    auto document = std::dynamic_pointer_cast<TextDocument>(created);
+    EXPECT_EQ(document->docTopMargin(), "2.54");
+    EXPECT_EQ(document->docBottomMargin(), "2.54");
+    EXPECT_EQ(js(*editor, "tinymce.activeEditor.getBody().style.marginTop"), "2.54cm");
+    EXPECT_EQ(js(*editor, "tinymce.activeEditor.getBody().style.marginBottom"), "2.54cm");
+    EXPECT_FALSE(defaults->boolForKey("isNewBlankDocument"));
+}
+
+} // namespace
+} // namespace quill::testing
