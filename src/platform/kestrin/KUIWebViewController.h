@@ -9,6 +9,7 @@
 #include <string>
 
 typedef struct _WebKitWebView WebKitWebView;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
 
 namespace quill::platform::kestrin {
 
@@ -73,7 +74,7 @@ public:
 
 private:
     void updateButtons();
-    static gboolean decidePolicy(WebKitWebView* view, struct _WebKitPolicyDecision* decision, int type, KUIWebViewController* self);
+    static gboolean decidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision, int type, KUIWebViewController* self);
 
     KUIWebViewControllerDelegate* delegate_ = nullptr;
     bool showsNavigationButtons_ = true;
