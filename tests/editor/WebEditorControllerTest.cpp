@@ -158,8 +158,9 @@ TEST_F(WebEditorControllerTest, EachEditorIsTheCoreWithItsClasssConstants)
         EXPECT_EQ(editor->textStyleBarButtonItem() != nullptr, row.hasStyleItem);
         EXPECT_EQ(editor->styleMonitorTimer() != nullptr, row.styleTimer);
         EXPECT_EQ(editor->pageUpDownCounterTimer() != nullptr, !row.styleTimer);
-        if (auto timer = row.styleTimer ? editor->styleMonitorTimer() : editor->pageUpDownCounterTimer())
+        if (auto timer = row.styleTimer ? editor->styleMonitorTimer() : editor->pageUpDownCounterTimer()) {
             EXPECT_EQ(timer->timeInterval(), row.styleTimer ? 1.7 : 1.0);
+        }
         EXPECT_EQ(editor->isLKTextViewController(), row.lkText);
         EXPECT_EQ(editor->isLKOutlineViewController(), row.lkOutline);
         EXPECT_EQ(editor->textView(), nullptr);
