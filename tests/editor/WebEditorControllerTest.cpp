@@ -181,6 +181,23 @@ TEST_F(WebEditorControllerTest, EachEditorIsTheCoreWithItsClasssConstants)
               std::static_pointer_cast<WebEditorController>(LKOutlineViewController::sharedManager()));
 }
 
+// An editor that only draws a document's preview listens to nothing and polls nothing; the
+// outline's page counter runs all the same.
+TEST_F(WebEditorControllerTest, APreviewEditorHasNoObserversAndOnlyTheOutlinesTimer)
+{
+    for (auto variant : {EditorVariant::Text, EditorVariant::LKText, EditorVariant::LKOutline}) {
+        auto editor = make(variant);
+        SCOPED_TRACE(editor->dialect().className);
+        documents.back()->setForPreviewGeneration(true);
+        editor->viewDidLoad();
+        EXPECT_TRUE(editor->observedNotifications().empty());
+        EXPECT_EQ(editor->styleMonitorTimer(), nullptr);
+        EXPECT_EQ(editor->pageUpDownCounterTimer() != nullptr, variant == EditorVariant::LKOutline);
+        clock->advance(0.01);
+        EXPECT_EQ(pageOf(*editor).loadCount(), 1) << "the page is still loaded to be drawn";
+    }
+}
+
 // Each phase of an editor's life, in order, with what each editor sends its page then.
 TEST_F(WebEditorControllerTest, EachEditorWalksThePhasesOfItsLifeInOrder)
 {
