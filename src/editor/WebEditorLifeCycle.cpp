@@ -542,16 +542,16 @@ void WebEditorController::documentDidClose()
     redoBarButtonItem()->setEnabled(false);
     stopTimer();
     cancelPendingTasks();
-    if (dialect_.deletesDataFolder) {
+    if (dialect_.deletesDataFolder)
         removeDocumentPictures();
-    } else {
-        for (auto script : dialect_.scripts.teardown)
-            if (!script.empty())
-                evaluate(std::string(script));
-        removeObservers();
-    }
     navigationItem_.reset();
     setViewBackgroundColor(platform::graphics::UIColor::whiteColor());
+    // The LK pages close their panels, hide the component's overlays and drop their history.
+    for (auto script : dialect_.scripts.teardown)
+        if (!script.empty())
+            evaluate(std::string(script));
+    if (!dialect_.deletesDataFolder)
+        removeObservers();
 }
 
 // The folder of the document's pictures in the data folder, unless another open document keeps

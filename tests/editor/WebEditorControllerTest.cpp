@@ -158,8 +158,9 @@ TEST_F(WebEditorControllerTest, EachEditorIsTheCoreWithItsClasssConstants)
         EXPECT_EQ(editor->textStyleBarButtonItem() != nullptr, row.hasStyleItem);
         EXPECT_EQ(editor->styleMonitorTimer() != nullptr, row.styleTimer);
         EXPECT_EQ(editor->pageUpDownCounterTimer() != nullptr, !row.styleTimer);
-        if (auto timer = row.styleTimer ? editor->styleMonitorTimer() : editor->pageUpDownCounterTimer())
+        if (auto timer = row.styleTimer ? editor->styleMonitorTimer() : editor->pageUpDownCounterTimer()) {
             EXPECT_EQ(timer->timeInterval(), row.styleTimer ? 1.7 : 1.0);
+        }
         EXPECT_EQ(editor->isLKTextViewController(), row.lkText);
         EXPECT_EQ(editor->isLKOutlineViewController(), row.lkOutline);
         EXPECT_EQ(editor->textView(), nullptr);
@@ -178,6 +179,23 @@ TEST_F(WebEditorControllerTest, EachEditorIsTheCoreWithItsClasssConstants)
     EXPECT_EQ(TextViewController::sharedManager(), TextViewController::sharedManager());
     EXPECT_NE(std::static_pointer_cast<WebEditorController>(LKTextViewController::sharedManager()),
               std::static_pointer_cast<WebEditorController>(LKOutlineViewController::sharedManager()));
+}
+
+// An editor that only draws a document's preview listens to nothing and polls nothing; the
+// outline's page counter runs all the same.
+TEST_F(WebEditorControllerTest, APreviewEditorHasNoObserversAndOnlyTheOutlinesTimer)
+{
+    for (auto variant : {EditorVariant::Text, EditorVariant::LKText, EditorVariant::LKOutline}) {
+        auto editor = make(variant);
+        SCOPED_TRACE(editor->dialect().className);
+        documents.back()->setForPreviewGeneration(true);
+        editor->viewDidLoad();
+        EXPECT_TRUE(editor->observedNotifications().empty());
+        EXPECT_EQ(editor->styleMonitorTimer(), nullptr);
+        EXPECT_EQ(editor->pageUpDownCounterTimer() != nullptr, variant == EditorVariant::LKOutline);
+        clock->advance(0.01);
+        EXPECT_EQ(pageOf(*editor).loadCount(), 1) << "the page is still loaded to be drawn";
+    }
 }
 
 // Each phase of an editor's life, in order, with what each editor sends its page then.
