@@ -425,5 +425,88 @@ TEST_F(EditorWindowTest, ANewDocumentsMarginOfZeroIsAnInchInTheDocumentAndOnTheP
     EXPECT_FALSE(defaults->boolForKey("isNewBlankDocument"));
 }
 
+// A word typed with real keys, selected, and formatted through the controller in the real page:
+// the page's computed style shows each format, a poll tick lights the row, and the saved file
+// keeps the formatting on that word.
+TEST_F(EditorWindowTest, FormattingAWordReachesThePageTheStyleRowAndTheSavedFile)
+{
+    struct Row {
+        std::string fileName;
+        std::string bytes;
+        std::string selectWord; // selects "shaped" in the page
+        std::string computed;   // the computed style of the selection's element
+    } rows[] = {
+        {"format.rtf", fixture("rtf/libreoffice.rtf"),
+         "var c=document.getElementById('content');var w=document.createTreeWalker(c,NodeFilter.SHOW_TEXT);var n;"
+         "while((n=w.nextNode())&&n.data.indexOf('shaped')<0);var r=document.createRange();var i=n.data.indexOf('shaped');"
+         "r.setStart(n,i);r.setEnd(n,i+6);var s=window.getSelection();s.removeAllRanges();s.addRange(r);s.toString()",
+         "var e=window.getSelection().getRangeAt(0).startContainer;e=e.nodeType==1?e:e.parentElement;var cs=getComputedStyle(e);"
+         "var u='';for(var x=e;x&&x.id!=='content';x=x.parentElement)u+=getComputedStyle(x).textDecorationLine+' ';"
+         "[cs.fontWeight,cs.fontStyle,/underline/.test(u),cs.fontSize,cs.color,getComputedStyle(e.closest('p,div')).textAlign].join('|')"},
+        {"format.lktext", fd::rawDeflate("<p>Before text.</p>"),
+         "var ed=tinymce.activeEditor;var b=ed.getBody();var w=ed.getDoc().createTreeWalker(b,NodeFilter.SHOW_TEXT);var n;"
+         "while((n=w.nextNode())&&n.data.indexOf('shaped')<0);var r=ed.getDoc().createRange();var i=n.data.indexOf('shaped');"
+         "r.setStart(n,i);r.setEnd(n,i+6);ed.selection.setRng(r);ed.selection.getContent({format:'text'})",
+         "var ed=tinymce.activeEditor;var e=ed.selection.getNode();var cs=ed.getWin().getComputedStyle(e);"
+         "var u='';for(var x=e;x&&x!==ed.getBody();x=x.parentElement)u+=ed.getWin().getComputedStyle(x).textDecorationLine+' ';"
+         "[cs.fontWeight,cs.fontStyle,/underline/.test(u),cs.fontSize,cs.color,ed.getWin().getComputedStyle(ed.dom.getParent(e,'p,div')).textAlign].join('|')"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fileName);
+        ASSERT_FALSE(row.bytes.empty());
+        write(row.fileName, row.bytes);
+        auto editor = open(row.fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        focusEnd(*editor);
+        ASSERT_TRUE(realkeys::press("Return"));
+        typeAndSee(*editor, "Words shaped here.");
+        ASSERT_EQ(js(*editor, row.selectWord), "shaped");
+        auto& formatting = editor->formatting();
+        formatting.boldExecCommand();
+        formatting.italicExecCommand();
+        formatting.underlineExecCommand();
+        formatting.sizeSelected("24");
+        formatting.setCurrentTextSelectionColor("darkred");
+        formatting.alignSelected(1);
+        settle(0.3);
+        std::string computed = js(*editor, row.computed);
+        bool text = editor->variant() == EditorVariant::Text;
+        EXPECT_EQ(computed, std::string("700|italic|true|") + (text ? "30px" : "32px") + "|rgb(139, 0, 0)|center") << computed;
+
+        if (text) {
+            // A tick of the poll with the caret in the word lights the toggles and shows 24.
+            editor->isWirelessKeyboardConnected = true;
+            auto& row_ = formatting.styleRow();
+            EXPECT_TRUE(waitUntil([&] { return row_.styleBold.isHighlighted() && row_.styleItalic.isHighlighted() && row_.styleUnderline.isHighlighted(); }, 5));
+            EXPECT_TRUE(waitUntil([&] { return row_.styleFontSize.title() == "24"; }, 5)) << row_.styleFontSize.title();
+        }
+        EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 5));
+        EXPECT_TRUE(waitForSave(*document));
+        writeScreenshot("formatting-" + row.fileName, *document);
+        if (text) {
+            auto saved = fd::readFile((documents / row.fileName).string(), nullptr).value_or("");
+            auto read = savedRTF(row.fileName);
+            auto font = fontOf(read, "shaped");
+            ASSERT_TRUE(font);
+            EXPECT_TRUE(isBold(font));
+            EXPECT_TRUE(font->symbolicTraits() & platform::graphics::FontTrait::Italic);
+            EXPECT_NE(saved.find("\\red139\\green0\\blue0"), std::string::npos);
+            EXPECT_NE(saved.find("\\qc"), std::string::npos);
+            EXPECT_NE(saved.find("\\ul"), std::string::npos);
+            std::printf("saved size of the word: %.1f pt\n", font->pointSize());
+        } else {
+            std::string html = plain(savedHTML(row.fileName));
+            EXPECT_NE(html.find("shaped"), std::string::npos);
+            EXPECT_NE(html.find("text-align: center"), std::string::npos) << html;
+            EXPECT_NE(html.find("font-size: 24pt"), std::string::npos) << html;
+            EXPECT_NE(html.find("color: rgb(139, 0, 0)"), std::string::npos) << html;
+            EXPECT_TRUE(html.find("<strong>") != std::string::npos || html.find("<b>") != std::string::npos) << html;
+            EXPECT_TRUE(html.find("<em>") != std::string::npos || html.find("<i>") != std::string::npos) << html;
+        }
+        EXPECT_TRUE(close(*document));
+    }
+}
+
 } // namespace
 } // namespace quill::testing
