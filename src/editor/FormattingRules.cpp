@@ -188,7 +188,11 @@ std::string sortLines(const std::string& text)
         start = end + 1;
     }
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(icu::Locale::getDefault(), status));
+    // The C locale reaches ICU as en_US_POSIX, whose order is the bytes'; it sorts as the root.
+    icu::Locale locale = icu::Locale::getDefault();
+    if (std::string_view(locale.getVariant()) == "POSIX")
+        locale = icu::Locale::getRoot();
+    std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(locale, status));
     if (U_SUCCESS(status) && collator) {
         collator->setStrength(icu::Collator::SECONDARY);
         std::stable_sort(lines.begin(), lines.end(), [&](const icu::UnicodeString& a, const icu::UnicodeString& b) {

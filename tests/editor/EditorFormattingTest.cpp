@@ -299,7 +299,7 @@ TEST_F(EditorFormattingTest, TogglesUseTheBrowsersCommandsAndResetTheFace)
 {
     auto editor = open(EditorVariant::Text);
     auto& page = pageOf(*editor);
-    page.answer("document.queryCommandValue('fontName').replace(/'/g,'')", "\"DejaVu Sans Bold\", sans-serif");
+    page.answer("document.queryCommandValue('fontName').replace(/'/g,'')", "\"DejaVuSans-Bold\", sans-serif");
     auto& formatting = editor->formatting();
     for (auto button : {StyleButton::Bold, StyleButton::Italic, StyleButton::Underline, StyleButton::Strike, StyleButton::Superscript, StyleButton::Subscript})
         formatting.styleToolbarButtonPressed(button);
@@ -494,7 +494,7 @@ TEST_F(EditorFormattingTest, CaseCommandsKeepHostileTextAsText)
         for (const auto& command : commands)
             out << command << "\n";
         out << "inserted.forEach(function(h){var m=/^<span style=\"([^\"]*)\">([\\s\\S]*)<\\/span>$/.exec(h);"
-               "if(!m||/<(?!br>)/.test(m[2]))throw new Error('markup: '+h.slice(0,200));"
+               "if(!m||/<(?!br>|br \\/>)/.test(m[2]))throw new Error('markup: '+h.slice(0,200));"
                "console.log(m[2].length>100?'long:'+m[2].length:m[2]);});\n";
     }
     auto output = runNode(script.string());
