@@ -440,14 +440,16 @@ TEST_F(EditorWindowTest, FormattingAWordReachesThePageTheStyleRowAndTheSavedFile
          "var c=document.getElementById('content');var w=document.createTreeWalker(c,NodeFilter.SHOW_TEXT);var n;"
          "while((n=w.nextNode())&&n.data.indexOf('shaped')<0);var r=document.createRange();var i=n.data.indexOf('shaped');"
          "r.setStart(n,i);r.setEnd(n,i+6);var s=window.getSelection();s.removeAllRanges();s.addRange(r);s.toString()",
-         "var e=window.getSelection().getRangeAt(0).startContainer;e=e.nodeType==1?e:e.parentElement;var cs=getComputedStyle(e);"
+         "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);var n;"
+         "while((n=w.nextNode())&&n.data!=='shaped');var e=n.parentElement;var cs=getComputedStyle(e);"
          "var u='';for(var x=e;x&&x.id!=='content';x=x.parentElement)u+=getComputedStyle(x).textDecorationLine+' ';"
          "[cs.fontWeight,cs.fontStyle,/underline/.test(u),cs.fontSize,cs.color,getComputedStyle(e.closest('p,div')).textAlign].join('|')"},
         {"format.lktext", fd::rawDeflate("<p>Before text.</p>"),
          "var ed=tinymce.activeEditor;var b=ed.getBody();var w=ed.getDoc().createTreeWalker(b,NodeFilter.SHOW_TEXT);var n;"
          "while((n=w.nextNode())&&n.data.indexOf('shaped')<0);var r=ed.getDoc().createRange();var i=n.data.indexOf('shaped');"
          "r.setStart(n,i);r.setEnd(n,i+6);ed.selection.setRng(r);ed.selection.getContent({format:'text'})",
-         "var ed=tinymce.activeEditor;var e=ed.selection.getNode();var cs=ed.getWin().getComputedStyle(e);"
+         "var ed=tinymce.activeEditor;var w=ed.getDoc().createTreeWalker(ed.getBody(),NodeFilter.SHOW_TEXT);var n;"
+         "while((n=w.nextNode())&&n.data!=='shaped');var e=n.parentElement;var cs=ed.getWin().getComputedStyle(e);"
          "var u='';for(var x=e;x&&x!==ed.getBody();x=x.parentElement)u+=ed.getWin().getComputedStyle(x).textDecorationLine+' ';"
          "[cs.fontWeight,cs.fontStyle,/underline/.test(u),cs.fontSize,cs.color,ed.getWin().getComputedStyle(ed.dom.getParent(e,'p,div')).textAlign].join('|')"},
     };
@@ -476,13 +478,16 @@ TEST_F(EditorWindowTest, FormattingAWordReachesThePageTheStyleRowAndTheSavedFile
 
         if (text) {
             // A tick of the poll with the caret in the word lights the toggles and shows 24.
+            js(*editor, "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);var n;"
+                        "while((n=w.nextNode())&&n.data!=='shaped');var r=document.createRange();r.setStart(n,3);r.collapse(true);"
+                        "var s=window.getSelection();s.removeAllRanges();s.addRange(r);true");
             editor->isWirelessKeyboardConnected = true;
             auto& row_ = formatting.styleRow();
             EXPECT_TRUE(waitUntil([&] { return row_.styleBold.isHighlighted() && row_.styleItalic.isHighlighted() && row_.styleUnderline.isHighlighted(); }, 5));
             EXPECT_TRUE(waitUntil([&] { return row_.styleFontSize.title() == "24"; }, 5)) << row_.styleFontSize.title();
         }
-        EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 5));
-        EXPECT_TRUE(waitForSave(*document));
+        // The autosave may already have run while the poll was watched: wait for the file.
+        EXPECT_TRUE(waitUntil([&] { return plain(text ? fd::readFile((documents / row.fileName).string(), nullptr).value_or("") : savedHTML(row.fileName)).find(text ? "\\qc" : "center") != std::string::npos; }, 20));
         writeScreenshot("formatting-" + row.fileName, *document);
         if (text) {
             auto saved = fd::readFile((documents / row.fileName).string(), nullptr).value_or("");
@@ -500,7 +505,7 @@ TEST_F(EditorWindowTest, FormattingAWordReachesThePageTheStyleRowAndTheSavedFile
             EXPECT_NE(html.find("shaped"), std::string::npos);
             EXPECT_NE(html.find("text-align: center"), std::string::npos) << html;
             EXPECT_NE(html.find("font-size: 24pt"), std::string::npos) << html;
-            EXPECT_NE(html.find("color: rgb(139, 0, 0)"), std::string::npos) << html;
+            EXPECT_TRUE(html.find("color: rgb(139, 0, 0)") != std::string::npos || html.find("color: darkred") != std::string::npos) << html;
             EXPECT_TRUE(html.find("<strong>") != std::string::npos || html.find("<b>") != std::string::npos) << html;
             EXPECT_TRUE(html.find("<em>") != std::string::npos || html.find("<i>") != std::string::npos) << html;
         }
