@@ -625,15 +625,8 @@ void EditorFormatting::fontSizeChanged(const gr::UIFont& font)
     sync(fd::format(scripts_.fontNameCommand, js(font.fontName())));
 }
 
-void EditorFormatting::userSelectedTextColor(const std::string& color)
-{
-    if (!isUsableColor(color))
-        return;
-    sync(fd::format(scripts_.foreColorCommand, js(color)));
-    pendingColorChangeExists = true;
-    pendingFontColor = color;
-    dirty();
-}
+// The popover's colour is the same command as the colour setter's.
+void EditorFormatting::userSelectedTextColor(const std::string& color) { setCurrentTextSelectionColor(color); }
 
 void EditorFormatting::userSelectedBackgroundColor(const std::string& color) { setCurrentBackgroundDocumentColor(color); }
 
