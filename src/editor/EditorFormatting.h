@@ -56,6 +56,19 @@ enum class StyleButton {
     FontName, FontSize, FontSizeIncrease, FontSizeDecrease, Bold, Italic, Underline, Strike, Superscript, Subscript, Other
 };
 
+// What the text-style popover starts from: the caret's style and the document's page, in the
+// popover's units (points, multiples, centimetres of indent, inches of margin).
+struct TextStylePopoverValues {
+    std::string fontName;
+    double fontSize = 12;
+    std::string textColour = "black";
+    std::string paperColour = "white";
+    std::string pageSize = "Letter";
+    double lineSpacing = 1, paragraphSpacing = 0, paragraphSpacingBefore = 0, firstLineIndent = 0;
+    double marginLeft = 1, marginRight = 7.5, marginTop = 1, marginBottom = 1;
+    bool isNote = false;
+};
+
 // The character, paragraph and style commands of the three rich-text editors, written once;
 // each editor's page commands come from its formatting dialect (FormattingDialect.h). Every
 // outside value (settings, fonts, colours, popover values, page answers) enters a page command
@@ -128,6 +141,7 @@ public:
     bool isRTLLanguage = false;
 
     // --- Answers to the text-style popover.
+    TextStylePopoverValues textStylePopoverValues();
     void userSelectedFont(const platform::graphics::UIFont& font);
     void fontSizeChanged(const platform::graphics::UIFont& font);
     void userSelectedTextColor(const std::string& color);

@@ -10,6 +10,7 @@
 #include "platform/ui/Localization.h"
 
 #include <algorithm>
+#include <cmath>
 
 // The default and user styles, the other-style commands, clearing, case, sort and highlight.
 namespace quill::editor {
@@ -196,6 +197,40 @@ void EditorFormatting::setAsUserStyle(int number)
     defaults->setDouble(number_of("getCurrentParagraphSpacingBefore();"), key("defaultParagraphSpacingBefore"));
     defaults->setDouble(number_of("getCurrentFirstLineIndent();"), key("defaultFirstLineIndent"));
     defaults->synchronize();
+}
+
+TextStylePopoverValues EditorFormatting::textStylePopoverValues()
+{
+    TextStylePopoverValues values;
+    auto number = [this](const char* script, double fallback, double low, double high) {
+        auto answer = sync(script);
+        double value = answer ? std::atof(answer->c_str()) : fallback;
+        return std::isfinite(value) ? std::clamp(value, low, high) : fallback;
+    };
+    values.fontName = knownFontName(fontNameAtCaret());
+    values.fontSize = std::clamp<double>(getBiggestCurrentFontSizeInPointsFromSelection() - fontSizeOffset(), 9, 460);
+    if (auto color = sync(std::string(scripts_.foreColorQuery)); color && isUsableColor(*color))
+        values.textColour = *color;
+    if (auto paper = styleColor("defaultPaperColor"))
+        values.paperColour = *paper;
+    if (auto size = store()->stringForKey("defaultPageSize"); size && !size->empty())
+        values.pageSize = *size;
+    if (isLK()) {
+        values.lineSpacing = number("tinymce.activeEditor.queryCommandValue('lineHeight')", 1, 0.5, 5);
+        values.paragraphSpacing = number("tinymce.activeEditor.selection.getNode().style.marginBottom", 0, 0, 100);
+        values.firstLineIndent = number("tinymce.activeEditor.getBody().style.textIndent", 0, 0, 18);
+    } else {
+        values.lineSpacing = number("getCurrentLineSpacing();", 1, 0.5, 5);
+        values.paragraphSpacing = number("getCurrentParagraphSpacing();", 0, 0, 100);
+        values.paragraphSpacingBefore = number("getCurrentParagraphSpacingBefore();", 0, 0, 100);
+        values.firstLineIndent = number("getCurrentFirstLineIndent();", 0, 0, 18);
+    }
+    values.marginLeft = std::clamp(currentDocumentPageLeftMargin(), 0.0, 7.0);
+    values.marginRight = std::clamp(currentDocumentPageRightMargin(), 2.0, 8.5);
+    values.marginTop = std::clamp(currentDocumentPageTopMargin(), 0.25, 10.0);
+    values.marginBottom = std::clamp(currentDocumentPageBottomMargin(), 0.25, 10.0);
+    values.isNote = editor_.isVellumixNote;
+    return values;
 }
 
 void EditorFormatting::setDefaultTextStyles() { writeFactoryTextStyles(editor_.variant()); }

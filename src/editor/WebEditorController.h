@@ -229,7 +229,7 @@ public:
     // --- Formatting: the character, paragraph and style commands (EditorFormatting.h).
     EditorFormatting& formatting() { return *formatting_; }
     // Who shows the text-style popover for the style item (the pickers install it).
-    using TextStylePresenter = std::function<void(WebEditorController& editor, const void* sender)>;
+    using TextStylePresenter = std::function<void(WebEditorController& editor, const std::shared_ptr<platform::ui::UIBarButtonItem>& sender)>;
     static void setTextStylePresenter(TextStylePresenter presenter);
     static const TextStylePresenter& textStylePresenter();
 

@@ -174,7 +174,7 @@ void WebEditorController::closeFromBar()
 void WebEditorController::showTextStyleMenu()
 {
     if (const auto& presenter = textStylePresenter()) {
-        presenter(*this, styleItem_.get());
+        presenter(*this, styleItem_);
         return;
     }
     if (auto* controller = kestrin::KUIDocumentAppController::controller())

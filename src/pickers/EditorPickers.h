@@ -21,4 +21,14 @@ void answerPickerRow(editor::WebEditorController& editor, OptionPickerKind kind,
 std::shared_ptr<OptionPickerController> showEditorPicker(editor::WebEditorController& editor, OptionPickerKind kind,
                                                          const std::shared_ptr<platform::ui::UIView>& sourceView = nullptr);
 
+// Shows the text-style popover (in a navigation controller, for its lists) from the editor,
+// pointing at `item`, filled from the caret's style and the document's page; its changes go to
+// the editor's formatting commands while the editor is open.
+class CMTextStylePickerViewController;
+std::shared_ptr<CMTextStylePickerViewController> showEditorTextStylePicker(editor::WebEditorController& editor,
+                                                                          const std::shared_ptr<platform::ui::UIBarButtonItem>& item);
+
+// The editors' text-style item opens the popover.
+void installEditorPickers();
+
 } // namespace quill
