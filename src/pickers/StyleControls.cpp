@@ -219,6 +219,7 @@ void UpDownControlBase::draw(cairo_t* cr, double width, double height)
     PangoLayout* layout = pango_cairo_create_layout(cr);
     auto textLayout = [&](const std::string& text, double size) {
         PangoFontDescription* font = pango_font_description_new();
+        pango_font_description_set_family(font, "Sans");
         pango_font_description_set_weight(font, PANGO_WEIGHT_BOLD);
         pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
         pango_layout_set_font_description(layout, font);
