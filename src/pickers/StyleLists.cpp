@@ -103,6 +103,17 @@ GtkWidget* checkLabel()
     return check;
 }
 
+// A row's horizontal box with its margins.
+GtkWidget* rowBox(int start, int end)
+{
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+    gtk_widget_set_margin_start(box, start);
+    gtk_widget_set_margin_end(box, end);
+    gtk_widget_set_margin_top(box, 5);
+    gtk_widget_set_margin_bottom(box, 5);
+    return box;
+}
+
 GtkWidget* nameLabel(const std::string& name, const char* family, double size)
 {
     GtkWidget* label = gtk_label_new(name.c_str());
@@ -173,10 +184,7 @@ void StyleListController::loadView()
 
 GtkWidget* StyleListController::makeRow(std::size_t index)
 {
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-    gtk_widget_set_margin_start(box, 15);
-    gtk_widget_set_margin_top(box, 5);
-    gtk_widget_set_margin_bottom(box, 5);
+    GtkWidget* box = rowBox(15, 0);
     gtk_box_append(GTK_BOX(box), checkLabel());
     gtk_box_append(GTK_BOX(box), nameLabel(rowName(index), nullptr, 18));
     return box;
@@ -210,11 +218,7 @@ bool CMFontSelectTableViewController::hasFaces(std::size_t index) const
 
 GtkWidget* CMFontSelectTableViewController::makeRow(std::size_t index)
 {
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-    gtk_widget_set_margin_start(box, 10);
-    gtk_widget_set_margin_end(box, 6);
-    gtk_widget_set_margin_top(box, 5);
-    gtk_widget_set_margin_bottom(box, 5);
+    GtkWidget* box = rowBox(10, 6);
     gtk_box_append(GTK_BOX(box), checkLabel());
     gtk_box_append(GTK_BOX(box), nameLabel(fontFamilyNames[index], fontFamilyNames[index].c_str(), 18));
     if (hasFaces(index)) {
@@ -278,10 +282,7 @@ bool CMFontStyleSelectTableViewController::rowIsChecked(std::size_t index) const
 
 GtkWidget* CMFontStyleSelectTableViewController::makeRow(std::size_t index)
 {
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-    gtk_widget_set_margin_start(box, 10);
-    gtk_widget_set_margin_top(box, 5);
-    gtk_widget_set_margin_bottom(box, 5);
+    GtkWidget* box = rowBox(10, 0);
     gtk_box_append(GTK_BOX(box), checkLabel());
     GtkWidget* name = nameLabel(fontNames[index], fontFamilyName.c_str(), 18);
     // The face's own weight and slope.
@@ -348,11 +349,7 @@ bool CMColourSelectTableViewController::rowIsChecked(std::size_t index) const
 
 GtkWidget* CMColourSelectTableViewController::makeRow(std::size_t index)
 {
-    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
-    gtk_widget_set_margin_start(box, 10);
-    gtk_widget_set_margin_end(box, 10);
-    gtk_widget_set_margin_top(box, 5);
-    gtk_widget_set_margin_bottom(box, 5);
+    GtkWidget* box = rowBox(10, 10);
     auto swatch = std::make_shared<CMColourBlockView>();
     swatch->setColour(gr::colorWithHTMLName(availableColours[index]));
     gtk_widget_set_size_request(swatch->contentWidget(), 130, 30);
