@@ -326,6 +326,13 @@ function getCurrentParagraphSpacingBefore() { return numberOf(editingWindow().ge
 function getCurrentFirstLineIndent() {
   return Math.round(numberOf(editingWindow().getComputedStyle(selectedBlocks()[0]).textIndent, 0) / 37.795 * 100) / 100;
 }
+// Whether the selection holds what its text does not carry: pictures, notes, comments, rules.
+function selectionHasObjects() {
+  var selection = editingSelection();
+  if (!selection.rangeCount || selection.isCollapsed) return 'NO';
+  var fragment = selection.getRangeAt(0).cloneContents();
+  return fragment.querySelector('img,object,hr,video,audio,iframe,canvas,svg,table') ? 'YES' : 'NO';
+}
 function modifyBlocks(change) {
   selectedBlocks().forEach(function (block) { change(block); styleChanged(block); });
   rteSend('rte://dirtyEvent');

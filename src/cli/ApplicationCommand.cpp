@@ -11,6 +11,7 @@
 #include "editor/WebEditorController.h"
 #include "markdown/editor/MDTextViewController.h"
 #include "markdown/viewer/RTFTextViewController.h"
+#include "pickers/EditorPickers.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Toolkit.h"
@@ -154,6 +155,7 @@ int runApplication(const std::vector<std::string_view>& args, bool edit)
     installRTFTextViewController();
     installMDTextViewController();
     editor::installWebEditors();
+    installEditorPickers();
     AppController controller;
     PSCApplication application;
     application.setDelegate(&controller);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorDialect.h"
+#include "editor/EditorFormatting.h"
 #include "editor/WebEditor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -197,7 +198,7 @@ public:
     virtual void layoutTypeWriteModeAfterAppEnterForeground() {}
     virtual void cancelSpeak() {}
     virtual void stopSpeakingImmediately() {}
-    virtual void textStyleMonitor() {}
+    virtual void textStyleMonitor();
     virtual void initCustomButtons() {}
     virtual void updateSCheck(bool enabled) { (void)enabled; }
     virtual void updateContextualMenu() {}
@@ -214,7 +215,7 @@ public:
     virtual void keyboardWasShown() {}
     virtual void keyboardDidChangeFrame() {}
     virtual void keyboardWillChangeFrame() {}
-    virtual void keyboardInputModeDidChange() {}
+    virtual void keyboardInputModeDidChange();
     virtual void contextualMenuWillShow() {}
     virtual void contextualMenuDidHide() {}
     virtual void pasteBoardMonitor() {}
@@ -224,6 +225,13 @@ public:
     virtual void pasteRichText2() {}
     void paste() override { pasteRichText2(); }
     void pasteRichText() { pasteRichText2(); }
+
+    // --- Formatting: the character, paragraph and style commands (EditorFormatting.h).
+    EditorFormatting& formatting() { return *formatting_; }
+    // Who shows the text-style popover for the style item (the pickers install it).
+    using TextStylePresenter = std::function<void(WebEditorController& editor, const std::shared_ptr<platform::ui::UIBarButtonItem>& sender)>;
+    static void setTextStylePresenter(TextStylePresenter presenter);
+    static const TextStylePresenter& textStylePresenter();
 
     // --- State (the Parts' names).
     bool isInForegroundState() const { return isInForeground; }
@@ -267,8 +275,8 @@ public:
 protected:
     // --- What the page calls; the editors' formatting and insertion code fills these in.
     void removeFormBar() override {}
-    void updateWordCounter() override {}
-    void setTextDirection() override {}
+    void updateWordCounter() override;
+    void setTextDirection() override;
     void delayedTapInImage() override {}
     void showAnnotationWithId(const std::string&, double, double) override {}
     void showFootnoteWithId(const std::string&, double, double) override {}
@@ -336,6 +344,8 @@ private:
     std::shared_ptr<platform::ui::UIActivityIndicatorView> autoSavingIndicator_;
     std::shared_ptr<platform::ui::UIViewController> browser_;
     GtkCssProvider* barColor_ = nullptr;
+    std::unique_ptr<EditorFormatting> formatting_ = std::make_unique<EditorFormatting>(*this);
+    friend class EditorFormatting;
 };
 
 // The three editors: one core, three dialects.

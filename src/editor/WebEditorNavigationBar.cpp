@@ -173,6 +173,10 @@ void WebEditorController::closeFromBar()
 
 void WebEditorController::showTextStyleMenu()
 {
+    if (const auto& presenter = textStylePresenter()) {
+        presenter(*this, styleItem_);
+        return;
+    }
     if (auto* controller = kestrin::KUIDocumentAppController::controller())
         controller->_showTextStyleMenu(styleItem_.get());
 }

@@ -2,11 +2,14 @@
 #include "RealKeys.h"
 
 #include "editor/WebEditorController.h"
+#include "pickers/EditorPickers.h"
+#include "pickers/TextStylePicker.h"
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UINavigationController.h"
 #include "platform/web/WebKitPageEngine.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 #include "rivlet/text/RVAttributeNames.h"
@@ -423,6 +426,188 @@ TEST_F(EditorWindowTest, ANewDocumentsMarginOfZeroIsAnInchInTheDocumentAndOnTheP
     EXPECT_EQ(js(*editor, "tinymce.activeEditor.getBody().style.marginTop"), "2.54cm");
     EXPECT_EQ(js(*editor, "tinymce.activeEditor.getBody().style.marginBottom"), "2.54cm");
     EXPECT_FALSE(defaults->boolForKey("isNewBlankDocument"));
+}
+
+// A word typed with real keys, selected, and formatted through the controller in the real page:
+// the page's computed style shows each format, a poll tick lights the row, and the saved file
+// keeps the formatting on that word.
+TEST_F(EditorWindowTest, FormattingAWordReachesThePageTheStyleRowAndTheSavedFile)
+{
+    struct Row {
+        std::string fileName;
+        std::string bytes;
+        std::string selectWord; // selects "shaped" in the page
+        std::string computed;   // the computed style of the selection's element
+    } rows[] = {
+        {"format.rtf", fixture("rtf/libreoffice.rtf"),
+         "var c=document.getElementById('content');var w=document.createTreeWalker(c,NodeFilter.SHOW_TEXT);var n;"
+         "while((n=w.nextNode())&&n.data.indexOf('shaped')<0);var r=document.createRange();var i=n.data.indexOf('shaped');"
+         "r.setStart(n,i);r.setEnd(n,i+6);var s=window.getSelection();s.removeAllRanges();s.addRange(r);s.toString()",
+         "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);var n;"
+         "while((n=w.nextNode())&&n.data!=='shaped');var e=n.parentElement;var cs=getComputedStyle(e);"
+         "var u='';for(var x=e;x&&x.id!=='content';x=x.parentElement)u+=getComputedStyle(x).textDecorationLine+' ';"
+         "[cs.fontWeight,cs.fontStyle,/underline/.test(u),cs.fontSize,cs.color,getComputedStyle(e.closest('p,div')).textAlign].join('|')"},
+        {"format.lktext", fd::rawDeflate("<p>Before text.</p>"),
+         "var ed=tinymce.activeEditor;var b=ed.getBody();var w=ed.getDoc().createTreeWalker(b,NodeFilter.SHOW_TEXT);var n;"
+         "while((n=w.nextNode())&&n.data.indexOf('shaped')<0);var r=ed.getDoc().createRange();var i=n.data.indexOf('shaped');"
+         "r.setStart(n,i);r.setEnd(n,i+6);ed.selection.setRng(r);ed.selection.getContent({format:'text'})",
+         "var ed=tinymce.activeEditor;var w=ed.getDoc().createTreeWalker(ed.getBody(),NodeFilter.SHOW_TEXT);var n;"
+         "while((n=w.nextNode())&&n.data!=='shaped');var e=n.parentElement;var cs=ed.getWin().getComputedStyle(e);"
+         "var u='';for(var x=e;x&&x!==ed.getBody();x=x.parentElement)u+=ed.getWin().getComputedStyle(x).textDecorationLine+' ';"
+         "[cs.fontWeight,cs.fontStyle,/underline/.test(u),cs.fontSize,cs.color,ed.getWin().getComputedStyle(ed.dom.getParent(e,'p,div')).textAlign].join('|')"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fileName);
+        ASSERT_FALSE(row.bytes.empty());
+        write(row.fileName, row.bytes);
+        auto editor = open(row.fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        focusEnd(*editor);
+        ASSERT_TRUE(realkeys::press("Return"));
+        typeAndSee(*editor, "Words shaped here.");
+        ASSERT_EQ(js(*editor, row.selectWord), "shaped");
+        auto& formatting = editor->formatting();
+        formatting.boldExecCommand();
+        formatting.italicExecCommand();
+        formatting.underlineExecCommand();
+        formatting.sizeSelected("24");
+        formatting.setCurrentTextSelectionColor("darkred");
+        formatting.alignSelected(1);
+        settle(0.3);
+        std::string computed = js(*editor, row.computed);
+        bool text = editor->variant() == EditorVariant::Text;
+        EXPECT_EQ(computed, std::string("700|italic|true|") + (text ? "30px" : "32px") + "|rgb(139, 0, 0)|center") << computed;
+
+        if (text) {
+            // A tick of the poll with the caret in the word lights the toggles and shows 24.
+            js(*editor, "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);var n;"
+                        "while((n=w.nextNode())&&n.data!=='shaped');var r=document.createRange();r.setStart(n,3);r.collapse(true);"
+                        "var s=window.getSelection();s.removeAllRanges();s.addRange(r);true");
+            editor->isWirelessKeyboardConnected = true;
+            auto& row_ = formatting.styleRow();
+            EXPECT_TRUE(waitUntil([&] { return row_.styleBold.isHighlighted() && row_.styleItalic.isHighlighted() && row_.styleUnderline.isHighlighted(); }, 5));
+            EXPECT_TRUE(waitUntil([&] { return row_.styleFontSize.title() == "24"; }, 5)) << row_.styleFontSize.title();
+        }
+        // The autosave may already have run while the poll was watched: wait for the file.
+        EXPECT_TRUE(waitUntil([&] { return plain(text ? fd::readFile((documents / row.fileName).string(), nullptr).value_or("") : savedHTML(row.fileName)).find(text ? "\\qc" : "center") != std::string::npos; }, 20));
+        writeScreenshot("formatting-" + row.fileName, *document);
+        if (text) {
+            auto saved = fd::readFile((documents / row.fileName).string(), nullptr).value_or("");
+            auto read = savedRTF(row.fileName);
+            auto font = fontOf(read, "shaped");
+            ASSERT_TRUE(font);
+            EXPECT_TRUE(isBold(font));
+            EXPECT_TRUE(font->symbolicTraits() & platform::graphics::FontTrait::Italic);
+            EXPECT_NE(saved.find("\\red139\\green0\\blue0"), std::string::npos);
+            EXPECT_NE(saved.find("\\qc"), std::string::npos);
+            EXPECT_NE(saved.find("\\ul"), std::string::npos);
+            std::printf("saved size of the word: %.1f pt\n", font->pointSize());
+        } else {
+            std::string html = plain(savedHTML(row.fileName));
+            EXPECT_NE(html.find("shaped"), std::string::npos);
+            EXPECT_NE(html.find("text-align: center"), std::string::npos) << html;
+            EXPECT_NE(html.find("font-size: 24pt"), std::string::npos) << html;
+            EXPECT_TRUE(html.find("color: rgb(139, 0, 0)") != std::string::npos || html.find("color: darkred") != std::string::npos) << html;
+            EXPECT_TRUE(html.find("<strong>") != std::string::npos || html.find("<b>") != std::string::npos) << html;
+            EXPECT_TRUE(html.find("<em>") != std::string::npos || html.find("<i>") != std::string::npos) << html;
+        }
+        EXPECT_TRUE(close(*document));
+    }
+}
+
+
+// The Style item opens the text-style popover over a real editor: a colour chosen in its list
+// reaches the selected word, "Set as User Style 2" stores that style, the other-style picker
+// applies it to another word, and the font-size picker sizes the first; the saved file keeps it.
+TEST_F(EditorWindowTest, ThePopoverAndThePickersFormatWordsInThePageAndTheSavedFile)
+{
+    installEditorPickers();
+    auto defaults = fd::UserDefaults::standardUserDefaults();
+    write("popover.rtf", fixture("rtf/libreoffice.rtf"));
+    auto editor = open("popover.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    ASSERT_TRUE(realkeys::press("Return"));
+    typeAndSee(*editor, "Words shaped here.");
+    auto select = [&](const std::string& word) {
+        return js(*editor, "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);var n;"
+                           "while((n=w.nextNode())&&n.data.indexOf('" + word + "')<0);var r=document.createRange();var i=n.data.indexOf('" + word + "');"
+                           "r.setStart(n,i);r.setEnd(n,i+" + std::to_string(word.size()) + ");var s=window.getSelection();s.removeAllRanges();s.addRange(r);s.toString()");
+    };
+    auto colourOf = [&](const std::string& word) {
+        return js(*editor, "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);var n;"
+                           "while((n=w.nextNode())&&n.data.indexOf('" + word + "')<0);var cs=getComputedStyle(n.parentElement);cs.color+'|'+cs.fontSize");
+    };
+    ASSERT_EQ(select("shaped"), "shaped");
+
+    // A press of the Style item opens the popover in its navigation controller.
+    auto style = editor->textStyleBarButtonItem();
+    ASSERT_TRUE(style);
+    style->press();
+    auto* navigation = dynamic_cast<platform::ui::UINavigationController*>(editor->presentedViewController() ? editor->presentedViewController().get()
+                                                                   : editor->navigationController() ? editor->navigationController()->presentedViewController().get() : nullptr);
+    ASSERT_TRUE(navigation);
+    auto* picker = dynamic_cast<CMTextStylePickerViewController*>(navigation->viewControllers().front().get());
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(waitUntil([&] { return navigation->view()->window() && gtk_widget_get_mapped(navigation->view()->widget()); }));
+    settle(0.3);
+    std::filesystem::create_directories(QUILL_SCREENSHOTS_DIR);
+    navigation->view()->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/popover-over-editor.png");
+
+    // A click on the text-colour row pushes the list; a click on "teal" colours the word.
+    gtk_widget_activate(picker->rowWidget(TextStyleRow::TextColour));
+    ASSERT_TRUE(waitUntil([&] { return navigation->viewControllers().size() == 2; }));
+    auto* colours = dynamic_cast<CMColourSelectTableViewController*>(navigation->topViewController());
+    ASSERT_TRUE(colours);
+    settle(0.2);
+    auto teal = std::find(colours->availableColours.begin(), colours->availableColours.end(), "teal") - colours->availableColours.begin();
+    ASSERT_TRUE(colours->tapRow(static_cast<std::size_t>(teal)));
+    EXPECT_TRUE(waitUntil([&] { return colourOf("shaped").starts_with("rgb(0, 128, 128)"); }, 5)) << colourOf("shaped");
+    navigation->popViewControllerAnimated(false);
+
+    // "Set as User Style 2" stores the popover's style (the colour just chosen).
+    gtk_widget_activate(picker->rowWidget(TextStyleRow::SetAsUser2));
+    EXPECT_EQ(defaults->stringForKey("defaultFontColor2"), "teal");
+    ASSERT_TRUE(defaults->stringForKey("defaultFont2"));
+    editor->dismissViewControllerAnimated(false, nullptr);
+    if (auto* parent = editor->navigationController(); parent && parent->presentedViewController())
+        parent->dismissViewControllerAnimated(false, nullptr);
+    settle(0.3);
+
+    // The other-style picker's "User Style 2" row applies it to "here".
+    ASSERT_EQ(select("here"), "here");
+    auto other = showEditorPicker(*editor, OptionPickerKind::Other);
+    ASSERT_TRUE(other);
+    settle(0.3);
+    other->tapRow(2);
+    EXPECT_TRUE(waitUntil([&] { return colourOf("here").starts_with("rgb(0, 128, 128)"); }, 5)) << colourOf("here");
+
+    // The font-size picker's "24" sizes "shaped".
+    ASSERT_EQ(select("shaped"), "shaped");
+    auto sizes = showEditorPicker(*editor, OptionPickerKind::FontSize);
+    ASSERT_TRUE(sizes);
+    settle(0.3);
+    if (sizes->view()->window())
+        sizes->view()->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/font-size-picker.png");
+    auto row24 = std::find(sizes->options().begin(), sizes->options().end(), "24") - sizes->options().begin();
+    sizes->tapRow(static_cast<std::size_t>(row24));
+    EXPECT_TRUE(waitUntil([&] { return colourOf("shaped") == "rgb(0, 128, 128)|30px"; }, 5)) << colourOf("shaped");
+    if (editor->presentedViewController())
+        editor->dismissViewControllerAnimated(false, nullptr);
+    if (auto* parent = editor->navigationController(); parent && parent->presentedViewController())
+        parent->dismissViewControllerAnimated(false, nullptr);
+
+    // The saved file: teal in the colour table, "shaped" at 24 points.
+    EXPECT_TRUE(waitUntil([&] {
+        auto read = savedRTF("popover.rtf");
+        auto font = fontOf(read, "shaped");
+        return font && font->pointSize() == 24;
+    }, 20));
+    EXPECT_NE(fd::readFile((documents / "popover.rtf").string(), nullptr).value_or("").find("\\red0\\green128\\blue128"), std::string::npos);
+    writeScreenshot("popover-formatted.rtf", *document);
+    EXPECT_TRUE(close(*document));
 }
 
 } // namespace
