@@ -244,6 +244,10 @@ public:
     // --- Pages (WebEditorPages.cpp): paper sizes, the virtual page height, the page counter,
     // its buttons, the jump dialog, the scroll callbacks and the palm-rejection handle.
     static platform::graphics::Size sizeFromPageSize(const std::optional<std::string>& name);
+    void updateEditorPageSize() override;
+    void updatePageUpDownControl() override;
+    void updateRulerMarginValues() override;
+    void checkifWasSpeakingMode() override;
     std::int32_t currentEditorPageHeight() const { return shared().currentEditorPageHeight; }
     void setCurrentEditorPageHeight(std::int32_t height) { shared().currentEditorPageHeight = height; }
     std::int32_t currentPageNumber = 0;
@@ -406,10 +410,6 @@ protected:
     void showAnnotationWithId(const std::string&, double, double) override {}
     void showFootnoteWithId(const std::string&, double, double) override {}
     void insertDrawing() override {}
-    void checkifWasSpeakingMode() override;
-    void updatePageUpDownControl() override;
-    void updateEditorPageSize() override;
-    void updateRulerMarginValues() override;
     void hideMenu() override;
     void showMenu() override;
     void dismissProgressHUD() override;
