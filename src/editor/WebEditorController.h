@@ -482,6 +482,8 @@ private:
     void syncRulerFromValues();
     void applyMarginStyle(double factor);
     void scheduleBannerHide(double delay);
+    void applyRuler(bool markDirty);
+    void showRulerBanner();
 };
 
 // The three editors: one core, three dialects.

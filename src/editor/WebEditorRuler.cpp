@@ -91,14 +91,17 @@ void WebEditorController::scheduleBannerHide(double delay)
     performLater("hideMarginsBanner", delay, &WebEditorController::hideMarginsBanner);
 }
 
-void WebEditorController::rulerMarginValuesChanged()
+// The ruler on the page: in a split window the banner and ruler hide (the variant without the
+// document mark still styles the page, with the split window's factor); otherwise the page is
+// styled with the device's factor. The banner reports the margins in inches and ends 5 s later.
+void WebEditorController::applyRuler(bool markDirty)
 {
-    if (isTypewriterMode)
-        return;
     syncRulerFromValues();
     if (isInMultitaskingMode) {
         topAlertBarHidden = true;
         scaledSlider.hidden = true;
+        if (!markDirty)
+            applyMarginStyle(pageScaleFactor(true));
     } else {
         if (isPad()) {
             topAlertBarHidden = false;
@@ -106,37 +109,31 @@ void WebEditorController::rulerMarginValuesChanged()
         }
         applyMarginStyle(pageScaleFactor(false));
     }
-    topAlertBarAlpha = 1;
-    if (isPad())
-        topAlertBarText = fd::format(NSLocalizedString("Margin Left %.1f - Margin Right %.1f", ""), rulerLowerValue / 2.54, rulerUpperValue / 2.54);
-    if (isInForeground)
+    showRulerBanner();
+    if (!markDirty || isInForeground)
         scheduleBannerHide(5.0);
-    if (isDOOMLoaded() && isInForeground)
+    if (markDirty && isDOOMLoaded() && isInForeground)
         documentIsDirty();
     syncPageViews();
 }
 
-void WebEditorController::rulerMarginValuesChangedNoDocumentDirty()
+void WebEditorController::showRulerBanner()
 {
-    if (wasInBackground || isTypewriterMode)
-        return;
-    syncRulerFromValues();
-    if (isInMultitaskingMode) {
-        topAlertBarHidden = true;
-        scaledSlider.hidden = true;
-        applyMarginStyle(pageScaleFactor(true));
-    } else {
-        if (isPad()) {
-            topAlertBarHidden = false;
-            scaledSlider.hidden = isiPadProFlag();
-        }
-        applyMarginStyle(pageScaleFactor(false));
-    }
     topAlertBarAlpha = 1;
     if (isPad())
         topAlertBarText = fd::format(NSLocalizedString("Margin Left %.1f - Margin Right %.1f", ""), rulerLowerValue / 2.54, rulerUpperValue / 2.54);
-    scheduleBannerHide(5.0);
-    syncPageViews();
+}
+
+void WebEditorController::rulerMarginValuesChanged()
+{
+    if (!isTypewriterMode)
+        applyRuler(true);
+}
+
+void WebEditorController::rulerMarginValuesChangedNoDocumentDirty()
+{
+    if (!wasInBackground && !isTypewriterMode)
+        applyRuler(false);
 }
 
 // The ruler takes the margins of the document just read (a new blank document keeps the ruler
@@ -164,9 +161,7 @@ void WebEditorController::updateRulerMarginValues()
     }
     if (isPad() || getDeviceScreenSize() != 0)
         applyMarginStyle(pageScaleFactor(false));
-    topAlertBarAlpha = 1;
-    if (isPad())
-        topAlertBarText = fd::format(NSLocalizedString("Margin Left %.1f - Margin Right %.1f", ""), rulerLowerValue / 2.54, rulerUpperValue / 2.54);
+    showRulerBanner();
     scheduleBannerHide(2.0);
     syncPageViews();
 }
