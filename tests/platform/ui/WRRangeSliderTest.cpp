@@ -58,8 +58,9 @@ TEST_F(WRRangeSliderWindowTest, APointerDragOfTheLowerHandleEndsOnTheStepBelow)
     auto image = view->snapshotImage();
     ASSERT_TRUE(image);
     EXPECT_GT(distinctColours(*image), 4u);
-    if (const char* dir = std::getenv("QUILL_SCREENSHOT_DIR"))
+    if (const char* dir = std::getenv("QUILL_SCREENSHOT_DIR")) {
         EXPECT_TRUE(view->writeSnapshotToPNG(std::string(dir) + "/margin-ruler.png"));
+    }
 }
 
 } // namespace
