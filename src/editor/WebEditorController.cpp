@@ -265,12 +265,14 @@ void WebEditorController::setPasteboardItem(const std::string& webArchivePlist, 
 
 // ---- Operations of the layout and page-counter code --------------------------------------------
 
-// The LK timer's step: while the document is open and nothing is under way, the page counter
-// (and with it the Undo and Redo items) follows the page.
+// The LK timer's step: while the document is open, in the foreground and nothing is under way,
+// the scroll numbers are asked again and the page counter (and with it the Undo and Redo items)
+// follows the page.
 void WebEditorController::updatePageUpDownCounterTimer()
 {
-    if (!textDocument() || platform::kestrin::KUIProgressHUD::isVisible() || isClosingDocument())
+    if (!textDocument() || platform::kestrin::KUIProgressHUD::isVisible() || isClosingDocument() || !isInForeground)
         return;
+    updateEditorScrollHeightAndOffset();
     updatePageUpDownControl();
 }
 

@@ -29,6 +29,9 @@ namespace {
 
 bool isPad() { return ui::UIDevice::currentDevice().userInterfaceIdiom() == ui::UIUserInterfaceIdiom::Pad; }
 
+// Wide enough for "of 9999".
+constexpr double PageCounterPanelWidth = 60;
+
 // The integer value of a page's answer or a typed entry, as the system reads numbers: leading
 // spaces and a sign, the digits that follow, 0 when there are none; clamped to 64 bits.
 std::int64_t integerValue(const std::string& text)
@@ -404,11 +407,11 @@ void WebEditorController::makePageViews()
 
     pageUpDownView_ = std::make_shared<ui::UIView>(pageUpDownViewFrame);
     pageUpDownView_->setBackgroundColor(platform::graphics::UIColor::colorWithRed(0.93, 0.93, 0.94, 0.92));
-    pageUpButton_ = std::make_shared<ui::UIButton>(ui::CGRectMake(2, 2, 36, 24));
+    pageUpButton_ = std::make_shared<ui::UIButton>(ui::CGRectMake(2, 2, PageCounterPanelWidth - 4, 24));
     pageUpButton_->setTitle("\u25B2", ui::UIControlStateNormal);
-    pageNumberLabel_ = std::make_shared<ui::UILabel>(ui::CGRectMake(0, 28, 40, 20));
-    pageTotalLabel_ = std::make_shared<ui::UILabel>(ui::CGRectMake(0, 50, 40, 20));
-    pageDownButton_ = std::make_shared<ui::UIButton>(ui::CGRectMake(2, 74, 36, 24));
+    pageNumberLabel_ = std::make_shared<ui::UILabel>(ui::CGRectMake(0, 28, PageCounterPanelWidth, 20));
+    pageTotalLabel_ = std::make_shared<ui::UILabel>(ui::CGRectMake(0, 50, PageCounterPanelWidth, 20));
+    pageDownButton_ = std::make_shared<ui::UIButton>(ui::CGRectMake(2, 74, PageCounterPanelWidth - 4, 24));
     pageDownButton_->setTitle("\u25BC", ui::UIControlStateNormal);
     for (const auto& label : {pageNumberLabel_, pageTotalLabel_})
         label->setTextAlignment(ui::NSTextAlignment::Center);
@@ -433,7 +436,13 @@ void WebEditorController::syncPageViews()
     if (!pageUpDownView_)
         return;
     pageUpDownView_->setHidden(pageUpDownViewHidden);
-    pageUpDownView_->setFrame({pageUpDownViewFrame.origin, {40, 100}});
+    // The panel stays whole inside the editor's view: before the window's first size change the
+    // screen's width stands for the window's, which may be narrower.
+    auto origin = pageUpDownViewFrame.origin;
+    double width = view()->bounds().size.width;
+    if (width > 0 && origin.x > width - PageCounterPanelWidth - 4)
+        origin.x = width - PageCounterPanelWidth - 4;
+    pageUpDownView_->setFrame({origin, {PageCounterPanelWidth, 100}});
     pageNumberLabel_->setText(pageNumberText);
     pageTotalLabel_->setText(pageTotalText.empty() ? std::string() : fd::format(NSLocalizedString("of %@", ""), pageTotalText));
     pageUpButton_->setEnabled(pageUpEnabled);

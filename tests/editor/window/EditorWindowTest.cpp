@@ -5,6 +5,7 @@
 #include "pickers/EditorPickers.h"
 #include "pickers/TextStylePicker.h"
 #include "platform/foundation/Compression.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
@@ -200,6 +201,17 @@ protected:
         if (settings)
             *settings = reading;
         return read;
+    }
+
+    // The window sized as a person would drag it, laid out again; the editor hears of it on the
+    // next turn and refreshes its counter 0.5 s later.
+    void resizeWindow(ui::UIWindow& window, int width, int height)
+    {
+        gtk_window_set_default_size(window.gtkWindow(), width, height);
+        auto* widget = GTK_WIDGET(window.gtkWindow());
+        EXPECT_TRUE(waitUntil([&] { return gtk_widget_get_width(widget) == width && gtk_widget_get_height(widget) == height; }, 10))
+            << gtk_widget_get_width(widget) << " x " << gtk_widget_get_height(widget);
+        settle(0.8);
     }
 
     void writeScreenshot(const std::string& name, kestrin::KUIDocument& document)
@@ -512,6 +524,72 @@ TEST_F(EditorWindowTest, FormattingAWordReachesThePageTheStyleRowAndTheSavedFile
             EXPECT_TRUE(html.find("<strong>") != std::string::npos || html.find("<b>") != std::string::npos) << html;
             EXPECT_TRUE(html.find("<em>") != std::string::npos || html.find("<i>") != std::string::npos) << html;
         }
+        EXPECT_TRUE(close(*document));
+    }
+}
+
+// ---- The page: counter, ruler, size changes and modes on the real engine ----------------------
+
+// Where each page scrolls, and its text's element.
+struct PageGeometry {
+    std::string scrollTop;
+    std::string textElement;
+};
+
+PageGeometry geometryOf(EditorVariant variant)
+{
+    if (variant == EditorVariant::Text)
+        return {"document.getElementById('content').scrollTop", "document.getElementById('content')"};
+    return {"Math.round(tinymce.activeEditor.getWin().scrollY)", "tinymce.activeEditor.getBody()"};
+}
+
+// A hundred blocks of exactly one virtual page: the counter shows 1 of 100; three quick clicks on
+// page-down move one page; a jump to 37 scrolls to 36 pages and shows 37; back at the top, 1.
+TEST_F(EditorWindowTest, ThePageCounterFollowsAHundredPagePage)
+{
+    write("pages.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Pages.\\par}");
+    write("pages.lktext", fd::rawDeflate("<p>Pages.</p>"));
+    for (const char* fileName : {"pages.rtf", "pages.lktext"}) {
+        SCOPED_TRACE(fileName);
+        auto editor = open(fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        const auto page = geometryOf(editor->variant());
+        const std::int64_t p = editor->currentEditorPageHeight();
+        ASSERT_GT(p, 700);
+        js(*editor, fd::format("var e=%@;var h='';for(var i=0;i<100;i++)h+='<div style=\"height:%ldpx;margin:0;padding:0;border:0\"></div>';"
+                               "e.innerHTML=h;true",
+                               page.textElement, p));
+        // The page reports its numbers (the banner's end asks it to).
+        editor->hideMarginsBanner();
+        ASSERT_TRUE(waitUntil([&] { return editor->pageTotalText == "100" && editor->pageNumberText == "1"; }, 5))
+            << editor->pageNumberText << " of " << editor->pageTotalText;
+        ASSERT_TRUE(editor->pageUpDownView() && !editor->pageUpDownView()->isHidden());
+
+        // Three quick clicks on the panel's down button: one page.
+        const auto& buttons = editor->pageUpDownView()->subviews();
+        ASSERT_EQ(buttons.size(), 4u);
+        GtkWidget* down = buttons.back()->widget();
+        ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_width(down) > 0; }));
+        auto at = xPoint(down, gtk_widget_get_width(down) / 2.0, gtk_widget_get_height(down) / 2.0);
+        ASSERT_FALSE(at.empty());
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", xWindowId(gtk_widget_get_native(down)), at[0], at[1], "click", "--repeat", "3",
+                             "--delay", "20", "1"}));
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, page.scrollTop) == std::to_string(p); }, 5)) << js(*editor, page.scrollTop);
+        settle(0.3);
+        EXPECT_EQ(js(*editor, page.scrollTop), std::to_string(p));
+        EXPECT_TRUE(waitUntil([&] { return editor->pageNumberText == "2"; }, 5)) << editor->pageNumberText;
+
+        editor->jumpToPageEntered("37");
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, page.scrollTop) == std::to_string(36 * p); }, 5)) << js(*editor, page.scrollTop);
+        EXPECT_TRUE(waitUntil([&] { return editor->pageNumberText == "37"; }, 5)) << editor->pageNumberText;
+        writeScreenshot("page-counter-" + std::string(fileName), *document);
+
+        js(*editor, editor->variant() == EditorVariant::Text ? "document.getElementById('content').scrollTop=0;true"
+                                                             : "tinymce.activeEditor.getWin().scrollTo(0,0);true");
+        // The scroll's end (the rich-text page) or the LK timer brings the counter back.
+        EXPECT_TRUE(waitUntil([&] { return editor->pageNumberText == "1"; }, 5)) << editor->pageNumberText;
+        EXPECT_EQ(editor->pageTotalText, "100");
         EXPECT_TRUE(close(*document));
     }
 }
