@@ -688,5 +688,66 @@ TEST_F(EditorWindowTest, ThePopoverAndThePickersFormatWordsInThePageAndTheSavedF
     EXPECT_TRUE(close(*document));
 }
 
+// The margins set in inches reach the file as widths and come back to the ruler as the same
+// positions; the ruler dragged with the real pointer then styles the page's `content` element by
+// the page's scale.
+TEST_F(EditorWindowTest, TheMarginsComeBackFromTheFileAndTheDraggedRulerStylesThePage)
+{
+    write("margins.rtf", "{\\rtf1\\ansi\\margl1440\\margr1440{\\fonttbl{\\f0 Helvetica;}}\\f0 Margins.\\par}");
+    auto editor = open("margins.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    EXPECT_NEAR(editor->rulerLowerValue, 2.54, 0.001);
+    EXPECT_NEAR(editor->rulerUpperValue, 19.05, 0.001);
+    // Left at 1.5 inches, right at 7.5 inches (a position of 19.05 cm, an inch wide).
+    editor->textStylePickerViewControllerPaperMarginChanged(0, 1.5);
+    editor->textStylePickerViewControllerPaperMarginChanged(1, 7.5);
+    EXPECT_NEAR(editor->rulerUpperValue, 19.05, 1e-9);
+    EXPECT_TRUE(waitForSave(*document));
+    const std::string saved = fd::readFile((documents / "margins.rtf").string(), nullptr).value_or("");
+    EXPECT_NE(saved.find("\\margl2160\\margr1440"), std::string::npos) << saved.substr(0, 120);
+    EXPECT_TRUE(close(*document));
+    document.reset();
+    editor.reset();
+
+    editor = open("margins.rtf");
+    ASSERT_TRUE(editor);
+    document = editor->document();
+    EXPECT_NEAR(editor->rulerLowerValue, 3.81, 0.001);
+    EXPECT_NEAR(editor->rulerUpperValue, 19.05, 0.001);
+    auto slider = editor->rangeSliderView();
+    ASSERT_TRUE(slider && !slider->isHidden());
+    auto& state = slider->state();
+    EXPECT_NEAR(state.upperValue(), 19.05, 0.001);
+    GtkWidget* area = slider->contentWidget();
+    ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_width(area) > 0; }));
+    settle(2.5); // the banner of the page set-up ends
+
+    // The lower handle moved 0.73 cm to the right: it ends on the step below, 4.5.
+    auto grip = state.lowerHandleRect();
+    double startX = grip.minX() + grip.size.width / 2, y = grip.minY() + grip.size.height / 2;
+    double endX = startX + 0.73 * (gtk_widget_get_width(area) - ui::WRRangeSliderState::HandleWidth) / 21.59;
+    std::string id = xWindowId(gtk_widget_get_native(area));
+    auto from = xPoint(area, startX, y), to = xPoint(area, endX, y);
+    ASSERT_FALSE(from.empty());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", id, from[0], from[1], "mousedown", "1"}));
+    settle(0.1);
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", id, to[0], to[1]}));
+    settle(0.1);
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(editor->rulerLowerValue - 4.5) < 1e-9; }, 5)) << editor->rulerLowerValue;
+    settle(0.3);
+    const double factor = editor->pageScaleFactor(false);
+    const double pxPerCm = 96 / 2.54;
+    auto margin = [&](const char* side) {
+        return std::stod("0" + js(*editor, fd::format("parseFloat(getComputedStyle(document.getElementById('content')).%@)", std::string(side))));
+    };
+    EXPECT_NEAR(margin("marginLeft"), factor * 4.5 * pxPerCm, 0.5);
+    EXPECT_NEAR(margin("marginRight"), factor * (21.59 - editor->rulerUpperValue) * pxPerCm, 0.5);
+    EXPECT_TRUE(editor->topAlertBar() && !editor->topAlertBar()->isHidden());
+    writeScreenshot("margin-ruler-dragged", *document);
+    EXPECT_TRUE(close(*document));
+}
+
 } // namespace
 } // namespace quill::testing
