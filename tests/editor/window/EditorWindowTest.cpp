@@ -209,7 +209,8 @@ protected:
     {
         gtk_window_set_default_size(window.gtkWindow(), width, height);
         auto* widget = GTK_WIDGET(window.gtkWindow());
-        EXPECT_TRUE(waitUntil([&] { return gtk_widget_get_width(widget) == width && gtk_widget_get_height(widget) == height; }, 10))
+        // The window's widget is its size less the decoration's margins.
+        EXPECT_TRUE(waitUntil([&] { return std::abs(gtk_widget_get_width(widget) - width) <= 12 && std::abs(gtk_widget_get_height(widget) - height) <= 12; }, 10))
             << gtk_widget_get_width(widget) << " x " << gtk_widget_get_height(widget);
         settle(0.8);
     }
@@ -746,6 +747,66 @@ TEST_F(EditorWindowTest, TheMarginsComeBackFromTheFileAndTheDraggedRulerStylesTh
     EXPECT_NEAR(margin("marginRight"), factor * (21.59 - editor->rulerUpperValue) * pxPerCm, 0.5);
     EXPECT_TRUE(editor->topAlertBar() && !editor->topAlertBar()->isHidden());
     writeScreenshot("margin-ruler-dragged", *document);
+    EXPECT_TRUE(close(*document));
+}
+
+// A window turned to portrait and back: the bar's title and the page's heights follow the size
+// tables. Full screen makes the page read-only and back, dark night inverts it and back, and a
+// zoom of 150 % enlarges the rendered text.
+TEST_F(EditorWindowTest, TheWindowsSizeAndTheModesChangeTheRealPage)
+{
+    write("modes.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Modes of the page.\\par}");
+    auto editor = open("modes.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto window = controller->windowForDocument(document.get());
+    ASSERT_TRUE(window);
+    const std::string heightScript = "parseFloat(document.getElementById('content').style.height)";
+    const std::vector<std::string> leading{"close", "assistant", "undo", "redo"}, trailing{"style", "insert", "tools", "share"};
+    struct Row {
+        int width, height;
+        bool titleHidden, landscape;
+    } rows[] = {{1200, 900, false, true}, {760, 1000, true, false}, {1200, 900, false, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        resizeWindow(*window, row.width, row.height);
+        EXPECT_TRUE(waitUntil([&] { return std::abs(editor->viewWidth - row.width) <= 12; }, 5)) << editor->viewWidth;
+        EXPECT_EQ(editor->leadingGroupNames, leading);
+        EXPECT_EQ(editor->trailingGroupNames, trailing);
+        EXPECT_EQ(editor->titleViewHidden, row.titleHidden);
+        EXPECT_EQ(editor->isOrientationLandscape, row.landscape);
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, heightScript) == fd::format("%g", editor->viewHeight - 66); }, 5))
+            << js(*editor, heightScript) << " for a view " << editor->viewHeight << " high";
+        if (!row.landscape)
+            writeScreenshot("editor-portrait", *document);
+    }
+
+    editor->fullScreenDocumentMode();
+    const std::string editable = "document.getElementById('content').isContentEditable";
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, editable) == "false"; }, 5));
+    EXPECT_TRUE(editor->navigationBarHidden);
+    settle(0.3);
+    writeScreenshot("editor-full-screen", *document);
+    editor->closeFullScreenDocumentMode();
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, editable) == "true"; }, 5));
+    EXPECT_FALSE(editor->navigationBarHidden);
+
+    const std::string filter = "getComputedStyle(document.documentElement).webkitFilter || getComputedStyle(document.documentElement).filter";
+    editor->toggleDarkNightMode(true);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, filter).find("invert(1)") != std::string::npos; }, 5)) << js(*editor, filter);
+    settle(0.2);
+    writeScreenshot("editor-dark-night", *document);
+    editor->toggleDarkNightMode(true);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, filter).find("invert(0)") != std::string::npos; }, 5)) << js(*editor, filter);
+
+    const std::string textHeight = "(function(){var r=document.createRange();r.selectNodeContents(document.getElementById('content'));"
+                                   "return r.getBoundingClientRect().height;})()";
+    const double before = std::stod("0" + js(*editor, textHeight));
+    ASSERT_GT(before, 0);
+    editor->documentViewZoomModified(150);
+    EXPECT_TRUE(waitUntil([&] { return std::stod("0" + js(*editor, textHeight)) > before * 1.3; }, 5)) << before << " then " << js(*editor, textHeight);
+    editor->documentViewZoomModified(100);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(std::stod("0" + js(*editor, textHeight)) - before) < 1; }, 5));
     EXPECT_TRUE(close(*document));
 }
 
