@@ -728,14 +728,7 @@ TEST_F(EditorWindowTest, TheMarginsComeBackFromTheFileAndTheDraggedRulerStylesTh
     auto grip = state.lowerHandleRect();
     double startX = grip.minX() + grip.size.width / 2, y = grip.minY() + grip.size.height / 2;
     double endX = startX + 0.73 * (gtk_widget_get_width(area) - ui::WRRangeSliderState::HandleWidth) / 21.59;
-    std::string id = xWindowId(gtk_widget_get_native(area));
-    auto from = xPoint(area, startX, y), to = xPoint(area, endX, y);
-    ASSERT_FALSE(from.empty());
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", id, from[0], from[1], "mousedown", "1"}));
-    settle(0.1);
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", id, to[0], to[1]}));
-    settle(0.1);
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(dragWithPointer(area, startX, endX, y));
     ASSERT_TRUE(waitUntil([&] { return std::abs(editor->rulerLowerValue - 4.5) < 1e-9; }, 5)) << editor->rulerLowerValue;
     settle(0.3);
     const double factor = editor->pageScaleFactor(false);

@@ -39,16 +39,7 @@ TEST_F(WRRangeSliderWindowTest, APointerDragOfTheLowerHandleEndsOnTheStepBelow)
     double startX = grip.minX() + grip.size.width / 2, y = grip.minY() + grip.size.height / 2;
     // 20 points a centimetre: the value moves by as much as the pointer.
     double endX = startX + (3.27 - 2.54) * (gtk_widget_get_width(area) - WRRangeSliderState::HandleWidth) / 21.59;
-    std::string id = xWindowId(gtk_widget_get_native(area));
-    auto from = xPoint(area, startX, y);
-    auto to = xPoint(area, endX, y);
-    ASSERT_FALSE(id.empty());
-    ASSERT_FALSE(from.empty());
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", id, from[0], from[1], "mousedown", "1"}));
-    settle(0.1);
-    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", id, to[0], to[1]}));
-    settle(0.1);
-    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(dragWithPointer(area, startX, endX, y));
     ASSERT_TRUE(waitUntil([&] { return events > 0; }, 5));
     settle(0.1);
     EXPECT_NEAR(state.lowerValue(), 3.2, 1e-9);
