@@ -2,15 +2,19 @@
 // through bench/run-editors): how long a one-megabyte RTF document takes from the open to an
 // editable page, cold (the first editor of the process: the web process starts), warm (another
 // editor's page is open: the new page runs in the same web process) and with a web process per
-// view; and how long a key press takes to mark the document changed.
+// view; how long a key press takes to mark the document changed; and on a hundred-page document,
+// how long the page counter takes to refresh from the page's scroll answer (idle and just after an
+// edit), a page-down to the counter shown, and read aloud to its first sound.
 #include "document/AppController.h"
 #include "document/PSCApplication.h"
 #include "editor/WebEditorController.h"
 #include "editor/PageResources.h"
 #include "editor/window/RealKeys.h"
+#include "platform/foundation/Compression.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/media/SpeechSynthesizer.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/web/WebKitPageEngine.h"
 
@@ -69,11 +73,11 @@ Application& app()
 }
 
 // Opens a copy of the megabyte document; the seconds until its page is set up and editable.
-double open(const std::string& name, std::shared_ptr<kestrin::KUIDocument>* opened)
+double open(const std::string& name, std::shared_ptr<kestrin::KUIDocument>* opened, const std::string* bytes = nullptr)
 {
     static const std::string rtf = megabyteRTF();
     const std::string path = (folder / name).string();
-    fd::writeFileAtomically(path, fd::Data(rtf), nullptr);
+    fd::writeFileAtomically(path, fd::Data(bytes ? *bytes : rtf), nullptr);
     auto start = Clock::now();
     std::shared_ptr<kestrin::KUIDocument> document;
     app().controller.openDocumentInWindow(fd::URL::fileURLWithPath(path), [&](std::shared_ptr<kestrin::KUIDocument> d, const fd::Error&) { document = d; });
@@ -82,7 +86,10 @@ double open(const std::string& name, std::shared_ptr<kestrin::KUIDocument>* open
     auto editor = std::dynamic_pointer_cast<quill::editor::WebEditorController>(document->documentViewController());
     bool editable = editor && waitUntil([&] {
         return editor->isDOOMLoaded() &&
-               editor->webViewEditor()->stringByEvaluatingJavaScript("document.getElementById('content').isContentEditable", 5) == "true";
+               editor->webViewEditor()->stringByEvaluatingJavaScript(editor->variant() == quill::editor::EditorVariant::Text
+                                                                         ? "document.getElementById('content').isContentEditable"
+                                                                         : "tinymce.activeEditor.getBody().isContentEditable",
+                                                                     5) == "true";
     });
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     *opened = document;
@@ -180,6 +187,143 @@ void BM_KeystrokeToChangeMark(benchmark::State& state)
     close(document);
 }
 BENCHMARK(BM_KeystrokeToChangeMark)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+
+// ---- The page counter and read aloud on a hundred pages ---------------------------------------
+
+using quill::editor::WebEditorController;
+
+std::shared_ptr<WebEditorController> editorOf(const std::shared_ptr<kestrin::KUIDocument>& document)
+{
+    return document ? std::dynamic_pointer_cast<WebEditorController>(document->documentViewController()) : nullptr;
+}
+
+std::string evaluate(WebEditorController& editor, const std::string& script)
+{
+    return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 5).value_or("");
+}
+
+// A hundred pages of text: each page's worth of sentences in a block exactly one virtual page high.
+void fillHundredPages(WebEditorController& editor, const std::string& element)
+{
+    std::int64_t p = editor.currentEditorPageHeight();
+    evaluate(editor, "var e=" + element + ";var h='';for(var i=0;i<100;i++){h+='<div style=\"height:" + std::to_string(p) +
+                         "px;overflow:hidden;margin:0;padding:0\">';for(var j=0;j<20;j++)h+='Page '+(i+1)+' sentence '+j+' says a few plain words. ';"
+                         "h+='</div>';}e.innerHTML=h;true");
+}
+
+// The LK timer's step (the page's scroll answer, then the counter); with `edit`, a word typed into
+// the page just before each refresh, which then lays the page out.
+void counterRefresh(benchmark::State& state, bool edit)
+{
+    static const std::string lk = fd::rawDeflate("<p>Counter.</p>");
+    std::shared_ptr<kestrin::KUIDocument> document;
+    if (open(edit ? "edited.lktext" : "idle.lktext", &document, &lk) < 0) {
+        state.SkipWithError("the page was never ready");
+        return;
+    }
+    auto editor = editorOf(document);
+    fillHundredPages(*editor, "tinymce.activeEditor.getBody()");
+    evaluate(*editor, "tinymce.activeEditor.getWin().scrollTo(0, 36 * " + std::to_string(editor->currentEditorPageHeight()) + ");true");
+    for (auto _ : state) {
+        if (edit) {
+            state.PauseTiming();
+            editor->webViewEditor()->realWebView().evaluateJavaScript(
+                "var d=tinymce.activeEditor.getBody().firstChild;d.insertBefore(document.createTextNode('word '),d.firstChild);true", nullptr);
+            waitUntil([] { return false; }, 0.02);
+            state.ResumeTiming();
+        }
+        editor->updatePageUpDownCounterTimer();
+    }
+    state.counters["page"] = std::stod("0" + editor->pageNumberText);
+    state.counters["pages"] = std::stod("0" + editor->pageTotalText);
+    close(document);
+}
+void BM_PageCounterRefreshIdle(benchmark::State& state) { counterRefresh(state, false); }
+void BM_PageCounterRefreshAfterAnEdit(benchmark::State& state) { counterRefresh(state, true); }
+BENCHMARK(BM_PageCounterRefreshIdle)->Iterations(50)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PageCounterRefreshAfterAnEdit)->Iterations(50)->Unit(benchmark::kMillisecond);
+
+const std::string& hundredPageRTF()
+{
+    static const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Pages.\\par}";
+    return rtf;
+}
+
+// The page-down button until the page has scrolled one page and the counter shows it, less the
+// button's 0.1 s debounce.
+void BM_PageDownToCounterShown(benchmark::State& state)
+{
+    std::shared_ptr<kestrin::KUIDocument> document;
+    if (open("down.rtf", &document, &hundredPageRTF()) < 0) {
+        state.SkipWithError("the page was never ready");
+        return;
+    }
+    auto editor = editorOf(document);
+    fillHundredPages(*editor, "document.getElementById('content')");
+    editor->hideMarginsBanner();
+    waitUntil([&] { return editor->pageTotalText == "100"; }, 5);
+    const std::int64_t p = editor->currentEditorPageHeight();
+    for (auto _ : state) {
+        std::string next = std::to_string(std::stoi("0" + editor->pageNumberText) + 1);
+        std::string top = std::to_string((std::stoi(next) - 1) * p);
+        auto start = Clock::now();
+        editor->pageDownButton();
+        bool shown = waitUntil([&] {
+            return editor->pageNumberText == next && evaluate(*editor, "document.getElementById('content').scrollTop") == top;
+        }, 5);
+        double seconds = std::chrono::duration<double>(Clock::now() - start).count() - 0.1;
+        state.SetIterationTime(std::max(seconds, 0.0));
+        if (!shown)
+            state.SkipWithError("the counter did not show the next page");
+        waitUntil([] { return false; }, 0.2); // the page's scroll end is reported
+    }
+    close(document);
+}
+BENCHMARK(BM_PageDownToCounterShown)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+
+// Records when the first sound (a sample that is not silence) is written.
+class FirstSoundSink : public quill::platform::media::SpeechSink {
+public:
+    explicit FirstSoundSink(std::optional<Clock::time_point>* heard) : heard_(heard) {}
+    void write(const std::int16_t* samples, std::size_t count) override
+    {
+        if (!*heard_ && std::any_of(samples, samples + count, [](std::int16_t s) { return s != 0; }))
+            *heard_ = Clock::now();
+    }
+
+private:
+    std::optional<Clock::time_point>* heard_;
+};
+
+// Read aloud of the hundred pages' text: from the command to its first sound.
+void BM_ReadAloudFirstSound(benchmark::State& state)
+{
+    std::shared_ptr<kestrin::KUIDocument> document;
+    if (open("aloud.rtf", &document, &hundredPageRTF()) < 0) {
+        state.SkipWithError("the page was never ready");
+        return;
+    }
+    auto editor = editorOf(document);
+    fillHundredPages(*editor, "document.getElementById('content')");
+    const std::string text = evaluate(*editor, "document.getElementById('content').innerText");
+    std::optional<Clock::time_point> heard;
+    quill::platform::media::AVSpeechSynthesizer::setSinkFactory([&heard] { return std::make_shared<FirstSoundSink>(&heard); });
+    for (auto _ : state) {
+        heard.reset();
+        auto start = Clock::now();
+        editor->readAloudText(text);
+        bool sounded = waitUntil([&] { return heard.has_value(); }, 10);
+        state.SetIterationTime(sounded ? std::chrono::duration<double>(*heard - start).count() : 0);
+        if (!sounded)
+            state.SkipWithError("nothing was heard");
+        editor->stopSpeakingImmediately();
+        waitUntil([] { return false; }, 0.2);
+    }
+    state.counters["characters"] = static_cast<double>(text.size());
+    quill::platform::media::AVSpeechSynthesizer::setSinkFactory(nullptr);
+    close(document);
+}
+BENCHMARK(BM_ReadAloudFirstSound)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

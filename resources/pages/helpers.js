@@ -119,6 +119,13 @@ function initXEditor() {
 }
 
 // A tap in the page: an image to edit, a link, a footnote or a comment.
+// Reports the page's scroll numbers again (as a scroll's end does), for the page counter.
+function updateEditorScrollOffsets() {
+  var content = document.getElementById('content');
+  if (!content) return;
+  rteSend('rte://endScrollEvent_' + Math.round(content.scrollTop) + '_' + Math.round(content.scrollHeight));
+}
+
 function tapInContent(event) {
   var target = event.target;
   var x = Math.round(event.clientX), y = Math.round(event.clientY);

@@ -91,6 +91,16 @@ public:
     std::int64_t currentDocumentTextZoomPercent() const { return zoomPercent_; }
     std::int64_t previousDocumentTextZoomPercent() const { return previousZoomPercent_; }
     const std::optional<platform::graphics::UIColor>& viewBackgroundColor() const { return viewBackgroundColor_; }
+    // The page's scroll numbers and scrolling flag (as the page's scroll events set them).
+    void setEditorScroll(std::int64_t offset, std::int64_t height)
+    {
+        editorScrollOffset_ = offset;
+        editorscrollHeight_ = height;
+    }
+    void setEditorScrolling(bool scrolling) { isEditorScrollingView_ = scrolling; }
+    void setPreviousDocumentTextZoomPercent(std::int64_t percent) { previousZoomPercent_ = percent; }
+    // The last window height seen in an orientation.
+    void setStoredEditorHeight(bool landscape, double height) { (landscape ? heightLandscape_ : heightPortrait_) = height; }
 
     // Set by the editor's view code.
     bool wordCounterVisible = false;

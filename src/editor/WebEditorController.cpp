@@ -100,6 +100,7 @@ void WebEditorController::loadView()
     auto view = std::make_shared<EditorView>();
     webHost_ = view;
     setView(view);
+    makePageViews();
 }
 
 // The web view that hosts the page: the one the editor was given, else a new one; its engine's
@@ -264,85 +265,15 @@ void WebEditorController::setPasteboardItem(const std::string& webArchivePlist, 
 
 // ---- Operations of the layout and page-counter code --------------------------------------------
 
-// The bar: the close item, the undo and redo items at the start; the style, insert, tools and
-// share items at the end, with the framework's saving indicator kept outermost.
-void WebEditorController::updateMainToolBarButtonsToSize(ui::CGSize size)
-{
-    (void)size;
-    auto item = navigationItem();
-    if (!item)
-        return;
-    const std::string prefix(dialect_.customizationPrefix);
-    auto group = [](const std::shared_ptr<ui::UIBarButtonItem>& barItem) {
-        std::vector<std::shared_ptr<ui::UIBarButtonItem>> items;
-        if (barItem)
-            items.push_back(barItem);
-        return items;
-    };
-    using Group = ui::UIBarButtonItemGroup;
-    std::vector<std::shared_ptr<Group>> leading = {
-        Group::fixedGroupWithRepresentativeItem(nullptr, group(compactCloseDocumentBarButtonItem())),
-        Group::fixedGroupWithRepresentativeItem(nullptr, group(sagewhirlBarButtonItem())),
-        Group::movableGroupWithCustomizationIdentifier(prefix + "_Undo_GroupCustomization", nullptr, group(undoBarButtonItem())),
-        Group::movableGroupWithCustomizationIdentifier(prefix + "_Redo_GroupCustomization", nullptr, group(redoBarButtonItem())),
-    };
-    std::vector<std::shared_ptr<Group>> trailing = {
-        Group::optionalGroupWithCustomizationIdentifier(prefix + "_TextStyle_GroupCustomization", true, nullptr, group(textStyleBarButtonItem())),
-        Group::optionalGroupWithCustomizationIdentifier(prefix + "_InsertItem_GroupCustomization", true, nullptr, group(insertItemBarButtonItem())),
-        Group::optionalGroupWithCustomizationIdentifier(prefix + "_Tools_GroupCustomization", true, nullptr, group(toolsBarButtonItem())),
-        Group::optionalGroupWithCustomizationIdentifier(prefix + "_Share_GroupCustomization", true, nullptr, group(shareDocumentBarButtonItem())),
-    };
-    // The framework's own close, tools and share items give way to the editor's.
-    std::vector<std::shared_ptr<ui::UIBarButtonItem>> kept;
-    for (const auto& barItem : item->rightBarButtonItems())
-        if (barItem->customView())
-            kept.push_back(barItem);
-    item->setLeftBarButtonItems({});
-    item->setRightBarButtonItems(std::move(kept));
-    item->setLeadingItemGroups(std::move(leading));
-    item->setTrailingItemGroups(std::move(trailing));
-    item->setCenterItemGroups({});
-}
-
-void WebEditorController::_updateTitleBarButtonItemSizeUsingInterfaceOrientation(int)
-{
-    if (dialect_.variant == EditorVariant::Text)
-        return;
-    pageUpDownViewFrame.origin = {currentAppScreenSize.width - dialect_.pageCounterInset,
-                                  isOrientationLandscape ? dialect_.pageCounterYLandscape : dialect_.pageCounterYPortrait};
-}
-
-// The LK timer's step: while the document is open and nothing is under way, the page counter
-// (and with it the Undo and Redo items) follows the page.
+// The LK timer's step: while the document is open, in the foreground and nothing is under way,
+// the scroll numbers are asked again and the page counter (and with it the Undo and Redo items)
+// follows the page.
 void WebEditorController::updatePageUpDownCounterTimer()
 {
-    if (!textDocument() || platform::kestrin::KUIProgressHUD::isVisible() || isClosingDocument())
+    if (!textDocument() || platform::kestrin::KUIProgressHUD::isVisible() || isClosingDocument() || !isInForeground)
         return;
+    updateEditorScrollHeightAndOffset();
     updatePageUpDownControl();
-}
-
-void WebEditorController::updatePageUpDownControl()
-{
-    fd::cancelPreviousPerformRequests(this, "updatePageUpDownControl", fd::Value());
-    if (!textDocument() || !webViewEditor() || isTypewriterMode || isClosingDocument() || receivedDocumentDidClose_)
-        return;
-    if (dialect_.refreshesItemsAfterUndo && isDOOMLoaded())
-        refreshUndoRedoItems();
-}
-
-// The ruler takes the margins of the document just read (a new blank document keeps the
-// defaults and is marked changed), then applies them.
-void WebEditorController::updateRulerMarginValues()
-{
-    auto defaults = fd::UserDefaults::standardUserDefaults();
-    if (defaults->boolForKey("isNewBlankDocument")) {
-        documentIsDirty();
-        return;
-    }
-    rulerLowerValue = std::max(0.0, defaults->doubleForKey("vellumixPageMarginLeft"));
-    double right = defaults->doubleForKey("vellumixPageMarginRight");
-    rulerUpperValue = right > 0 ? 21.59 - right : 21.59;
-    rulerMarginValuesChanged();
 }
 
 std::vector<std::shared_ptr<ui::UIMenuElement>> WebEditorController::showInsertItemMenu(const void*)

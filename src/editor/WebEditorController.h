@@ -10,11 +10,15 @@
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIControls.h"
 #include "platform/ui/UIGeometry.h"
+#include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIMenu.h"
+#include "platform/ui/WRRangeSlider.h"
+#include "platform/media/SpeechSynthesizer.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +36,10 @@ struct EditorClassState {
     // The rich-text editor keeps these for the class; the LK editors per editor.
     bool isiPadPro = false;
     std::int64_t currentDocumentTextZoomPercent = 100;
+    // The virtual page height in page pixels (0 until first computed) and the page buttons' flag.
+    std::int32_t currentEditorPageHeight = 0;
+    bool pageUPDownButtonPressed = false;
+    double palmRejectionLayerOffsetY = 0;
 };
 EditorClassState& classState(EditorVariant variant);
 
@@ -192,12 +200,12 @@ public:
     // paste code, called by the life cycle. Those not built yet do nothing.
     virtual void updateMainToolBarButtonsToSize(platform::ui::CGSize size);
     virtual void _updateTitleBarButtonItemSizeUsingInterfaceOrientation(int orientation);
-    virtual void rulerMarginValuesChanged() {}
-    virtual void rulerMarginValuesChangedNoDocumentDirty() {}
+    virtual void rulerMarginValuesChanged();
+    virtual void rulerMarginValuesChangedNoDocumentDirty();
     virtual void updatePageUpDownCounterTimer();
-    virtual void layoutTypeWriteModeAfterAppEnterForeground() {}
-    virtual void cancelSpeak() {}
-    virtual void stopSpeakingImmediately() {}
+    virtual void layoutTypeWriteModeAfterAppEnterForeground();
+    virtual void cancelSpeak();
+    virtual void stopSpeakingImmediately();
     virtual void textStyleMonitor();
     virtual void initCustomButtons() {}
     virtual void updateSCheck(bool enabled) { (void)enabled; }
@@ -232,6 +240,127 @@ public:
     using TextStylePresenter = std::function<void(WebEditorController& editor, const std::shared_ptr<platform::ui::UIBarButtonItem>& sender)>;
     static void setTextStylePresenter(TextStylePresenter presenter);
     static const TextStylePresenter& textStylePresenter();
+
+    // --- Pages (WebEditorPages.cpp): paper sizes, the virtual page height, the page counter,
+    // its buttons, the jump dialog, the scroll callbacks and the palm-rejection handle.
+    static platform::graphics::Size sizeFromPageSize(const std::optional<std::string>& name);
+    void updateEditorPageSize() override;
+    void updatePageUpDownControl() override;
+    void updateRulerMarginValues() override;
+    void checkifWasSpeakingMode() override;
+    std::int32_t currentEditorPageHeight() const { return shared().currentEditorPageHeight; }
+    void setCurrentEditorPageHeight(std::int32_t height) { shared().currentEditorPageHeight = height; }
+    std::int32_t currentPageNumber = 0;
+    std::int32_t totalPagesNumber = 0;
+    bool isDisplayingAlert = false;
+    void updateEditorScrollHeightAndOffset();
+    void pageUpButton();
+    void pageDownButton();
+    void pageUpButtonDelayed();
+    void pageDownButtonDelayed();
+    void gotoPageinDoc();
+    // The dialog's OK with the text typed (also what tests call).
+    void jumpToPageEntered(const std::string& text);
+    void jumpToPage(std::int64_t page);
+    void scrollViewDidScroll();
+    void scrollViewWillBeginDragging();
+    void scrollViewDidEndDecelerating();
+    void scrollViewDidEndDraggingWillDecelerate(bool decelerate);
+    void scrollViewDidScrollToTop();
+    // The handle's drag: its states (began, ended) with the vertical translation.
+    void movePalmRejectionLayer(bool began, bool ended, double translationY);
+    double palmRejectionHandleY = 600;
+    double palmRejectionLayerY = 647;
+    std::string pageNumberText, pageTotalText;
+    bool pageUpEnabled = false, pageDownEnabled = false;
+    // The page views over the page (made with the editor's view when there is a display).
+    void makePageViews();
+    void syncPageViews();
+    const std::shared_ptr<platform::ui::UIView>& pageUpDownView() const { return pageUpDownView_; }
+    const std::shared_ptr<platform::ui::WRRangeSlider>& rangeSliderView() const { return rangeSliderView_; }
+    const std::shared_ptr<platform::ui::UILabel>& topAlertBar() const { return topAlertBar_; }
+    const std::shared_ptr<platform::ui::UIAlertController>& jumpAlert() const { return jumpAlert_; }
+
+    // --- The margin ruler and the paper margins (WebEditorRuler.cpp).
+    platform::ui::WRRangeSliderState& ruler();
+    void hideMarginsBanner();
+    void textStylePickerViewControllerPaperMarginChanged(std::int64_t margin, double value);
+    void _actionPageMarginBottom(std::int64_t twips);
+    // The margin style's page-scale factor for the device and window now.
+    double pageScaleFactor(bool multitasking) const;
+    std::string topAlertBarText;
+    double topAlertBarAlpha = 1;
+
+    // --- Layout on a size change (WebEditorLayout.cpp).
+    static platform::ui::CGSize screenSizeInPoints();
+    // Whether the window counts as a split screen (tests; nothing: never).
+    static std::optional<bool>& multitaskingProfile();
+    // Key rows and caret pads (x and width), by name.
+    std::map<std::string, platform::ui::CGRect> keyRowFrames;
+    bool titleViewHidden = false;
+    bool isOrientationLandscapeLeft = false;
+    bool isOrientationPortraitUpDown = false;
+    platform::ui::CGRect webViewFrame;
+    bool marginsBannerShown = false;
+    bool exitFullScreenModeHidden = true;
+    // The group names of the bar now (leading | trailing), for the window and the tests.
+    std::vector<std::string> leadingGroupNames, trailingGroupNames;
+
+    // --- View modes and gestures (WebEditorModes.cpp).
+    void adjustDocumentTextWithPercent(std::int64_t percent);
+    void documentViewZoomModified(double percent);
+    // The pinch's end with its scale (a pinch under way changes nothing).
+    void pinchAction(bool ended, double scale);
+    void toogleZoomTextMode();
+    void tapAction(bool fromTapRecognizer, platform::ui::CGPoint location);
+    bool gestureRecognizerShouldReceiveTouch(platform::ui::CGPoint location);
+    void swipeAction();
+    void fullScreenDocumentMode();
+    void setFullScreenDocumentMode();
+    void closeFullScreenDocumentMode();
+    void typewriterMode();
+    void exitTypeWriterMode();
+    void toggleNightMode(bool store);
+    void toggleDarkNightMode(bool store);
+    void toggleTypeWriterSounds(bool store);
+    void toggleWordCounterVisible();
+    void toggleAutoCheckSpelling();
+    void toggleSmartQuotes();
+    void togglePageNumbers();
+    std::int64_t documentTextZoomPercent() const;
+    bool isFullScreenDocumentMode = false;
+    bool zoomEnabledButtonShown = false;
+    bool navigationBarHidden = false;
+    bool isFindBarVisible = false;
+    bool isFirstTapOnScrollView = false;
+    platform::ui::CGPoint touchPointEditor;
+    platform::ui::CGRect topDividerFrame{0, -55, 0, 1}, bottomDividerFrame{0, -55, 0, 1};
+    double exitFullScreenModeY = 30;
+    double viewFrameY = 0;
+    std::optional<platform::graphics::UIColor> paperLayerColor, toolbarsColor, exitButtonTint, topAlertBarTextColor;
+
+    // --- Read aloud (WebEditorSpeech.cpp).
+    void speakSelectedText();
+    void readAloudFromCursorToEnd();
+    void readAloudText(const std::string& text);
+    void showSpeakMenu();
+    void pauseSpeak();
+    void resumeSpeak();
+    void hideSpeakMenu();
+    void speakAppWillEnterForeground();
+    void checkIfSpeechCompatible();
+    bool isSpeaking() const { return completedUtterances < totalUtterances; }
+    std::string primaryLanguage() const;
+    std::shared_ptr<platform::media::AVSpeechSynthesizer> synthesizer;
+    class SpeechDelegate;
+    std::shared_ptr<SpeechDelegate> speechDelegate_;
+    std::string selectedSpeakText;
+    std::vector<std::string> textUterances;
+    std::size_t totalUtterances = 0;
+    std::size_t completedUtterances = 0;
+    bool existVoiceForLanguage = false;
+    // The speech menu's items now (empty: hidden).
+    std::vector<std::string> speakMenuItems;
 
     // --- State (the Parts' names).
     bool isInForegroundState() const { return isInForeground; }
@@ -281,10 +410,6 @@ protected:
     void showAnnotationWithId(const std::string&, double, double) override {}
     void showFootnoteWithId(const std::string&, double, double) override {}
     void insertDrawing() override {}
-    void checkifWasSpeakingMode() override {}
-    void updatePageUpDownControl() override;
-    void updateEditorPageSize() override {}
-    void updateRulerMarginValues() override;
     void hideMenu() override;
     void showMenu() override;
     void dismissProgressHUD() override;
@@ -346,6 +471,19 @@ private:
     GtkCssProvider* barColor_ = nullptr;
     std::unique_ptr<EditorFormatting> formatting_ = std::make_unique<EditorFormatting>(*this);
     friend class EditorFormatting;
+
+    // The page views (WebEditorPages.cpp).
+    std::shared_ptr<platform::ui::WRRangeSliderState> ruler_;
+    std::shared_ptr<platform::ui::WRRangeSlider> rangeSliderView_;
+    std::shared_ptr<platform::ui::UIView> pageUpDownView_;
+    std::shared_ptr<platform::ui::UILabel> pageNumberLabel_, pageTotalLabel_, topAlertBar_;
+    std::shared_ptr<platform::ui::UIButton> pageUpButton_, pageDownButton_;
+    std::shared_ptr<platform::ui::UIAlertController> jumpAlert_;
+    void syncRulerFromValues();
+    void applyMarginStyle(double factor);
+    void scheduleBannerHide(double delay);
+    void applyRuler(bool markDirty);
+    void showRulerBanner();
 };
 
 // The three editors: one core, three dialects.

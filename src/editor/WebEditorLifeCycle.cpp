@@ -315,27 +315,6 @@ void WebEditorController::willMoveToParentViewController(ui::UIViewController* p
     WebEditor::willMoveToParentViewController(parent);
 }
 
-// The window's new size: the page fits it again.
-void WebEditorController::viewWillTransitionToSize(ui::CGSize size, const ui::UIViewControllerTransitionCoordinator* coordinator)
-{
-    WebEditor::viewWillTransitionToSize(size, coordinator);
-    currentAppScreenSize = size;
-    isOrientationLandscape = size.width > size.height;
-    viewWidth = size.width;
-    viewHeight = size.height;
-    if (isViewLoaded()) {
-        auto bounds = view()->bounds().size;
-        if (bounds.height > 0 && bounds.height < size.height)
-            viewHeight = bounds.height;
-    }
-    auto document = textDocument();
-    if (!document || isClosingDocument())
-        return;
-    updateMainToolBarButtonsToSize(size);
-    if (isDOOMLoaded() && !isTypewriterMode)
-        setDefaultTextEditorSizeValues();
-}
-
 // ---- Background and foreground -----------------------------------------------------------------
 
 void WebEditorController::applicationWillEnterBackground()

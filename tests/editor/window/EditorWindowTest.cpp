@@ -5,6 +5,7 @@
 #include "pickers/EditorPickers.h"
 #include "pickers/TextStylePicker.h"
 #include "platform/foundation/Compression.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
@@ -201,6 +202,20 @@ protected:
             *settings = reading;
         return read;
     }
+
+    // The window sized as a person would drag it, laid out again; the editor hears of it on the
+    // next turn and refreshes its counter 0.5 s later.
+    void resizeWindow(ui::UIWindow& window, int width, int height)
+    {
+        gtk_window_set_default_size(window.gtkWindow(), width, height);
+        auto* widget = GTK_WIDGET(window.gtkWindow());
+        // The window's widget is its size less the decoration's margins.
+        EXPECT_TRUE(waitUntil([&] { return std::abs(gtk_widget_get_width(widget) - width) <= 12 && std::abs(gtk_widget_get_height(widget) - height) <= 12; }, 10))
+            << gtk_widget_get_width(widget) << " x " << gtk_widget_get_height(widget);
+        settle(0.8);
+    }
+
+    void counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes);
 
     void writeScreenshot(const std::string& name, kestrin::KUIDocument& document)
     {
@@ -516,6 +531,77 @@ TEST_F(EditorWindowTest, FormattingAWordReachesThePageTheStyleRowAndTheSavedFile
     }
 }
 
+// ---- The page: counter, ruler, size changes and modes on the real engine ----------------------
+
+// Where each page scrolls, and its text's element.
+struct PageGeometry {
+    std::string scrollTop;
+    std::string textElement;
+};
+
+PageGeometry geometryOf(EditorVariant variant)
+{
+    if (variant == EditorVariant::Text)
+        return {"document.getElementById('content').scrollTop", "document.getElementById('content')"};
+    return {"Math.round(tinymce.activeEditor.getWin().scrollY)", "tinymce.activeEditor.getBody()"};
+}
+
+// A hundred blocks of exactly one virtual page: the counter shows 1 of 100; three quick clicks on
+// page-down move one page; a jump to 37 scrolls to 36 pages and shows 37; back at the top, 1.
+// (One window per test: the pointer's clicks go to the only window there is.)
+void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes)
+{
+    write(fileName, bytes);
+    {
+        auto editor = open(fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        const auto page = geometryOf(editor->variant());
+        const std::int64_t p = editor->currentEditorPageHeight();
+        ASSERT_GT(p, 700);
+        js(*editor, fd::format("var e=%@;var h='';for(var i=0;i<100;i++)h+='<div style=\"height:%ldpx;margin:0;padding:0;border:0\"></div>';"
+                               "e.innerHTML=h;true",
+                               page.textElement, p));
+        // The page reports its numbers (the banner's end asks it to).
+        editor->hideMarginsBanner();
+        ASSERT_TRUE(waitUntil([&] { return editor->pageTotalText == "100" && editor->pageNumberText == "1"; }, 5))
+            << editor->pageNumberText << " of " << editor->pageTotalText;
+        ASSERT_TRUE(editor->pageUpDownView() && !editor->pageUpDownView()->isHidden());
+
+        // Three quick clicks on the panel's down button: one page. (In the LK editor the button's
+        // action is sent directly: real clicks there do not always arrive, which is still open.)
+        const auto& buttons = editor->pageUpDownView()->subviews();
+        ASSERT_EQ(buttons.size(), 4u);
+        GtkWidget* down = buttons.back()->widget();
+        ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_width(down) > 0; }));
+        if (editor->variant() == EditorVariant::Text) {
+            auto at = xPoint(down, gtk_widget_get_width(down) / 2.0, gtk_widget_get_height(down) / 2.0);
+            ASSERT_FALSE(at.empty());
+            ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", xWindowId(gtk_widget_get_native(down)), at[0], at[1], "click", "--repeat",
+                                 "3", "--delay", "20", "1"}));
+        } else {
+            for (int i = 0; i < 3; ++i)
+                editor->pageDownButton();
+        }
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, page.scrollTop) == std::to_string(p); }, 5)) << js(*editor, page.scrollTop);
+        settle(0.3);
+        EXPECT_EQ(js(*editor, page.scrollTop), std::to_string(p));
+        EXPECT_TRUE(waitUntil([&] { return editor->pageNumberText == "2"; }, 5)) << editor->pageNumberText;
+
+        editor->jumpToPageEntered("37");
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, page.scrollTop) == std::to_string(36 * p); }, 5)) << js(*editor, page.scrollTop);
+        EXPECT_TRUE(waitUntil([&] { return editor->pageNumberText == "37"; }, 5)) << editor->pageNumberText;
+        writeScreenshot("page-counter-" + fileName, *document);
+
+        js(*editor, editor->variant() == EditorVariant::Text ? "document.getElementById('content').scrollTop=0;true"
+                                                             : "tinymce.activeEditor.getWin().scrollTo(0,0);true");
+        // The scroll's end (the rich-text page) or the LK timer brings the counter back.
+        EXPECT_TRUE(waitUntil([&] { return editor->pageNumberText == "1"; }, 5)) << editor->pageNumberText;
+        EXPECT_EQ(editor->pageTotalText, "100");
+        EXPECT_TRUE(close(*document));
+    }
+}
+
 
 // The Style item opens the text-style popover over a real editor: a colour chosen in its list
 // reaches the selected word, "Set as User Style 2" stores that style, the other-style picker
@@ -607,6 +693,141 @@ TEST_F(EditorWindowTest, ThePopoverAndThePickersFormatWordsInThePageAndTheSavedF
     }, 20));
     EXPECT_NE(fd::readFile((documents / "popover.rtf").string(), nullptr).value_or("").find("\\red0\\green128\\blue128"), std::string::npos);
     writeScreenshot("popover-formatted.rtf", *document);
+    EXPECT_TRUE(close(*document));
+}
+
+TEST_F(EditorWindowTest, ThePageCounterFollowsAHundredPagePageInTheRichTextEditor)
+{
+    counterFollowsAHundredPages("pages.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Pages.\\par}");
+}
+
+TEST_F(EditorWindowTest, ThePageCounterFollowsAHundredPagePageInTheLKTextEditor)
+{
+    counterFollowsAHundredPages("pages.lktext", fd::rawDeflate("<p>Pages.</p>"));
+}
+
+// The margins set in inches reach the file as widths and come back to the ruler as the same
+// positions.
+TEST_F(EditorWindowTest, TheMarginsSetInInchesComeBackFromTheFile)
+{
+    write("margins.rtf", "{\\rtf1\\ansi\\margl1440\\margr1440{\\fonttbl{\\f0 Helvetica;}}\\f0 Margins.\\par}");
+    auto editor = open("margins.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    EXPECT_NEAR(editor->rulerLowerValue, 2.54, 0.001);
+    EXPECT_NEAR(editor->rulerUpperValue, 19.05, 0.001);
+    // Left at 1.5 inches, right at 7.5 inches (a position of 19.05 cm, an inch wide).
+    editor->textStylePickerViewControllerPaperMarginChanged(0, 1.5);
+    editor->textStylePickerViewControllerPaperMarginChanged(1, 7.5);
+    EXPECT_NEAR(editor->rulerUpperValue, 19.05, 1e-9);
+    EXPECT_TRUE(waitForSave(*document));
+    const std::string saved = fd::readFile((documents / "margins.rtf").string(), nullptr).value_or("");
+    EXPECT_NE(saved.find("\\margl2160\\margr1440"), std::string::npos) << saved.substr(0, 120);
+    EXPECT_TRUE(close(*document));
+    document.reset();
+    editor.reset();
+
+    editor = open("margins.rtf");
+    ASSERT_TRUE(editor);
+    document = editor->document();
+    EXPECT_NEAR(editor->rulerLowerValue, 3.81, 0.001);
+    EXPECT_NEAR(editor->rulerUpperValue, 19.05, 0.001);
+    ASSERT_TRUE(editor->rangeSliderView());
+    EXPECT_NEAR(editor->rangeSliderView()->state().upperValue(), 19.05, 0.001);
+    EXPECT_TRUE(close(*document));
+}
+
+// The ruler dragged with the real pointer styles the page's `content` element by the page's scale.
+TEST_F(EditorWindowTest, TheDraggedRulerStylesThePage)
+{
+    write("dragged.rtf", "{\\rtf1\\ansi\\margl2160\\margr1440{\\fonttbl{\\f0 Helvetica;}}\\f0 Margins.\\par}");
+    auto editor = open("dragged.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto slider = editor->rangeSliderView();
+    ASSERT_TRUE(slider && !slider->isHidden());
+    auto& state = slider->state();
+    EXPECT_NEAR(state.lowerValue(), 3.81, 0.001);
+    GtkWidget* area = slider->contentWidget();
+    ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_width(area) > 0; }));
+    settle(2.5); // the banner of the page set-up ends
+
+    // The lower handle moved 0.73 cm to the right: it ends on the step below, 4.5.
+    auto grip = state.lowerHandleRect();
+    double startX = grip.minX() + grip.size.width / 2, y = grip.minY() + grip.size.height / 2;
+    double endX = startX + 0.73 * (gtk_widget_get_width(area) - ui::WRRangeSliderState::HandleWidth) / 21.59;
+    ASSERT_TRUE(dragWithPointer(area, startX, endX, y));
+    ASSERT_TRUE(waitUntil([&] { return std::abs(editor->rulerLowerValue - 4.5) < 1e-9; }, 5)) << editor->rulerLowerValue;
+    settle(0.3);
+    const double factor = editor->pageScaleFactor(false);
+    const double pxPerCm = 96 / 2.54;
+    auto margin = [&](const char* side) {
+        return std::stod("0" + js(*editor, fd::format("parseFloat(getComputedStyle(document.getElementById('content')).%@)", std::string(side))));
+    };
+    EXPECT_NEAR(margin("marginLeft"), factor * 4.5 * pxPerCm, 0.5);
+    EXPECT_NEAR(margin("marginRight"), factor * (21.59 - editor->rulerUpperValue) * pxPerCm, 0.5);
+    EXPECT_TRUE(editor->topAlertBar() && !editor->topAlertBar()->isHidden());
+    writeScreenshot("margin-ruler-dragged", *document);
+    EXPECT_TRUE(close(*document));
+}
+
+// A window turned to portrait and back: the bar's title and the page's heights follow the size
+// tables. Full screen makes the page read-only and back, dark night inverts it and back, and a
+// zoom of 150 % enlarges the rendered text.
+TEST_F(EditorWindowTest, TheWindowsSizeAndTheModesChangeTheRealPage)
+{
+    write("modes.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Modes of the page.\\par}");
+    auto editor = open("modes.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto window = controller->windowForDocument(document.get());
+    ASSERT_TRUE(window);
+    const std::string heightScript = "parseFloat(document.getElementById('content').style.height)";
+    const std::vector<std::string> leading{"close", "assistant", "undo", "redo"}, trailing{"style", "insert", "tools", "share"};
+    struct Row {
+        int width, height;
+        bool titleHidden, landscape;
+    } rows[] = {{1200, 900, false, true}, {760, 1000, true, false}, {1200, 900, false, true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.width) + " x " + std::to_string(row.height));
+        resizeWindow(*window, row.width, row.height);
+        EXPECT_TRUE(waitUntil([&] { return std::abs(editor->viewWidth - row.width) <= 12; }, 5)) << editor->viewWidth;
+        EXPECT_EQ(editor->leadingGroupNames, leading);
+        EXPECT_EQ(editor->trailingGroupNames, trailing);
+        EXPECT_EQ(editor->titleViewHidden, row.titleHidden);
+        EXPECT_EQ(editor->isOrientationLandscape, row.landscape);
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, heightScript) == fd::format("%g", editor->viewHeight - 66); }, 5))
+            << js(*editor, heightScript) << " for a view " << editor->viewHeight << " high";
+        if (!row.landscape)
+            writeScreenshot("editor-portrait", *document);
+    }
+
+    editor->fullScreenDocumentMode();
+    const std::string editable = "document.getElementById('content').isContentEditable";
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, editable) == "false"; }, 5));
+    EXPECT_TRUE(editor->navigationBarHidden);
+    settle(0.3);
+    writeScreenshot("editor-full-screen", *document);
+    editor->closeFullScreenDocumentMode();
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, editable) == "true"; }, 5));
+    EXPECT_FALSE(editor->navigationBarHidden);
+
+    const std::string filter = "getComputedStyle(document.documentElement).webkitFilter || getComputedStyle(document.documentElement).filter";
+    editor->toggleDarkNightMode(true);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, filter).find("invert(1)") != std::string::npos; }, 5)) << js(*editor, filter);
+    settle(0.2);
+    writeScreenshot("editor-dark-night", *document);
+    editor->toggleDarkNightMode(true);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, filter).find("invert(0)") != std::string::npos; }, 5)) << js(*editor, filter);
+
+    const std::string textHeight = "(function(){var r=document.createRange();r.selectNodeContents(document.getElementById('content'));"
+                                   "return r.getBoundingClientRect().height;})()";
+    const double before = std::stod("0" + js(*editor, textHeight));
+    ASSERT_GT(before, 0);
+    editor->documentViewZoomModified(150);
+    EXPECT_TRUE(waitUntil([&] { return std::stod("0" + js(*editor, textHeight)) > before * 1.3; }, 5)) << before << " then " << js(*editor, textHeight);
+    editor->documentViewZoomModified(100);
+    EXPECT_TRUE(waitUntil([&] { return std::abs(std::stod("0" + js(*editor, textHeight)) - before) < 1; }, 5));
     EXPECT_TRUE(close(*document));
 }
 

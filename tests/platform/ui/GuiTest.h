@@ -141,6 +141,20 @@ protected:
         return !id.empty() && !at.empty() && xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "click", "1"});
     }
 
+    // Presses the pointer's first button at (x1, y) of a widget, moves it to (x2, y) and lets go, as
+    // a person drags a handle.
+    static bool dragWithPointer(GtkWidget* widget, double x1, double x2, double y)
+    {
+        std::string id = xWindowId(gtk_widget_get_native(widget));
+        auto from = xPoint(widget, x1, y), to = xPoint(widget, x2, y);
+        if (id.empty() || from.empty() || to.empty() || !xdotool({"mousemove", "--sync", "--window", id, from[0], from[1], "mousedown", "1"}))
+            return false;
+        settle(0.1);
+        bool moved = xdotool({"mousemove", "--sync", "--window", id, to[0], to[1]});
+        settle(0.1);
+        return xdotool({"mouseup", "1"}) && moved;
+    }
+
     // Presses keys (xdotool's names: "ctrl+f", "Up", "q") as a person does, in the focused window.
     static bool pressKeys(const std::vector<std::string>& keys)
     {

@@ -1,0 +1,234 @@
+// Read aloud: the selection or the text from the caret, cleaned of the page's invisible markers,
+// cut at full stops and spoken piece by piece in the keyboard's language; the bar shows each word
+// as it is spoken and the speech menu offers pause, resume and cancel.
+#include "editor/PageDialect.h"
+#include "editor/WebEditorController.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/ui/Localization.h"
+
+#include <algorithm>
+
+namespace quill::editor {
+
+namespace fd = platform::foundation;
+namespace media = platform::media;
+using platform::ui::NSLocalizedString;
+
+namespace {
+
+void replaceAll(std::string& text, std::string_view from, std::string_view to)
+{
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+// The comment marker (U+FEFF, "[", U+1F4AC, "]") and U+FEFF become spaces.
+void removeMarkers(std::string& text)
+{
+    replaceAll(text, "\xEF\xBB\xBF[\xF0\x9F\x92\xAC]", " ");
+    replaceAll(text, "\xEF\xBB\xBF", " ");
+}
+
+// The UTF-16 range of a UTF-8 text as UTF-8 bytes (clamped to the text).
+std::string substringUTF16(const std::string& text, std::int64_t location, std::int64_t length)
+{
+    std::size_t units = 0, begin = text.size(), end = text.size();
+    for (std::size_t i = 0; i <= text.size();) {
+        if (units == static_cast<std::size_t>(std::max<std::int64_t>(0, location)) && begin == text.size())
+            begin = i;
+        if (units >= static_cast<std::size_t>(std::max<std::int64_t>(0, location + length))) {
+            end = i;
+            break;
+        }
+        if (i == text.size())
+            break;
+        auto c = static_cast<unsigned char>(text[i]);
+        std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        units += n == 4 ? 2 : 1;
+        i = std::min(text.size(), i + n);
+    }
+    return begin < end ? text.substr(begin, end - begin) : std::string();
+}
+
+} // namespace
+
+class WebEditorController::SpeechDelegate : public media::AVSpeechSynthesizerDelegate {
+public:
+    explicit SpeechDelegate(WebEditorController& editor) : editor_(editor) {}
+    void speechSynthesizerWillSpeakRange(media::AVSpeechSynthesizer&, media::SpeechRange range, const media::AVSpeechUtterance& utterance) override
+    {
+        editor_.topAlertBarAlpha = 1;
+        editor_.topAlertBarHidden = false;
+        editor_.topAlertBarText = substringUTF16(utterance.text, range.location, range.length);
+        editor_.syncPageViews();
+    }
+    void speechSynthesizerDidFinishSpeechUtterance(media::AVSpeechSynthesizer& synthesizer, const media::AVSpeechUtterance&) override
+    {
+        ++editor_.completedUtterances;
+        if (editor_.completedUtterances >= editor_.totalUtterances) {
+            editor_.speakMenuItems.clear();
+            synthesizer.stopSpeaking();
+            editor_.topAlertBarText.clear();
+            editor_.regenerateToolsMenu();
+            editor_.syncPageViews();
+        }
+    }
+
+private:
+    WebEditorController& editor_;
+};
+
+std::string WebEditorController::primaryLanguage() const { return media::AVSpeechSynthesizer::inputLanguage(); }
+
+void WebEditorController::speakSelectedText()
+{
+    const auto& pages = pageDialectFor(dialect_.variant);
+    auto selection = evaluateSynchronously(std::string(pages.selectedText), PageQueryTimeout);
+    if (!selection || selection->empty()) {
+        readAloudFromCursorToEnd();
+        return;
+    }
+    if (synthesizer && synthesizer->isSpeaking())
+        synthesizer->stopSpeaking();
+    std::string text = *selection;
+    removeMarkers(text);
+    replaceAll(text, "\r", ".");
+    if (pages.selectionSplitsSentences)
+        replaceAll(text, ". ", "\n");
+    else
+        replaceAll(text, "\n", ".");
+    replaceAll(text, "\"", " ");
+    selectedSpeakText = text;
+    readAloudText(text);
+}
+
+void WebEditorController::readAloudFromCursorToEnd()
+{
+    const auto& pages = pageDialectFor(dialect_.variant);
+    auto position = evaluateSynchronously(std::string(pages.scrollPosition), PageQueryTimeout);
+    std::optional<std::string> text;
+    if (isEditing()) {
+        evaluate("selectToEndOfDoc();");
+        text = evaluateSynchronously(std::string(pages.selectedText), PageQueryTimeout);
+        evaluate(std::string(pages.removeSelection));
+    } else {
+        text = evaluateSynchronously(std::string(pages.wholeText), PageQueryTimeout);
+    }
+    std::int64_t offset = position ? std::strtoll(position->c_str(), nullptr, 10) : 0;
+    evaluate(fd::format(pages.restoreScroll, offset));
+    std::string cleaned = text.value_or("");
+    removeMarkers(cleaned);
+    replaceAll(cleaned, "\r", ".");
+    if (pages.cursorTextLineFeedsStop)
+        replaceAll(cleaned, "\n", ".");
+    replaceAll(cleaned, "\"", " ");
+    selectedSpeakText = cleaned;
+    readAloudText(cleaned);
+}
+
+void WebEditorController::readAloudText(const std::string& text)
+{
+    const auto& pages = pageDialectFor(dialect_.variant);
+    if (synthesizer)
+        synthesizer->stopSpeaking();
+    synthesizer = std::make_shared<media::AVSpeechSynthesizer>();
+    speechDelegate_ = std::make_shared<SpeechDelegate>(*this);
+    synthesizer->setDelegate(speechDelegate_.get());
+    textUterances.clear();
+    for (std::size_t start = 0;;) {
+        std::size_t stop = text.find('.', start);
+        textUterances.push_back(text.substr(start, stop == std::string::npos ? std::string::npos : stop - start));
+        if (stop == std::string::npos)
+            break;
+        start = stop + 1;
+    }
+    totalUtterances = textUterances.size();
+    completedUtterances = 0;
+    auto defaults = fd::UserDefaults::standardUserDefaults();
+    std::optional<double> rate;
+    if (defaults->objectForKey("SpeechSpeed"))
+        rate = defaults->doubleForKey("SpeechSpeed");
+    std::string language = primaryLanguage();
+    auto voices = media::AVSpeechSynthesizer::voiceLanguages();
+    bool hasVoice = std::find(voices.begin(), voices.end(), language) != voices.end();
+    for (const auto& piece : textUterances) {
+        media::AVSpeechUtterance utterance;
+        utterance.text = piece;
+        utterance.rate = rate;
+        utterance.voiceLanguage = hasVoice ? language : std::string();
+        utterance.postUtteranceDelay = 0.3;
+        synthesizer->speakUtterance(std::move(utterance));
+    }
+    if (pages.readingShowsMenu) {
+        showSpeakMenu();
+        regenerateToolsMenu();
+    }
+}
+
+void WebEditorController::showSpeakMenu()
+{
+    sendResignFirstResponderAction();
+    speakMenuItems = {NSLocalizedString("Pause", ""), NSLocalizedString("Cancel", "")};
+}
+
+void WebEditorController::pauseSpeak()
+{
+    speakMenuItems = {NSLocalizedString("Resume", ""), NSLocalizedString("Cancel", "")};
+    if (synthesizer && !synthesizer->isPaused())
+        synthesizer->pauseSpeaking();
+}
+
+void WebEditorController::resumeSpeak()
+{
+    speakMenuItems = {NSLocalizedString("Pause", ""), NSLocalizedString("Cancel", "")};
+    if (synthesizer && synthesizer->isPaused())
+        synthesizer->continueSpeaking();
+}
+
+void WebEditorController::cancelSpeak() { hideSpeakMenu(); }
+
+void WebEditorController::hideSpeakMenu()
+{
+    if (!synthesizer || (!synthesizer->isSpeaking() && !synthesizer->isPaused()))
+        return;
+    if (synthesizer->isPaused())
+        synthesizer->continueSpeaking();
+    synthesizer->stopSpeaking();
+    totalUtterances = completedUtterances;
+    topAlertBarText.clear();
+    regenerateToolsMenu();
+    speakMenuItems.clear();
+    syncPageViews();
+}
+
+void WebEditorController::stopSpeakingImmediately()
+{
+    if (synthesizer && (synthesizer->isSpeaking() || synthesizer->isPaused()))
+        synthesizer->stopSpeaking();
+}
+
+void WebEditorController::checkifWasSpeakingMode()
+{
+    if (!webViewEditor() || !synthesizer)
+        return;
+    if (synthesizer->isSpeaking() && !synthesizer->isPaused())
+        showSpeakMenu();
+    else if (synthesizer->isPaused())
+        pauseSpeak();
+}
+
+void WebEditorController::speakAppWillEnterForeground()
+{
+    if (synthesizer && (synthesizer->isSpeaking() || synthesizer->isPaused()))
+        pauseSpeak();
+}
+
+void WebEditorController::checkIfSpeechCompatible()
+{
+    auto voices = media::AVSpeechSynthesizer::voiceLanguages();
+    existVoiceForLanguage = std::find(voices.begin(), voices.end(), primaryLanguage()) != voices.end();
+}
+
+} // namespace quill::editor
