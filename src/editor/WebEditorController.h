@@ -2,6 +2,7 @@
 
 #include "editor/EditorDialect.h"
 #include "editor/EditorFormatting.h"
+#include "editor/EditorInsertions.h"
 #include "editor/WebEditor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -232,6 +233,16 @@ public:
     using TextStylePresenter = std::function<void(WebEditorController& editor, const std::shared_ptr<platform::ui::UIBarButtonItem>& sender)>;
     static void setTextStylePresenter(TextStylePresenter presenter);
     static const TextStylePresenter& textStylePresenter();
+    // --- Insertions: notes, rules, breaks, text, characters, links, tables, dates (EditorInsertions.h).
+    EditorInsertions& insertions() { return *insertions_; }
+    // The find bar goes (the find code fills this in).
+    virtual void hideFindOnPage() {}
+    void setFindOnPageVisible(bool visible) { shared().isFindOnPageVisible = visible; }
+    void wordCounterRefresh() { updateWordCounter(); }
+    void presentEditorAlert(const std::string& title, const std::string& message, const std::string& button)
+    {
+        presentAlert(title, message, button);
+    }
 
     // --- State (the Parts' names).
     bool isInForegroundState() const { return isInForeground; }
@@ -278,8 +289,8 @@ protected:
     void updateWordCounter() override;
     void setTextDirection() override;
     void delayedTapInImage() override {}
-    void showAnnotationWithId(const std::string&, double, double) override {}
-    void showFootnoteWithId(const std::string&, double, double) override {}
+    void showAnnotationWithId(const std::string& elementId, double x, double y) override { insertions_->showAnnotationWithId(elementId, x, y); }
+    void showFootnoteWithId(const std::string& elementId, double x, double y) override { insertions_->showFootnoteWithId(elementId, x, y); }
     void insertDrawing() override {}
     void checkifWasSpeakingMode() override {}
     void updatePageUpDownControl() override;
@@ -346,6 +357,8 @@ private:
     GtkCssProvider* barColor_ = nullptr;
     std::unique_ptr<EditorFormatting> formatting_ = std::make_unique<EditorFormatting>(*this);
     friend class EditorFormatting;
+    void installEditorActions();
+    std::unique_ptr<EditorInsertions> insertions_ = std::make_unique<EditorInsertions>(*this);
 };
 
 // The three editors: one core, three dialects.
