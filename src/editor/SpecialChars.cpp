@@ -239,7 +239,9 @@ void SpecialCharsPickerController::cellSelected(std::size_t section, std::size_t
     if (section >= shown_.specialChars.size() || item >= shown_.specialChars[section].size() || !delegate_)
         return;
     std::string pick = shown_.specialChars[section][item];
-    recordSpecialCharPick(pick);
+    // A pick from the recently used list itself leaves the list as it is.
+    if (charset_ != 17)
+        recordSpecialCharPick(pick);
     send(pick);
 }
 

@@ -388,6 +388,21 @@ TEST(SpecialCharsTest, RecentsAreNewestFirstSkipARepeatAndKeepTheLast101)
         recordSpecialCharPick(std::to_string(i));
     auto recents = recentSpecialChars();
     EXPECT_EQ(recents.size(), 101u);
+    // The grids record their picks, but not the recently used grid's own.
+    SpecialCharsPickerController picker(SpecialCharsPickerController::Kind::Markdown);
+    struct Sink : SpecialCharsPickerDelegate {
+        std::vector<std::string> got;
+        void specialCharsOptionSelected(const std::string& value, bool) override { got.push_back(value); }
+        void dismissPopoverAnimated(bool) override {}
+    } sink;
+    picker.setDelegate(&sink);
+    picker.rowSelected(3); // Arrows
+    picker.cellSelected(0, 1);
+    EXPECT_EQ(recentSpecialChars().back(), "⇒");
+    picker.rowSelected(11); // Recently Used, newest first
+    picker.cellSelected(0, 5);
+    EXPECT_EQ(sink.got, (std::vector<std::string>{"⇒", "115"}));
+    EXPECT_EQ(recentSpecialChars().back(), "⇒");
     EXPECT_EQ(recents.back(), "119");
     fd::UserDefaults::setStandardUserDefaults(nullptr);
 }
