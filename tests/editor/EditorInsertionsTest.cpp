@@ -187,7 +187,7 @@ TEST_F(EditorInsertionsTest, HostileTextStaysTextInEveryEditor)
         EXPECT_EQ(html.find("alert(1);"), std::string::npos) << html;
         EXPECT_NE(html.find("a&lt;b"), std::string::npos) << html;
         EXPECT_NE(html.find("C:\\users<br>line"), std::string::npos) << html;
-        EXPECT_NE(html.find("font-family:Arial alert1"), std::string::npos) << html;
+        EXPECT_NE(html.find("font-family:Arial, x alert1 script;"), std::string::npos) << html;
         EXPECT_NE(html.find("color: inherit;"), std::string::npos) << html;
 
         editor->insertions().specialCharsOptionSelected("a<b", false);
@@ -206,7 +206,7 @@ TEST_F(EditorInsertionsTest, LinksGetTheirSchemeTheSelectionAsTextAndRefuseScrip
     editor->insertions().setLinkFieldText("example.org/a?b=1&c='2'#top");
     editor->insertions().insertLinkInText();
     std::string html = runInNode(lastScript(p));
-    EXPECT_NE(html.find("<a href=\"http://example.org/a?b=1&amp;c=&#39;2&#39;#top\">Home</a>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<a href=\"http://example.org/a?b=1&amp;c=&apos;2&apos;#top\">Home</a>"), std::string::npos) << html;
     EXPECT_TRUE(documents.back()->hasUnsavedChanges());
 
     std::size_t before = p.scripts().size();
