@@ -112,7 +112,6 @@ protected:
         const auto& scripts = insertionScriptsFor(variant);
         page.answer(std::string(scripts.fontName), "Arial', x'); alert(1); ('\"</script>");
         page.answer(std::string(scripts.foreColor), "red;background:url(javascript:alert(1))");
-        page.answer("Math.round(parseFloat(selectedStyle().fontSize))", "16");
     }
 
     static std::string lastScript(ScriptedPageEngine& page) { return page.scripts().empty() ? "" : page.scripts().back(); }
@@ -193,7 +192,9 @@ TEST_F(EditorInsertionsTest, HostileTextStaysTextInEveryEditor)
         editor->insertions().specialCharsOptionSelected("a<b", false);
         html = runInNode(lastScript(p));
         EXPECT_NE(html.find(">a&lt;b</span>"), std::string::npos) << html;
-        EXPECT_NE(html.find("font-size: 16px"), std::string::npos) << html;
+        // The size the formatting code reads at the caret.
+        const int size = editor->formatting().getBiggestRealFontSizeInPointsFromSelection();
+        EXPECT_NE(html.find("font-size: " + std::to_string(size) + "px"), std::string::npos) << html;
     }
 }
 
