@@ -517,10 +517,6 @@ void EditorInsertions::buildLinkBar()
 {
     if (linkBar_ || !ui::isToolkitInitialized() || !editor_.webViewHost())
         return;
-    GtkWidget* host = editor_.webViewHost()->widget();
-    GtkWidget* page = host ? gtk_widget_get_first_child(host) : nullptr;
-    if (!page)
-        return;
     linkBar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_widget_add_css_class(linkBar_, "toolbar");
     gtk_widget_set_valign(linkBar_, GTK_ALIGN_START);
@@ -533,14 +529,22 @@ void EditorInsertions::buildLinkBar()
     g_signal_connect(linkEntry_, "activate", ui::detail::signalHandler(+[](GtkEntry*, EditorInsertions* self) { self->insertLinkInText(); }), this);
     g_signal_connect(unlinkButton_, "clicked", ui::detail::signalHandler(+[](GtkButton*, EditorInsertions* self) { self->unLinkText(); }), this);
     // Over the page, at its top, where the find bar goes.
-    GtkWidget* overlay = gtk_overlay_new();
-    g_object_ref(page);
-    gtk_widget_unparent(page);
-    gtk_overlay_set_child(GTK_OVERLAY(overlay), page);
-    g_object_unref(page);
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), linkBar_);
-    gtk_widget_set_parent(overlay, host);
-    gtk_widget_set_visible(linkBar_, FALSE);
+    class LinkBarView : public ui::UIView {
+    public:
+        explicit LinkBarView(GtkWidget* bar) { setContentWidget(bar); }
+    };
+    linkBarView_ = std::make_shared<LinkBarView>(linkBar_);
+    linkBarView_->setFrame({{0, 0}, {editor_.webViewHost()->bounds().size.width, 46}});
+    linkBarView_->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth);
+    linkBarView_->setHidden(true);
+    editor_.webViewHost()->addSubview(linkBarView_);
+}
+
+void EditorInsertions::setLinkBarShown(bool shown)
+{
+    linkBarVisible_ = shown;
+    if (linkBarView_)
+        linkBarView_->setHidden(!shown);
 }
 
 std::string EditorInsertions::linkFieldText() const
@@ -579,9 +583,7 @@ void EditorInsertions::showInsertLinkToolbar(const std::string& address)
     editor_.removeCustomKeyboard();
     editor_.hideFindOnPage();
     buildLinkBar();
-    linkBarVisible_ = true;
-    if (linkBar_)
-        gtk_widget_set_visible(linkBar_, TRUE);
+    setLinkBarShown(true);
     setLinkFieldText(address);
     unlinkEnabled_ = !address.empty();
     if (unlinkButton_)
@@ -594,9 +596,7 @@ void EditorInsertions::showInsertLinkToolbar(const std::string& address)
 void EditorInsertions::insertLinkInText()
 {
     std::string typed = linkFieldText();
-    linkBarVisible_ = false;
-    if (linkBar_)
-        gtk_widget_set_visible(linkBar_, FALSE);
+    setLinkBarShown(false);
     editor_.setFindOnPageVisible(false);
     editor_.hideFindOnPage();
     editor_.evaluateSynchronously(std::string(scripts_.linkSelectionRestore), WebEditorController::PageQueryTimeout);
@@ -627,9 +627,7 @@ void EditorInsertions::insertLinkInText()
 void EditorInsertions::unLinkText()
 {
     editor_.hideFindOnPage();
-    linkBarVisible_ = false;
-    if (linkBar_)
-        gtk_widget_set_visible(linkBar_, FALSE);
+    setLinkBarShown(false);
     editor_.setFindOnPageVisible(false);
     updateTopAlertBar("");
     if (scripts_.linkBarAsksThePage)

@@ -12,6 +12,7 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace quill::platform::ui {
 class UIBarButtonItem;
+class UIView;
 }
 
 namespace quill::editor {
@@ -146,6 +147,7 @@ private:
     void refreshWordCounterSoon();
     void showHUDError(const std::string& message);
     void buildLinkBar();
+    void setLinkBarShown(bool shown);
 
     WebEditorController& editor_;
     const InsertionScripts& scripts_;
@@ -158,6 +160,7 @@ private:
     bool topAlertBarHidden_ = true;
     std::string hud_;
     GtkWidget* linkBar_ = nullptr;
+    std::shared_ptr<platform::ui::UIView> linkBarView_;
     GtkWidget* linkEntry_ = nullptr;
     GtkWidget* unlinkButton_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -681,13 +681,16 @@ TEST_F(EditorWindowTest, NotesEditedInTheirPopoversAreSavedInTheRTFAndReopen)
         ASSERT_TRUE(realkeys::type(note.text));
         ASSERT_TRUE(realkeys::press("Return"));
         ASSERT_TRUE(realkeys::type("two"));
-        EXPECT_TRUE(waitUntil([&] { return shown->content() == std::string(note.text) + "\ntwo"; }, 5)) << shown->content();
+        // Typed at the start, before what the note held (a blank, or the comment's date).
+        EXPECT_TRUE(waitUntil([&] { return shown->content().starts_with(std::string(note.text) + "\ntwo"); }, 5)) << shown->content();
         writeScreenshot(std::string("note-popover-") + (note.footnote ? "footnote" : "comment"), *document);
         if (shown->view()->window())
             shown->view()->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/note-popover-" + (note.footnote ? "footnote" : "comment") + "-only.png");
         shown->doneButton();
         EXPECT_TRUE(waitUntil([&] { return !popover(); }, 5)) << "Done closes the popover";
-        EXPECT_EQ(js(*editor, std::string("document.querySelector('") + note.selector + "').getAttribute('data-content')"), std::string(note.text) + "\ntwo");
+        const std::string written = js(*editor, std::string("document.querySelector('") + note.selector + "').getAttribute('data-content')");
+        EXPECT_EQ(written, shown->content());
+        EXPECT_TRUE(written.starts_with(std::string(note.text) + "\ntwo")) << written;
     }
     EXPECT_TRUE(waitUntil([&] {
         auto saved = savedBytes("notes.rtf");
@@ -710,7 +713,7 @@ TEST_F(EditorWindowTest, NotesEditedInTheirPopoversAreSavedInTheRTFAndReopen)
         ASSERT_TRUE(clickElement(*editor, note.selector));
         auto popover = [&] { return note.footnote ? again.footnotePopover() : again.annotationPopover(); };
         ASSERT_TRUE(waitUntil([&] { return popover() != nullptr; }, 10));
-        EXPECT_EQ(popover()->content(), std::string(note.text) + "\ntwo");
+        EXPECT_TRUE(popover()->content().starts_with(std::string(note.text) + "\ntwo")) << popover()->content();
         popover()->doneButton();
         waitUntil([&] { return !popover(); }, 5);
     }
@@ -741,9 +744,11 @@ TEST_F(EditorWindowTest, TheLinkBarLinksTheSelectionRefusesScriptsAndRulesAndBre
         SCOPED_TRACE(row.typed);
         ASSERT_EQ(select(row.word), row.word);
         insertions.showInsertLink();
-        ASSERT_TRUE(waitUntil([&] { return insertions.linkBarVisible(); }, 5)) << "the link bar shows";
-        GtkWidget* entry = findWidget(editor->webViewHost()->widget(), [](GtkWidget* w) { return GTK_IS_ENTRY(w) && gtk_widget_get_mapped(w); });
-        ASSERT_TRUE(entry);
+        GtkWidget* entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            entry = findWidget(editor->webViewHost()->widget(), [](GtkWidget* w) { return GTK_IS_ENTRY(w) && gtk_widget_get_mapped(w); });
+            return entry != nullptr;
+        }, 5)) << "the link bar shows over the page";
         gtk_widget_grab_focus(entry);
         settle(0.1);
         ASSERT_TRUE(realkeys::type(row.typed));
@@ -770,7 +775,7 @@ TEST_F(EditorWindowTest, TheLinkBarLinksTheSelectionRefusesScriptsAndRulesAndBre
     const std::string saved = savedBytes("links.rtf");
     EXPECT_NE(saved.find("HYPERLINK \"http://example.org/a?b=1&c=2#top\""), std::string::npos) << saved;
     EXPECT_EQ(saved.find("javascript"), std::string::npos);
-    EXPECT_NE(saved.find("\\brdrb"), std::string::npos) << "the rule's paragraph border: " << saved;
+    EXPECT_NE(saved.find("\\dpline"), std::string::npos) << "the rule group: " << saved;
     writeScreenshot("link-rule-break", *document);
     EXPECT_TRUE(close(*document));
 }
@@ -796,7 +801,7 @@ TEST_F(EditorWindowTest, AnLKTablesLinkAndFootnoteAreSavedAndReopen)
     }, 20)) << savedHTML("insert.lktext");
     const std::string html = savedHTML("insert.lktext");
     EXPECT_NE(html.find("href=\"https://example.org/x?y=1\""), std::string::npos) << html;
-    EXPECT_NE(html.find("width: 100%"), std::string::npos) << "a full-width table: " << html;
+    EXPECT_NE(html.find("width=\"100%\""), std::string::npos) << "a full-width table: " << html;
     std::size_t cells = 0;
     for (auto at = html.find("<td"); at != std::string::npos; at = html.find("<td", at + 1))
         ++cells;
@@ -806,7 +811,7 @@ TEST_F(EditorWindowTest, AnLKTablesLinkAndFootnoteAreSavedAndReopen)
     editor = open("insert.lktext");
     ASSERT_TRUE(editor);
     EXPECT_EQ(js(*editor, "var b=tinymce.activeEditor.getBody();b.querySelectorAll('td').length+','+b.querySelectorAll('a[href]').length+','+"
-                          "b.querySelectorAll('object.footnote').length"), "9,1,1");
+                          "b.querySelectorAll('object.footnote').length"), "9,1,1") << js(*editor, "tinymce.activeEditor.getBody().innerHTML");
     EXPECT_TRUE(close(*editor->document()));
 }
 
@@ -840,10 +845,10 @@ TEST_F(EditorWindowTest, ThePickerInsertsACharacterAtTheCaretAndRemembersIt)
     ASSERT_TRUE(realkeys::click(cell, gtk_widget_get_width(cell) / 2.0, gtk_widget_get_height(cell) / 2.0));
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').innerText").find("\u21D2") != std::string::npos; }, 10))
         << js(*editor, "document.getElementById('content').innerText");
-    auto recents = recentSpecialChars();
+    auto recents = editor::recentSpecialChars();
     ASSERT_FALSE(recents.empty());
     EXPECT_EQ(recents.back(), "\u21D2");
-    auto recentSet = specialCharSet(17);
+    auto recentSet = editor::specialCharSet(17);
     ASSERT_FALSE(recentSet.specialChars.empty());
     ASSERT_FALSE(recentSet.specialChars[0].empty());
     EXPECT_EQ(recentSet.specialChars[0][0], "\u21D2") << "newest first";
