@@ -97,6 +97,7 @@ function initXEditor() {
   });
   content.addEventListener('input', function () { rteSend('rte://dirtyEvent'); });
   content.addEventListener('click', tapInContent);
+  watchFootnotes(content);
   content.addEventListener('scroll', function () {
     if (!isScrolling) {
       isScrolling = true;
@@ -217,6 +218,18 @@ function pasteHtmlAtCaret(html, selectPastedContent) {
   var fragment = doc.importNode(template.content, true);
   var first = fragment.firstChild, last = fragment.lastChild;
   if (!first) return true;
+  // Through the editing command when it can, so that undo takes the insertion out again.
+  if (!selectPastedContent) {
+    var holder = doc.createElement('div');
+    holder.appendChild(fragment);
+    if (doc.execCommand('insertHTML', false, holder.innerHTML)) {
+      var editor = editingEditor();
+      if (editor) editor.undoManager.add();
+      return true;
+    }
+    fragment = doc.createDocumentFragment();
+    while (holder.firstChild) fragment.appendChild(holder.firstChild);
+  }
   range.insertNode(fragment);
   var after = doc.createRange();
   if (selectPastedContent) {
@@ -383,6 +396,27 @@ function updateFootnoteIndex() {
   for (var i = 0; i < notes.length; i++) notes[i].textContent = '\uFEFF[' + (i + 1) + ']';
   return notes.length;
 }
+// Footnote numbers follow every change that adds or removes a footnote: typing, cut, paste,
+// drop, undo and redo alike.
+function hasFootnoteIn(nodes) {
+  for (var i = 0; i < nodes.length; i++) {
+    var n = nodes[i];
+    if (n.nodeType === 1 && (n.matches('object.footnote') || n.querySelector('object.footnote'))) return true;
+  }
+  return false;
+}
+function watchFootnotes(root) {
+  if (!root || root.footnoteWatch || !window.MutationObserver) return;
+  root.footnoteWatch = new MutationObserver(function (changes) {
+    for (var i = 0; i < changes.length; i++) {
+      if (hasFootnoteIn(changes[i].addedNodes) || hasFootnoteIn(changes[i].removedNodes)) {
+        updateFootnoteIndex();
+        return;
+      }
+    }
+  });
+  root.footnoteWatch.observe(root, {childList: true, subtree: true});
+}
 function hasFootnotes() { return footnotes().length ? 'YES' : 'NO'; }
 function insertFootnoteTable() {
   var notes = footnotes();
@@ -497,6 +531,7 @@ function installEditorEvents(editor, options) {
   editor.on('init', function () {
     countKeys(editor.getDoc());
     attachToEditor(editor);
+    watchFootnotes(editor.getBody());
     if (options.onInit) options.onInit(editor);
     rteSend('rte://DOMLoaded');
   });

@@ -151,6 +151,10 @@ std::optional<NotePoint> notePointOf(std::string_view url)
     NotePoint point;
     if (pieces.size() < 4 || pieces[1].empty() || !readNumber(pieces[2], point.x) || !readNumber(pieces[3], point.y))
         return std::nullopt;
+    // The id names an element in later page commands: only letters, digits and hyphens.
+    for (char c : pieces[1])
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '-')
+            return std::nullopt;
     point.identifier = std::string(pieces[1]);
     return point;
 }

@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/KUIProgressHUD.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/Signals.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/UIAlertController.h"
 #include "platform/ui/UIDevice.h"
@@ -101,6 +102,69 @@ void WebEditorController::loadView()
     webHost_ = view;
     setView(view);
     makePageViews();
+    installEditorActions();
+}
+
+// The editor's operations as actions of its view's "editor" group, for the menus and the keys.
+void WebEditorController::installEditorActions()
+{
+    if (!ui::isToolkitInitialized() || !view()->widget())
+        return;
+    struct Entry {
+        const char* name;
+        void (EditorInsertions::*operation)();
+    };
+    static constexpr Entry Entries[] = {
+        {"insert-footnote", &EditorInsertions::insertNewFootnote},
+        {"insert-comment", &EditorInsertions::insertNewAnnotation},
+        {"insert-footnote-table", &EditorInsertions::insertFootnoteTable},
+        {"insert-horizontal-line", &EditorInsertions::insertHorizontalLine},
+        {"insert-page-break", &EditorInsertions::insertPageBreak},
+        {"insert-link", &EditorInsertions::showInsertLink},
+        {"insert-link-in-text", &EditorInsertions::insertLinkInText},
+        {"unlink", &EditorInsertions::unLinkText},
+        {"insert-table", &EditorInsertions::insertTable},
+        {"insert-date", &EditorInsertions::insertDate},
+        {"insert-date-short", &EditorInsertions::insertDateShort},
+    };
+    GSimpleActionGroup* group = g_simple_action_group_new();
+    std::weak_ptr<ui::UIResponder> weak = weak_from_this();
+    for (const auto& entry : Entries) {
+        if (entry.operation == &EditorInsertions::insertTable && variant() == EditorVariant::Text)
+            continue;
+        GSimpleAction* action = g_simple_action_new(entry.name, nullptr);
+        auto* data = new std::pair<std::weak_ptr<ui::UIResponder>, const Entry*>(weak, &entry);
+        g_signal_connect_data(action, "activate", ui::detail::signalHandler(+[](GSimpleAction*, GVariant*, gpointer p) {
+                                  auto* data = static_cast<std::pair<std::weak_ptr<ui::UIResponder>, const Entry*>*>(p);
+                                  if (auto self = std::static_pointer_cast<WebEditorController>(data->first.lock()))
+                                      (self->insertions().*(data->second->operation))();
+                              }),
+                              data, +[](gpointer p, GClosure*) { delete static_cast<std::pair<std::weak_ptr<ui::UIResponder>, const Entry*>*>(p); },
+                              GConnectFlags(0));
+        g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(action));
+        g_object_unref(action);
+    }
+    // Text or a keyword, as the special-character picker sends it.
+    GSimpleAction* text = g_simple_action_new("insert-special", G_VARIANT_TYPE_STRING);
+    auto* holder = new std::weak_ptr<ui::UIResponder>(weak);
+    g_signal_connect_data(text, "activate", ui::detail::signalHandler(+[](GSimpleAction*, GVariant* value, gpointer p) {
+                              if (auto self = std::static_pointer_cast<WebEditorController>(static_cast<std::weak_ptr<ui::UIResponder>*>(p)->lock()))
+                                  self->insertions().specialCharsOptionSelected(g_variant_get_string(value, nullptr), false);
+                          }),
+                          holder, +[](gpointer p, GClosure*) { delete static_cast<std::weak_ptr<ui::UIResponder>*>(p); }, GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(text));
+    g_object_unref(text);
+    GSimpleAction* picker = g_simple_action_new("special-characters", nullptr);
+    auto* pickerHolder = new std::weak_ptr<ui::UIResponder>(weak);
+    g_signal_connect_data(picker, "activate", ui::detail::signalHandler(+[](GSimpleAction*, GVariant*, gpointer p) {
+                              if (auto self = std::static_pointer_cast<WebEditorController>(static_cast<std::weak_ptr<ui::UIResponder>*>(p)->lock()))
+                                  self->insertions().showSpecialCharsMenu(self->insertItemBarButtonItem());
+                          }),
+                          pickerHolder, +[](gpointer p, GClosure*) { delete static_cast<std::weak_ptr<ui::UIResponder>*>(p); }, GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(picker));
+    g_object_unref(picker);
+    gtk_widget_insert_action_group(view()->widget(), "editor", G_ACTION_GROUP(group));
+    g_object_unref(group);
 }
 
 // The web view that hosts the page: the one the editor was given, else a new one; its engine's
@@ -278,11 +342,17 @@ void WebEditorController::updatePageUpDownCounterTimer()
 
 std::vector<std::shared_ptr<ui::UIMenuElement>> WebEditorController::showInsertItemMenu(const void*)
 {
-    // The insertions come with the insertion code; until then the entries are shown disabled.
+    // The picture, scanner and header entries come with their code; until then they are shown disabled.
     std::vector<std::shared_ptr<ui::UIMenuElement>> entries;
+    std::weak_ptr<ui::UIResponder> weak = weak_from_this();
     for (const char* title : {"Insert Image", "Take Photo", "Scan Text", "Insert Markers/Symbols", "Header & Footer"}) {
-        auto action = ui::UIAction::actionWithTitle(NSLocalizedString(title, ""), "", title, nullptr);
-        action->setAttributes(ui::UIMenuElementAttributesDisabled);
+        bool markers = std::string_view(title) == "Insert Markers/Symbols";
+        auto action = ui::UIAction::actionWithTitle(NSLocalizedString(title, ""), "", title, markers ? ui::UIAction::Handler([weak](ui::UIAction&) {
+            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
+                self->insertions().showSpecialCharsMenu(self->insertItemBarButtonItem());
+        }) : nullptr);
+        if (!markers)
+            action->setAttributes(ui::UIMenuElementAttributesDisabled);
         entries.push_back(action);
     }
     return entries;

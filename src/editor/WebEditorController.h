@@ -2,6 +2,7 @@
 
 #include "editor/EditorDialect.h"
 #include "editor/EditorFormatting.h"
+#include "editor/EditorInsertions.h"
 #include "editor/WebEditor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -240,6 +241,16 @@ public:
     using TextStylePresenter = std::function<void(WebEditorController& editor, const std::shared_ptr<platform::ui::UIBarButtonItem>& sender)>;
     static void setTextStylePresenter(TextStylePresenter presenter);
     static const TextStylePresenter& textStylePresenter();
+    // --- Insertions: notes, rules, breaks, text, characters, links, tables, dates (EditorInsertions.h).
+    EditorInsertions& insertions() { return *insertions_; }
+    // The find bar goes (the find code fills this in).
+    virtual void hideFindOnPage() {}
+    void setFindOnPageVisible(bool visible) { shared().isFindOnPageVisible = visible; }
+    void wordCounterRefresh() { updateWordCounter(); }
+    void presentEditorAlert(const std::string& title, const std::string& message, const std::string& button)
+    {
+        presentAlert(title, message, button);
+    }
 
     // --- Pages (WebEditorPages.cpp): paper sizes, the virtual page height, the page counter,
     // its buttons, the jump dialog, the scroll callbacks and the palm-rejection handle.
@@ -407,8 +418,8 @@ protected:
     void updateWordCounter() override;
     void setTextDirection() override;
     void delayedTapInImage() override {}
-    void showAnnotationWithId(const std::string&, double, double) override {}
-    void showFootnoteWithId(const std::string&, double, double) override {}
+    void showAnnotationWithId(const std::string& elementId, double x, double y) override { insertions_->showAnnotationWithId(elementId, x, y); }
+    void showFootnoteWithId(const std::string& elementId, double x, double y) override { insertions_->showFootnoteWithId(elementId, x, y); }
     void insertDrawing() override {}
     void hideMenu() override;
     void showMenu() override;
@@ -484,6 +495,8 @@ private:
     void scheduleBannerHide(double delay);
     void applyRuler(bool markDirty);
     void showRulerBanner();
+    void installEditorActions();
+    std::unique_ptr<EditorInsertions> insertions_ = std::make_unique<EditorInsertions>(*this);
 };
 
 // The three editors: one core, three dialects.

@@ -1,6 +1,9 @@
 #include "AppTestSupport.h"
 #include "RealKeys.h"
 
+#include "editor/EditorInsertions.h"
+#include "editor/NotePopovers.h"
+#include "editor/SpecialChars.h"
 #include "editor/WebEditorController.h"
 #include "pickers/EditorPickers.h"
 #include "pickers/TextStylePicker.h"
@@ -15,6 +18,8 @@
 #include "rivlet/attachments/RVTextAttachment.h"
 #include "rivlet/text/RVAttributeNames.h"
 #include "rtf/KUIRTFReader.h"
+
+#include <webkit/webkit.h>
 
 #include <fstream>
 #include <sstream>
@@ -216,6 +221,26 @@ protected:
     }
 
     void counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes);
+
+    // A real click on the middle of the first element the page's `selector` finds (in the
+    // rich-text page or the LK component's frame).
+    bool clickElement(WebEditorController& editor, const std::string& selector)
+    {
+        const bool lk = editor.variant() != EditorVariant::Text;
+        std::string where = js(editor, std::string(lk ? "var d=tinymce.activeEditor.getDoc();var f=tinymce.activeEditor.iframeElement.getBoundingClientRect();"
+                                                       : "var d=document;var f={left:0,top:0};") +
+                                           "var e=d.querySelector('" + selector + "');e?(function(){e.scrollIntoView({block:'center'});"
+                                           "var r=e.getBoundingClientRect();return Math.round(f.left+r.left+r.width/2)+','+Math.round(f.top+r.top+r.height/2);})():''");
+        auto comma = where.find(',');
+        if (comma == std::string::npos)
+            return false;
+        auto& engine = dynamic_cast<platform::web::WebKitPageEngine&>(editor.webViewEditor()->realWebView());
+        double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget()));
+        return realkeys::click(engine.widget(), std::stod(where.substr(0, comma)) * zoom, std::stod(where.substr(comma + 1)) * zoom);
+    }
+
+    // The saved file's bytes.
+    std::string savedBytes(const std::string& fileName) const { return fd::readFile((documents / fileName).string(), nullptr).value_or(""); }
 
     void writeScreenshot(const std::string& name, kestrin::KUIDocument& document)
     {
@@ -828,6 +853,228 @@ TEST_F(EditorWindowTest, TheWindowsSizeAndTheModesChangeTheRealPage)
     EXPECT_TRUE(waitUntil([&] { return std::stod("0" + js(*editor, textHeight)) > before * 1.3; }, 5)) << before << " then " << js(*editor, textHeight);
     editor->documentViewZoomModified(100);
     EXPECT_TRUE(waitUntil([&] { return std::abs(std::stod("0" + js(*editor, textHeight)) - before) < 1; }, 5));
+    EXPECT_TRUE(close(*document));
+}
+
+// The first widget under `root` for which `match` holds.
+GtkWidget* findWidget(GtkWidget* root, const std::function<bool(GtkWidget*)>& match)
+{
+    if (!root)
+        return nullptr;
+    if (match(root))
+        return root;
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = findWidget(child, match))
+            return found;
+    return nullptr;
+}
+
+// A footnote and a comment inserted in an RTF document, each edited in its popover with real
+// keys (an apostrophe, a backslash and a line break): the saved RTF holds both groups with the
+// texts, and the reopened document's popovers show them.
+TEST_F(EditorWindowTest, NotesEditedInTheirPopoversAreSavedInTheRTFAndReopen)
+{
+    write("notes.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Some text.\\par}");
+    auto editor = open("notes.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    auto& insertions = editor->insertions();
+    insertions.insertNewFootnote();
+    typeAndSee(*editor, " Then");
+    insertions.insertNewAnnotation();
+    ASSERT_EQ(js(*editor, "document.querySelectorAll('object.footnote').length+','+document.querySelectorAll('object.annotation').length"), "1,1");
+
+    struct Note {
+        const char* selector;
+        bool footnote;
+        const char* text; // typed, with a Return between its lines
+    } notes[] = {{"object.footnote", true, "Foot's C:\\dir"}, {"object.annotation", false, "Com's \\x"}};
+    for (const auto& note : notes) {
+        SCOPED_TRACE(note.selector);
+        ASSERT_TRUE(clickElement(*editor, note.selector));
+        auto popover = [&] { return note.footnote ? insertions.footnotePopover() : insertions.annotationPopover(); };
+        ASSERT_TRUE(waitUntil([&] { return popover() && popover()->textViewWidget() && gtk_widget_get_mapped(popover()->textViewWidget()); }, 10))
+            << "a click on the marker opens its popover";
+        auto shown = popover();
+        gtk_widget_grab_focus(shown->textViewWidget());
+        settle(0.2);
+        ASSERT_TRUE(realkeys::type(note.text));
+        ASSERT_TRUE(realkeys::press("Return"));
+        ASSERT_TRUE(realkeys::type("two"));
+        // Typed at the start, before what the note held (a blank, or the comment's date).
+        EXPECT_TRUE(waitUntil([&] { return shown->content().starts_with(std::string(note.text) + "\ntwo"); }, 5)) << shown->content();
+        writeScreenshot(std::string("note-popover-") + (note.footnote ? "footnote" : "comment"), *document);
+        if (shown->view()->window())
+            shown->view()->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/note-popover-" + (note.footnote ? "footnote" : "comment") + "-only.png");
+        shown->doneButton();
+        EXPECT_TRUE(waitUntil([&] { return !popover(); }, 5)) << "Done closes the popover";
+        const std::string written = js(*editor, std::string("document.querySelector('") + note.selector + "').getAttribute('data-content')");
+        EXPECT_EQ(written, shown->content());
+        EXPECT_TRUE(written.starts_with(std::string(note.text) + "\ntwo")) << written;
+    }
+    EXPECT_TRUE(waitUntil([&] {
+        auto saved = savedBytes("notes.rtf");
+        return saved.find("{\\*\\footnote") != std::string::npos && saved.find("\\atnid") != std::string::npos && saved.find("Com") != std::string::npos;
+    }, 20)) << savedBytes("notes.rtf");
+    const std::string saved = savedBytes("notes.rtf");
+    EXPECT_NE(saved.find("\\annotation"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\\atnauthor"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("C:\\\\dir"), std::string::npos) << "the backslash written as RTF's \\\\: " << saved;
+    EXPECT_TRUE(close(*document));
+
+    // Reopened: each marker's popover shows the text as typed.
+    editor = open("notes.rtf");
+    ASSERT_TRUE(editor);
+    document = editor->document();
+    focusEnd(*editor);
+    for (const auto& note : notes) {
+        SCOPED_TRACE(note.selector);
+        auto& again = editor->insertions();
+        ASSERT_TRUE(clickElement(*editor, note.selector));
+        auto popover = [&] { return note.footnote ? again.footnotePopover() : again.annotationPopover(); };
+        ASSERT_TRUE(waitUntil([&] { return popover() != nullptr; }, 10));
+        EXPECT_TRUE(popover()->content().starts_with(std::string(note.text) + "\ntwo")) << popover()->content();
+        popover()->doneButton();
+        waitUntil([&] { return !popover(); }, 5);
+    }
+    EXPECT_TRUE(close(*document));
+}
+
+// "Home" selected, the link bar takes an address typed with real keys: the saved RTF links
+// "Home" to it; a script address makes no link and says why. A rule and a page break follow.
+TEST_F(EditorWindowTest, TheLinkBarLinksTheSelectionRefusesScriptsAndRulesAndBreaksAreSaved)
+{
+    write("links.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Go Home now and Away later.\\par}");
+    auto editor = open("links.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    auto& insertions = editor->insertions();
+    auto select = [&](const std::string& word) {
+        return js(*editor, "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);var n;"
+                           "while((n=w.nextNode())&&n.data.indexOf('" + word + "')<0);var r=document.createRange();var i=n.data.indexOf('" + word + "');"
+                           "r.setStart(n,i);r.setEnd(n,i+" + std::to_string(word.size()) + ");var s=window.getSelection();s.removeAllRanges();s.addRange(r);s.toString()");
+    };
+    struct Row {
+        const char* word;
+        const char* typed;
+        bool links;
+    } rows[] = {{"Home", "example.org/a?b=1&c=2#top", true}, {"Away", "javascript:alert(1)", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        ASSERT_EQ(select(row.word), row.word);
+        insertions.showInsertLink();
+        GtkWidget* entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            entry = findWidget(editor->webViewHost()->widget(), [](GtkWidget* w) { return GTK_IS_ENTRY(w) && gtk_widget_get_mapped(w); });
+            return entry != nullptr;
+        }, 5)) << "the link bar shows over the page";
+        gtk_widget_grab_focus(entry);
+        settle(0.1);
+        ASSERT_TRUE(realkeys::type(row.typed));
+        EXPECT_TRUE(waitUntil([&] { return insertions.linkFieldText() == row.typed; }, 5)) << insertions.linkFieldText();
+        writeScreenshot(std::string("link-bar-") + row.word, *document);
+        ASSERT_TRUE(realkeys::press("Return"));
+        EXPECT_TRUE(waitUntil([&] { return !insertions.linkBarVisible(); }, 5));
+        settle(0.2);
+        std::string href = js(*editor, "var a=document.querySelectorAll('#content a[href]');var t=[];for(var i=0;i<a.length;i++)t.push(a[i].textContent+'='+a[i].getAttribute('href'));t.join(' ')");
+        if (row.links)
+            EXPECT_NE(href.find("Home=http://example.org/a?b=1&c=2#top"), std::string::npos) << href;
+        else {
+            EXPECT_EQ(href.find("javascript"), std::string::npos) << href;
+            EXPECT_EQ(insertions.lastHUDMessage(), "Only web, mail and telephone addresses can be links.");
+        }
+    }
+    focusEnd(*editor);
+    insertions.insertHorizontalLine();
+    insertions.insertPageBreak();
+    EXPECT_TRUE(waitUntil([&] {
+        auto saved = savedBytes("links.rtf");
+        return saved.find("HYPERLINK") != std::string::npos && saved.find("\\page") != std::string::npos;
+    }, 20)) << savedBytes("links.rtf");
+    const std::string saved = savedBytes("links.rtf");
+    EXPECT_NE(saved.find("HYPERLINK \"http://example.org/a?b=1&c=2#top\""), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("javascript"), std::string::npos);
+    EXPECT_NE(saved.find("\\dpline"), std::string::npos) << "the rule group: " << saved;
+    writeScreenshot("link-rule-break", *document);
+    EXPECT_TRUE(close(*document));
+}
+
+// In the LK text page: a table, a link and a footnote are in the saved HTML and in the reopened page.
+TEST_F(EditorWindowTest, AnLKTablesLinkAndFootnoteAreSavedAndReopen)
+{
+    write("insert.lktext", fd::rawDeflate("<p>Start.</p>"));
+    auto editor = open("insert.lktext");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    auto& insertions = editor->insertions();
+    insertions.insertTable();
+    focusEnd(*editor);
+    insertions.setLinkFieldText("https://example.org/x?y=1");
+    insertions.insertLinkInText();
+    focusEnd(*editor);
+    insertions.insertNewFootnote();
+    EXPECT_TRUE(waitUntil([&] {
+        auto html = savedHTML("insert.lktext");
+        return html.find("<table") != std::string::npos && html.find("footnote") != std::string::npos && html.find("example.org") != std::string::npos;
+    }, 20)) << savedHTML("insert.lktext");
+    const std::string html = savedHTML("insert.lktext");
+    EXPECT_NE(html.find("href=\"https://example.org/x?y=1\""), std::string::npos) << html;
+    EXPECT_NE(html.find("width=\"100%\""), std::string::npos) << "a full-width table: " << html;
+    std::size_t cells = 0;
+    for (auto at = html.find("<td"); at != std::string::npos; at = html.find("<td", at + 1))
+        ++cells;
+    EXPECT_EQ(cells, 9u);
+    writeScreenshot("lk-insertions", *document);
+    EXPECT_TRUE(close(*document));
+    editor = open("insert.lktext");
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(js(*editor, "var b=tinymce.activeEditor.getBody();b.querySelectorAll('td').length+','+b.querySelectorAll('a[href]').length+','+"
+                          "b.querySelectorAll('object.footnote').length"), "9,1,1") << js(*editor, "tinymce.activeEditor.getBody().innerHTML");
+    EXPECT_TRUE(close(*editor->document()));
+}
+
+// The special-character picker over a real editor: a click on "⇒" in the arrows' grid puts it at
+// the caret, and the recently used list and its grid show it first.
+TEST_F(EditorWindowTest, ThePickerInsertsACharacterAtTheCaretAndRemembersIt)
+{
+    write("chars.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Arrow:\\par}");
+    auto editor = open("chars.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    auto& insertions = editor->insertions();
+    insertions.showSpecialCharsMenu();
+    auto picker = insertions.specialCharPicker();
+    ASSERT_TRUE(picker);
+    ASSERT_TRUE(waitUntil([&] { return picker->stackWidget() && gtk_widget_get_mapped(picker->stackWidget()); }, 10));
+    const auto& options = picker->options();
+    auto arrows = std::find_if(options.begin(), options.end(), [](const std::string& o) { return o.find("Arrows") != std::string::npos; });
+    ASSERT_NE(arrows, options.end());
+    picker->rowSelected(static_cast<std::size_t>(arrows - options.begin()));
+    GtkWidget* cell = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        cell = findWidget(picker->stackWidget(), [](GtkWidget* w) {
+            return GTK_IS_BUTTON(w) && gtk_widget_get_mapped(w) && gtk_button_get_label(GTK_BUTTON(w)) && std::string(gtk_button_get_label(GTK_BUTTON(w))) == "\u21D2";
+        });
+        return cell != nullptr;
+    }, 10));
+    settle(0.3);
+    picker->view()->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/special-characters-arrows.png");
+    ASSERT_TRUE(realkeys::click(cell, gtk_widget_get_width(cell) / 2.0, gtk_widget_get_height(cell) / 2.0));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').innerText").find("\u21D2") != std::string::npos; }, 10))
+        << js(*editor, "document.getElementById('content').innerText");
+    auto recents = editor::recentSpecialChars();
+    ASSERT_FALSE(recents.empty());
+    EXPECT_EQ(recents.back(), "\u21D2");
+    auto recentSet = editor::specialCharSet(17);
+    ASSERT_FALSE(recentSet.specialChars.empty());
+    ASSERT_FALSE(recentSet.specialChars[0].empty());
+    EXPECT_EQ(recentSet.specialChars[0][0], "\u21D2") << "newest first";
+    EXPECT_TRUE(waitUntil([&] { return fd::utf8(savedRTF("chars.rtf").string()).find("\u21D2") != std::string::npos; }, 20));
+    editor->dismissViewControllerAnimated(false, nullptr);
     EXPECT_TRUE(close(*document));
 }
 

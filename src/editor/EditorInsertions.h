@@ -1,0 +1,169 @@
+#pragma once
+
+#include "editor/EditorVariant.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+typedef struct _GtkWidget GtkWidget;
+
+namespace quill::platform::ui {
+class UIBarButtonItem;
+class UIView;
+}
+
+namespace quill::editor {
+
+class WebEditorController;
+class NoteViewController;
+class SpecialCharsPickerController;
+
+// The insertion commands of one editor's page (each as the page takes it; "%@" and "%d" are
+// filled by the one formatter, with every outside value escaped first).
+struct InsertionScripts {
+    std::string_view footnoteTable;     // the table's HTML
+    std::string_view horizontalLine;
+    std::string_view pageBreak;
+    std::string_view table;             // empty: the editor has no table command
+    std::string_view textAtCaret;       // font, size, colour, text
+    std::string_view specialTextAtCaret;
+    std::string_view linkPlain;         // font, size, colour, address, text
+    std::string_view linkWithScheme;    // the same, "http://" put before the address
+    std::string_view fontName;
+    std::string_view foreColor;
+    std::string_view unlink;
+    std::string_view linkSelectionRestore; // LK: the component's bookmark
+    bool linkBarAsksThePage;            // rich text: caret saved, link asked, bar 0.3 s later
+    bool restoresCaretAfterFootnote;
+    bool restoresCaretAfterAnnotation;
+    bool hidesAlertBarWithoutCounter;
+    bool linkTextIsAddress;
+};
+const InsertionScripts& insertionScriptsFor(EditorVariant variant);
+
+// What a typed link address becomes: the address for the page's href, or nothing when it may
+// not be a link. Web, mail and telephone addresses (any case) and "#fragment" stay as typed;
+// an address without a scheme (a bare host, also with a port) gets "http://" in front; every
+// other scheme ("javascript:", "data:", "file:") makes no link. Blanks and controls around it
+// go, and tabs and line breaks inside it, as a browser's address parser drops them.
+struct LinkAddress {
+    std::string address;   // as it goes into href, without the added scheme
+    bool addsScheme = false;
+};
+std::optional<LinkAddress> linkAddressFor(std::string_view typed);
+
+// The page's answers as they may enter markup: a font answer keeps only a family list
+// (letters, digits, blanks and "-,."), a colour only what the colour reader takes.
+std::string fontFamilyFromPage(std::string_view answer);
+std::string colourFromPage(std::string_view answer);
+
+// A text for a page command's single-quoted string whose content is HTML: entities first,
+// line breaks as <br>, then escaped for the script.
+std::string htmlTextForScript(std::string_view text);
+
+// Footnotes, comments, rules, page breaks, text, special characters, links, tables, dates and
+// the current location of the three rich-text editors, written once; each editor's commands
+// come from its insertion table. Main thread only; owned by its editor.
+class EditorInsertions {
+public:
+    explicit EditorInsertions(WebEditorController& editor);
+    ~EditorInsertions();
+
+    // --- Footnotes and comments.
+    void insertNewFootnote();
+    void insertNewAnnotation();
+    void insertFootnoteTable();
+    void showFootnoteWithId(const std::string& elementId, double x, double y);
+    void showAnnotationWithId(const std::string& elementId, double x, double y);
+    void dismissFootnote();
+    void dismissAnnotation();
+    bool isHTMLObjectPopoverVisible = false;
+    // The popover open now (nullptr: none).
+    const std::shared_ptr<NoteViewController>& footnotePopover() const { return footnotePopover_; }
+    const std::shared_ptr<NoteViewController>& annotationPopover() const { return annotationPopover_; }
+    // The name a new comment's author reads as ("NAME User").
+    static std::string bundleName();
+
+    // --- Text, special characters, rules, breaks, tables and dates.
+    void insertTextInDocument(const std::string& text);
+    void specialCharsOptionSelected(const std::string& value, bool isEmoji);
+    void showSpecialCharsMenu(const std::shared_ptr<platform::ui::UIBarButtonItem>& sender = nullptr);
+    void dismissPopoverAnimated(bool) {}
+    const std::shared_ptr<SpecialCharsPickerController>& specialCharPicker() const { return specialCharPicker_; }
+    void insertHorizontalLine();
+    void insertPageBreak();
+    void insertTable();
+    void insertDate();
+    void insertDateShort();
+    // The date and time now in the current locale (long or short date, short time).
+    static std::string formattedDate(bool shortDate, bool fullDate = false);
+
+    // --- Links.
+    void showInsertLink();
+    void showInsertLinkToolbar(const std::string& address);
+    void insertLinkInText();
+    void unLinkText();
+    void insertLink();
+    void updateIsLinkAlert();
+    void updateTopAlertBar(const std::string& text);
+    void hideIsLinkAlert();
+    // The link bar: shown, its address field and unlink button (the toolkit's, when shown).
+    bool linkBarVisible() const { return linkBarVisible_; }
+    std::string linkFieldText() const;
+    void setLinkFieldText(const std::string& text);
+    bool unlinkButtonEnabled() const { return unlinkEnabled_; }
+    const std::string& topAlertBarText() const { return topAlertBar_; }
+    bool topAlertBarHidden() const { return topAlertBarHidden_; }
+
+    // --- The current location (reverse geocoder callbacks).
+    struct Location {
+        double latitude = 0, longitude = 0;
+        std::string address, city, state, zipcode, subAdministrativeArea, country;
+    };
+    void gotUserLocation(const Location& location);
+    void gotUserPlacemarks(const Location& location);
+    void gotUserLocationError();
+    void gotUserPlacemarksError();
+    void locationServicesDisabled();
+    static std::string locationText(const Location& location, bool placemarks);
+
+    // The message last shown in the HUD (success or error), for what a person is told.
+    const std::string& lastHUDMessage() const { return hud_; }
+
+private:
+    struct CaretStyle {
+        int size = 12;
+        std::string font, colour;
+    };
+    CaretStyle caretStyle(bool withSizeOffsetOnly = false);
+    void runAtCaret(std::string_view command, const std::string& html, bool pixels);
+    std::string pageAnswer(const std::string& script);
+    std::optional<std::pair<double, double>> caretPosition();
+    void openNote(bool footnote, const std::string& elementId, double x, double y);
+    void closeNotePopover(bool footnote);
+    void refreshWordCounterSoon();
+    void showHUDError(const std::string& message);
+    void buildLinkBar();
+    void setLinkBarShown(bool shown);
+
+    WebEditorController& editor_;
+    const InsertionScripts& scripts_;
+    std::shared_ptr<NoteViewController> footnotePopover_, annotationPopover_;
+    std::shared_ptr<SpecialCharsPickerController> specialCharPicker_;
+    bool linkBarVisible_ = false;
+    bool unlinkEnabled_ = false;
+    std::string linkField_;
+    std::string topAlertBar_;
+    bool topAlertBarHidden_ = true;
+    std::string hud_;
+    GtkWidget* linkBar_ = nullptr;
+    std::shared_ptr<platform::ui::UIView> linkBarView_;
+    GtkWidget* linkEntry_ = nullptr;
+    GtkWidget* unlinkButton_ = nullptr;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+} // namespace quill::editor
