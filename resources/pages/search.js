@@ -165,7 +165,7 @@ var JSL = {
   },
 
   // Selects the current match and takes it out of the list, so that the caller's insertion
-  // replaces it; the match after it becomes the current one. Without a current match nothing
+  // replaces it; `next` or `nextReplace` then go to the match after it. Without a current match nothing
   // is selected and the answer is false: the caller inserts nothing.
   replace: function (text) {
     JSL.refresh();
@@ -176,8 +176,9 @@ var JSL = {
     var selection = win.getSelection();
     selection.removeAllRanges();
     selection.addRange(range.cloneRange());
+    // The position stays just before the replaced match: the next step lands on the match after it.
     JSL.hits.splice(JSL.current, 1);
-    if (JSL.current >= JSL.hits.length) JSL.current = JSL.hits.length ? 0 : -1;
+    JSL.current -= 1;
     if (!JSL.replacing) {
       JSL.replacing = true;
       if (win.CSS && win.CSS.highlights) win.CSS.highlights.delete('jsl-hit');
@@ -186,11 +187,11 @@ var JSL = {
     return true;
   },
 
-  // After a replacement: shows the current match again, or the next one after `direction`.
+  // After a replacement: shows the match after the replaced one (the first after the last).
   nextReplace: function (direction) {
     JSL.refresh();
     if (!JSL.hits.length) return false;
-    if (JSL.current < 0) JSL.current = 0;
+    JSL.current = JSL.current + 1 < JSL.hits.length ? JSL.current + 1 : 0;
     JSL.show();
     return true;
   },
@@ -201,12 +202,13 @@ var JSL = {
   refresh: function () {
     if (!JSL.stale) return;
     JSL.stale = false;
-    var range = JSL.hits[JSL.current];
-    if (!range || JSL.fold(range.toString()) === JSL.fold(JSL.keyword)) return;
+    if (!JSL.hits.length) return;
+    var range = JSL.hits[Math.min(Math.max(JSL.current + 1, 0), JSL.hits.length - 1)];
+    if (JSL.fold(range.toString()) === JSL.fold(JSL.keyword)) return;
     var at = JSL.current, replacing = JSL.replacing;
     JSL.setKW(JSL.keyword);
     JSL.replacing = replacing;
-    JSL.current = JSL.hits.length ? Math.min(Math.max(at, 0), JSL.hits.length - 1) : -1;
+    JSL.current = JSL.hits.length ? Math.min(Math.max(at, -1), JSL.hits.length - 1) : -1;
     JSL.show();
   },
 
