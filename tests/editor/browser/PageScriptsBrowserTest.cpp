@@ -83,7 +83,7 @@ TEST_F(PageScriptsBrowserTest, TheSearchCountsLimitsAndReplacesWithoutTouchingTh
         {"across inlines", "document.getElementById('paragraph').innerHTML = '<p>a bo<b>ld</b> word</p><p>bo</p><p>ld</p><p style=\"display:none\">bold</p>'; "
                            "JSL.setKW('BOLD') + '|' + CSS.highlights.get('jsl-hit').size", "1|1"},
         {"literal pattern text", "document.getElementById('paragraph').innerHTML = '<p>x.*+?^${}()|[]\\\\1 $& xx</p>'; "
-                                 "JSL.setKW('.*+?^${}()|[]\\\\1') + JSL.setKW('$&') + JSL.setKW('.')", "111"},
+                                 "'' + JSL.setKW('.*+?^${}()|[]\\\\1') + JSL.setKW('$&') + JSL.setKW('.')", "111"},
         {"apostrophes alike", "document.getElementById('paragraph').innerHTML = '<p>it\u2019s it\\'s it\u2018s</p>'; JSL.setKW(\"it's\")", "3"},
         {"positions after case folding", "document.getElementById('paragraph').innerHTML = '<p>\u0130\u0130 cat</p>'; JSL.setKW('cat'); "
                                          "var r = JSL.hits[0]; r.toString() + r.startOffset", "cat3"},
