@@ -34,6 +34,12 @@ constexpr EditorDialect TextDialect{
             .currentFontName = "",
             .contentHeight = "document.getElementById('content').style.height=%f",
             .unselect = "document.execCommand('unselect')",
+            .pageSearchDialog = "",
+            .noMatchBackground = "document.body.style.backgroundColor='white';",
+            .insertReplacement = "document.execCommand('insertHTML',false,'%@')",
+            .deleteMatch = "document.execCommand('delete',false,null)",
+            .deleteForwardKey = "var sel = window.getSelection();sel.modify('extend', 'forward', 'character'); document.execCommand('delete');  scrollToView();",
+            .moveToBeginOfDocument = "jumpCaretToTop();document.getElementById('content').scrollTop =0;",
         },
     .writesSmartQuotesOff = true,
     .hidesPhoneRows = true,
@@ -61,6 +67,10 @@ constexpr EditorDialect TextDialect{
     .removesResizableViewOnUndo = false,
     .refreshesItemsAfterUndo = false,
     .refreshesItemsAfterChange = false,
+    .counterAfterJumpToTop = false,
+    .counterAfterJumpToEnd = false,
+    .tabMarksDirty = true,
+    .restoresCaretAfterSpelling = true,
 };
 
 // The rich-text component's scripts, shared by the two LK pages.
@@ -86,6 +96,13 @@ constexpr EditorScripts LKScripts{
     .currentFontName = "tinymce.activeEditor.queryCommandValue('fontName').replace(/'/g,'')",
     .contentHeight = "",
     .unselect = "tinymce.activeEditor.execCommand('unselect')",
+    .pageSearchDialog = "tinymce.activeEditor.execCommand('SearchReplace');",
+    // The LK save writes the body's colour as the paper colour: a search leaves it alone.
+    .noMatchBackground = "",
+    .insertReplacement = "tinymce.activeEditor.execCommand('insertHTML',false,'%@')",
+    .deleteMatch = "tinymce.activeEditor.execCommand('Delete')",
+    .deleteForwardKey = "var sel = window.getSelection();sel.modify('extend', 'forward', 'character'); tinymce.activeEditor.execCommand('delete');  scrollToView();",
+    .moveToBeginOfDocument = "tinymce.activeEditor.getBody().firstChild.scrollIntoView();",
 };
 
 constexpr EditorDialect LKTextDialect{
@@ -128,6 +145,10 @@ constexpr EditorDialect LKTextDialect{
     .removesResizableViewOnUndo = true,
     .refreshesItemsAfterUndo = true,
     .refreshesItemsAfterChange = false,
+    .counterAfterJumpToTop = true,
+    .counterAfterJumpToEnd = true,
+    .tabMarksDirty = false,
+    .restoresCaretAfterSpelling = false,
 };
 
 constexpr EditorDialect LKOutlineDialect = [] {
@@ -141,6 +162,9 @@ constexpr EditorDialect LKOutlineDialect = [] {
     dialect.timerEvenForPreviews = true;
     dialect.releasesSynthesizer = false;
     dialect.refreshesItemsAfterChange = true;
+    dialect.scripts.moveToBeginOfDocument = TextDialect.scripts.moveToBeginOfDocument;
+    dialect.counterAfterJumpToTop = false;
+    dialect.counterAfterJumpToEnd = false;
     return dialect;
 }();
 

@@ -37,6 +37,16 @@ struct EditorScripts {
     std::string_view contentHeight;
     // A double tap on the page counter: the selection cleared.
     std::string_view unselect;
+    // Find: the page's own search dialog (LK pages; empty: the editor's find bar), the page
+    // colour when nothing is found (empty: left alone), and a replacement put in place of the
+    // selected match ("%@": the HTML-escaped text) or, for an empty replacement, the match removed.
+    std::string_view pageSearchDialog;
+    std::string_view noMatchBackground;
+    std::string_view insertReplacement;
+    std::string_view deleteMatch;
+    // Caret steps that differ between the pages.
+    std::string_view deleteForwardKey;
+    std::string_view moveToBeginOfDocument;
 };
 
 // The timer an editor runs while it is in the foreground.
@@ -97,6 +107,11 @@ struct EditorDialect {
     bool removesResizableViewOnUndo;   // the image frame dropped before an undo
     bool refreshesItemsAfterUndo;      // the Undo and Redo items follow the page after each
     bool refreshesItemsAfterChange;    // a refresh of the items 3 s after a change
+    // Caret and keys.
+    bool counterAfterJumpToTop;        // the page counter refreshed after the jump to the start
+    bool counterAfterJumpToEnd;        // the page counter refreshed after the jump to the end
+    bool tabMarksDirty;                // Tab shows the edit menu and marks the document itself
+    bool restoresCaretAfterSpelling;   // the spell pass gives the caret back at its end
 };
 
 const EditorDialect& dialectFor(EditorVariant variant);

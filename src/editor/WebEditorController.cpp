@@ -188,8 +188,15 @@ void WebEditorController::makeWebView()
         GtkWidget* page = engine->widget();
         if (dialect_.labelsWebView)
             gtk_accessible_update_property(GTK_ACCESSIBLE(page), GTK_ACCESSIBLE_PROPERTY_LABEL, NSLocalizedString("Editor", "").c_str(), -1);
-        host->showContent(page);
+        // The page, and under it the row where the find bar goes while find is open.
+        GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_widget_set_vexpand(page, TRUE);
+        gtk_box_append(GTK_BOX(column), page);
+        rowSlot_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+        gtk_box_append(GTK_BOX(column), rowSlot_);
+        host->showContent(column);
         countKeysGivenTo(page);
+        installKeyCommands(column, page);
     } else if (!view) {
         GtkWidget* label = gtk_label_new(nullptr);
         gtk_label_set_text(GTK_LABEL(label), (NSLocalizedString("The editing page cannot be shown: ", "") + error.message).c_str());
@@ -274,7 +281,7 @@ void WebEditorController::hideMenu()
 
 // The edit menu after a tab: a touch screen's habit; on the desktop the menu opens where the
 // person asks for it.
-void WebEditorController::showMenu() {}
+
 
 void WebEditorController::dismissProgressHUD() { platform::kestrin::KUIProgressHUD::dismiss(); }
 

@@ -216,8 +216,7 @@ public:
     virtual void hideStatistics() {}
     virtual void removeImageEditing() {}
     virtual void removeResizableView() {}
-    virtual void hideFindOnPageNotAnimated() {}
-    virtual void moveToBeginOfDocument() {}
+    virtual void moveToBeginOfDocument();
     virtual void keyboardWillShow() {}
     virtual void keyboardWillHide() {}
     virtual void keyboardDidHide() {}
@@ -243,8 +242,6 @@ public:
     static const TextStylePresenter& textStylePresenter();
     // --- Insertions: notes, rules, breaks, text, characters, links, tables, dates (EditorInsertions.h).
     EditorInsertions& insertions() { return *insertions_; }
-    // The find bar goes (the find code fills this in).
-    virtual void hideFindOnPage() {}
     void setFindOnPageVisible(bool visible) { shared().isFindOnPageVisible = visible; }
     void wordCounterRefresh() { updateWordCounter(); }
     void presentEditorAlert(const std::string& title, const std::string& message, const std::string& button)
@@ -372,6 +369,103 @@ public:
     bool existVoiceForLanguage = false;
     // The speech menu's items now (empty: hidden).
     std::vector<std::string> speakMenuItems;
+    // --- Find and replace. The rich-text editor's find bar sits where the key rows are while
+    // find is open; the LK editors open their page's own search dialog. The bar's state is kept
+    // here and shown by its widgets when the view exists.
+    struct FindBarState {
+        bool loaded = false;
+        std::string findText, replaceText;
+        std::string countText = "0/0";
+        bool controlEnabled = false;
+        bool replaceEnabled = false;
+        bool replaceAllEnabled = false;
+        bool spinning = false;
+        // False while Replace All runs: the bar takes no input.
+        bool acceptsInput = true;
+        // How often the bar was shaken (no match).
+        int shakes = 0;
+        // The last summary alert's message.
+        std::string lastAlert;
+    };
+    const FindBarState& findBar() const { return findBar_; }
+    bool isFindOnPageVisible() const { return shared().isFindOnPageVisible; }
+    std::int64_t nTotalResults1 = 0;
+    std::int64_t resultsIndex1 = 0;
+    std::int64_t nTotalReplacements = 0;
+    bool lowerKeyboardButtonPressed = false;
+    void showFindOnPage();
+    void showFindAndReplace();
+    void addFindOnPageBarToKeyboard();
+    void hideFindOnPage();
+    void hideFindOnPageNotAnimated() { hideFindOnPage(); }
+    void findOnPage(const std::string& text);
+    void doFindOnPageTask(const std::string& text);
+    void cleanResults() { findOnPage({}); }
+    // 0 previous, 1 the count, 2 next.
+    void nextprevResultsFindOnPage(int segment);
+    void replaceOnPage();
+    void replaceAll();
+    void doReplaceAllTask();
+    void shakeView();
+    // What the bar's fields report.
+    void findFieldDidBeginEditing();
+    void replaceFieldDidBeginEditing() { lowerKeyboardButtonPressed = false; }
+    void findFieldTextChanged(const std::string& text);
+    void setReplaceText(const std::string& text) { findBar_.replaceText = text; }
+    void fieldShouldReturn();
+    void findFieldShouldClear();
+    void fieldDidEndEditing();
+    void findKcommand() { showFindOnPage(); }
+
+    // --- Caret steps and selection commands (each one page script or browser editing command).
+    void cursorForward();
+    void cursorBack();
+    void cursorDown();
+    void cursorUp();
+    void cursorFwd();
+    void cursorBwd();
+    void cursorUpp() { cursorUp(); }
+    void cursorDownn() { cursorDown(); }
+    void cursorDown2() {}
+    void deleteForwardKey();
+    void jumpCaretToTop();
+    void magicCursorLeftTap() { cursorBwd(); }
+    void magicCursorRightTap() { cursorFwd(); }
+    void magicCursorUpTap() { cursorUp(); }
+    void magicCursorDownTap() { cursorDown(); }
+    void magicCursorLeft2Tap();
+    void magicCursorRight2Tap();
+    void magicCursorTap() {}
+    void magicCursor2Tap();
+    void selectWord();
+    void moveToEndOfDoc();
+    void selectLine();
+    void selectParagraph();
+    void selectSentence();
+    void selectToEndOfDoc();
+    void selectToStartOfDoc();
+    void insertTabKey() override;
+    void showMenuTask();
+    // A drag on the pad: its velocity (points per second) and, for the word drag, translation.
+    void pan(double vx, double vy);
+    void pan2(double translationX);
+    void panningDismissKeyboard();
+    void checkDocSpelling();
+    double lastPanX = 0, lastPanY = 0;
+    bool magicCursorButtonHighlighted = false;
+    // Where the edit menu was last shown (for the tests and the menu's placement).
+    std::optional<platform::ui::CGPoint> lastMenuPoint;
+    // The editing command sent last (none when the browser refused it).
+    std::vector<std::string> sentEditingCommands;
+
+    // --- Hardware keys: the four arrows drive the caret steps (left and right follow the
+    // writing direction); Ctrl+F finds, Ctrl+plus and Ctrl+minus change the size.
+    void upArrow() { magicCursorUpTap(); }
+    void downArrow() { magicCursorDownTap(); }
+    void leftArrow() { magicCursorLeftTap(); }
+    void rightArrow() { magicCursorRightTap(); }
+    void increaseFontSizeKcommand();
+    void decreaseFontSizeKcommand();
 
     // --- State (the Parts' names).
     bool isInForegroundState() const { return isInForeground; }
@@ -442,6 +536,14 @@ protected:
 
 private:
     void scheduleTimer();
+    void findOnPageLater(const std::string& text, double delay);
+    void syncFindBar();
+    void installKeyCommands(GtkWidget* area, GtkWidget* page);
+    void buildFindBar();
+    bool evaluateCaretStep(const std::string& script);
+    bool sendEditingCommand(const char* command);
+    std::string replacementScript(const std::string& text) const;
+    bool replaceCurrentMatch();
     void stopTimer();
     void storeReadingPosition(const std::optional<std::string>& answer);
     void addObservers();
@@ -497,6 +599,23 @@ private:
     void showRulerBanner();
     void installEditorActions();
     std::unique_ptr<EditorInsertions> insertions_ = std::make_unique<EditorInsertions>(*this);
+    FindBarState findBar_;
+    bool replacingAll_ = false;
+    std::uint64_t searchGeneration_ = 0;
+    GtkWidget* rowSlot_ = nullptr;
+    struct FindBarWidgets {
+        GtkWidget* bar = nullptr;
+        GtkWidget* find = nullptr;
+        GtkWidget* replace = nullptr;
+        GtkWidget* previous = nullptr;
+        GtkWidget* count = nullptr;
+        GtkWidget* next = nullptr;
+        GtkWidget* replaceButton = nullptr;
+        GtkWidget* replaceAllButton = nullptr;
+        GtkWidget* spinner = nullptr;
+        bool syncing = false;
+    };
+    std::unique_ptr<FindBarWidgets> findWidgets_;
 };
 
 // The three editors: one core, three dialects.

@@ -27,8 +27,8 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to)
 // The comment marker (U+FEFF, "[", U+1F4AC, "]") and U+FEFF become spaces.
 void removeMarkers(std::string& text)
 {
-    replaceAll(text, "\xEF\xBB\xBF[\xF0\x9F\x92\xAC]", " ");
-    replaceAll(text, "\xEF\xBB\xBF", " ");
+    editor::replaceAll(text, "\xEF\xBB\xBF[\xF0\x9F\x92\xAC]", " ");
+    editor::replaceAll(text, "\xEF\xBB\xBF", " ");
 }
 
 // The UTF-16 range of a UTF-8 text as UTF-8 bytes (clamped to the text).
@@ -94,12 +94,12 @@ void WebEditorController::speakSelectedText()
         synthesizer->stopSpeaking();
     std::string text = *selection;
     removeMarkers(text);
-    replaceAll(text, "\r", ".");
+    editor::replaceAll(text, "\r", ".");
     if (pages.selectionSplitsSentences)
-        replaceAll(text, ". ", "\n");
+        editor::replaceAll(text, ". ", "\n");
     else
-        replaceAll(text, "\n", ".");
-    replaceAll(text, "\"", " ");
+        editor::replaceAll(text, "\n", ".");
+    editor::replaceAll(text, "\"", " ");
     selectedSpeakText = text;
     readAloudText(text);
 }
@@ -120,10 +120,10 @@ void WebEditorController::readAloudFromCursorToEnd()
     evaluate(fd::format(pages.restoreScroll, offset));
     std::string cleaned = text.value_or("");
     removeMarkers(cleaned);
-    replaceAll(cleaned, "\r", ".");
+    editor::replaceAll(cleaned, "\r", ".");
     if (pages.cursorTextLineFeedsStop)
-        replaceAll(cleaned, "\n", ".");
-    replaceAll(cleaned, "\"", " ");
+        editor::replaceAll(cleaned, "\n", ".");
+    editor::replaceAll(cleaned, "\"", " ");
     selectedSpeakText = cleaned;
     readAloudText(cleaned);
 }

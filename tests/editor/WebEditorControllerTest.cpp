@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "platform/kestrin/KUIProgressHUD.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/web/ScriptedPageEngine.h"
@@ -485,6 +486,217 @@ TEST_F(WebEditorControllerTest, LinksOpenInTheBrowserOnlyWhenTheyAreWebAddresses
     EXPECT_FALSE(editor->isInAppWebBrowserVisible);
     editor->openInWebViewWithPath("https://example.org/a#b");
     EXPECT_TRUE(editor->isInAppWebBrowserVisible);
+}
+
+} // namespace
+} // namespace quill::editor
+
+namespace quill::editor {
+namespace {
+
+// ---- Find and replace, caret steps -------------------------------------------------------------
+
+namespace find_tests {
+namespace fd = quill::platform::foundation;
+
+// A page whose search finds `matches` and whose replacements work (`failAfter` of them).
+void scriptSearch(ScriptedPageEngine& page, int matches, int failAfter = 1 << 30)
+{
+    auto replaced = std::make_shared<int>(0);
+    page.addRule([matches, failAfter, replaced](const std::string& script) -> std::optional<platform::web::ScriptResult> {
+        if (script.rfind("JSL.setKW(", 0) == 0)
+            return platform::web::ScriptResult{std::to_string(matches), std::nullopt};
+        if (script.rfind("JSL.replace(", 0) == 0)
+            return platform::web::ScriptResult{*replaced < failAfter ? "true" : "false", std::nullopt};
+        if (script.find("execCommand('insertHTML'") != std::string::npos || script.find("'delete'") != std::string::npos ||
+            script.find("'Delete'") != std::string::npos) {
+            ++*replaced;
+            return platform::web::ScriptResult{"true", std::nullopt};
+        }
+        return std::nullopt;
+    });
+}
+
+} // namespace find_tests
+
+TEST_F(WebEditorControllerTest, FindCountsStepsAndReplacesAsTheBarShowsThem)
+{
+    auto editor = make(EditorVariant::Text);
+    openPage(*editor);
+    auto& page = pageOf(*editor);
+    find_tests::scriptSearch(page, 3);
+    editor->showFindOnPage();
+    clock->advance(0.1);
+    EXPECT_TRUE(editor->isFindOnPageVisible());
+    EXPECT_EQ(editor->findBar().countText, "0/0");
+
+    // Typing three letters searches once, 2 s after the last.
+    auto from = page.scripts().size();
+    editor->findFieldTextChanged("f");
+    clock->advance(1.0);
+    editor->findFieldTextChanged("fi");
+    clock->advance(1.0);
+    editor->findFieldTextChanged("fis");
+    clock->advance(1.9);
+    EXPECT_TRUE(sentSince(page, from).empty() || std::none_of(page.scripts().begin() + from, page.scripts().end(),
+                                                               [](auto& s) { return s.rfind("JSL.setKW", 0) == 0; }));
+    clock->advance(0.2);
+    auto sent = sentSince(page, from);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](auto& s) { return s.rfind("JSL.setKW", 0) == 0; }), 1);
+    EXPECT_TRUE(sentInOrder(sent, {"JSL.setKW('fis');"}));
+    EXPECT_EQ(editor->findBar().countText, "1/3");
+    EXPECT_TRUE(editor->findBar().replaceEnabled);
+
+    std::vector<std::string> shown;
+    for (int segment : {2, 2, 2, 0}) {
+        editor->nextprevResultsFindOnPage(segment);
+        shown.push_back(editor->findBar().countText);
+    }
+    EXPECT_EQ(shown, (std::vector<std::string>{"2/3", "3/3", "1/3", "3/3"}));
+
+    // Back to the first; three replacements, the last one ends with the summary.
+    editor->nextprevResultsFindOnPage(2);
+    editor->setReplaceText("a'b <i>&\"\\");
+    from = page.scripts().size();
+    editor->replaceOnPage();
+    EXPECT_EQ(editor->findBar().countText, "1/2 1R");
+    EXPECT_TRUE(sentInOrder(sentSince(page, from), {"JSL.replace('a\\'b <i>&\\\"\\\\');",
+                                                     "document.execCommand('insertHTML',false,'a\\'b &lt;i&gt;&amp;\\\"\\\\');true",
+                                                     "JSL.nextReplace(1);"}));
+    editor->replaceOnPage();
+    EXPECT_EQ(editor->findBar().countText, "1/1 2R");
+    editor->replaceOnPage();
+    EXPECT_EQ(editor->findBar().lastAlert, "3 items replaced.");
+    EXPECT_FALSE(editor->findBar().replaceEnabled);
+    clock->advance(0.1);
+    EXPECT_EQ(editor->findBar().countText, "0/0");
+
+    // Closing clears both fields and the page's highlights, and drops a pending search.
+    editor->findFieldTextChanged("cat");
+    from = page.scripts().size();
+    editor->hideFindOnPage();
+    clock->advance(3);
+    sent = sentSince(page, from);
+    EXPECT_TRUE(std::none_of(sent.begin(), sent.end(), [](auto& s) { return s.rfind("JSL.setKW", 0) == 0; }));
+    EXPECT_TRUE(sentInOrder(sent, {"if (typeof JSL === 'object') JSL.clear();"}));
+    EXPECT_TRUE(editor->findBar().findText.empty());
+    EXPECT_TRUE(editor->findBar().replaceText.empty());
+}
+
+TEST_F(WebEditorControllerTest, FindOutcomesByThePagesAnswer)
+{
+    struct Row {
+        EditorVariant variant;
+        std::optional<std::string> answer;
+        std::string count;
+        bool replaceEnabled;
+        int shakes;
+        bool paperWhite;
+    };
+    const Row rows[] = {
+        {EditorVariant::Text, "9999", "+999", true, 0, false},
+        {EditorVariant::Text, "0", "0/0", false, 1, true},
+        {EditorVariant::LKText, "0", "0/0", false, 1, false}, // the LK page's colour is its paper
+        {EditorVariant::Text, "-1", "0/0", false, 0, false},
+        {EditorVariant::Text, std::nullopt, "0/0", false, 0, false}, // no answer in time: cannot search
+    };
+    for (const auto& row : rows) {
+        auto editor = make(row.variant);
+        openPage(*editor);
+        auto& page = pageOf(*editor);
+        page.answer("JSL.setKW('it\\'s');", row.answer);
+        auto from = page.scripts().size();
+        editor->findFieldTextChanged("it's");
+        editor->fieldShouldReturn();
+        clock->advance(0.2);
+        SCOPED_TRACE(row.answer.value_or("none"));
+        EXPECT_EQ(editor->findBar().countText, row.count);
+        EXPECT_EQ(editor->findBar().replaceEnabled, row.replaceEnabled);
+        EXPECT_EQ(editor->findBar().shakes, row.shakes);
+        auto sent = sentSince(page, from);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), "document.body.style.backgroundColor='white';"), row.paperWhite ? 1 : 0);
+        // Stepping never enables replacing without a match.
+        editor->nextprevResultsFindOnPage(2);
+        if (row.count != "+999")
+            EXPECT_FALSE(editor->findBar().replaceEnabled);
+    }
+}
+
+TEST_F(WebEditorControllerTest, ReplaceAllReportsWhatItReplacedAndStopsAtAFailure)
+{
+    struct Row {
+        int matches, failAfter;
+        std::string alert;
+        bool hud;
+    };
+    for (const Row& row : {Row{120, 1 << 30, "120 items replaced.", true}, Row{40, 25, "25 items replaced.", false}}) {
+        auto editor = make(EditorVariant::LKText);
+        openPage(*editor);
+        find_tests::scriptSearch(pageOf(*editor), row.matches, row.failAfter);
+        editor->findFieldTextChanged("x");
+        clock->advance(2.1);
+        editor->replaceAll();
+        EXPECT_FALSE(editor->findBar().acceptsInput);
+        EXPECT_EQ(platform::kestrin::KUIProgressHUD::isVisible() && platform::kestrin::KUIProgressHUD::status() == "Replacing All...", row.hud);
+        clock->advance(0.1);
+        EXPECT_EQ(editor->findBar().lastAlert, row.alert);
+        EXPECT_TRUE(editor->findBar().acceptsInput);
+        EXPECT_FALSE(platform::kestrin::KUIProgressHUD::isVisible());
+        // An empty replacement removes the match (no markup is inserted).
+        auto sent = pageOf(*editor).scripts();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "tinymce.activeEditor.execCommand('Delete');true"), sent.end());
+    }
+}
+
+TEST_F(WebEditorControllerTest, CaretStepsFollowTheWritingDirectionAndThePadsDrags)
+{
+    auto editor = make(EditorVariant::Text);
+    openPage(*editor);
+    auto& page = pageOf(*editor);
+    const std::string forward = "var sel = window.getSelection();if(sel.isCollapsed) {sel.modify('move', 'forward', 'character');} else "
+                                "{sel.modify('extend', 'forward', 'character');} scrollToView();";
+    const std::string back = "var sel = window.getSelection();if(sel.isCollapsed) {sel.modify('move', 'backward', 'character');} else "
+                             "{sel.modify('extend', 'backward', 'character');}scrollToView();";
+    const std::string up = "var sel = window.getSelection();sel.modify('move', 'backward', 'line');scrollToView();";
+    const std::string down = "var sel = window.getSelection();sel.modify('move', 'forward', 'line');scrollToView();";
+    for (bool rtl : {false, true}) {
+        editor->formatting().isRTLLanguage = rtl;
+        auto from = page.scripts().size();
+        editor->leftArrow();
+        editor->rightArrow();
+        editor->upArrow();
+        editor->downArrow();
+        EXPECT_EQ(sentSince(page, from), (std::vector<std::string>{rtl ? forward : back, rtl ? back : forward, up, down}));
+    }
+    editor->formatting().isRTLLanguage = false;
+    struct Drag {
+        double vx, vy;
+        std::optional<std::string> step;
+    };
+    for (const auto& drag : {Drag{300, 0, forward}, Drag{-300, 0, back}, Drag{0, 300, down}, Drag{5, -300, up}, Drag{5, 300, std::nullopt},
+                             Drag{300, 1, std::nullopt}}) {
+        auto from = page.scripts().size();
+        editor->pan(drag.vx, drag.vy);
+        clock->advance(0.05);
+        auto sent = sentSince(page, from);
+        EXPECT_EQ(sent.empty() ? std::nullopt : std::optional<std::string>(sent.front()), drag.step) << drag.vx << "," << drag.vy;
+    }
+    // The menu after a selection: none with a caret; pushed in from the right edge.
+    page.answer("var sel = window.getSelection();if(sel.isCollapsed) {1} else {0}", "0");
+    editor->isOrientationLandscape = false;
+    for (auto [position, point] : {std::pair<std::string, std::optional<double>>{"{0, 40}", std::nullopt}, {"{800, -5}", 50.0}}) {
+        editor->lastMenuPoint.reset();
+        page.answer("getCaretEditorPosition()", position);
+        editor->selectToStartOfDoc();
+        clock->advance(1.3);
+        EXPECT_EQ(editor->lastMenuPoint ? std::optional<double>(editor->lastMenuPoint->x) : std::nullopt, point) << position;
+    }
+    EXPECT_EQ(editor->lastMenuPoint->y, 3);
+    editor->lastMenuPoint.reset();
+    editor->selectToEndOfDoc();
+    clock->advance(1.3);
+    EXPECT_FALSE(editor->lastMenuPoint);
+    EXPECT_EQ(page.editingCommands().back(), "MoveToEndOfDocumentAndModifySelection");
 }
 
 } // namespace

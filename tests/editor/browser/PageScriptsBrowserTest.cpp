@@ -79,6 +79,18 @@ TEST_F(PageScriptsBrowserTest, TheSearchCountsLimitsAndReplacesWithoutTouchingTh
                                    "document.getElementById('a').textContent", "One cat, two dog, red fish, blue fish."},
         {"cleared", "JSL.clear(); String(CSS.highlights.has('jsl-hit'))", "false"},
         {"limit", "document.getElementById('paragraph').textContent = 'ab '.repeat(10050); JSL.setKW('ab')", "9999"},
+        // Literal, across inline elements, never across paragraphs or into hidden text.
+        {"across inlines", "document.getElementById('paragraph').innerHTML = '<p>a bo<b>ld</b> word</p><p>bo</p><p>ld</p><p style=\"display:none\">bold</p>'; "
+                           "JSL.setKW('BOLD') + '|' + CSS.highlights.get('jsl-hit').size", "1|1"},
+        {"literal pattern text", "document.getElementById('paragraph').innerHTML = '<p>x.*+?^${}()|[]\\\\1 $& xx</p>'; "
+                                 "'' + JSL.setKW('.*+?^${}()|[]\\\\1') + JSL.setKW('$&') + JSL.setKW('.')", "111"},
+        {"apostrophes alike", "document.getElementById('paragraph').innerHTML = '<p>it\u2019s it\\'s it\u2018s</p>'; JSL.setKW(\"it's\")", "3"},
+        {"positions after case folding", "document.getElementById('paragraph').innerHTML = '<p>\u0130\u0130 cat</p>'; JSL.setKW('cat'); "
+                                         "var r = JSL.hits[0]; r.toString() + r.startOffset", "cat3"},
+        {"replace all keeps the spaces", "document.getElementById('paragraph').innerHTML = '<p>a cat and a cat and a cat end</p>'; var n = JSL.setKW('cat'); "
+                                         "for (var i = 0; i < n; i++) { JSL.replace('dog'); document.execCommand('insertHTML', false, 'dog'); JSL.next(1, true); } "
+                                         "JSL.replace('x') + '|' + document.getElementById('paragraph').innerHTML",
+         "false|<p>a dog and a dog and a dog end</p>"},
     });
 }
 
