@@ -1,6 +1,6 @@
 #include "editor/EditingPages.h"
 #include "editor/FontFaceList.h"
-#include "editor/PageHTMLSanitizer.h"
+#include "editor/html/HTMLSanitizer.h"
 #include "editor/PageTemplate.h"
 
 #include "CommandOutput.h"
@@ -304,10 +304,10 @@ TEST(PageHTMLSanitizerTest, MetaAndBaseLeaveThePageCopyOnly)
     } rows[] = {
         {"<p>a</p><meta http-equiv=\"refresh\" content=\"0;url=rte://x\"><p>b</p>", "<p>a</p><p>b</p>"},
         {"<BASE HREF='http://x/'><p>b</p>", "<p>b</p>"},
-        {"<p title='<meta x>'>keep</p>", "<p title='<meta x>'>keep</p>"},
+        {"<p title='<meta x>'>keep</p>", "<p title=\"&lt;meta x&gt;\">keep</p>"},
         {"<!-- <meta http-equiv=refresh> --><p>c</p>", "<!-- <meta http-equiv=refresh> --><p>c</p>"},
         {"<metal>text</metal><basement>", "<metal>text</metal><basement>"},
-        {"a < b and <meta", "a < b and "},
+        {"a < b and <meta", "a &lt; b and "},
         {"&lt;meta&gt;", "&lt;meta&gt;"},
     };
     for (const auto& row : rows)
