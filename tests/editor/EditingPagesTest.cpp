@@ -306,7 +306,7 @@ TEST(PageHTMLSanitizerTest, MetaAndBaseLeaveThePageCopyOnly)
         {"<BASE HREF='http://x/'><p>b</p>", "<p>b</p>"},
         {"<p title='<meta x>'>keep</p>", "<p title=\"&lt;meta x&gt;\">keep</p>"},
         {"<!-- <meta http-equiv=refresh> --><p>c</p>", "<!-- <meta http-equiv=refresh> --><p>c</p>"},
-        {"<metal>text</metal><basement>", "<metal>text</metal><basement>"},
+        {"<metal>text</metal><basement>", "<metal>text</metal><basement></basement>"},
         {"a < b and <meta", "a &lt; b and "},
         {"&lt;meta&gt;", "&lt;meta&gt;"},
     };
