@@ -288,28 +288,40 @@ void EditorPaste::read(const std::string& mimeType, std::function<void(PasteSour
 {
     auto alive = alive_;
     auto answered = std::make_shared<bool>(false);
-    auto answer = [this, alive, answered, then](PasteSource::Bytes bytes) {
+    auto answer = [this, alive, answered, then](PasteSource::Bytes bytes, bool late) {
         if (!*alive || *answered)
             return;
         *answered = true;
-        stopReading();
+        if (late)
+            stopReading();
+        else
+            forgetReading();
         then(std::move(bytes));
     };
-    cancelRead_ = source_->read(mimeType, MaximumBytes, answer);
-    if (*answered)
-        return; // answered at once
-    timeLimit_ = fd::Timer::scheduledTimer(readTimeLimit_, false, [answer](fd::Timer&) { answer(std::nullopt); });
+    cancelRead_ = source_->read(mimeType, MaximumBytes, [answer](PasteSource::Bytes bytes) { answer(std::move(bytes), false); });
+    if (*answered) {
+        cancelRead_ = nullptr; // answered at once
+        return;
+    }
+    timeLimit_ = fd::Timer::scheduledTimer(readTimeLimit_, false, [answer](fd::Timer&) { answer(std::nullopt, true); });
 }
 
+// The reading under way ends: cancelled, and its time limit with it.
 void EditorPaste::stopReading()
 {
+    auto cancel = std::move(cancelRead_);
+    forgetReading();
+    if (cancel)
+        cancel();
+}
+
+// The reading under way has answered.
+void EditorPaste::forgetReading()
+{
+    cancelRead_ = nullptr;
     if (timeLimit_) {
         timeLimit_->invalidate();
         timeLimit_.reset();
-    }
-    if (auto cancel = std::move(cancelRead_)) {
-        cancelRead_ = nullptr;
-        cancel();
     }
 }
 

@@ -105,6 +105,7 @@ private:
     std::string textType() const;
     void read(const std::string& mimeType, std::function<void(PasteSource::Bytes)> then);
     void stopReading();
+    void forgetReading();
 
     void takeHTML(PasteSource::Bytes bytes);
     void takeWholePageText(PasteSource::Bytes bytes, const std::string& html);
