@@ -2,7 +2,7 @@
 
 #include "CommandOutput.h"
 #include "HTMLInspection.h"
-#include "RecordingEditor.h"
+#include "PastingEditor.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -56,26 +56,6 @@ public:
             ++cancels;
         };
     }
-};
-
-// A recording editor that pastes: the operations paste asks for are recorded as well.
-class PastingEditor : public RecordingEditor, public PasteEditor {
-public:
-    using RecordingEditor::RecordingEditor;
-    EditorPaste pasting{*this, *this};
-
-    int getBiggestRealFontSizeInPointsFromSelection() override { return 18; }
-    void insertImage(const std::shared_ptr<const graphics::UIImage>& image, bool autoResize) override
-    {
-        record("insertImage " + std::to_string(int(image->size().width)) + "x" + std::to_string(int(image->size().height)) +
-               (autoResize ? " resized" : ""));
-    }
-    void updateContextualMenu() override { record("updateContextualMenu"); }
-    void documentIsDirty() override { RecordingEditor::documentIsDirty(); }
-    void updateWordCounter() override { RecordingEditor::updateWordCounter(); }
-    void updatePageUpDownControl() override { RecordingEditor::updatePageUpDownControl(); }
-    void dismissProgressHUD() override { RecordingEditor::dismissProgressHUD(); }
-    void paste() override { pasting.paste(); }
 };
 
 // A PNG file's signature and header chunk for a picture of the given size (no pixel data).
