@@ -98,7 +98,7 @@ TEST_F(PasteSanitizerTest, NothingUnsafeSurvivesAndTheTextStays)
         {"<a href=\"https://example.com/p?a=1&amp;b=2#frag\" target=\"_blank\" rel=\"opener\" data-mce-href=\"javascript:x\">w</a>",
          "w"},
         {"<table border=1><tr><td colspan=2 onmouseover=x>c</td></tr></table><ul><li>i</ul>", "ci"},
-        {"<video src=x onerror=y>fallback</video><audio><source src=x></audio><canvas>c</canvas><embed src=x>", ""},
+        {"<video src=x onerror=y>fallback</video><audio><source src=x></audio><canvas>c</canvas><embed src=x>after", "after"},
         {"<span style=\"font-family:Georgia\" data-latex=\"x^2\" class=\"nonedit_mathliveHTML\">m</span>", "m"},
     };
     for (const auto& row : rows)

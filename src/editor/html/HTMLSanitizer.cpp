@@ -190,6 +190,10 @@ public:
     void didStartElement(std::string_view name, RVHTMLAttributes::Map attributes) override
     {
         Treatment treatment = dropped_ > 0 ? Treatment::Drop : treatmentOf(name, policy_);
+        // An element without content in HTML that the parser does not know as such (embed,
+        // source, track) holds what follows it: that goes on.
+        if (treatment == Treatment::Drop && dropped_ == 0 && contains(VoidElements, name))
+            treatment = Treatment::Unwrap;
         std::string attributeText;
         if (treatment == Treatment::Keep) {
             attributeText = attributesOf(name, attributes);

@@ -5,9 +5,11 @@
 #include "platform/foundation/Compression.h"
 #include "platform/graphics/UIImage.h"
 #include "platform/ui/GuiTest.h"
+#include "platform/ui/UIPasteboard.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,7 +67,13 @@ protected:
         close(out);
         ASSERT_EQ(line, "ready");
         // The display tells this program that the clipboard changed hands.
-        settle(0.2);
+        auto& pasteboard = platform::ui::UIPasteboard::generalPasteboard();
+        ASSERT_TRUE(waitUntil([&] {
+            auto offered = pasteboard.mimeTypes();
+            return std::all_of(types.begin(), types.end(), [&](const auto& type) {
+                return std::find(offered.begin(), offered.end(), type.first) != offered.end();
+            });
+        }));
     }
 
     void releaseClipboard()
@@ -87,8 +95,9 @@ protected:
     }
 
     // The caret at the end of the text, the window focused, and Ctrl+V pressed as a person
-    // does; waits until the paste has ended.
-    void pressPaste(PastingEditor& editor, const std::string& place)
+    // does; waits until the paste has ended and the page's text (`text`, a script) holds
+    // `arrived`.
+    void pressPaste(PastingEditor& editor, const std::string& place, const std::string& text, const std::string& arrived)
     {
         GtkWindow* window = GTK_WINDOW(gtk_widget_get_root(engineOf(*editor.webViewEditor()).widget()));
         const std::string id = XInput::xWindowId(GTK_NATIVE(window));
@@ -101,6 +110,7 @@ protected:
         editor.calls.clear();
         ASSERT_TRUE(XInput::xdotool({"key", "ctrl+v"}));
         ASSERT_TRUE(waitUntil([&] { return editor.called("dismissProgressHUD"); }, 20)) << "the paste did not end";
+        ASSERT_TRUE(waitUntil([&] { return js(editor, text).find(arrived) != std::string::npos; }, 10)) << js(editor, text);
         settle(0.3);
     }
 
@@ -108,6 +118,7 @@ protected:
     int ownerInput_ = -1;
 };
 
+const std::string ContentText = "document.getElementById('content').innerText";
 const std::string AtTheEnd = "var c = document.getElementById('content'); c.focus(); var s = getSelection();"
                              " s.selectAllChildren(document.getElementById('paragraph')); s.collapseToEnd(); ''";
 
@@ -138,7 +149,7 @@ TEST_F(PasteBrowserTest, HostileHTMLRunsNothingAndLeavesNothingUnsafe)
           "<form action=\"rte://x\"><input autofocus onfocus=\"window.pwned=1\"></form>"
           "<div style=\"color: rgb(200, 0, 0)\" onmouseover=\"window.pwned=1\">red</div></p>"},
          {"text/plain", "Pasted bold text"}});
-    pressPaste(*editor, AtTheEnd);
+    pressPaste(*editor, AtTheEnd, ContentText, "red");
     settle(0.5);
     EXPECT_EQ(js(*editor, "String(window.pwned)"), "undefined");
     EXPECT_EQ(js(*editor, UnsafeInContent), "");
@@ -170,13 +181,12 @@ TEST_F(PasteBrowserTest, RTFAndPlainTextArriveExactly)
     auto editor = openPasting(EditorVariant::Text, "letter.rtf", "<div>Start.</div>");
     ASSERT_TRUE(editor);
     copyInAnotherProgram({{"text/rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}}\\f0 From {\\b another} word processor\\par}"}});
-    pressPaste(*editor, AtTheEnd);
-    EXPECT_NE(js(*editor, "document.getElementById('content').innerText").find("From another word processor"), std::string::npos);
+    pressPaste(*editor, AtTheEnd, ContentText, "From another word processor");
 
     const std::string plain = "He said \"yes\" and 'no' \\ back\\slash \\n\nsecond line\nthird \xF0\x9F\x98\x80 end";
     editor->pasting.setReadTimeLimit(1);
     copyInAnotherProgram({{"text/html", std::nullopt}, {"text/plain;charset=utf-8", plain}});
-    pressPaste(*editor, AtTheEnd);
+    pressPaste(*editor, AtTheEnd, ContentText, "end");
     const std::string text = js(*editor, "document.getElementById('content').innerText");
     EXPECT_NE(text.find("He said \"yes\" and 'no' \\ back\\slash \\n\nsecond line\nthird \xF0\x9F\x98\x80 end"), std::string::npos)
         << text;
@@ -197,13 +207,41 @@ TEST_F(PasteBrowserTest, ALargePictureGoesInScaledDown)
     }
     copyInAnotherProgram({{"image/png", std::string(*UIImage::imageWithPixels(2000, 1000, std::move(rgba))->dataForPNGRepresentation())},
                           {"text/plain", "not this"}});
-    pressPaste(*editor, AtTheEnd);
+    pressPaste(*editor, AtTheEnd, "String(document.querySelectorAll('#content img').length)", "1");
     EXPECT_TRUE(editor->called("insertImage 650x325"));
     ASSERT_TRUE(waitUntil([&] { return js(*editor, "(document.querySelector('#content img') || {}).complete === true ? 'y' : ''") == "y"; }));
     EXPECT_EQ(js(*editor, "var i = document.querySelector('#content img'); i.width + 'x' + i.height + ' ' + i.naturalWidth + 'x' + i.naturalHeight"),
               "650x325 650x325");
     EXPECT_EQ(js(*editor, "document.getElementById('content').innerText").find("not this"), std::string::npos);
     screenshot(*editor, "paste-picture");
+}
+
+// The rich-text component's pages paste through the editor too: the component's own paste
+// kept frames, objects, forms and the ids of the page's own elements.
+TEST_F(PasteBrowserTest, TheComponentPagesPasteThroughTheEditor)
+{
+    auto editor = openPasting(EditorVariant::LKText, "notes.lktext", "<p>Before.</p>");
+    ASSERT_TRUE(editor);
+    copyInAnotherProgram(
+        {{"text/html", "<p onclick=\"window.pwned=1\">Pasted <b>bold</b><iframe src=\"rte://dirtyEvent\"></iframe>"
+                       "<object data=\"x\">[1]</object><embed src=\"x\"><form action=\"rte://x\"><input value=\"v\"></form>"
+                       "<div id=\"bodyStyle\" data-mce-href=\"javascript:x\">styled</div><a href=\"javascript:x\">l</a></p>"}});
+    pressPaste(*editor, "tinymce.activeEditor.focus(); tinymce.activeEditor.selection.select(tinymce.activeEditor.getBody(), true);"
+                        " tinymce.activeEditor.selection.collapse(false); ''", "tinymce.activeEditor.getContent()", "styled");
+
+    EXPECT_EQ(editor->count("paste"), 1);
+    const std::string saved = js(*editor, "tinymce.activeEditor.getContent()");
+    EXPECT_NE(saved.find("Pasted <b>bold</b>"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("styled"), std::string::npos) << saved;
+    for (const std::string unsafe : {"iframe", "object", "embed", "form", "input", "id=", "data-mce", "javascript", "onclick"})
+        EXPECT_EQ(saved.find(unsafe), std::string::npos) << unsafe << " in " << saved;
+    EXPECT_EQ(js(*editor, "String(window.pwned)"), "undefined");
+    EXPECT_EQ(pageErrors(*editor), "");
+    // The selection's rectangle, as the platform reads it.
+    js(*editor, "tinymce.activeEditor.selection.select(tinymce.activeEditor.getBody().querySelector('b'))");
+    const auto rect = rectForSelectedText(*editor);
+    EXPECT_GT(rect.size.width, 10);
+    EXPECT_GT(rect.size.height, 5);
 }
 
 } // namespace
