@@ -3,7 +3,7 @@
 //   run no script, and valid UTF-8; the page copy writes no meta or base element;
 // - the HTML parser gives the events libxml2 gives for the whole text at once, though it skips
 //   end tags that close nothing and feeds the text in pieces (texts without comments and
-//   quoted values);
+//   quoted values), and the same events for the text given in pieces;
 // - the four conversions end, and their results have their form.
 #include "editor/html/HTMLSanitizer.h"
 #include "editor/html/HTMLTextConversions.h"
@@ -24,6 +24,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace quill;
 
@@ -242,6 +243,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (std::getenv("PASTE_HTML_FUZZER_SHOW"))
                 std::fprintf(stderr, "ours:   %s\ntheirs: %s\n", ours.text.c_str(), theirs.c_str());
             fail("events");
+        }
+    }
+
+    // The same text in three pieces reads as it does whole. (libxml2 reads a NUL byte, a byte
+    // that is not UTF-8, a comment, a declaration or a quoted value left open at the end
+    // differently where a piece ends inside it; texts with them are left out, as above.)
+    if (size > 2 && platform::foundation::isValidUtf8(text) && text.find_first_of(std::string_view("\0\"'", 3)) == std::string::npos &&
+        text.find("<!") == std::string::npos && text.find("<?") == std::string::npos) {
+        const auto events = [&](std::vector<std::string_view> pieces) {
+            Events recorded;
+            RVHTMLParser parser(std::move(pieces));
+            parser.setDelegate(&recorded);
+            parser.parse();
+            return recorded.text;
+        };
+        const std::string_view all(text);
+        const std::size_t first = data[0] % size;
+        const std::size_t second = first + (size - first) / 2;
+        const std::string whole = events({all});
+        const std::string pieces = events({all.substr(0, first), all.substr(first, second - first), all.substr(second)});
+        if (whole != pieces) {
+            if (std::getenv("PASTE_HTML_FUZZER_SHOW"))
+                std::fprintf(stderr, "whole:  %s\npieces: %s\n", whole.c_str(), pieces.c_str());
+            fail("pieces");
         }
     }
 

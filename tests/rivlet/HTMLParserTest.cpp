@@ -277,6 +277,8 @@ TEST(HTMLParser, RepeatedValuesReadAsWritten)
             EXPECT_EQ(read({std::string_view(html).substr(0, at), std::string_view(html).substr(at)}, true), expected)
                 << at << " " << html.substr(0, 300);
     }
+}
+
 // An end tag that closes nothing (no element of its name is open, or one that it may not close
 // lies inside the match) is skipped before the library reads it: the events stay what the
 // library gives, text on both sides stays apart, and "</" inside a tag, a comment or a script

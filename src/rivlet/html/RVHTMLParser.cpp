@@ -153,6 +153,17 @@ Cut nextCut(std::string_view html, std::size_t from)
     return {};
 }
 
+// Whether `text` is the beginning of `endTag` ("</" and a lower-case name), the name in any case.
+bool isEndTagStart(std::string_view text, std::string_view endTag)
+{
+    if (text.size() > endTag.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if ((i < 2 ? text[i] : static_cast<char>(text[i] | 0x20)) != endTag[i])
+            return false;
+    return true;
+}
+
 // Whether the library has read everything it was given but a final "</", and is about to read
 // an end tag there (not the text of a script, a comment or a tag that the "</" is inside).
 bool atEndTag(htmlParserCtxtPtr context)
@@ -656,12 +667,17 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
         resumeStartTagSearch(context, rescannedTag);
         htmlParseChunk(context, bytes.data(), static_cast<int>(bytes.size()), last ? 1 : 0);
     };
-    const auto push = [&](std::string_view bytes) {
+    // The input's last bytes go with the end of the text, as libxml2 reads a text pushed whole.
+    bool ended = false;
+    const auto push = [&](std::string_view bytes, bool last = false) {
+        ended = last;
         if (!keys_)
-            return parseChunk(bytes, false);
+            return parseChunk(bytes, last);
         filtered.clear();
         keys_->filter(bytes, filtered);
-        parseChunk(filtered, false);
+        if (last)
+            keys_->finish(filtered);
+        parseChunk(filtered, last);
     };
     const auto pushDirect = [&](std::string_view bytes) {
         if (keys_ && keys_->holdsTag())
@@ -669,9 +685,9 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
         parseChunk(bytes, false);
     };
     // Large pieces go in chunks, as a stream would arrive.
-    const auto pushChunked = [&](std::string_view bytes) {
+    const auto pushChunked = [&](std::string_view bytes, bool last = false) {
         for (std::size_t offset = 0; offset < bytes.size(); offset += ChunkSize)
-            push(bytes.substr(offset, ChunkSize));
+            push(bytes.substr(offset, ChunkSize), last && bytes.size() - offset <= ChunkSize);
     };
 
     if (readsBodyContent_)
@@ -685,7 +701,16 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
     // text differently when it arrives in pieces). What runs on past a piece's end goes as it
     // is; the library reads the pieces as one text.
     detail::RVHTMLOpenElements& open = *open_;
-    const auto scanPiece = [&](std::string_view text, bool lastPiece) {
+    // The end of a piece that holds the beginning of a tag ("<", "</di", "</st" in raw text),
+    // kept to go with the next piece's bytes up to their first ">": the scan sees such a tag
+    // whole, and the library gets an end tag's "</" and its name in one push.
+    std::string held;
+    constexpr std::size_t MaximumHeld = 128;
+    const auto inRawText = [&] {
+        const std::string_view raw = open.innermost();
+        return (raw == "script" || raw == "style") && context->instate == XML_PARSER_CONTENT;
+    };
+    const auto scanText = [&](std::string_view text, bool lastPiece) {
         std::size_t offset = 0;
         std::size_t from = 0;
         bool afterEndTagStart = false; // the last bytes pushed were a "</"
@@ -694,16 +719,24 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
             const std::string_view raw = open.innermost();
             const std::size_t nameEnd = endOfRawText(text, afterEndTagStart ? offset - 2 : offset, raw);
             afterEndTagStart = false;
-            if (nameEnd == std::string_view::npos)
-                return false; // the rest of the piece is the element's text
+            if (nameEnd == std::string_view::npos) {
+                // The rest of the piece is the element's text, but for a beginning of its end tag.
+                const std::string endTag = "</" + std::string(raw);
+                std::size_t keep = 0;
+                for (std::size_t k = std::min(text.size() - offset, endTag.size() - 1); !lastPiece && k > 0 && keep == 0; --k)
+                    keep = isEndTagStart(text.substr(text.size() - k), endTag) ? k : 0;
+                push(text.substr(offset, text.size() - keep - offset), lastPiece);
+                held.assign(text.substr(text.size() - keep));
+                offset = from = text.size();
+                return false;
+            }
             const std::size_t end = endOfEndTag(text, nameEnd - raw.size() - 2);
             push(text.substr(offset, end - offset));
             offset = from = end;
             return true;
         };
         for (;;) {
-            if (const std::string_view raw = open.innermost();
-                (raw == "script" || raw == "style") && context->instate == XML_PARSER_CONTENT) {
+            if (inRawText()) {
                 if (!pushRawText())
                     break;
                 continue;
@@ -714,6 +747,10 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
             pushChunked(text.substr(offset, cut.at - offset));
             offset = from = cut.at;
             afterEndTagStart = false;
+            if (!lastPiece && text.size() - cut.at <= MaximumHeld && text.find('>', cut.at) == std::string_view::npos) {
+                held.assign(text.substr(cut.at)); // the tag runs on into the next piece
+                return;
+            }
             if (!cut.raw.empty()) {
                 // A start tag (unless inside a comment or a tag): ">" by ">" until the library
                 // has read it; then the element's text.
@@ -737,7 +774,7 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
                                          : context->depth == 0 && open.endTagClosesNothing(name);
             else
                 skip = open.endTagClosesNothing(name);
-            // (An end tag that runs on into the next piece is read as it is.)
+            // (An end tag that runs on far into the next piece is read as it is.)
             const std::size_t close = text.find('>', cut.at + 2);
             if (!skip || (close == std::string_view::npos && !lastPiece))
                 continue;
@@ -747,7 +784,29 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
             afterEndTagStart = false;
             damaged_ = true;
         }
-        pushChunked(text.substr(offset));
+        if (const std::size_t tag = text.rfind('<'); !lastPiece && offset < text.size() && tag != std::string_view::npos &&
+                                                      tag >= offset && text.size() - tag <= MaximumHeld &&
+                                                      text.find('>', tag) == std::string_view::npos) {
+            pushChunked(text.substr(offset, tag - offset));
+            held.assign(text.substr(tag));
+            return;
+        }
+        if (!ended)
+            pushChunked(text.substr(offset), lastPiece);
+    };
+    const auto scanPiece = [&](std::string_view text, bool lastPiece) {
+        while (!held.empty() && !text.empty()) {
+            const std::size_t window = std::min(text.size(), 8 * MaximumHeld);
+            const std::size_t close = text.substr(0, window).find('>');
+            const std::size_t length = close == std::string_view::npos ? window : close + 1;
+            std::string joint = std::move(held);
+            held.clear();
+            joint.append(text.substr(0, length));
+            text.remove_prefix(length);
+            scanText(joint, lastPiece && text.empty());
+        }
+        if (!text.empty() || (lastPiece && held.empty()))
+            scanText(text, lastPiece);
     };
 
     // The scan reads bytes as ASCII; in UTF-16 and UTF-32 everything goes to the parser as is.
@@ -756,15 +815,10 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
         if (scan)
             scanPiece(input[i], i + 1 == input.size());
         else
-            pushChunked(input[i]);
+            pushChunked(input[i], i + 1 == input.size());
     }
-    if (keys_) {
-        filtered.clear();
-        keys_->finish(filtered);
-        parseChunk(filtered, true);
-    } else {
-        parseChunk({}, true);
-    }
+    if (!ended)
+        push(held, true);
 }
 
 } // namespace quill
