@@ -247,10 +247,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The same text in three pieces reads as it does whole. (libxml2 reads a NUL byte, a byte
-    // that is not UTF-8, a comment, a declaration or a quoted value left open at the end
-    // differently where a piece ends inside it; texts with them are left out, as above.)
+    // that is not UTF-8, a comment, a declaration, a quoted value left open at the end, or the
+    // text of a script or style after an end tag that does not end it, differently where a
+    // piece ends inside it; texts with them are left out, as above.)
     if (size > 2 && platform::foundation::isValidUtf8(text) && text.find_first_of(std::string_view("\0\"'", 3)) == std::string::npos &&
-        text.find("<!") == std::string::npos && text.find("<?") == std::string::npos) {
+        text.find("<!") == std::string::npos && text.find("<?") == std::string::npos && !hasStartTag(text, "script") &&
+        !hasStartTag(text, "style")) {
         const auto events = [&](std::vector<std::string_view> pieces) {
             Events recorded;
             RVHTMLParser parser(std::move(pieces));

@@ -153,17 +153,6 @@ Cut nextCut(std::string_view html, std::size_t from)
     return {};
 }
 
-// Whether `text` is the beginning of `endTag` ("</" and a lower-case name), the name in any case.
-bool isEndTagStart(std::string_view text, std::string_view endTag)
-{
-    if (text.size() > endTag.size())
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if ((i < 2 ? text[i] : static_cast<char>(text[i] | 0x20)) != endTag[i])
-            return false;
-    return true;
-}
-
 // Whether the library has read everything it was given but a final "</", and is about to read
 // an end tag there (not the text of a script, a comment or a tag that the "</" is inside).
 bool atEndTag(htmlParserCtxtPtr context)
@@ -706,6 +695,9 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
     // whole, and the library gets an end tag's "</" and its name in one push.
     std::string held;
     constexpr std::size_t MaximumHeld = 128;
+    // The text of a script or style that runs on past a piece's end is kept whole instead, to
+    // go in one push with its end tag.
+    bool heldRawText = false;
     const auto inRawText = [&] {
         const std::string_view raw = open.innermost();
         return (raw == "script" || raw == "style") && context->instate == XML_PARSER_CONTENT;
@@ -720,13 +712,14 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
             const std::size_t nameEnd = endOfRawText(text, afterEndTagStart ? offset - 2 : offset, raw);
             afterEndTagStart = false;
             if (nameEnd == std::string_view::npos) {
-                // The rest of the piece is the element's text, but for a beginning of its end tag.
-                const std::string endTag = "</" + std::string(raw);
-                std::size_t keep = 0;
-                for (std::size_t k = std::min(text.size() - offset, endTag.size() - 1); !lastPiece && k > 0 && keep == 0; --k)
-                    keep = isEndTagStart(text.substr(text.size() - k), endTag) ? k : 0;
-                push(text.substr(offset, text.size() - keep - offset), lastPiece);
-                held.assign(text.substr(text.size() - keep));
+                // The rest of the piece is the element's text: it goes with the text's end, or
+                // is kept until the piece that holds its end tag.
+                if (lastPiece) {
+                    push(text.substr(offset), true);
+                } else if (offset < text.size()) {
+                    held.assign(text.substr(offset));
+                    heldRawText = true;
+                }
                 offset = from = text.size();
                 return false;
             }
@@ -795,7 +788,26 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
             pushChunked(text.substr(offset), lastPiece);
     };
     const auto scanPiece = [&](std::string_view text, bool lastPiece) {
-        while (!held.empty() && !text.empty()) {
+        if (heldRawText && !text.empty()) {
+            // The raw text runs on through this piece up to its end tag's name: one that begins
+            // in what is kept, or else one in the piece.
+            const std::string endTag = "</" + std::string(open.innermost());
+            const std::size_t kept = std::min(held.size(), endTag.size() - 1);
+            const std::string seam = held.substr(held.size() - kept) + std::string(text.substr(0, endTag.size() - 1));
+            std::size_t length = endOfRawText(seam, 0, endTag.substr(2));
+            length = length != std::string_view::npos && length > kept ? length - kept : endOfRawText(text, 0, endTag.substr(2));
+            if (length == std::string_view::npos && !lastPiece) {
+                held.append(text);
+                return;
+            }
+            held.append(text.substr(0, std::min(length, text.size())));
+            text.remove_prefix(std::min(length, text.size()));
+            heldRawText = false;
+            const std::string joint = std::move(held);
+            held.clear();
+            scanText(joint, lastPiece && text.empty());
+        }
+        while (!held.empty() && !heldRawText && !text.empty()) {
             const std::size_t window = std::min(text.size(), 8 * MaximumHeld);
             const std::size_t close = text.substr(0, window).find('>');
             const std::size_t length = close == std::string_view::npos ? window : close + 1;
