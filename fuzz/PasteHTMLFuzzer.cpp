@@ -5,6 +5,7 @@
 //   end tags that close nothing and feeds the text in pieces (texts without comments and
 //   quoted values), and the same events for the text given in pieces;
 // - the four conversions end, and their results have their form.
+#include "../tests/editor/PasteAllowList.h"
 #include "editor/html/HTMLSanitizer.h"
 #include "editor/html/HTMLTextConversions.h"
 #include "platform/foundation/Unicode.h"
@@ -106,15 +107,6 @@ Events libxml2Events(std::string_view html)
     return events;
 }
 
-const std::set<std::string_view> PasteElements = {
-    "a",       "abbr", "acronym", "address", "article", "aside",  "b",       "bdi",   "bdo",        "big",  "blockquote", "br",
-    "caption", "center", "cite",  "code",    "col",     "colgroup", "dd",    "del",   "dfn",        "div",  "dl",         "dt",
-    "em",      "figcaption", "figure", "font", "footer", "h1",    "h2",      "h3",    "h4",         "h5",   "h6",         "header",
-    "hr",      "i",    "img",     "ins",     "kbd",     "li",     "main",    "mark",  "nav",        "ol",   "p",          "pre",
-    "q",       "rp",   "rt",      "ruby",    "s",       "samp",   "section", "small", "span",       "strike", "strong",   "sub",
-    "sup",     "table", "tbody",  "td",      "tfoot",   "th",     "thead",   "time",  "tr",         "tt",   "u",          "ul",
-    "var",     "wbr",
-};
 const std::set<std::string_view> PasteAttributes = {
     "align", "alt",  "bgcolor", "border", "cellpadding", "cellspacing", "class",   "clear",  "color", "colspan", "data-latex",
     "datetime", "dir", "face",  "headers", "height",     "lang",        "noshade", "nowrap", "reversed", "rowspan", "scope",
@@ -132,7 +124,7 @@ void checkPasteOutput(std::string_view html)
         if (i < html.size() && html[i] == '/')
             ++i;
         std::size_t nameEnd = html.find_first_of(" >", i);
-        if (nameEnd == std::string_view::npos || !PasteElements.count(html.substr(i, nameEnd - i)))
+        if (nameEnd == std::string_view::npos || !PasteAllowedElements.count(html.substr(i, nameEnd - i)))
             fail("element");
         const std::string_view element = html.substr(i, nameEnd - i);
         i = nameEnd;

@@ -9,7 +9,6 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIPasteboard.h"
-#include "rivlet/entities/NSStringHTML.h"
 #include "rivlet/html/RVHTMLWriter.h"
 #include "rtf/KUIRTFReader.h"
 
@@ -132,19 +131,7 @@ std::string htmlTextWithLineBreaks(std::string_view text)
 // addresses as links. (The text is not read for tags: its "<" and ">" are text.)
 std::string wholePageHTML(std::string_view text)
 {
-    const std::string encoded = stringByAddingHTMLEntities(withLineFeeds(text));
-    std::string html;
-    html.reserve(encoded.size() + encoded.size() / 8);
-    for (char c : encoded) {
-        if (c == '\n')
-            html += "<br>";
-        else if (c != '\t')
-            html += c;
-    }
-    const std::size_t first = html.find_first_not_of(' ');
-    if (first == std::string::npos)
-        return {};
-    return stringByLinkifyingURLs(std::string_view(html).substr(first, html.find_last_not_of(' ') + 1 - first));
+    return stringByLinkifyingURLs(flattenedText(withLineFeeds(text)));
 }
 
 std::string withoutCommentMarkers(std::string text)

@@ -1,6 +1,7 @@
 #include "editor/html/HTMLSanitizer.h"
 
 #include "HTMLInspection.h"
+#include "PasteAllowList.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +49,6 @@ TEST(HTMLSanitizerTest, PageCopyLosesMetaBaseAndBrokenComments)
     for (const auto& row : rows)
         EXPECT_EQ(sanitizedPageCopy(row.html), row.expected) << row.html;
 }
-
-const std::set<std::string> AllowedElements = {
-    "a",       "abbr", "acronym", "address", "article", "aside", "b",      "bdi",   "bdo",        "big",    "blockquote", "br",
-    "caption", "center", "cite",  "code",    "col",     "colgroup", "dd",  "del",   "dfn",        "div",    "dl",         "dt",
-    "em",      "figcaption", "figure", "font", "footer", "h1",   "h2",     "h3",    "h4",         "h5",     "h6",         "header",
-    "hr",      "i",    "img",     "ins",     "kbd",     "li",    "main",   "mark",  "nav",        "ol",     "p",          "pre",
-    "q",       "rp",   "rt",      "ruby",    "s",       "samp",  "section", "small", "span",      "strike", "strong",     "sub",
-    "sup",     "table", "tbody",  "td",      "tfoot",   "th",    "thead",  "time",  "tr",         "tt",     "u",          "ul",
-    "var",     "wbr",
-};
 
 bool isScriptAddress(std::string value)
 {
@@ -109,7 +100,7 @@ TEST_F(PasteSanitizerTest, NothingUnsafeSurvivesAndTheTextStays)
         const json& report = reports[paths[i]];
         SCOPED_TRACE(rows[i].html);
         for (const auto& element : report["elements"])
-            EXPECT_TRUE(AllowedElements.count(element.get<std::string>())) << element;
+            EXPECT_TRUE(PasteAllowedElements.count(element.get<std::string>())) << element;
         for (const auto& attribute : report["attributes"]) {
             const std::string element = attribute[0], name = attribute[1], value = attribute[2];
             EXPECT_FALSE(name.starts_with("on")) << name;

@@ -87,7 +87,12 @@ std::string flattenHTML(std::string_view html)
         at = close + 1;
     }
 
-    std::string encoded = stringByAddingHTMLEntities(text);
+    return flattenedText(text);
+}
+
+std::string flattenedText(std::string_view text)
+{
+    const std::string encoded = stringByAddingHTMLEntities(text);
     std::string out;
     out.reserve(encoded.size() + encoded.size() / 8);
     for (char c : encoded) {

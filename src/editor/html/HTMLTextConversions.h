@@ -13,6 +13,9 @@ namespace quill::editor {
 // with no ">" after it stays text); the characters are encoded as HTML entities; line feeds
 // and carriage returns become "<br>", tabs go, and spaces are trimmed at both ends.
 std::string flattenHTML(std::string_view html);
+// The last steps of that for text: entities, "<br>" for each line feed and carriage return, no
+// tabs, spaces trimmed.
+std::string flattenedText(std::string_view text);
 
 // Every web address ("http://" or "https://", a host with a dot, then the address's
 // characters, "&amp;" among them) as a link of class "linkified" to itself, unless it directly
