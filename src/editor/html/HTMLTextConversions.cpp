@@ -4,7 +4,6 @@
 #include "platform/foundation/Unicode.h"
 #include "rivlet/entities/NSStringHTML.h"
 
-#include <cstdio>
 #include <memory>
 
 namespace quill::editor {
@@ -121,14 +120,21 @@ std::string stringByLinkifyingURLs(std::string_view text)
 std::string stringByEncodingHTMLEntities(std::string_view text)
 {
     std::string out;
-    out.reserve(text.size() * 6);
-    char reference[16];
+    out.reserve(text.size() * 7);
     std::size_t at = 0;
     while (at < text.size()) {
         std::size_t next;
         const char32_t c = codePointAt(text, at, next);
-        const int length = std::snprintf(reference, sizeof reference, "&#x%x;", static_cast<unsigned>(c));
-        out.append(reference, static_cast<std::size_t>(length));
+        // "&#x", the hexadecimal digits in lower case without leading zeros, ";".
+        char reference[12] = {'&', '#', 'x'};
+        std::size_t length = 3;
+        int shift = 20;
+        while (shift > 0 && (c >> shift) == 0)
+            shift -= 4;
+        for (; shift >= 0; shift -= 4)
+            reference[length++] = "0123456789abcdef"[(c >> shift) & 0xF];
+        reference[length++] = ';';
+        out.append(reference, length);
         at = next;
     }
     return out;

@@ -690,9 +690,9 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
     // text differently when it arrives in pieces). What runs on past a piece's end goes as it
     // is; the library reads the pieces as one text.
     detail::RVHTMLOpenElements& open = *open_;
-    // The end of a piece that holds the beginning of a tag ("<", "</di", "</st" in raw text),
-    // kept to go with the next piece's bytes up to their first ">": the scan sees such a tag
-    // whole, and the library gets an end tag's "</" and its name in one push.
+    // The end of a piece that holds the beginning of a tag ("<", "</di"), kept to go with the
+    // next piece's bytes through the tag's end: the scan sees such a tag whole, and the library
+    // gets an end tag's "</" and its name in one push.
     std::string held;
     constexpr std::size_t MaximumHeld = 128;
     // The text of a script or style that runs on past a piece's end is kept whole instead, to
@@ -703,6 +703,8 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
         return (raw == "script" || raw == "style") && context->instate == XML_PARSER_CONTENT;
     };
     const auto scanText = [&](std::string_view text, bool lastPiece) {
+        if (ended)
+            return;
         std::size_t offset = 0;
         std::size_t from = 0;
         bool afterEndTagStart = false; // the last bytes pushed were a "</"
@@ -788,29 +790,30 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
             pushChunked(text.substr(offset), lastPiece);
     };
     const auto scanPiece = [&](std::string_view text, bool lastPiece) {
-        if (heldRawText && !text.empty()) {
-            // The raw text runs on through this piece up to its end tag's name: one that begins
-            // in what is kept, or else one in the piece.
-            const std::string endTag = "</" + std::string(open.innermost());
-            const std::size_t kept = std::min(held.size(), endTag.size() - 1);
-            const std::string seam = held.substr(held.size() - kept) + std::string(text.substr(0, endTag.size() - 1));
-            std::size_t length = endOfRawText(seam, 0, endTag.substr(2));
-            length = length != std::string_view::npos && length > kept ? length - kept : endOfRawText(text, 0, endTag.substr(2));
-            if (length == std::string_view::npos && !lastPiece) {
-                held.append(text);
-                return;
+        while (!held.empty() && !text.empty()) {
+            std::size_t length;
+            if (heldRawText) {
+                // The raw text runs on through this piece up to its end tag's name: one that
+                // begins in what is kept, or else one in the piece.
+                const std::string endTag = "</" + std::string(open.innermost());
+                const std::size_t kept = std::min(held.size(), endTag.size() - 1);
+                const std::string seam = held.substr(held.size() - kept) + std::string(text.substr(0, endTag.size() - 1));
+                length = endOfRawText(seam, 0, endTag.substr(2));
+                length = length != std::string_view::npos && length > kept ? length - kept : endOfRawText(text, 0, endTag.substr(2));
+                if (length == std::string_view::npos && !lastPiece) {
+                    held.append(text);
+                    return;
+                }
+                length = std::min(length, text.size());
+                heldRawText = false;
+            } else {
+                // Up to the markup after the tag's end, so that the next push begins with
+                // markup (libxml2 reads text cut after an ill-formed end tag differently).
+                const std::string_view window = text.substr(0, 8 * MaximumHeld);
+                const std::size_t close = window.find('>');
+                const std::size_t next = close == std::string_view::npos ? close : window.find('<', close);
+                length = next != std::string_view::npos ? next : window.size();
             }
-            held.append(text.substr(0, std::min(length, text.size())));
-            text.remove_prefix(std::min(length, text.size()));
-            heldRawText = false;
-            const std::string joint = std::move(held);
-            held.clear();
-            scanText(joint, lastPiece && text.empty());
-        }
-        while (!held.empty() && !heldRawText && !text.empty()) {
-            const std::size_t window = std::min(text.size(), 8 * MaximumHeld);
-            const std::size_t close = text.substr(0, window).find('>');
-            const std::size_t length = close == std::string_view::npos ? window : close + 1;
             std::string joint = std::move(held);
             held.clear();
             joint.append(text.substr(0, length));
