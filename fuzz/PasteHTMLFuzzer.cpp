@@ -9,6 +9,7 @@
 #include "editor/html/HTMLSanitizer.h"
 #include "editor/html/HTMLTextConversions.h"
 #include "platform/foundation/Unicode.h"
+#include "rivlet/entities/NSStringHTML.h"
 #include "rivlet/html/RVHTMLAttributeLimit.h"
 #include "rivlet/html/RVHTMLParser.h"
 #include "rivlet/text/RVLinkAddress.h"
@@ -134,7 +135,8 @@ void checkPasteOutput(std::string_view html)
             if (close == std::string_view::npos)
                 fail("attribute");
             const std::string_view name = html.substr(i + 1, equals - i - 1);
-            const std::string_view value = html.substr(equals + 2, close - equals - 2);
+            // (The value as the page reads it: its references decoded.)
+            const std::string value = stringByReplacingHTMLEntities(html.substr(equals + 2, close - equals - 2));
             if (!PasteAttributes.count(name) || (name == "href" && element != "a") || (name == "src" && element != "img"))
                 fail("attribute name");
             if ((name == "href" || name == "src") && !isAllowedLinkAddress(value))

@@ -786,6 +786,13 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
             held.assign(text.substr(tag));
             return;
         }
+        // A carriage return at a piece's end waits for what follows it too (libxml2 reads one
+        // that ends a push as the end of its text).
+        if (!lastPiece && offset < text.size() && text.back() == '\r') {
+            pushChunked(text.substr(offset, text.size() - 1 - offset));
+            held.assign("\r");
+            return;
+        }
         if (!ended)
             pushChunked(text.substr(offset), lastPiece);
     };
