@@ -249,6 +249,13 @@ function getSelectionHtml() {
   for (var i = 0; i < selection.rangeCount; i++) holder.appendChild(selection.getRangeAt(i).cloneContents());
   return holder.innerHTML;
 }
+// The selection's rectangle, as the platform writes one: "{{x, y}, {width, height}}".
+function getSelectionCoords() {
+  var selection = editingSelection();
+  var rect = selection.rangeCount ? selection.getRangeAt(0).getBoundingClientRect() : null;
+  if (!rect) return '{{0, 0}, {0, 0}}';
+  return '{{' + rect.left + ', ' + rect.top + '}, {' + rect.width + ', ' + rect.height + '}}';
+}
 function isALink() {
   var element = selectedElement();
   var link = element && element.closest ? element.closest('a[href]') : null;
@@ -539,6 +546,12 @@ function installEditorEvents(editor, options) {
     editor.setDirty(true);
     rteSend('rte://dirtyEvent');
   });
+  // The editor pastes, as the content-editable page does: the component's own paste would keep
+  // what the editor's sanitiser removes (frames, objects, forms, the page's element ids).
+  editor.on('paste', function (event) {
+    event.preventDefault();
+    rteSend('rte://pasteEvent');
+  }, true);
   editor.on('ScrollContent', function () {
     clearTimeout(scrollTimer);
     scrollTimer = setTimeout(function () { rteSend('rte://scrollEvent'); }, 100);

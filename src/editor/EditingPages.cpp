@@ -1,7 +1,7 @@
 #include "editor/EditingPages.h"
 
 #include "document/HeaderFooterControl.h"
-#include "editor/PageHTMLSanitizer.h"
+#include "editor/html/HTMLSanitizer.h"
 #include "editor/PageTemplate.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/UUID.h"

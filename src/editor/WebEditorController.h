@@ -3,6 +3,7 @@
 #include "editor/EditorDialect.h"
 #include "editor/EditorFormatting.h"
 #include "editor/EditorInsertions.h"
+#include "editor/EditorPaste.h"
 #include "editor/WebEditor.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -69,7 +70,7 @@ struct MarginRulerValues {
 // and the document's pictures removed only after that save. Page waits have a time limit, and
 // no timer or delayed step keeps a closed editor alive. Main thread only; create with
 // std::make_shared.
-class WebEditorController : public WebEditor, public platform::kestrin::KUIWebViewControllerDelegate {
+class WebEditorController : public WebEditor, public platform::kestrin::KUIWebViewControllerDelegate, public PasteEditor {
 public:
     explicit WebEditorController(EditorVariant variant);
     ~WebEditorController() override;
@@ -229,10 +230,17 @@ public:
     virtual void pasteBoardMonitor() {}
     virtual std::vector<std::shared_ptr<platform::ui::UIMenuElement>> showInsertItemMenu(const void* sender);
     virtual std::shared_ptr<platform::ui::UIBarButtonItem> sagewhirlBarButtonItem() { return nullptr; }
-    // The paste code's entries: the page's paste event and the edit menu's paste.
-    virtual void pasteRichText2() {}
+    // The paste code's entries: the page's paste event and the edit menu's paste (EditorPaste).
+    virtual void pasteRichText2() { pasting_.pasteRichText2(); }
     void paste() override { pasteRichText2(); }
     void pasteRichText() { pasteRichText2(); }
+    void paste2() { pasting_.paste2(); }
+    EditorPaste& pasting() { return pasting_; }
+    // The size for text the editor inserts (the formatting's answer).
+    int getBiggestRealFontSizeInPointsFromSelection() override { return formatting().getBiggestRealFontSizeInPointsFromSelection(); }
+    // A picture at the caret, at its size: in the rich-text page a PNG file in the document's
+    // picture folder, in the LK pages a JPEG inline; `autoResize` is NO for every caller here.
+    void insertImage(const std::shared_ptr<const platform::graphics::UIImage>& image, bool autoResize) override;
 
     // --- Formatting: the character, paragraph and style commands (EditorFormatting.h).
     EditorFormatting& formatting() { return *formatting_; }
@@ -616,6 +624,7 @@ private:
         bool syncing = false;
     };
     std::unique_ptr<FindBarWidgets> findWidgets_;
+    EditorPaste pasting_{*this, *this};
 };
 
 // The three editors: one core, three dialects.

@@ -1,9 +1,10 @@
 #include "editor/EditingPages.h"
 #include "editor/FontFaceList.h"
-#include "editor/PageHTMLSanitizer.h"
+#include "editor/html/HTMLSanitizer.h"
 #include "editor/PageTemplate.h"
 
 #include "CommandOutput.h"
+#include "HTMLInspection.h"
 #include "HostileInputs.h"
 #include "platform/foundation/Files.h"
 
@@ -23,37 +24,9 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 
 // The pages parsed by html5lib (tests/editor/inspect_pages.py), one report per page.
-class PageInspection : public ::testing::Test {
+class PageInspection : public HTMLInspection {
 protected:
-    void SetUp() override
-    {
-        folder = fs::temp_directory_path() / ("quill-pages-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
-
-    std::string add(const std::string& page)
-    {
-        std::string path = (folder / ("page" + std::to_string(paths.size()) + ".html")).string();
-        std::ofstream(path, std::ios::binary) << page;
-        paths.push_back(path);
-        return path;
-    }
-
-    json inspectAll()
-    {
-        // The Debian python, which has html5lib (scripts/setup), whatever python comes first on PATH.
-        std::string command = "/usr/bin/python3 " QUILL_TESTS_DIR "/inspect_pages.py";
-        for (const auto& p : paths)
-            command += " '" + p + "'";
-        std::string out = commandOutput(command);
-        auto reports = json::parse(out, nullptr, false);
-        EXPECT_FALSE(reports.is_discarded()) << "the page inspector failed: " << out.substr(0, 500);
-        return reports;
-    }
-
-    fs::path folder;
-    std::vector<std::string> paths;
+    json inspectAll() { return HTMLInspection::inspectAll("inspect_pages.py"); }
 };
 
 const std::string Nonce = "0123456789abcdef0123456789abcdef";
@@ -294,24 +267,6 @@ TEST(EditingPagesTest, ValuesThatDoNotFitTheirSlotTakeTheDefault)
                      {"ru", "ru"}, {"de", "de"}, {"ja", "ja"}, {"nl", "en"}, {"en", "en"}, {"", "en"}};
     for (const auto& row : languages)
         EXPECT_EQ(editorLanguage(row.code), row.expected) << row.code;
-}
-
-TEST(PageHTMLSanitizerTest, MetaAndBaseLeaveThePageCopyOnly)
-{
-    struct Row {
-        std::string html;
-        std::string expected;
-    } rows[] = {
-        {"<p>a</p><meta http-equiv=\"refresh\" content=\"0;url=rte://x\"><p>b</p>", "<p>a</p><p>b</p>"},
-        {"<BASE HREF='http://x/'><p>b</p>", "<p>b</p>"},
-        {"<p title='<meta x>'>keep</p>", "<p title='<meta x>'>keep</p>"},
-        {"<!-- <meta http-equiv=refresh> --><p>c</p>", "<!-- <meta http-equiv=refresh> --><p>c</p>"},
-        {"<metal>text</metal><basement>", "<metal>text</metal><basement>"},
-        {"a < b and <meta", "a < b and "},
-        {"&lt;meta&gt;", "&lt;meta&gt;"},
-    };
-    for (const auto& row : rows)
-        EXPECT_EQ(sanitizedPageCopy(row.html), row.expected) << row.html;
 }
 
 TEST(EditingPagesTest, BuildingAMegabytePageIsOneCopy)

@@ -37,7 +37,15 @@ public:
         }
         events += "'" + std::string(text) + "'";
     }
-    void foundCDATA(std::string_view bytes) override { events += "[" + std::string(bytes) + "]"; }
+    void foundCDATA(std::string_view bytes) override
+    {
+        if (!events.empty() && events.back() == ']') {
+            events.insert(events.size() - 1, bytes);
+            return;
+        }
+        events += "[" + std::string(bytes) + "]";
+    }
+    void foundComment(std::string_view text) override { events += "<!--" + std::string(text) + "-->"; }
     void parserDidEndDocument() override { events += "$"; }
 };
 
@@ -47,10 +55,11 @@ struct Parsed {
     bool damaged;
 };
 
-Parsed parse(std::string_view html, std::optional<std::string> encoding = std::nullopt)
+Parsed parse(std::string_view html, std::optional<std::string> encoding = std::nullopt, bool bodyContent = false)
 {
     Recorder recorder;
     RVHTMLParser parser(html, std::move(encoding));
+    parser.setReadsBodyContent(bodyContent);
     parser.setDelegate(&recorder);
     bool ok = parser.parse();
     EXPECT_EQ(recorder.depth, 0) << html; // balanced
@@ -268,4 +277,57 @@ TEST(HTMLParser, RepeatedValuesReadAsWritten)
             EXPECT_EQ(read({std::string_view(html).substr(0, at), std::string_view(html).substr(at)}, true), expected)
                 << at << " " << html.substr(0, 300);
     }
+}
+
+// An end tag that closes nothing (no element of its name is open, or one that it may not close
+// lies inside the match) is skipped before the library reads it: the events stay what the
+// library gives, text on both sides stays apart, and "</" inside a tag, a comment or a script
+// is left alone.
+TEST(HTMLParser, EndTagsThatCloseNothingChangeNothing)
+{
+    struct Case {
+        std::string html;
+        std::string events;
+    } cases[] = {
+        {"<div>a</span>b</div>", "<html><body><div>'ab'</div></body></html>$"},
+        {"<span><div>x</span>y</div>z", "<html><body><span><div>'xy'</div>'z'</span></body></html>$"},
+        {"<table><tr><td>c</tr></table>", "<html><body><table><tr><td>'c'</td></tr></table></body></html>$"},
+        {"<p>&amp</x>;</p>", "<html><body><p>'&amp;'</p></body></html>$"},
+        {"<p title=\"</p>\">x</p>", "<html><body><p title=</p>>'x'</p></body></html>$"},
+        {"<!-- </div> --><p>x</P >", "<!-- </div> --><html><body><p>'x'</p></body></html>$"},
+        {"<script>a</b>b</script>", "<html><head><script>[a</b>b]</script></head></html>$"},
+        {"<style>a </ b</x>c</STYLE><p>d</p>", "<html><head><style>[a </ b</x>c]</style></head><body><p>'d'</p></body></html>$"},
+        {"<div><b>x</B></div >", "<html><body><div><b>'x'</b></div></body></html>$"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(parse(c.html).events, c.events) << c.html;
+
+    // 100,000 open elements and as many end tags that close nothing: linear, nothing lost.
+    const int n = 100000;
+    std::string deep;
+    for (int i = 0; i < n; ++i)
+        deep += "<div>";
+    deep += "<span>";
+    for (int i = 0; i < n; ++i)
+        deep += "</p></div-x>";
+    deep += "end";
+    Recorder recorder;
+    RVHTMLParser parser(deep);
+    parser.setDelegate(&recorder);
+    EXPECT_FALSE(parser.parse());
+    EXPECT_EQ(recorder.depth, 0);
+    EXPECT_EQ(recorder.maxDepth, n + 3);
+    EXPECT_NE(recorder.events.find("<span>'end'</span></div>"), std::string::npos);
+}
+
+// Read as a body's content: no paragraph around leading text, and "</body>" or "</html>" do
+// not end the reading.
+TEST(HTMLParser, BodyContent)
+{
+    EXPECT_EQ(parse("text<b>x</b></body></html>after<p>p", std::nullopt, true).events,
+              "<html><body>'text'<b>'x'</b>'after'<p>'p'</p></body></html>$");
+    EXPECT_EQ(parse("<html lang=en><head><title>t</title></head><body class=c>b</body></html>", std::nullopt, true).events,
+              "<html><body><title>'t'</title>'b'</body></html>$");
+    // Read as a whole document, text after the document's end is not (the default).
+    EXPECT_EQ(parse("text</body></html>after").events, "<html><body><p>'text'</p></body></html>$");
 }

@@ -1,6 +1,6 @@
 #include "markdown/editor/MarkdownPreviewController.h"
 
-#include "editor/PageHTMLSanitizer.h"
+#include "editor/html/HTMLSanitizer.h"
 #include "platform/foundation/URL.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/DesktopLaunch.h"

@@ -182,4 +182,56 @@ std::shared_ptr<const graphics::UIImage> UIPasteboard::image() const
     return nullptr;
 }
 
+std::vector<std::string> UIPasteboard::mimeTypes() const
+{
+    GdkContentFormats* formats =
+        gdk_content_formats_union_serialize_mime_types(gdk_content_formats_ref(gdk_clipboard_get_formats(clipboard_)));
+    gsize count = 0;
+    const char* const* mimes = gdk_content_formats_get_mime_types(formats, &count);
+    std::vector<std::string> types(mimes, mimes + count);
+    gdk_content_formats_unref(formats);
+    return types;
+}
+
+std::function<void()> UIPasteboard::readDataForMIMEType(const std::string& mimeType, std::size_t maximumBytes,
+                                                        std::function<void(std::optional<foundation::Data>)> done) const
+{
+    struct Reading {
+        bool cancelled = false;
+        std::size_t maximumBytes;
+        std::function<void(std::optional<foundation::Data>)> done;
+        GCancellable* cancellable = g_cancellable_new();
+        ~Reading() { g_object_unref(cancellable); }
+        void finish(std::optional<foundation::Data> bytes)
+        {
+            if (!cancelled)
+                done(std::move(bytes));
+        }
+    };
+    auto reading = std::make_shared<Reading>();
+    reading->maximumBytes = maximumBytes;
+    reading->done = std::move(done);
+    const char* mimes[] = {mimeType.c_str(), nullptr};
+    gdk_clipboard_read_async(
+        clipboard_, mimes, G_PRIORITY_DEFAULT, reading->cancellable,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Reading>> holder(static_cast<std::shared_ptr<Reading>*>(data));
+            std::shared_ptr<Reading> reading = *holder;
+            GInputStream* stream = gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, nullptr, nullptr);
+            if (!stream) {
+                reading->finish(std::nullopt);
+                return;
+            }
+            detail::readStreamAsync(
+                stream, [reading](std::optional<foundation::Data> bytes) { reading->finish(std::move(bytes)); },
+                reading->maximumBytes, reading->cancellable);
+            g_object_unref(stream);
+        },
+        new std::shared_ptr<Reading>(reading));
+    return [reading] {
+        reading->cancelled = true;
+        g_cancellable_cancel(reading->cancellable);
+    };
+}
+
 } // namespace quill::platform::ui

@@ -5,7 +5,9 @@
 
 #include <gdk/gdk.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -51,6 +53,17 @@ public:
     std::optional<foundation::Data> dataForPasteboardType(const std::string& type) const;
     std::optional<std::string> string() const;
     std::shared_ptr<const graphics::UIImage> image() const;
+
+    // --- Reading without waiting (paste), by MIME type.
+    // The MIME types the clipboard can give now: those its owner offers and those GTK makes
+    // of them ("text/plain;charset=utf-8" of a string).
+    std::vector<std::string> mimeTypes() const;
+    // Starts reading one MIME type; `done` runs once, later, on the main thread, with the
+    // bytes, or nullopt when the clipboard cannot give the type, the owner fails or sends more
+    // than `maximumBytes`. An owner that never answers never calls it: the caller sets its own
+    // time limit. The answer cancels the reading; `done` then never runs.
+    std::function<void()> readDataForMIMEType(const std::string& mimeType, std::size_t maximumBytes,
+                                              std::function<void(std::optional<foundation::Data>)> done) const;
 
     // Counts the changes seen since start.
     std::int64_t changeCount() const { return changeCount_; }

@@ -1,6 +1,7 @@
 #include "rivlet/html/RVHTMLParser.h"
 
 #include "rivlet/html/RVHTMLAttributeLimit.h"
+#include "rivlet/html/RVHTMLOpenElements.h"
 
 #include <libxml/HTMLparser.h>
 #include <libxml/parserInternals.h>
@@ -73,9 +74,93 @@ bool isASCIICompatible(std::string_view encodingName)
              name.starts_with("ucs4") || name.starts_with("unicode"));
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+constexpr bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The name of the end tag whose "</" is at `at`, read as the library reads it: lower case, at
+// most 100 characters of letters, digits, ":", "-", "_" and "."; empty when none begins there.
+std::string endTagName(std::string_view html, std::size_t at)
+{
+    std::string name;
+    std::size_t i = at + 2;
+    if (i >= html.size() || !(isLetter(html[i]) || html[i] == '_' || html[i] == ':' || html[i] == '.'))
+        return name;
+    for (; i < html.size() && name.size() < 100; ++i) {
+        const char c = html[i];
+        if (!(isLetter(c) || isDigit(c) || c == ':' || c == '-' || c == '_' || c == '.'))
+            break;
+        name += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    return name;
+}
+
+// Where the library stops reading the end tag whose "</" is at `at`: just past the first ">"
+// after its name (it skips anything else up to there), or the end of the text.
+std::size_t endOfEndTag(std::string_view html, std::size_t at)
+{
+    const std::size_t close = html.find('>', at + 2);
+    return close == std::string_view::npos ? html.size() : close + 1;
+}
+
+// Where the raw text of the script or style element `name` that runs at `from` ends for the
+// library: just past the first "</" and the name, in any case; npos when it runs to the end.
+std::size_t endOfRawText(std::string_view html, std::size_t from, std::string_view name)
+{
+    for (std::size_t at = html.find("</", from); at != std::string_view::npos; at = html.find("</", at + 1)) {
+        if (html.size() - at - 2 < name.size())
+            return std::string_view::npos;
+        std::size_t i = 0;
+        while (i < name.size() && (html[at + 2 + i] | 0x20) == name[i])
+            ++i;
+        if (i == name.size())
+            return at + 2 + name.size();
+    }
+    return std::string_view::npos;
+}
+
+constexpr bool isNameCharacter(char c)
+{
+    return isLetter(c) || isDigit(c) || c == ':' || c == '-' || c == '_' || c == '.';
+}
+
+// Where the input is cut for the library: before an end tag ("</" and a name's first
+// character) or before the start tag of an element whose text the library reads raw.
+struct Cut {
+    std::size_t at = std::string_view::npos;
+    std::string_view raw; // "script" or "style" for such a start tag
+};
+
+Cut nextCut(std::string_view html, std::size_t from)
+{
+    while (from < html.size()) {
+        const void* found = std::memchr(html.data() + from, '<', html.size() - from);
+        if (!found)
+            break;
+        const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - html.data());
+        if (at + 2 < html.size() && html[at + 1] == '/' &&
+            (isLetter(html[at + 2]) || html[at + 2] == '_' || html[at + 2] == ':' || html[at + 2] == '.'))
+            return {at, {}};
+        for (std::string_view raw : {std::string_view("script"), std::string_view("style")}) {
+            std::size_t i = 0;
+            while (i < raw.size() && at + 1 + i < html.size() && (html[at + 1 + i] | 0x20) == raw[i])
+                ++i;
+            if (i == raw.size() && (at + 1 + i >= html.size() || !isNameCharacter(html[at + 1 + i])))
+                return {at, raw};
+        }
+        from = at + 1;
+    }
+    return {};
+}
+
+// Whether the library has read everything it was given but a final "</", and is about to read
+// an end tag there (not the text of a script, a comment or a tag that the "</" is inside).
+bool atEndTag(htmlParserCtxtPtr context)
+{
+    xmlParserInputPtr input = context->input;
+    return context->instate == XML_PARSER_END_TAG && input && input->cur && input->end && input->end - input->cur == 2;
+}
+
 
 } // namespace
 
@@ -191,6 +276,9 @@ public:
             i = end + 1;
         }
     }
+
+    // Whether a tag that began in the text so far waits for its end.
+    bool holdsTag() const { return !tag_.empty(); }
 
     // At the end of the text: a tag left open goes as it is.
     void finish(std::string& out)
@@ -404,6 +492,8 @@ struct RVHTMLParserCallbacks {
         RVHTMLParser& self = parser(context);
         const bool clean = self.errorCount_ == self.errorsAtLastEvent_;
         self.errorsAtLastEvent_ = self.errorCount_;
+        if (self.open_)
+            self.open_->push(view(name));
         if (!self.delegate_)
             return;
         RVHTMLAttributes::Map map;
@@ -421,6 +511,8 @@ struct RVHTMLParserCallbacks {
     {
         RVHTMLParser& self = parser(context);
         self.errorsAtLastEvent_ = self.errorCount_;
+        if (self.open_)
+            self.open_->pop();
         if (self.delegate_)
             self.delegate_->didEndElement(view(name));
     }
@@ -439,6 +531,17 @@ struct RVHTMLParserCallbacks {
         self.errorsAtLastEvent_ = self.errorCount_;
         if (self.delegate_ && length > 0)
             self.delegate_->foundCDATA(view(text, length));
+    }
+
+    static void comment(void* context, const xmlChar* text)
+    {
+        RVHTMLParser& self = parser(context);
+        if (self.injectedComments_ > 0 && view(text).empty()) {
+            --self.injectedComments_; // a separator of our own
+            return;
+        }
+        if (self.delegate_)
+            self.delegate_->foundComment(view(text));
     }
 
     static void endDocument(void* context)
@@ -501,6 +604,7 @@ bool RVHTMLParser::parse()
     // The HTML parser reports some whitespace as ignorable; it is text like any other.
     sax.ignorableWhitespace = &RVHTMLParserCallbacks::characters;
     sax.cdataBlock = &RVHTMLParserCallbacks::cdata;
+    sax.comment = &RVHTMLParserCallbacks::comment;
     sax.endDocument = &RVHTMLParserCallbacks::endDocument;
     sax.serror = &RVHTMLParserCallbacks::error;
     sax.initialized = XML_SAX2_MAGIC;
@@ -528,7 +632,11 @@ bool RVHTMLParser::parse()
     if (!encodingName_ || isASCIICompatible(*encodingName_))
         limited = detail::withoutExcessAttributes(pieces_, MaximumAttributes);
     errorCount_ = errorsAtLastEvent_ = 0;
+    detail::RVHTMLOpenElements open;
+    open_ = &open;
+    injectedComments_ = 0;
     feed(context.get(), limited ? std::vector<std::string_view>{*limited} : pieces_);
+    open_ = nullptr;
     return !damaged_;
 }
 
@@ -536,45 +644,203 @@ void RVHTMLParser::feed(void* xml, const std::vector<std::string_view>& input)
 {
     auto* context = static_cast<htmlParserCtxtPtr>(xml);
     StartTagRescan rescannedTag;
-    const auto parseChunk = [&](const char* bytes, std::size_t length, bool last) {
-        resumeStartTagSearch(context, rescannedTag);
-        htmlParseChunk(context, bytes, static_cast<int>(length), last ? 1 : 0);
-    };
     // The keys are for UTF-8 input, which libxml2 reads byte for byte as the filter does.
     keys_.reset();
     if (keysRepeatedValues_ && !encodingName_ && ValueKeys::canServe(input))
         keys_ = std::make_unique<ValueKeys>();
 
-    // The pieces go in chunks, as one text; the chunk that ends the text says so (an empty text
-    // is one empty last chunk).
-    std::size_t remaining = 0;
-    for (std::string_view piece : input)
-        remaining += piece.size();
-    if (!keys_) {
-        if (remaining == 0)
-            parseChunk("", 0, true);
-        for (std::string_view piece : input) {
-            for (std::size_t offset = 0; offset < piece.size(); offset += ChunkSize) {
-                const std::size_t length = std::min(ChunkSize, piece.size() - offset);
-                remaining -= length;
-                parseChunk(piece.data() + offset, length, remaining == 0);
-            }
-        }
-        return;
-    }
+    // Bytes of the input go to libxml2 through the value keys; bytes of our own, and the "</"
+    // of an end tag when the filter holds no unfinished tag, go straight.
     std::string filtered;
-    filtered.reserve(2 * ChunkSize);
-    for (std::string_view piece : input) {
-        for (std::size_t offset = 0; offset < piece.size(); offset += ChunkSize) {
-            keys_->filter(piece.substr(offset, ChunkSize), filtered);
-            if (filtered.size() >= ChunkSize) {
-                parseChunk(filtered.data(), filtered.size(), false);
-                filtered.clear();
+    const auto parseChunk = [&](std::string_view bytes, bool last) {
+        resumeStartTagSearch(context, rescannedTag);
+        htmlParseChunk(context, bytes.data(), static_cast<int>(bytes.size()), last ? 1 : 0);
+    };
+    // The input's last bytes go with the end of the text, as libxml2 reads a text pushed whole.
+    bool ended = false;
+    const auto push = [&](std::string_view bytes, bool last = false) {
+        ended = last;
+        if (!keys_)
+            return parseChunk(bytes, last);
+        filtered.clear();
+        keys_->filter(bytes, filtered);
+        if (last)
+            keys_->finish(filtered);
+        parseChunk(filtered, last);
+    };
+    const auto pushDirect = [&](std::string_view bytes) {
+        if (keys_ && keys_->holdsTag())
+            return push(bytes);
+        parseChunk(bytes, false);
+    };
+    // Large pieces go in chunks, as a stream would arrive.
+    const auto pushChunked = [&](std::string_view bytes, bool last = false) {
+        for (std::size_t offset = 0; offset < bytes.size(); offset += ChunkSize)
+            push(bytes.substr(offset, ChunkSize), last && bytes.size() - offset <= ChunkSize);
+    };
+
+    if (readsBodyContent_)
+        parseChunk("<body>", false);
+
+    // Each piece goes to the parser up to each end tag, then its "</"; with everything before
+    // it read, the open elements are known. An end tag that would close nothing is replaced by
+    // an empty comment: after "</" it ends the tag unread (no name) and keeps text on both sides
+    // apart as it was. A script or a style goes in whole: its start tag up to its ">", then its
+    // text up to its end tag's name in one piece, as the library must have it (it reads such
+    // text differently when it arrives in pieces). What runs on past a piece's end goes as it
+    // is; the library reads the pieces as one text.
+    detail::RVHTMLOpenElements& open = *open_;
+    // The end of a piece that holds the beginning of a tag ("<", "</di"), kept to go with the
+    // next piece's bytes through the tag's end: the scan sees such a tag whole, and the library
+    // gets an end tag's "</" and its name in one push.
+    std::string held;
+    constexpr std::size_t MaximumHeld = 128;
+    // The text of a script or style that runs on past a piece's end is kept whole instead, to
+    // go in one push with its end tag.
+    bool heldRawText = false;
+    const auto inRawText = [&] {
+        const std::string_view raw = open.innermost();
+        return (raw == "script" || raw == "style") && context->instate == XML_PARSER_CONTENT;
+    };
+    const auto scanText = [&](std::string_view text, bool lastPiece) {
+        if (ended)
+            return;
+        std::size_t offset = 0;
+        std::size_t from = 0;
+        bool afterEndTagStart = false; // the last bytes pushed were a "</"
+        // Raw text the library is in goes in one push with the end tag that may end it.
+        const auto pushRawText = [&]() {
+            const std::string_view raw = open.innermost();
+            const std::size_t nameEnd = endOfRawText(text, afterEndTagStart ? offset - 2 : offset, raw);
+            afterEndTagStart = false;
+            if (nameEnd == std::string_view::npos) {
+                // The rest of the piece is the element's text: it goes with the text's end, or
+                // is kept until the piece that holds its end tag.
+                if (lastPiece) {
+                    push(text.substr(offset), true);
+                } else if (offset < text.size()) {
+                    held.assign(text.substr(offset));
+                    heldRawText = true;
+                }
+                offset = from = text.size();
+                return false;
             }
+            const std::size_t end = endOfEndTag(text, nameEnd - raw.size() - 2);
+            push(text.substr(offset, end - offset));
+            offset = from = end;
+            return true;
+        };
+        for (;;) {
+            if (inRawText()) {
+                if (!pushRawText())
+                    break;
+                continue;
+            }
+            const Cut cut = nextCut(text, from);
+            if (cut.at == std::string_view::npos)
+                break;
+            pushChunked(text.substr(offset, cut.at - offset));
+            offset = from = cut.at;
+            afterEndTagStart = false;
+            if (!lastPiece && text.size() - cut.at <= MaximumHeld && text.find('>', cut.at) == std::string_view::npos) {
+                held.assign(text.substr(cut.at)); // the tag runs on into the next piece
+                return;
+            }
+            if (!cut.raw.empty()) {
+                // A start tag (unless inside a comment or a tag): ">" by ">" until the library
+                // has read it; then the element's text.
+                do {
+                    const std::size_t close = text.find('>', offset);
+                    const std::size_t end = close == std::string_view::npos ? text.size() : close + 1;
+                    push(text.substr(offset, end - offset));
+                    offset = from = end;
+                } while (offset < text.size() && context->instate == XML_PARSER_START_TAG);
+                continue;
+            }
+            pushDirect(text.substr(cut.at, 2));
+            offset = from = cut.at + 2;
+            afterEndTagStart = true;
+            if (!atEndTag(context))
+                continue;
+            const std::string name = endTagName(text, cut.at);
+            bool skip;
+            if (name == "html" || name == "body" || name == "head")
+                skip = readsBodyContent_ ? name != "head" || open.endTagClosesNothing(name)
+                                         : context->depth == 0 && open.endTagClosesNothing(name);
+            else
+                skip = open.endTagClosesNothing(name);
+            // (An end tag that runs on far into the next piece is read as it is.)
+            const std::size_t close = text.find('>', cut.at + 2);
+            if (!skip || (close == std::string_view::npos && !lastPiece))
+                continue;
+            ++injectedComments_;
+            pushDirect("<!---->");
+            offset = from = close == std::string_view::npos ? text.size() : close + 1;
+            afterEndTagStart = false;
+            damaged_ = true;
         }
+        if (const std::size_t tag = text.rfind('<'); !lastPiece && offset < text.size() && tag != std::string_view::npos &&
+                                                      tag >= offset && text.size() - tag <= MaximumHeld &&
+                                                      text.find('>', tag) == std::string_view::npos) {
+            pushChunked(text.substr(offset, tag - offset));
+            held.assign(text.substr(tag));
+            return;
+        }
+        // A carriage return at a piece's end waits for what follows it too (libxml2 reads one
+        // that ends a push as the end of its text).
+        if (!lastPiece && offset < text.size() && text.back() == '\r') {
+            pushChunked(text.substr(offset, text.size() - 1 - offset));
+            held.assign("\r");
+            return;
+        }
+        if (!ended)
+            pushChunked(text.substr(offset), lastPiece);
+    };
+    const auto scanPiece = [&](std::string_view text, bool lastPiece) {
+        while (!held.empty() && !text.empty()) {
+            std::size_t length;
+            if (heldRawText) {
+                // The raw text runs on through this piece up to its end tag's name: one that
+                // begins in what is kept, or else one in the piece.
+                const std::string endTag = "</" + std::string(open.innermost());
+                const std::size_t kept = std::min(held.size(), endTag.size() - 1);
+                const std::string seam = held.substr(held.size() - kept) + std::string(text.substr(0, endTag.size() - 1));
+                length = endOfRawText(seam, 0, endTag.substr(2));
+                length = length != std::string_view::npos && length > kept ? length - kept : endOfRawText(text, 0, endTag.substr(2));
+                if (length == std::string_view::npos && !lastPiece) {
+                    held.append(text);
+                    return;
+                }
+                length = std::min(length, text.size());
+                heldRawText = false;
+            } else {
+                // Up to the markup after the tag's end, so that the next push begins with
+                // markup (libxml2 reads text cut after an ill-formed end tag differently).
+                const std::string_view window = text.substr(0, 8 * MaximumHeld);
+                const std::size_t close = window.find('>');
+                const std::size_t next = close == std::string_view::npos ? close : window.find('<', close);
+                length = next != std::string_view::npos ? next : window.size();
+            }
+            std::string joint = std::move(held);
+            held.clear();
+            joint.append(text.substr(0, length));
+            text.remove_prefix(length);
+            scanText(joint, lastPiece && text.empty());
+        }
+        if (!text.empty() || (lastPiece && held.empty()))
+            scanText(text, lastPiece);
+    };
+
+    // The scan reads bytes as ASCII; in UTF-16 and UTF-32 everything goes to the parser as is.
+    const bool scan = !encodingName_ || isASCIICompatible(*encodingName_);
+    for (std::size_t i = 0; i < input.size(); ++i) {
+        if (scan)
+            scanPiece(input[i], i + 1 == input.size());
+        else
+            pushChunked(input[i], i + 1 == input.size());
     }
-    keys_->finish(filtered);
-    parseChunk(filtered.data(), filtered.size(), true);
+    if (!ended)
+        push(held, true);
 }
 
 } // namespace quill

@@ -14,6 +14,10 @@
 // parser closes it. Nothing outside the bytes is ever read: no network, no external entities.
 namespace quill {
 
+namespace detail {
+class RVHTMLOpenElements;
+}
+
 class RVHTMLParserDelegate {
 public:
     virtual ~RVHTMLParserDelegate() = default;
@@ -22,6 +26,8 @@ public:
     virtual void foundCharacters(std::string_view text) = 0;
     virtual void foundCDATA(std::string_view bytes) = 0;
     virtual void parserDidEndDocument() = 0;
+    // A comment's text (between "<!--" and "-->"); ignored unless a delegate wants it.
+    virtual void foundComment(std::string_view) {}
 };
 
 struct RVHTMLParseError {
@@ -42,6 +48,11 @@ public:
 
     void setDelegate(RVHTMLParserDelegate* delegate) { delegate_ = delegate; }
 
+    // Reads the input as the content of a body element, as a page's editable region holds it:
+    // text at its start gets no implied paragraph, and "</body>" or "</html>" do not end the
+    // reading (the content after them is read like the rest). Off by default.
+    void setReadsBodyContent(bool on) { readsBodyContent_ = on; }
+
     // Parses the whole input, recovering from every error so that no text after a mistake is
     // lost. True when the input was well-formed apart from elements the HTML 4 tables do not
     // know (HTML5 elements); false when the parser had to repair it or the encoding is unknown.
@@ -58,6 +69,11 @@ public:
     // Attributes read of one start tag; later ones are dropped (no document needs as many).
     static constexpr std::size_t MaximumAttributes = 256;
 
+    // An end tag that closes nothing costs the parser a search of every open element, so many
+    // of them under deep nesting took quadratic time; such end tags are skipped before the
+    // parser sees them (detail::RVHTMLOpenElements), which changes nothing it builds. They
+    // count as repairs.
+
     // Whether long attribute values that repeat are handed to libxml2 as short keys once it has
     // read them (RVHTMLParser.cpp); on unless turned off, which only tests that compare do.
     void setKeysRepeatedValues(bool keys) { keysRepeatedValues_ = keys; }
@@ -65,7 +81,8 @@ public:
 private:
     friend struct RVHTMLParserCallbacks;
     class ValueKeys;
-    // Feeds `input` to the parser: as it is, or through the value keys.
+    // Feeds `input` to the parser: as it is, or through the value keys; in the ASCII-compatible
+    // character sets cut before end tags and around scripts and styles (RVHTMLParser.cpp).
     void feed(void* context, const std::vector<std::string_view>& input);
 
     std::vector<std::string_view> pieces_;
@@ -79,6 +96,9 @@ private:
     // Errors libxml2 reported, and how many it had reported at the end of the last event.
     std::size_t errorCount_ = 0;
     std::size_t errorsAtLastEvent_ = 0;
+    bool readsBodyContent_ = false;
+    detail::RVHTMLOpenElements* open_ = nullptr; // during parse()
+    std::size_t injectedComments_ = 0;           // separators put in place of skipped end tags
 };
 
 } // namespace quill

@@ -48,16 +48,17 @@ protected:
         return makeView(options, 1000, 760);
     }
 
-    // An editor of `variant` showing `document` in a window (a new one, or `view`'s), once its
-    // page is set up.
-    std::shared_ptr<RecordingEditor> openEditor(quill::editor::EditorVariant variant, const std::shared_ptr<quill::TextDocument>& document,
-                                                std::shared_ptr<quill::platform::web::DMWebView> view = nullptr)
+    // An editor of `variant` (a RecordingEditor or one derived from it) showing `document` in a
+    // window (a new one, or `view`'s), once its page is set up.
+    template <class Editor = RecordingEditor>
+    std::shared_ptr<Editor> openEditor(quill::editor::EditorVariant variant, const std::shared_ptr<quill::TextDocument>& document,
+                                       std::shared_ptr<quill::platform::web::DMWebView> view = nullptr)
     {
         if (!view)
             view = makeEditingView();
         if (!view)
             return nullptr;
-        auto editor = std::make_shared<RecordingEditor>(variant);
+        auto editor = std::make_shared<Editor>(variant);
         editor->viewWidth = 1000;
         editor->viewHeight = 760;
         editor->setWebViewEditor(view);

@@ -14,6 +14,8 @@
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UINavigationController.h"
+#include "platform/ui/UIPasteboard.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/web/WebKitPageEngine.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 #include "rivlet/text/RVAttributeNames.h"
@@ -1075,6 +1077,58 @@ TEST_F(EditorWindowTest, ThePickerInsertsACharacterAtTheCaretAndRemembersIt)
     EXPECT_EQ(recentSet.specialChars[0][0], "\u21D2") << "newest first";
     EXPECT_TRUE(waitUntil([&] { return fd::utf8(savedRTF("chars.rtf").string()).find("\u21D2") != std::string::npos; }, 20));
     editor->dismissViewControllerAnimated(false, nullptr);
+    EXPECT_TRUE(close(*document));
+}
+
+// Ctrl+V into the rich-text editor: a copied fragment with hostile parts arrives as its text
+// and formatting only, a picture arrives scaled down as a file of the document's, and the
+// autosave writes both.
+TEST_F(EditorWindowTest, CtrlVPastesThroughTheEditorsPaste)
+{
+    write("pasted.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Start.\\par}");
+    auto editor = open("pasted.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    const std::string originalTitle = js(*editor, "document.title");
+
+    auto& pasteboard = platform::ui::UIPasteboard::generalPasteboard();
+    pasteboard.setItems({{{platform::ui::UIPasteboardTypeHTML,
+                           fd::Data(std::string("<b>Pasted</b> words<script>document.title='ran'</script>"
+                                                "<img src=x onerror=\"document.title='ran'\"><a href=\"javascript:alert(1)\">link</a>"))},
+                          {platform::ui::UIPasteboardTypeUTF8PlainText, fd::Data(std::string("Pasted words link"))}}});
+    ASSERT_TRUE(realkeys::press("v", true));
+    const std::string text = commandsFor(EditorVariant::Text).text;
+    EXPECT_TRUE(waitUntil([&] { return plain(js(*editor, text)).find("Pasted words") != std::string::npos; }, 10)) << js(*editor, text);
+    settle(0.5);
+    EXPECT_EQ(js(*editor, "document.title"), originalTitle) << "a script of the clipboard ran";
+    EXPECT_EQ(js(*editor, "String(document.querySelectorAll('#content script, #content [onerror], #content [href^=javascript]').length)"), "0");
+    EXPECT_EQ(js(*editor, "String(document.querySelectorAll('#content b').length)"), "1");
+
+    // A picture twice as wide as the page takes.
+    std::vector<std::uint8_t> rgba(1300 * 650 * 4);
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i + 2] = rgba[i + 3] = 255;
+    auto wide = platform::graphics::UIImage::imageWithPixels(1300, 650, std::move(rgba));
+    ASSERT_TRUE(wide);
+    pasteboard.setItems({{{platform::ui::UIPasteboardTypePNG, *wide->dataForPNGRepresentation()}}});
+    ASSERT_TRUE(realkeys::press("v", true));
+    // (The fragment's picture, without its handler, is the first.)
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "String(document.querySelectorAll('#content img').length)") == "2"; }, 10));
+    const std::string picture = "document.querySelectorAll('#content img')[1]";
+    EXPECT_EQ(js(*editor, picture + ".getAttribute('width') + ' ' + " + picture + ".getAttribute('height')"), "650px 325px");
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "String(" + picture + ".naturalWidth)") == "650"; }, 10))
+        << "the page shows the picture's file";
+
+    // The page's change messages mark the document; the autosave writes the text and the picture.
+    EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 5));
+    EXPECT_TRUE(waitForSave(*document));
+    writeScreenshot("editor-paste", *document);
+    auto read = savedRTF("pasted.rtf");
+    EXPECT_NE(plain(fd::utf8(read.string())).find("Pasted words"), std::string::npos) << fd::utf8(read.string());
+    EXPECT_TRUE(isBold(fontOf(read, "Pasted")));
+    EXPECT_FALSE(isBold(fontOf(read, "words")));
+    EXPECT_NE(fd::readFile((documents / "pasted.rtf").string(), nullptr).value_or("").find("\\pict"), std::string::npos);
     EXPECT_TRUE(close(*document));
 }
 
