@@ -989,14 +989,14 @@ TEST_F(EditorWindowTest, TheLinkBarLinksTheSelectionRefusesScriptsAndRulesAndBre
     focusEnd(*editor);
     insertions.insertHorizontalLine();
     insertions.insertPageBreak();
+    EXPECT_EQ(js(*editor, "document.querySelectorAll('#content hr').length"), "2");
     EXPECT_TRUE(waitUntil([&] {
         auto saved = savedBytes("links.rtf");
-        return saved.find("HYPERLINK") != std::string::npos && saved.find("\\page") != std::string::npos;
-    }, 20)) << savedBytes("links.rtf");
+        return saved.find("\\dpline") != std::string::npos && saved.find("\\page ") != std::string::npos;
+    }, 20)) << "the rule group and the page break: " << savedBytes("links.rtf");
     const std::string saved = savedBytes("links.rtf");
     EXPECT_NE(saved.find("HYPERLINK \"http://example.org/a?b=1&c=2#top\""), std::string::npos) << saved;
     EXPECT_EQ(saved.find("javascript"), std::string::npos);
-    EXPECT_NE(saved.find("\\dpline"), std::string::npos) << "the rule group: " << saved;
     writeScreenshot("link-rule-break", *document);
     EXPECT_TRUE(close(*document));
 }
@@ -1031,8 +1031,11 @@ TEST_F(EditorWindowTest, AnLKTablesLinkAndFootnoteAreSavedAndReopen)
     EXPECT_TRUE(close(*document));
     editor = open("insert.lktext");
     ASSERT_TRUE(editor);
+    // The footnote is itself in the page again, not the media component's placeholder.
     EXPECT_EQ(js(*editor, "var b=tinymce.activeEditor.getBody();b.querySelectorAll('td').length+','+b.querySelectorAll('a[href]').length+','+"
-                          "b.querySelectorAll('object.footnote').length"), "9,1,1") << js(*editor, "tinymce.activeEditor.getBody().innerHTML");
+                          "b.querySelectorAll('object.footnote').length+','+b.querySelectorAll('img[data-mce-object]').length"), "9,1,1,0");
+    const std::string content = js(*editor, "tinymce.activeEditor.getContent()");
+    EXPECT_NE(content.find("class=\"footnote\""), std::string::npos) << content;
     EXPECT_TRUE(close(*editor->document()));
 }
 
