@@ -10,6 +10,10 @@
 
 typedef struct _GtkWidget GtkWidget;
 
+namespace quill::platform::graphics {
+class UIImage;
+}
+
 namespace quill::platform::ui {
 class UIBarButtonItem;
 class UIView;
@@ -129,6 +133,33 @@ public:
     void gotUserPlacemarksError();
     void locationServicesDisabled();
     static std::string locationText(const Location& location, bool placemarks);
+
+    // --- Pictures.
+    // The insert menus' picture options: 0 library, 1 camera, 2 sketch, 3 comment, 4 footnote,
+    // 5 footnote table; every code marks the document changed.
+    void imageOptionSelected(int option);
+    // The photo library: a file chooser for PNG and JPEG pictures.
+    void attachImage();
+    // There is no camera here: the no-camera alert.
+    void takePhoto();
+    // A picture read from a chosen file: fitted into the editor's square and inserted at the caret.
+    void imagePicked(const std::shared_ptr<const platform::graphics::UIImage>& image);
+    // Reads a chosen picture file (PNG or JPEG, within the decoder's limits) and inserts it;
+    // false, with the HUD's error, for anything else.
+    bool insertImageFromFile(const std::string& path);
+    // Puts the picture into the page: the rich-text editor as a new PNG file in the document's
+    // picture folder, the LK editors as JPEG data. False when nothing was inserted.
+    bool insertImage(const std::shared_ptr<const platform::graphics::UIImage>& image, bool autoResize);
+    // The size a picture is shown at: halved when both sides exceed 200 points.
+    struct ImageSize {
+        double width = 0, height = 0;
+    };
+    static ImageSize displayedImageSize(double width, double height);
+    // A free name for a new picture file in `folder` ("image-UUID.png", then numbered).
+    static std::string newImageFileName(const std::string& folder);
+    // Who answers the photo library's file chooser (tests); the answer is a path or nothing.
+    using ImageFileChooser = std::function<void(std::function<void(std::optional<std::string>)>)>;
+    static void setImageFileChooser(ImageFileChooser chooser);
 
     // The message last shown in the HUD (success or error), for what a person is told.
     const std::string& lastHUDMessage() const { return hud_; }
