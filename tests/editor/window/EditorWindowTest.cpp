@@ -8,8 +8,10 @@
 #include "pickers/EditorPickers.h"
 #include "pickers/TextStylePicker.h"
 #include "platform/foundation/Compression.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/UIApplication.h"
@@ -1079,6 +1081,61 @@ TEST_F(EditorWindowTest, ThePickerInsertsACharacterAtTheCaretAndRemembersIt)
     EXPECT_TRUE(waitUntil([&] { return fd::utf8(savedRTF("chars.rtf").string()).find("\u21D2") != std::string::npos; }, 20));
     editor->dismissViewControllerAnimated(false, nullptr);
     EXPECT_TRUE(close(*document));
+}
+
+// A PNG chosen in the photo library's file chooser goes into the rich-text page as a file of
+// the document's folder, shown at half its size, and into the saved RTF; a JPEG chosen in the
+// LK page goes in as data and into the saved HTML.
+TEST_F(EditorWindowTest, AChosenPictureIsShownInThePageAndSaved)
+{
+    std::vector<std::uint8_t> rgba(std::size_t{4} * 400 * 300);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 220;
+        rgba[i + 1] = static_cast<std::uint8_t>((i / 4) % 400 < 200 ? 40 : 160);
+        rgba[i + 2] = 30;
+        rgba[i + 3] = 255;
+    }
+    auto image = platform::graphics::UIImage::imageWithPixels(400, 300, rgba);
+    ASSERT_TRUE(image);
+    const fs::path png = root / "chosen.png", jpeg = root / "chosen.jpg";
+    ASSERT_TRUE(fd::writeFileAtomically(png.string(), *image->dataForPNGRepresentation(), nullptr));
+    ASSERT_TRUE(fd::writeFileAtomically(jpeg.string(), *image->dataForJPEGRepresentation(0.9), nullptr));
+    write("picture.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture:\\par}");
+    write("picture.lktext", fd::rawDeflate("<p>A picture:</p>"));
+    struct Row {
+        const char* fileName;
+        fs::path chosen;
+        const char* shown; // the page picture's natural and shown size
+    } rows[] = {{"picture.rtf", png, "400x300 200x150"}, {"picture.lktext", jpeg, "400x300 200x150"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fileName);
+        auto editor = open(row.fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        focusEnd(*editor);
+        editor::EditorInsertions::setImageFileChooser([&](std::function<void(std::optional<std::string>)> answer) { answer(row.chosen.string()); });
+        ASSERT_TRUE(gtk_widget_activate_action(editor->view()->widget(), "editor.insert-image", nullptr));
+        editor::EditorInsertions::setImageFileChooser(nullptr);
+        const bool lk = editor->variant() != EditorVariant::Text;
+        const std::string size = std::string(lk ? "var d=tinymce.activeEditor.getDoc();" : "var d=document;") +
+                                 "var i=d.querySelector('img');i&&i.complete&&i.naturalWidth?i.naturalWidth+'x'+i.naturalHeight+' '+i.width+'x'+i.height:''";
+        // A wide window fits the picture as it is; a narrow one fits it to the page first.
+        EXPECT_TRUE(waitUntil([&] { return !js(*editor, size).empty(); }, 10)) << "the page shows the picture";
+        std::string shown = js(*editor, size);
+        writeScreenshot(std::string("picture-") + row.fileName, *document);
+        if (!lk) {
+            EXPECT_EQ(shown, row.shown);
+            EXPECT_TRUE(waitUntil([&] { return savedBytes(row.fileName).find("\\pict") != std::string::npos; }, 20)) << savedBytes(row.fileName).substr(0, 2000);
+            const std::string saved = savedBytes(row.fileName);
+            const std::string picture = saved.substr(saved.find("\\pict"), 120);
+            EXPECT_NE(picture.find("\\pngblip"), std::string::npos) << picture;
+            std::printf("saved picture: %s\n", picture.c_str());
+        } else {
+            EXPECT_TRUE(shown.ends_with(" 200x150")) << shown;
+            EXPECT_TRUE(waitUntil([&] { return savedHTML(row.fileName).find("data:image/jpeg;base64,") != std::string::npos; }, 20));
+        }
+        EXPECT_TRUE(close(*document));
+    }
 }
 
 } // namespace
