@@ -183,12 +183,19 @@ std::string htmlTextForScript(std::string_view text)
     return fd::escapeJavaScriptString(withBreaks);
 }
 
-EditorInsertions::EditorInsertions(WebEditorController& editor) : editor_(editor), scripts_(insertionScriptsFor(editor.variant())) {}
+EditorInsertions::EditorInsertions(WebEditorController& editor) : editor_(editor), scripts_(insertionScriptsFor(editor.variant()))
+{
+    registerImageActions();
+}
 
 EditorInsertions::~EditorInsertions()
 {
     *alive_ = false;
     fd::cancelPreviousPerformRequests(this);
+    if (overlay_) {
+        overlay_->setDelegate(nullptr);
+        overlay_->removeFromSuperview();
+    }
     for (auto* popover : {&footnotePopover_, &annotationPopover_})
         if (*popover)
             (*popover)->setDelegate(nullptr);

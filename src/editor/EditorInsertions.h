@@ -1,12 +1,14 @@
 #pragma once
 
 #include "editor/EditorVariant.h"
+#include "editor/ImageOverlay.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
 
@@ -71,10 +73,10 @@ std::string htmlTextForScript(std::string_view text);
 // Footnotes, comments, rules, page breaks, text, special characters, links, tables, dates and
 // the current location of the three rich-text editors, written once; each editor's commands
 // come from its insertion table. Main thread only; owned by its editor.
-class EditorInsertions {
+class EditorInsertions : public ImageOverlayDelegate {
 public:
     explicit EditorInsertions(WebEditorController& editor);
-    ~EditorInsertions();
+    ~EditorInsertions() override;
 
     // --- Footnotes and comments.
     void insertNewFootnote();
@@ -161,6 +163,34 @@ public:
     using ImageFileChooser = std::function<void(std::function<void(std::optional<std::string>)>)>;
     static void setImageFileChooser(ImageFileChooser chooser);
 
+    // --- The picture being edited: the overlay over it and the picture menu.
+    // Begins editing the page's marked picture (the page marked it when it was clicked).
+    void delayedTapInImage();
+    void showImageMenuAtPoint();
+    void showImageMenuTask();
+    // Ends editing: the page's picture shows again and loses its mark; the overlay goes.
+    void removeImageEditing();
+    const std::shared_ptr<ImageOverlayView>& imageOverlay() const { return overlay_; }
+    // The reference point of the edited picture in page coordinates (the first pair of a move).
+    platform::ui::CGPoint initialPointOfImage() const { return initialPoint_; }
+    bool wasEditingImage = false;
+    // The picture menu's commands: each runs its page command, ends editing, marks the document.
+    void deleteImage();
+    void leftImage();
+    void rightImage();
+    void centerImage();
+    void wrapLeftImage();
+    void wrapRightImage();
+    void wrapNoneImage();
+    void editImage() {}
+    // The menu's items, in order (titles as shown before translation, and their actions).
+    static std::vector<std::pair<std::string, std::string>> imageMenuItems(EditorVariant variant);
+
+    void userResizableViewDidBeginEditing(ImageOverlayView& overlay) override;
+    void userResizableViewDidTranslate(ImageOverlayView& overlay) override;
+    void userResizableViewDidMoveEditing(ImageOverlayView& overlay) override;
+    void userResizableViewDidEndEditing(ImageOverlayView& overlay) override;
+
     // The message last shown in the HUD (success or error), for what a person is told.
     const std::string& lastHUDMessage() const { return hud_; }
 
@@ -191,6 +221,11 @@ private:
     bool topAlertBarHidden_ = true;
     std::string hud_;
     GtkWidget* linkBar_ = nullptr;
+    std::shared_ptr<ImageOverlayView> overlay_;
+    platform::ui::CGPoint initialPoint_{};
+    void imageCommand(std::initializer_list<std::string_view> scripts);
+    double pageNumber(const std::string& script);
+    void registerImageActions();
     std::shared_ptr<platform::ui::UIView> linkBarView_;
     GtkWidget* linkEntry_ = nullptr;
     GtkWidget* unlinkButton_ = nullptr;

@@ -15,6 +15,7 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/web/WebKitPageEngine.h"
 #include "rivlet/attachments/RVTextAttachment.h"
@@ -1136,6 +1137,70 @@ TEST_F(EditorWindowTest, AChosenPictureIsShownInThePageAndSaved)
         }
         EXPECT_TRUE(close(*document));
     }
+}
+
+// A click on a picture of the rich-text page lays the overlay over it with the picture; a real
+// drag of its corner resizes the page's picture; a menu command ends editing and swallows the
+// next click; "Delete" takes the picture out of the page and the saved file.
+TEST_F(EditorWindowTest, TheOverlayResizesAClickedPictureAndItsMenuActsOnIt)
+{
+    std::vector<std::uint8_t> rgba(std::size_t{4} * 120 * 80, 255);
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i + 1] = rgba[i + 2] = 60;
+    const fs::path png = root / "red.png";
+    ASSERT_TRUE(fd::writeFileAtomically(png.string(), *platform::graphics::UIImage::imageWithPixels(120, 80, rgba)->dataForPNGRepresentation(), nullptr));
+    write("overlay.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Text above.\\par}");
+    auto editor = open("overlay.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    auto& insertions = editor->insertions();
+    ASSERT_TRUE(insertions.insertImageFromFile(png.string()));
+    const std::string size = "var i=document.querySelector('#content img');i&&i.complete&&i.naturalWidth?i.width+'x'+i.height:''";
+    ASSERT_TRUE(waitUntil([&] { return js(*editor, size) == "120x80"; }, 10)) << js(*editor, size);
+    EXPECT_TRUE(waitForSave(*document));
+
+    ASSERT_TRUE(clickElement(*editor, "#content img"));
+    ASSERT_TRUE(waitUntil([&] { return insertions.imageOverlay() && gtk_widget_get_mapped(insertions.imageOverlay()->widget()); }, 10))
+        << "a click on the picture opens the overlay";
+    auto overlay = insertions.imageOverlay();
+    EXPECT_TRUE(overlay->hasPicture()) << "the overlay shows the picture file of the document's folder";
+    EXPECT_EQ(overlay->frame().size.width, 166);
+    EXPECT_EQ(js(*editor, "document.getElementById('vellumix_555').style.opacity"), "0") << "the page's picture hides under the overlay";
+    settle(0.3);
+    writeScreenshot("image-overlay", *document);
+
+    // The lower right handle dragged 60 right and 40 down: the page's picture takes the frame less its margins.
+    auto frame = overlay->frame();
+    const double w = frame.size.width, h = frame.size.height;
+    ASSERT_TRUE(realkeys::drag(overlay->widget(), w - 10, h - 10, w + 50, h + 30));
+    EXPECT_TRUE(waitUntil([&] { return overlay->frame().size.width >= w + 40; }, 5)) << overlay->frame().size.width;
+    const int expectedWidth = static_cast<int>(overlay->frame().size.width - 20), expectedHeight = static_cast<int>(overlay->frame().size.height - 24);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "var i=document.getElementById('vellumix_555');i.width+'x'+i.height") ==
+                                       std::to_string(expectedWidth) + "x" + std::to_string(expectedHeight); }, 5))
+        << js(*editor, "var i=document.getElementById('vellumix_555');i.width+'x'+i.height");
+    settle(1.0);
+    auto& menu = platform::ui::UIMenuController::sharedMenuController();
+    EXPECT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5)) << "the picture menu comes back after the drag";
+    writeScreenshot("image-overlay-resized", *document);
+    auto titles = menu.visibleItemTitles();
+    for (const char* title : {"Delete", "Wrap Left", "Center"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
+
+    // "Wrap Left": the picture floats, editing ends; the next click is swallowed, the one after opens it again.
+    ASSERT_TRUE(menu.chooseItemWithTitle("Wrap Left"));
+    EXPECT_TRUE(waitUntil([&] { return !insertions.imageOverlay(); }, 5));
+    EXPECT_EQ(js(*editor, "document.querySelector('#content img').style.cssFloat"), "left");
+    ASSERT_TRUE(clickElement(*editor, "#content img"));
+    settle(0.8);
+    EXPECT_FALSE(insertions.imageOverlay());
+    ASSERT_TRUE(clickElement(*editor, "#content img"));
+    ASSERT_TRUE(waitUntil([&] { return insertions.imageOverlay() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5));
+    ASSERT_TRUE(menu.chooseItemWithTitle("Delete"));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.querySelectorAll('#content img').length") == "0"; }, 5));
+    EXPECT_TRUE(waitUntil([&] { return savedBytes("overlay.rtf").find("\\pict") == std::string::npos; }, 20));
+    EXPECT_TRUE(close(*document));
 }
 
 } // namespace

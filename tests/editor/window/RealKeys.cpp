@@ -83,10 +83,11 @@ bool press(const std::string& keyName, bool control)
     return keysym != NoSymbol && pressKeysym(keysym, control);
 }
 
-bool click(void* widget, double x, double y)
+namespace {
+
+// The root window's point of (x, y) of `widget`.
+bool rootPoint(Display* display, GtkWidget* target, double x, double y, int* rootX, int* rootY)
 {
-    Display* display = xDisplay();
-    GtkWidget* target = GTK_WIDGET(widget);
     GtkNative* native = target ? gtk_widget_get_native(target) : nullptr;
     GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
     if (!display || !surface || !GDK_IS_X11_SURFACE(surface))
@@ -97,15 +98,57 @@ bool click(void* widget, double x, double y)
     double dx = 0, dy = 0;
     gtk_native_get_surface_transform(native, &dx, &dy);
     int scale = gdk_surface_get_scale_factor(surface);
-    int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), static_cast<int>((out.x + dx) * scale),
-                          static_cast<int>((out.y + dy) * scale), &rootX, &rootY, &child);
+                          static_cast<int>((out.y + dy) * scale), rootX, rootY, &child);
+    return true;
+}
+
+// Lets the toolkit take the events so far.
+void pump()
+{
+    for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i)
+        ;
+}
+
+} // namespace
+
+bool click(void* widget, double x, double y)
+{
+    Display* display = xDisplay();
+    int rootX = 0, rootY = 0;
+    if (!rootPoint(display, GTK_WIDGET(widget), x, y, &rootX, &rootY))
+        return false;
     XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
     XSync(display, False);
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
+    return true;
+}
+
+bool drag(void* widget, double fromX, double fromY, double toX, double toY)
+{
+    Display* display = xDisplay();
+    int startX = 0, startY = 0, endX = 0, endY = 0;
+    if (!rootPoint(display, GTK_WIDGET(widget), fromX, fromY, &startX, &startY) || !rootPoint(display, GTK_WIDGET(widget), toX, toY, &endX, &endY))
+        return false;
+    XTestFakeMotionEvent(display, -1, startX, startY, CurrentTime);
+    XSync(display, False);
+    pump();
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    pump();
+    constexpr int Steps = 10;
+    for (int step = 1; step <= Steps; ++step) {
+        XTestFakeMotionEvent(display, -1, startX + (endX - startX) * step / Steps, startY + (endY - startY) * step / Steps, CurrentTime);
+        XSync(display, False);
+        g_usleep(10000);
+        pump();
+    }
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    pump();
     return true;
 }
 
