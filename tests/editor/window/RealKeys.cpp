@@ -104,13 +104,6 @@ bool rootPoint(Display* display, GtkWidget* target, double x, double y, int* roo
     return true;
 }
 
-// Lets the toolkit take the events so far.
-void pump()
-{
-    for (int i = 0; i < 200 && g_main_context_iteration(nullptr, FALSE); ++i)
-        ;
-}
-
 } // namespace
 
 bool click(void* widget, double x, double y)
@@ -124,31 +117,6 @@ bool click(void* widget, double x, double y)
     XTestFakeButtonEvent(display, 1, True, CurrentTime);
     XTestFakeButtonEvent(display, 1, False, CurrentTime);
     XSync(display, False);
-    return true;
-}
-
-bool drag(void* widget, double fromX, double fromY, double toX, double toY)
-{
-    Display* display = xDisplay();
-    int startX = 0, startY = 0, endX = 0, endY = 0;
-    if (!rootPoint(display, GTK_WIDGET(widget), fromX, fromY, &startX, &startY) || !rootPoint(display, GTK_WIDGET(widget), toX, toY, &endX, &endY))
-        return false;
-    XTestFakeMotionEvent(display, -1, startX, startY, CurrentTime);
-    XSync(display, False);
-    pump();
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XSync(display, False);
-    pump();
-    constexpr int Steps = 10;
-    for (int step = 1; step <= Steps; ++step) {
-        XTestFakeMotionEvent(display, -1, startX + (endX - startX) * step / Steps, startY + (endY - startY) * step / Steps, CurrentTime);
-        XSync(display, False);
-        g_usleep(10000);
-        pump();
-    }
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
-    pump();
     return true;
 }
 

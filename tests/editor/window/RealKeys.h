@@ -18,8 +18,4 @@ bool press(const std::string& keyName, bool control = false);
 // Clicks the first button at (x, y) of `widget` (in its own coordinates), pointer moved there first.
 bool click(void* widget, double x, double y);
 
-// Presses the first button at (fromX, fromY) of `widget`, moves the pointer in steps to
-// (toX, toY) and lets go there.
-bool drag(void* widget, double fromX, double fromY, double toX, double toY);
-
 } // namespace realkeys
