@@ -239,7 +239,15 @@ protected:
             return false;
         auto& engine = dynamic_cast<platform::web::WebKitPageEngine&>(editor.webViewEditor()->realWebView());
         double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget()));
-        return realkeys::click(engine.widget(), std::stod(where.substr(0, comma)) * zoom, std::stod(where.substr(comma + 1)) * zoom);
+        return clickAt(engine.widget(), std::stod(where.substr(0, comma)) * zoom, std::stod(where.substr(comma + 1)) * zoom);
+    }
+
+    // Moves the pointer to (x, y) of a widget and clicks there, as a person does.
+    static bool clickAt(GtkWidget* widget, double x, double y)
+    {
+        std::string id = xWindowId(gtk_widget_get_native(widget));
+        std::vector<std::string> at = xPoint(widget, x, y);
+        return !id.empty() && !at.empty() && xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "click", "1"});
     }
 
     // The saved file's bytes.
@@ -1069,7 +1077,7 @@ TEST_F(EditorWindowTest, ThePickerInsertsACharacterAtTheCaretAndRemembersIt)
     }, 10));
     settle(0.3);
     picker->view()->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/special-characters-arrows.png");
-    ASSERT_TRUE(realkeys::click(cell, gtk_widget_get_width(cell) / 2.0, gtk_widget_get_height(cell) / 2.0));
+    ASSERT_TRUE(clickWidget(cell));
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').innerText").find("\u21D2") != std::string::npos; }, 10))
         << js(*editor, "document.getElementById('content').innerText");
     auto recents = editor::recentSpecialChars();
@@ -1170,13 +1178,12 @@ TEST_F(EditorWindowTest, TheOverlayResizesAClickedPictureAndItsMenuActsOnIt)
     settle(0.3);
     writeScreenshot("image-overlay", *document);
 
-    // The lower right handle dragged 60 right and 40 down: the page's picture takes the frame less its margins.
+    // The lower right handle dragged 60 to the right: the page's picture takes the frame less its margins.
     auto frame = overlay->frame();
     const double w = frame.size.width, h = frame.size.height;
-    // (The overlay's own gesture: a pointer drag by the X test extension does not reach the
-    // overlay while the picture menu's popover is up.)
-    overlay->simulateDrag({w - 10, h - 10}, {60, 40});
-    EXPECT_TRUE(waitUntil([&] { return overlay->frame().size.width >= w + 40; }, 5)) << overlay->frame().size.width;
+    platform::ui::UIMenuController::sharedMenuController().hideMenu();
+    ASSERT_TRUE(dragWithPointer(overlay->widget(), w - 10, w + 50, h - 10));
+    EXPECT_TRUE(waitUntil([&] { return overlay->frame().size.width >= w + 40 && overlay->frame().size.height == h; }, 5)) << overlay->frame().size.width;
     const int expectedWidth = static_cast<int>(overlay->frame().size.width - 20), expectedHeight = static_cast<int>(overlay->frame().size.height - 24);
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "var i=document.getElementById('vellumix_555');i.width+'x'+i.height") ==
                                        std::to_string(expectedWidth) + "x" + std::to_string(expectedHeight); }, 5))
