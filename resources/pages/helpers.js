@@ -211,22 +211,26 @@ function pasteHtmlAtCaret(html, selectPastedContent) {
   var doc = editingDocument();
   var selection = editingSelection();
   if (!selection.rangeCount) return false;
-  var range = selection.getRangeAt(0);
-  range.deleteContents();
   var template = doc.createElement('template');
   template.innerHTML = html;
   var fragment = doc.importNode(template.content, true);
   var first = fragment.firstChild, last = fragment.lastChild;
+  var component = editingEditor();
+  if (component && !selectPastedContent) {
+    // The component's own insertion: its model, its undo level, its change event.
+    var box = doc.createElement('div');
+    box.appendChild(fragment);
+    if (first) component.insertContent(box.innerHTML);
+    return true;
+  }
+  var range = selection.getRangeAt(0);
+  range.deleteContents();
   if (!first) return true;
   // Through the editing command when it can, so that undo takes the insertion out again.
   if (!selectPastedContent) {
     var holder = doc.createElement('div');
     holder.appendChild(fragment);
-    if (doc.execCommand('insertHTML', false, holder.innerHTML)) {
-      var editor = editingEditor();
-      if (editor) editor.undoManager.add();
-      return true;
-    }
+    if (doc.execCommand('insertHTML', false, holder.innerHTML)) return true;
     fragment = doc.createDocumentFragment();
     while (holder.firstChild) fragment.appendChild(holder.firstChild);
   }
@@ -535,6 +539,14 @@ function caretInListOrTable(editor) {
 }
 function installEditorEvents(editor, options) {
   var scrollTimer = null;
+  // Footnotes and comments are <object> elements: the media component would show each as a
+  // video placeholder. This filter runs before its own and takes them out of its list.
+  editor.on('PreInit', function () {
+    editor.parser.addNodeFilter('object', function (nodes) {
+      for (var i = nodes.length - 1; i >= 0; i--)
+        if (/\b(footnote|annotation)\b/.test(nodes[i].attr('class') || '')) nodes.splice(i, 1);
+    });
+  });
   editor.on('init', function () {
     countKeys(editor.getDoc());
     attachToEditor(editor);

@@ -183,12 +183,19 @@ std::string htmlTextForScript(std::string_view text)
     return fd::escapeJavaScriptString(withBreaks);
 }
 
-EditorInsertions::EditorInsertions(WebEditorController& editor) : editor_(editor), scripts_(insertionScriptsFor(editor.variant())) {}
+EditorInsertions::EditorInsertions(WebEditorController& editor) : editor_(editor), scripts_(insertionScriptsFor(editor.variant()))
+{
+    registerImageActions();
+}
 
 EditorInsertions::~EditorInsertions()
 {
     *alive_ = false;
     fd::cancelPreviousPerformRequests(this);
+    if (overlay_) {
+        overlay_->setDelegate(nullptr);
+        overlay_->removeFromSuperview();
+    }
     for (auto* popover : {&footnotePopover_, &annotationPopover_})
         if (*popover)
             (*popover)->setDelegate(nullptr);
@@ -519,6 +526,11 @@ void EditorInsertions::buildLinkBar()
         return;
     linkBar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_widget_add_css_class(linkBar_, "toolbar");
+    // Opaque, so that the page's text does not show through the field.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, "box { background-color: @headerbar_bg_color; border-bottom: 1px solid @borders; }", -1);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(linkBar_), GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
     gtk_widget_set_valign(linkBar_, GTK_ALIGN_START);
     linkEntry_ = gtk_entry_new();
     gtk_entry_set_placeholder_text(GTK_ENTRY(linkEntry_), NSLocalizedString("Link address", "").c_str());

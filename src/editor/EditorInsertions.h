@@ -1,14 +1,20 @@
 #pragma once
 
 #include "editor/EditorVariant.h"
+#include "editor/ImageOverlay.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 typedef struct _GtkWidget GtkWidget;
+
+namespace quill::platform::graphics {
+class UIImage;
+}
 
 namespace quill::platform::ui {
 class UIBarButtonItem;
@@ -67,10 +73,10 @@ std::string htmlTextForScript(std::string_view text);
 // Footnotes, comments, rules, page breaks, text, special characters, links, tables, dates and
 // the current location of the three rich-text editors, written once; each editor's commands
 // come from its insertion table. Main thread only; owned by its editor.
-class EditorInsertions {
+class EditorInsertions : public ImageOverlayDelegate {
 public:
     explicit EditorInsertions(WebEditorController& editor);
-    ~EditorInsertions();
+    ~EditorInsertions() override;
 
     // --- Footnotes and comments.
     void insertNewFootnote();
@@ -130,6 +136,61 @@ public:
     void locationServicesDisabled();
     static std::string locationText(const Location& location, bool placemarks);
 
+    // --- Pictures.
+    // The insert menus' picture options: 0 library, 1 camera, 2 sketch, 3 comment, 4 footnote,
+    // 5 footnote table; every code marks the document changed.
+    void imageOptionSelected(int option);
+    // The photo library: a file chooser for PNG and JPEG pictures.
+    void attachImage();
+    // There is no camera here: the no-camera alert.
+    void takePhoto();
+    // A picture read from a chosen file: fitted into the editor's square and inserted at the caret.
+    void imagePicked(const std::shared_ptr<const platform::graphics::UIImage>& image);
+    // Reads a chosen picture file (PNG or JPEG, within the decoder's limits) and inserts it;
+    // false, with the HUD's error, for anything else.
+    bool insertImageFromFile(const std::string& path);
+    // Puts the picture into the page: the rich-text editor as a new PNG file in the document's
+    // picture folder, the LK editors as JPEG data. False when nothing was inserted.
+    bool insertImage(const std::shared_ptr<const platform::graphics::UIImage>& image, bool autoResize);
+    // The size a picture is shown at: halved when both sides exceed 200 points.
+    struct ImageSize {
+        double width = 0, height = 0;
+    };
+    static ImageSize displayedImageSize(double width, double height);
+    // A free name for a new picture file in `folder` ("image-UUID.png", then numbered).
+    static std::string newImageFileName(const std::string& folder);
+    // Who answers the photo library's file chooser (tests); the answer is a path or nothing.
+    using ImageFileChooser = std::function<void(std::function<void(std::optional<std::string>)>)>;
+    static void setImageFileChooser(ImageFileChooser chooser);
+
+    // --- The picture being edited: the overlay over it and the picture menu.
+    // Begins editing the page's marked picture (the page marked it when it was clicked).
+    void delayedTapInImage();
+    void showImageMenuAtPoint();
+    void showImageMenuTask();
+    // Ends editing: the page's picture shows again and loses its mark; the overlay goes.
+    void removeImageEditing();
+    const std::shared_ptr<ImageOverlayView>& imageOverlay() const { return overlay_; }
+    // The reference point of the edited picture in page coordinates (the first pair of a move).
+    platform::ui::CGPoint initialPointOfImage() const { return initialPoint_; }
+    bool wasEditingImage = false;
+    // The picture menu's commands: each runs its page command, ends editing, marks the document.
+    void deleteImage();
+    void leftImage();
+    void rightImage();
+    void centerImage();
+    void wrapLeftImage();
+    void wrapRightImage();
+    void wrapNoneImage();
+    void editImage() {}
+    // The menu's items, in order (titles as shown before translation, and their actions).
+    static std::vector<std::pair<std::string, std::string>> imageMenuItems(EditorVariant variant);
+
+    void userResizableViewDidBeginEditing(ImageOverlayView& overlay) override;
+    void userResizableViewDidTranslate(ImageOverlayView& overlay) override;
+    void userResizableViewDidMoveEditing(ImageOverlayView& overlay) override;
+    void userResizableViewDidEndEditing(ImageOverlayView& overlay) override;
+
     // The message last shown in the HUD (success or error), for what a person is told.
     const std::string& lastHUDMessage() const { return hud_; }
 
@@ -160,6 +221,11 @@ private:
     bool topAlertBarHidden_ = true;
     std::string hud_;
     GtkWidget* linkBar_ = nullptr;
+    std::shared_ptr<ImageOverlayView> overlay_;
+    platform::ui::CGPoint initialPoint_{};
+    void imageCommand(std::initializer_list<std::string_view> scripts);
+    double pageNumber(const std::string& script);
+    void registerImageActions();
     std::shared_ptr<platform::ui::UIView> linkBarView_;
     GtkWidget* linkEntry_ = nullptr;
     GtkWidget* unlinkButton_ = nullptr;

@@ -126,6 +126,7 @@ void WebEditorController::installEditorActions()
         {"insert-table", &EditorInsertions::insertTable},
         {"insert-date", &EditorInsertions::insertDate},
         {"insert-date-short", &EditorInsertions::insertDateShort},
+        {"insert-image", &EditorInsertions::attachImage},
     };
     GSimpleActionGroup* group = g_simple_action_group_new();
     std::weak_ptr<ui::UIResponder> weak = weak_from_this();

@@ -215,8 +215,8 @@ public:
     virtual void prepareWebViewText() {}
     virtual void dismissAllPopover() {}
     virtual void hideStatistics() {}
-    virtual void removeImageEditing() {}
-    virtual void removeResizableView() {}
+    virtual void removeImageEditing() { insertions_->removeImageEditing(); }
+    virtual void removeResizableView() { insertions_->removeImageEditing(); }
     virtual void moveToBeginOfDocument();
     virtual void keyboardWillShow() {}
     virtual void keyboardWillHide() {}
@@ -519,7 +519,7 @@ protected:
     void removeFormBar() override {}
     void updateWordCounter() override;
     void setTextDirection() override;
-    void delayedTapInImage() override {}
+    void delayedTapInImage() override { insertions_->delayedTapInImage(); }
     void showAnnotationWithId(const std::string& elementId, double x, double y) override { insertions_->showAnnotationWithId(elementId, x, y); }
     void showFootnoteWithId(const std::string& elementId, double x, double y) override { insertions_->showFootnoteWithId(elementId, x, y); }
     void insertDrawing() override {}

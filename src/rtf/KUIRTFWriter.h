@@ -181,7 +181,7 @@ private:
     // exists, else its file.
     std::optional<std::string> pictureFile(const RVTextAttachment& attachment) const;
     // The bytes of the file as lower-case hexadecimal; nothing for no file or an unreadable one.
-    void writeImageData(const std::optional<std::string>& path);
+    void writeImageData(const std::optional<Data>& data);
 
     // The registry number of a colour attribute value (0 for black and for none).
     std::int32_t colorNumber(const platform::foundation::AttributeValue* color) const;

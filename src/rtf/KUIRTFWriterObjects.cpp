@@ -105,12 +105,9 @@ std::optional<std::string> KUIRTFWriter::picturePath(const RVTextAttachment& att
     return path;
 }
 
-void KUIRTFWriter::writeImageData(const std::optional<std::string>& path)
+void KUIRTFWriter::writeImageData(const std::optional<Data>& data)
 {
     static constexpr char Hex[] = "0123456789abcdef";
-    if (!path)
-        return;
-    std::optional<Data> data = fd::readFile(*path, nullptr);
     if (!data)
         return;
     buffer_.reserve(buffer_.size() + data->size() * 2 + 64);
@@ -120,6 +117,15 @@ void KUIRTFWriter::writeImageData(const std::optional<std::string>& path)
         buffer_ += Hex[byte & 0xF];
     }
 }
+
+namespace {
+
+std::optional<fd::Data> pictureBytes(const std::optional<std::string>& path)
+{
+    return path ? fd::readFile(*path, nullptr) : std::nullopt;
+}
+
+} // namespace
 
 void KUIRTFWriter::writePicture(const RVTextAttachment& attachment)
 {
@@ -142,14 +148,17 @@ void KUIRTFWriter::writePicture(const RVTextAttachment& attachment)
         writeEscapedName(info, attachment.fileInfo());
         buffer_ += fd::format(ShapePictureFormat, info, original.width, original.height, goalTwips(display.width),
                               goalTwips(display.height), jpeg ? "jpegblip" : "pngblip");
-        writeImageData(pictureFile(attachment));
+        writeImageData(pictureBytes(pictureFile(attachment)));
         buffer_ += ShapePictureClose;
         return;
     }
 
-    buffer_ += fd::format(PictureFormat, attachment.wrapAlignment(), pictUnits(original.width),
+    // Labelled by what the bytes are: readers decode a picture by its label.
+    std::optional<fd::Data> bytes = pictureBytes(pictureFile(attachment));
+    const bool png = bytes && std::string_view(*bytes).starts_with("\x89PNG\r\n\x1A\n");
+    buffer_ += fd::format(PictureFormat, png ? "pngblip" : "jpegblip", attachment.wrapAlignment(), pictUnits(original.width),
                           pictUnits(original.height), pictUnits(display.width), pictUnits(display.height));
-    writeImageData(pictureFile(attachment));
+    writeImageData(bytes);
     buffer_ += PictureClose;
 }
 

@@ -57,10 +57,10 @@ inline constexpr std::string_view NeXTGraphicFormat = "{{\\NeXTGraphic %@ \\widt
 inline constexpr std::string_view ShapePictureFormat =
     "{\\*\\shppict {\\pict {\\*\\nisusfilename %@} \\picw%.0f \\pich%.0f \\picwgoal%.0f \\pichgoal%.0f \\%@ ";
 inline constexpr std::string_view ShapePictureClose = "}}\n";
-// The "\pict" picture: wrap alignment, original and display size in twelfths of a point, a line
-// feed, the image data, then the closing.
+// The "\pict" picture: its kind ("pngblip" for PNG bytes, else "jpegblip"), wrap alignment,
+// original and display size in twelfths of a point, a line feed, the image data, then the closing.
 inline constexpr std::string_view PictureFormat =
-    "{{\\pict\\jpegblip\\wraptext%u\\picw%.0f\\pich%.0f\\picwgoal%.0f\\pichgoal%.0f\n";
+    "{{\\pict\\%@\\wraptext%u\\picw%.0f\\pich%.0f\\picwgoal%.0f\\pichgoal%.0f\n";
 inline constexpr std::string_view PictureClose = "\n} }\n";
 inline constexpr std::string_view LinkOpen = "{\\field{\\*\\fldinst{HYPERLINK \"";
 inline constexpr std::string_view LinkResult = "\"}}{\\fldrslt ";

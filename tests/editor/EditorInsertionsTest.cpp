@@ -6,6 +6,7 @@
 #include "document/TextDocument.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/web/ScriptedPageEngine.h"
@@ -59,6 +60,7 @@ protected:
         fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory());
         folder = fs::temp_directory_path() / ("quill-insertions-" + std::to_string(::getpid()));
         fs::create_directories(folder);
+        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
         fd::RunLoop::main().setClock(clock);
         platform::web::DMWebView::setDefaultEngineFactory([this] {
             pages.push_back(std::make_shared<ScriptedPageEngine>());
@@ -406,6 +408,98 @@ TEST(SpecialCharsTest, RecentsAreNewestFirstSkipARepeatAndKeepTheLast101)
     EXPECT_EQ(recentSpecialChars().back(), "⇒");
     EXPECT_EQ(recents.back(), "119");
     fd::UserDefaults::setStandardUserDefaults(nullptr);
+}
+
+// A picture of `width` × `height` pixels, one colour.
+std::shared_ptr<const platform::graphics::UIImage> picture(std::uint32_t width, std::uint32_t height)
+{
+    std::vector<std::uint8_t> rgba(std::size_t{4} * width * height, 200);
+    return platform::graphics::UIImage::imageWithPixels(width, height, std::move(rgba));
+}
+
+TEST(ImageSizesTest, BothSidesOver200AreHalvedAndNamesNeverRepeat)
+{
+    struct Row {
+        double width, height, shownWidth, shownHeight;
+    } rows[] = {{300, 300, 150, 150}, {300, 150, 300, 150}, {201, 201, 100.5, 100.5}, {200, 900, 200, 900}};
+    for (const auto& row : rows) {
+        auto shown = EditorInsertions::displayedImageSize(row.width, row.height);
+        EXPECT_EQ(shown.width, row.shownWidth);
+        EXPECT_EQ(shown.height, row.shownHeight);
+    }
+    auto folder = fs::temp_directory_path() / ("quill-names-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+    std::string first = EditorInsertions::newImageFileName(folder.string());
+    EXPECT_TRUE(first.starts_with("image-") && first.ends_with(".png")) << first;
+    std::ofstream(folder / first) << "x";
+    EXPECT_NE(EditorInsertions::newImageFileName(folder.string()), first);
+    fs::remove_all(folder);
+}
+
+// A picture goes into the rich-text page as a new PNG file of the document's folder, its path
+// escaped into the command; into the LK pages as JPEG data. A document named only by marks
+// still gets a folder; a picture that cannot be read is refused with the HUD's message.
+TEST_F(EditorInsertionsTest, PicturesBecomeFilesInTheRichTextPageAndDataInTheLKPages)
+{
+    auto editor = make(EditorVariant::Text);
+    auto& p = page(*editor);
+    p.answer("restoreCaretSelection ();", "true");
+    ASSERT_TRUE(editor->insertions().insertImage(picture(300, 300), true));
+    std::string script = lastScript(p);
+    ASSERT_NE(script.find("vellumix_555"), std::string::npos) << script;
+    EXPECT_NE(script.find("width=\"150.000000px\" height=\"150.000000px\""), std::string::npos) << script;
+    auto src = script.find("src=\"") + 5;
+    std::string path = script.substr(src, script.find('"', src) - src);
+    EXPECT_TRUE(fs::is_regular_file(path)) << path;
+    EXPECT_EQ(fs::path(path).parent_path(), folder / "data" / "quillaria" / "DocumentData" / "doc") << path;
+    auto written = platform::graphics::UIImage::imageWithContentsOfFile(path);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->pixelWidth(), 300u);
+    std::string html = runInNode(script);
+    EXPECT_NE(html.find("<img id=\"vellumix_555\""), std::string::npos) << html;
+
+    // A second picture is a second file; the first stays.
+    ASSERT_TRUE(editor->insertions().insertImage(picture(10, 10), true));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 2);
+
+    // Not a picture: nothing inserted, the reason shown.
+    std::ofstream(folder / "text.jpg") << "plain text, not a picture";
+    p.clearScripts();
+    EXPECT_FALSE(editor->insertions().insertImageFromFile((folder / "text.jpg").string()));
+    EXPECT_FALSE(editor->insertions().insertImageFromFile(folder.string())) << "a folder";
+    EXPECT_EQ(editor->insertions().lastHUDMessage(), "The picture could not be read.");
+    EXPECT_TRUE(p.scripts().empty());
+
+    for (auto variant : {EditorVariant::LKText, EditorVariant::LKOutline}) {
+        auto lk = make(variant);
+        auto& lp = page(*lk);
+        ASSERT_TRUE(lk->insertions().insertImage(picture(300, 150), true));
+        std::string command = lastScript(lp);
+        EXPECT_NE(command.find("data:image/jpeg;base64,/9j/"), std::string::npos) << command.substr(0, 300);
+        EXPECT_NE(command.find("width:300.000000px;height:150.000000px"), std::string::npos);
+        EXPECT_NE(runInNode(command), "SYNTAX");
+    }
+}
+
+TEST_F(EditorInsertionsTest, PictureOptionsOpenNotesOrNothingAndMarkTheDocument)
+{
+    auto editor = make(EditorVariant::Text);
+    auto& p = page(*editor);
+    struct Row {
+        int option;
+        const char* sends; // a part of the command sent, or "" for none
+    } rows[] = {{2, ""}, {3, "class=\"annotation\""}, {4, "class=\"footnote\""}, {7, ""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.option);
+        p.clearScripts();
+        documents.back()->updateChangeCount(platform::kestrin::UIDocumentChangeKind::Cleared);
+        editor->insertions().imageOptionSelected(row.option);
+        bool sent = false;
+        for (const auto& script : p.scripts())
+            sent = sent || (*row.sends && script.find(row.sends) != std::string::npos);
+        EXPECT_EQ(sent, *row.sends != 0);
+        EXPECT_TRUE(documents.back()->hasUnsavedChanges());
+    }
 }
 
 } // namespace

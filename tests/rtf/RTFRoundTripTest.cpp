@@ -248,7 +248,7 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
          [&] {
              return makeText({{u"before ", plain}, {u"\uFFFC", with(plain, NSAttachmentAttributeName, imageValue)}, {u" after\n", plain}});
          },
-         {"before {{\\pict\\jpegblip\\wraptext0\\picw720\\pich480\\picwgoal720\\pichgoal480\n89504e470d0a1a0a", "\n} }\n after"}},
+         {"before {{\\pict\\pngblip\\wraptext0\\picw720\\pich480\\picwgoal720\\pichgoal480\n89504e470d0a1a0a", "\n} }\n after"}},
         {"pictures with file information",
          [&] {
              return makeText({{u"\uFFFC", with(plain, NSAttachmentAttributeName, withFileInfo(pg::Size{30, 15}))},

@@ -50,7 +50,7 @@ TEST_F(PageScriptsBrowserTest, TheContentEditablePageFunctionsActOnRealSelection
                                      "window.getSelection().toString()", "Hello"},
         {"pasted markup runs no script", "select(document.getElementById('a').firstChild, 11); pasteHtmlAtCaret('<b>!</b><img src=x "
                                          "onerror=\"window.pwned=1\"><script>window.pwned=1</script>', false); "
-                                         "document.getElementById('a').textContent + typeof window.pwned", "Hello world!window.pwned=1undefined"},
+                                         "document.getElementById('a').textContent + typeof window.pwned", "Hello world!undefined"},
         {"image resized", "resizeImageAtTo(0, 0, 40, 30); var i = document.getElementById('vellumix_555'); i.width + 'x' + i.height", "40x30"},
         {"image wrapped", "wrapLeftImage(); document.getElementById('vellumix_555').style.cssFloat", "left"},
         {"image centred", "centerImage(); document.getElementById('vellumix_555').style.marginLeft", "auto"},

@@ -8,11 +8,14 @@
 #include "pickers/EditorPickers.h"
 #include "pickers/TextStylePicker.h"
 #include "platform/foundation/Compression.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPasteboard.h"
 #include "platform/graphics/UIImage.h"
@@ -238,7 +241,15 @@ protected:
             return false;
         auto& engine = dynamic_cast<platform::web::WebKitPageEngine&>(editor.webViewEditor()->realWebView());
         double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget()));
-        return realkeys::click(engine.widget(), std::stod(where.substr(0, comma)) * zoom, std::stod(where.substr(comma + 1)) * zoom);
+        return clickAt(engine.widget(), std::stod(where.substr(0, comma)) * zoom, std::stod(where.substr(comma + 1)) * zoom);
+    }
+
+    // Moves the pointer to (x, y) of a widget and clicks there, as a person does.
+    static bool clickAt(GtkWidget* widget, double x, double y)
+    {
+        std::string id = xWindowId(gtk_widget_get_native(widget));
+        std::vector<std::string> at = xPoint(widget, x, y);
+        return !id.empty() && !at.empty() && xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "click", "1"});
     }
 
     // The saved file's bytes.
@@ -991,14 +1002,14 @@ TEST_F(EditorWindowTest, TheLinkBarLinksTheSelectionRefusesScriptsAndRulesAndBre
     focusEnd(*editor);
     insertions.insertHorizontalLine();
     insertions.insertPageBreak();
+    EXPECT_EQ(js(*editor, "document.querySelectorAll('#content hr').length"), "2");
     EXPECT_TRUE(waitUntil([&] {
         auto saved = savedBytes("links.rtf");
-        return saved.find("HYPERLINK") != std::string::npos && saved.find("\\page") != std::string::npos;
-    }, 20)) << savedBytes("links.rtf");
+        return saved.find("\\dpline") != std::string::npos && saved.find("\\page ") != std::string::npos;
+    }, 20)) << "the rule group and the page break: " << savedBytes("links.rtf");
     const std::string saved = savedBytes("links.rtf");
     EXPECT_NE(saved.find("HYPERLINK \"http://example.org/a?b=1&c=2#top\""), std::string::npos) << saved;
     EXPECT_EQ(saved.find("javascript"), std::string::npos);
-    EXPECT_NE(saved.find("\\dpline"), std::string::npos) << "the rule group: " << saved;
     writeScreenshot("link-rule-break", *document);
     EXPECT_TRUE(close(*document));
 }
@@ -1033,8 +1044,11 @@ TEST_F(EditorWindowTest, AnLKTablesLinkAndFootnoteAreSavedAndReopen)
     EXPECT_TRUE(close(*document));
     editor = open("insert.lktext");
     ASSERT_TRUE(editor);
+    // The footnote is itself in the page again, not the media component's placeholder.
     EXPECT_EQ(js(*editor, "var b=tinymce.activeEditor.getBody();b.querySelectorAll('td').length+','+b.querySelectorAll('a[href]').length+','+"
-                          "b.querySelectorAll('object.footnote').length"), "9,1,1") << js(*editor, "tinymce.activeEditor.getBody().innerHTML");
+                          "b.querySelectorAll('object.footnote').length+','+b.querySelectorAll('img[data-mce-object]').length"), "9,1,1,0");
+    const std::string content = js(*editor, "tinymce.activeEditor.getContent()");
+    EXPECT_NE(content.find("class=\"footnote\""), std::string::npos) << content;
     EXPECT_TRUE(close(*editor->document()));
 }
 
@@ -1065,7 +1079,7 @@ TEST_F(EditorWindowTest, ThePickerInsertsACharacterAtTheCaretAndRemembersIt)
     }, 10));
     settle(0.3);
     picker->view()->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/special-characters-arrows.png");
-    ASSERT_TRUE(realkeys::click(cell, gtk_widget_get_width(cell) / 2.0, gtk_widget_get_height(cell) / 2.0));
+    ASSERT_TRUE(clickWidget(cell));
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').innerText").find("\u21D2") != std::string::npos; }, 10))
         << js(*editor, "document.getElementById('content').innerText");
     auto recents = editor::recentSpecialChars();
@@ -1129,6 +1143,126 @@ TEST_F(EditorWindowTest, CtrlVPastesThroughTheEditorsPaste)
     EXPECT_TRUE(isBold(fontOf(read, "Pasted")));
     EXPECT_FALSE(isBold(fontOf(read, "words")));
     EXPECT_NE(fd::readFile((documents / "pasted.rtf").string(), nullptr).value_or("").find("\\pict"), std::string::npos);
+    EXPECT_TRUE(close(*document));
+}
+
+// A PNG chosen in the photo library's file chooser goes into the rich-text page as a file of
+// the document's folder, shown at half its size, and into the saved RTF; a JPEG chosen in the
+// LK page goes in as data and into the saved HTML.
+TEST_F(EditorWindowTest, AChosenPictureIsShownInThePageAndSaved)
+{
+    std::vector<std::uint8_t> rgba(std::size_t{4} * 400 * 300);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = 220;
+        rgba[i + 1] = static_cast<std::uint8_t>((i / 4) % 400 < 200 ? 40 : 160);
+        rgba[i + 2] = 30;
+        rgba[i + 3] = 255;
+    }
+    auto image = platform::graphics::UIImage::imageWithPixels(400, 300, rgba);
+    ASSERT_TRUE(image);
+    const fs::path png = root / "chosen.png", jpeg = root / "chosen.jpg";
+    ASSERT_TRUE(fd::writeFileAtomically(png.string(), *image->dataForPNGRepresentation(), nullptr));
+    ASSERT_TRUE(fd::writeFileAtomically(jpeg.string(), *image->dataForJPEGRepresentation(0.9), nullptr));
+    write("picture.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture:\\par}");
+    write("picture.lktext", fd::rawDeflate("<p>A picture:</p>"));
+    struct Row {
+        const char* fileName;
+        fs::path chosen;
+        const char* shown; // the page picture's natural and shown size
+    } rows[] = {{"picture.rtf", png, "400x300 200x150"}, {"picture.lktext", jpeg, "400x300 200x150"}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.fileName);
+        auto editor = open(row.fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        focusEnd(*editor);
+        editor::EditorInsertions::setImageFileChooser([&](std::function<void(std::optional<std::string>)> answer) { answer(row.chosen.string()); });
+        ASSERT_TRUE(gtk_widget_activate_action(editor->view()->widget(), "editor.insert-image", nullptr));
+        editor::EditorInsertions::setImageFileChooser(nullptr);
+        const bool lk = editor->variant() != EditorVariant::Text;
+        const std::string size = std::string(lk ? "var d=tinymce.activeEditor.getDoc();" : "var d=document;") +
+                                 "var i=d.querySelector('img');i&&i.complete&&i.naturalWidth?i.naturalWidth+'x'+i.naturalHeight+' '+i.width+'x'+i.height:''";
+        // A wide window fits the picture as it is; a narrow one fits it to the page first.
+        EXPECT_TRUE(waitUntil([&] { return !js(*editor, size).empty(); }, 10)) << "the page shows the picture";
+        std::string shown = js(*editor, size);
+        writeScreenshot(std::string("picture-") + row.fileName, *document);
+        if (!lk) {
+            EXPECT_EQ(shown, row.shown);
+            EXPECT_TRUE(waitUntil([&] { return savedBytes(row.fileName).find("\\pict") != std::string::npos; }, 20)) << savedBytes(row.fileName).substr(0, 2000);
+            const std::string saved = savedBytes(row.fileName);
+            const std::string picture = saved.substr(saved.find("\\pict"), 120);
+            EXPECT_NE(picture.find("\\pngblip"), std::string::npos) << picture;
+            std::printf("saved picture: %s\n", picture.c_str());
+        } else {
+            EXPECT_TRUE(shown.ends_with(" 200x150")) << shown;
+            EXPECT_TRUE(waitUntil([&] { return savedHTML(row.fileName).find("data:image/jpeg;base64,") != std::string::npos; }, 20));
+        }
+        EXPECT_TRUE(close(*document));
+    }
+}
+
+// A click on a picture of the rich-text page lays the overlay over it with the picture; a drag
+// of its corner resizes the page's picture; a menu command ends editing and swallows the
+// next click; "Delete" takes the picture out of the page and the saved file.
+TEST_F(EditorWindowTest, TheOverlayResizesAClickedPictureAndItsMenuActsOnIt)
+{
+    std::vector<std::uint8_t> rgba(std::size_t{4} * 120 * 80, 255);
+    for (std::size_t i = 0; i < rgba.size(); i += 4)
+        rgba[i + 1] = rgba[i + 2] = 60;
+    const fs::path png = root / "red.png";
+    ASSERT_TRUE(fd::writeFileAtomically(png.string(), *platform::graphics::UIImage::imageWithPixels(120, 80, rgba)->dataForPNGRepresentation(), nullptr));
+    write("overlay.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Text above.\\par}");
+    auto editor = open("overlay.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    auto& insertions = editor->insertions();
+    ASSERT_TRUE(insertions.insertImageFromFile(png.string()));
+    const std::string size = "var i=document.querySelector('#content img');i&&i.complete&&i.naturalWidth?i.width+'x'+i.height:''";
+    ASSERT_TRUE(waitUntil([&] { return js(*editor, size) == "120x80"; }, 10)) << js(*editor, size);
+    EXPECT_TRUE(waitForSave(*document));
+
+    ASSERT_TRUE(clickElement(*editor, "#content img"));
+    ASSERT_TRUE(waitUntil([&] { return insertions.imageOverlay() && gtk_widget_get_mapped(insertions.imageOverlay()->widget()); }, 10))
+        << "a click on the picture opens the overlay";
+    auto overlay = insertions.imageOverlay();
+    EXPECT_TRUE(overlay->hasPicture()) << "the overlay shows the picture file of the document's folder";
+    EXPECT_EQ(overlay->frame().size.width, 166);
+    EXPECT_EQ(js(*editor, "document.getElementById('vellumix_555').style.opacity"), "0") << "the page's picture hides under the overlay";
+    settle(0.3);
+    writeScreenshot("image-overlay", *document);
+
+    // The lower right handle dragged 60 to the right: the page's picture takes the frame less its margins.
+    auto frame = overlay->frame();
+    const double w = frame.size.width, h = frame.size.height;
+    platform::ui::UIMenuController::sharedMenuController().hideMenu();
+    ASSERT_TRUE(dragWithPointer(overlay->widget(), w - 10, w + 50, h - 10));
+    EXPECT_TRUE(waitUntil([&] { return overlay->frame().size.width >= w + 40 && overlay->frame().size.height == h; }, 5)) << overlay->frame().size.width;
+    const int expectedWidth = static_cast<int>(overlay->frame().size.width - 20), expectedHeight = static_cast<int>(overlay->frame().size.height - 24);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "var i=document.getElementById('vellumix_555');i.width+'x'+i.height") ==
+                                       std::to_string(expectedWidth) + "x" + std::to_string(expectedHeight); }, 5))
+        << js(*editor, "var i=document.getElementById('vellumix_555');i.width+'x'+i.height");
+    settle(1.0);
+    auto& menu = platform::ui::UIMenuController::sharedMenuController();
+    EXPECT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5)) << "the picture menu comes back after the drag";
+    writeScreenshot("image-overlay-resized", *document);
+    auto titles = menu.visibleItemTitles();
+    for (const char* title : {"Delete", "Wrap Left", "Center"})
+        EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
+
+    // "Wrap Left": the picture floats, editing ends; the next click is swallowed, the one after opens it again.
+    ASSERT_TRUE(menu.chooseItemWithTitle("Wrap Left"));
+    EXPECT_TRUE(waitUntil([&] { return !insertions.imageOverlay(); }, 5));
+    EXPECT_EQ(js(*editor, "document.querySelector('#content img').style.cssFloat"), "left");
+    ASSERT_TRUE(clickElement(*editor, "#content img"));
+    settle(0.8);
+    EXPECT_FALSE(insertions.imageOverlay());
+    ASSERT_TRUE(clickElement(*editor, "#content img"));
+    ASSERT_TRUE(waitUntil([&] { return insertions.imageOverlay() != nullptr; }, 10));
+    ASSERT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5));
+    ASSERT_TRUE(menu.chooseItemWithTitle("Delete"));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.querySelectorAll('#content img').length") == "0"; }, 5));
+    EXPECT_TRUE(waitUntil([&] { return savedBytes("overlay.rtf").find("\\pict") == std::string::npos; }, 20));
     EXPECT_TRUE(close(*document));
 }
 

@@ -83,30 +83,4 @@ bool press(const std::string& keyName, bool control)
     return keysym != NoSymbol && pressKeysym(keysym, control);
 }
 
-bool click(void* widget, double x, double y)
-{
-    Display* display = xDisplay();
-    GtkWidget* target = GTK_WIDGET(widget);
-    GtkNative* native = target ? gtk_widget_get_native(target) : nullptr;
-    GdkSurface* surface = native ? gtk_native_get_surface(native) : nullptr;
-    if (!display || !surface || !GDK_IS_X11_SURFACE(surface))
-        return false;
-    graphene_point_t in = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), out;
-    if (!gtk_widget_compute_point(target, GTK_WIDGET(native), &in, &out))
-        return false;
-    double dx = 0, dy = 0;
-    gtk_native_get_surface_transform(native, &dx, &dy);
-    int scale = gdk_surface_get_scale_factor(surface);
-    int rootX = 0, rootY = 0;
-    Window child = 0;
-    XTranslateCoordinates(display, gdk_x11_surface_get_xid(surface), DefaultRootWindow(display), static_cast<int>((out.x + dx) * scale),
-                          static_cast<int>((out.y + dy) * scale), &rootX, &rootY, &child);
-    XTestFakeMotionEvent(display, -1, rootX, rootY, CurrentTime);
-    XSync(display, False);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
-    return true;
-}
-
 } // namespace realkeys

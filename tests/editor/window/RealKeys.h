@@ -15,7 +15,4 @@ bool type(const std::string& text);
 // Presses one key by its X name ("Return", "BackSpace", "z"), with Control held when asked.
 bool press(const std::string& keyName, bool control = false);
 
-// Clicks the first button at (x, y) of `widget` (in its own coordinates), pointer moved there first.
-bool click(void* widget, double x, double y);
-
 } // namespace realkeys

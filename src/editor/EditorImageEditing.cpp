@@ -1,0 +1,310 @@
+#include "editor/EditorInsertions.h"
+
+#include "editor/ImageOverlay.h"
+#include "editor/WebEditorController.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "platform/ui/Localization.h"
+#include "platform/ui/UIDevice.h"
+#include "platform/ui/UIMenuController.h"
+#include "rivlet/attachments/RVTextAttachment.h"
+
+#include <glib.h>
+
+#include <cmath>
+#include <cstdlib>
+
+// Editing a picture of the page: the overlay laid over it, its moves and resizes applied to the
+// page's picture, the picture menu and its commands.
+namespace quill::editor {
+
+namespace fd = platform::foundation;
+namespace ui = platform::ui;
+using ui::NSLocalizedString;
+
+namespace {
+
+constexpr const char* TextElement = "var elem = document.getElementById('vellumix_555');";
+
+// The page commands of the picture menu, per editor kind (rich text, LK).
+struct ImageCommands {
+    const char* remove;
+    const char* left;
+    const char* right;
+    const char* center;
+    const char* wrapLeft;
+    const char* wrapRight;
+    const char* wrapNone;
+};
+
+constexpr ImageCommands TextImageCommands{"deleteImage();", "leftImage();", "rightImage();", "centerImage();", "wrapLeftImage();",
+                                          "wrapRightImage();", "wrapNoneImage();"};
+constexpr ImageCommands LKImageCommands{
+    "tinymce.activeEditor.selection.select('imageSelected_555');tinymce.activeEditor.execCommand('delete');",
+    "tinymce.activeEditor.dom.setStyle('imageSelected_555', 'float', 'none'); tinymce.activeEditor.dom.setStyle(tinymce.activeEditor.getDoc().getElementById('imageSelected_555').parentNode, 'textAlign', 'left');",
+    "tinymce.activeEditor.dom.setStyle('imageSelected_555', 'float', 'right');tinymce.activeEditor.dom.setStyle(tinymce.activeEditor.dom.get('imageSelected_555').parentNode, 'textAlign', 'right');",
+    "tinymce.activeEditor.dom.setStyle('imageSelected_555', 'float', 'none'); tinymce.activeEditor.dom.setStyle(tinymce.activeEditor.getDoc().getElementById('imageSelected_555').parentNode, 'textAlign', 'center');",
+    "tinymce.activeEditor.dom.setStyle('imageSelected_555', 'float', 'left');",
+    "tinymce.activeEditor.dom.setStyle('imageSelected_555', 'float', 'right');",
+    "tinymce.activeEditor.dom.setStyle('imageSelected_555', 'float', 'none');"};
+
+const ImageCommands& imageCommandsFor(EditorVariant variant) { return variant == EditorVariant::Text ? TextImageCommands : LKImageCommands; }
+
+// The reference point of a picture by its paragraph's alignment (nothing for another value).
+std::optional<ui::CGPoint> referencePoint(const std::string& alignment, double x, double y, double width)
+{
+    if (alignment == "left")
+        return ui::CGPoint{x + 10, y + 10};
+    if (alignment == "right")
+        return ui::CGPoint{x + width - 10, y + 10};
+    if (alignment == "center")
+        return ui::CGPoint{x + width * 0.5, y + 10};
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::pair<std::string, std::string>> EditorInsertions::imageMenuItems(EditorVariant variant)
+{
+    if (variant == EditorVariant::Text)
+        return {{"Delete", "deleteImage:"}, {"Wrap Right", "wrapRightImage:"}, {"Wrap Left", "wrapLeftImage:"},
+                {"No Wrap", "wrapNoneImage:"}, {"Crop", "cropImage:"}, {"Border", "borderImage:"},
+                {"Left", "leftImage:"}, {"Right", "rightImage:"}, {"Center", "centerImage:"}};
+    if (variant == EditorVariant::LKText)
+        return {{"Delete", "deleteImage:"}, {"Wrap Right", "wrapRightImage:"}, {"Wrap Left", "wrapLeftImage:"},
+                {"No Wrap", "wrapNoneImage:"}, {"Left", "leftImage:"}, {"Right", "rightImage:"},
+                {"Center", "centerImage:"}, {"Crop", "cropImage:"}, {"Settings", "settingsImage:"}};
+    return {{"Edit", "editImage:"}, {"Crop", "cropImage:"}, {"Settings", "settingsImage:"}, {"Delete", "deleteImage:"},
+            {"Wrap Right", "wrapRightImage:"}, {"Wrap Left", "wrapLeftImage:"}, {"No Wrap", "wrapNoneImage:"},
+            {"Left", "leftImage:"}, {"Right", "rightImage:"}, {"Center", "centerImage:"}};
+}
+
+void EditorInsertions::registerImageActions()
+{
+    struct Action {
+        const char* name;
+        void (EditorInsertions::*run)();
+    };
+    static constexpr Action Actions[] = {
+        {"deleteImage:", &EditorInsertions::deleteImage},       {"leftImage:", &EditorInsertions::leftImage},
+        {"rightImage:", &EditorInsertions::rightImage},         {"centerImage:", &EditorInsertions::centerImage},
+        {"wrapLeftImage:", &EditorInsertions::wrapLeftImage},   {"wrapRightImage:", &EditorInsertions::wrapRightImage},
+        {"wrapNoneImage:", &EditorInsertions::wrapNoneImage},   {"editImage:", &EditorInsertions::editImage},
+    };
+    for (const auto& action : Actions) {
+        auto run = action.run;
+        editor_.registerAction(action.name, [this, run](const void*) { (this->*run)(); });
+    }
+}
+
+double EditorInsertions::pageNumber(const std::string& script)
+{
+    std::string answer = pageAnswer(script);
+    char* end = nullptr;
+    double value = std::strtod(answer.c_str(), &end);
+    return end != answer.c_str() && std::isfinite(value) ? static_cast<float>(value) : 0;
+}
+
+void EditorInsertions::delayedTapInImage()
+{
+    fd::cancelPreviousPerformRequests(this, "delayedTapInImage:", fd::Value());
+    const bool lk = editor_.variant() != EditorVariant::Text;
+    if (wasEditingImage || !editor_.document()) {
+        wasEditingImage = false;
+        return;
+    }
+    if (auto view = editor_.webViewEditor())
+        view->scrollView().setScrollEnabled(false);
+    if (ui::UIDevice::currentDevice().userInterfaceIdiom() == ui::UIUserInterfaceIdiom::Phone && editor_.isOrientationLandscape)
+        return;
+    auto host = editor_.webViewHost();
+    if (overlay_) {
+        overlay_->removeFromSuperview();
+        overlay_.reset();
+    }
+
+    if (lk) {
+        std::string size = pageAnswer("var s=tinymce.activeEditor.dom.getSize('imageSelected_555');s?s.w+','+s.h:''");
+        auto comma = size.find(',');
+        if (comma == std::string::npos)
+            return;
+        double w = std::atof(size.c_str()), h = std::atof(size.c_str() + comma + 1);
+        double left = pageNumber("tinymce.activeEditor.getDoc().getElementById('imageSelected_555').getBoundingClientRect().left");
+        double top = pageNumber("tinymce.activeEditor.getDoc().getElementById('imageSelected_555').getBoundingClientRect().top");
+        double height = host ? host->bounds().size.height : 0;
+        double y = top > height && height > 0 ? std::fmod(std::floor(top), std::floor(height)) : top;
+        overlay_ = std::make_shared<ImageOverlayView>(ui::CGRect{{left - 16, y - 12}, {w + 36, h + 36}}, "center");
+    } else {
+        initialPoint_ = {0, 0};
+        std::string src = pageAnswer(std::string(TextElement) + "elem.src;");
+        if (src.find(".png") == std::string::npos && src.find(".jpg") == std::string::npos) {
+            removeImageEditing();
+            return;
+        }
+        double width = pageNumber(std::string(TextElement) + "elem.width");
+        double height = pageNumber(std::string(TextElement) + "elem.height");
+        double x = pageNumber(std::string(TextElement) + "elem.x");
+        double y = pageNumber(std::string(TextElement) + "elem.y");
+        std::string alignment = pageAnswer(std::string(TextElement) + "elem.parentNode.style.textAlign");
+        if (alignment.empty())
+            alignment = "left";
+        editor_.evaluateSynchronously(fd::format("hideImageAt(%f, %f)", x, y), WebEditorController::PageQueryTimeout);
+        if (auto point = referencePoint(alignment, x, y, width))
+            initialPoint_ = *point;
+        overlay_ = std::make_shared<ImageOverlayView>(ui::CGRect{{x, y}, {width + 46, height + 46}},
+                                                      alignment == "right" || alignment == "center" ? alignment : "left");
+        // Only a file of the document's own picture folder is read.
+        std::string name = src;
+        for (auto at = name.find("///"); at != std::string::npos; at = name.find("///"))
+            name.replace(at, 3, "//");
+        name = fd::lastPathComponent(name);
+        auto data = platform::kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
+        char* decoded = g_uri_unescape_string(name.c_str(), nullptr);
+        name = decoded ? decoded : "";
+        g_free(decoded);
+        if (data && name != ".." && name != "." && !name.empty() && name.find('/') == std::string::npos)
+            overlay_->setPictureFile(fd::format("%@/%@/%@", data->path(), imageFolderName(editor_.document()->fileURL().lastPathComponent()), name));
+    }
+    overlay_->setDelegate(this);
+    if (host)
+        host->addSubview(overlay_);
+    overlay_->showEditingHandles();
+    editor_.imageBeingEdited = true;
+    showImageMenuAtPoint();
+}
+
+void EditorInsertions::showImageMenuTask()
+{
+    fd::cancelPreviousPerformRequests(this, "showImageMenuTask", fd::Value());
+    showImageMenuAtPoint();
+}
+
+void EditorInsertions::showImageMenuAtPoint()
+{
+    fd::cancelPreviousPerformRequests(this, "showImageMenuTask", fd::Value());
+    if (!overlay_ || editor_.isClosingDocument())
+        return;
+    std::vector<ui::UIMenuItem> items;
+    for (const auto& [title, action] : imageMenuItems(editor_.variant()))
+        items.push_back({NSLocalizedString(title, ""), action});
+    auto& menu = ui::UIMenuController::sharedMenuController();
+    menu.setMenuItems(std::move(items));
+    ui::CGRect frame = overlay_->frame();
+    if (editor_.variant() != EditorVariant::Text)
+        frame = {{frame.origin.x - 16, frame.origin.y}, {frame.size.width + 32, frame.size.height + 32}};
+    if (auto view = editor_.webViewHost())
+        menu.showMenuFromView(view, frame);
+}
+
+void EditorInsertions::removeImageEditing()
+{
+    if (!overlay_)
+        return;
+    if (editor_.variant() == EditorVariant::Text)
+        editor_.evaluate("var element = document.getElementById('vellumix_555');element.style.opacity=1.0;element.id = 'vellumix_444';");
+    else
+        editor_.evaluate("tinymce.activeEditor.dom.setAttrib('imageSelected_555','id', 'imageUnSelected_444');");
+    overlay_->setDelegate(nullptr);
+    overlay_->removeFromSuperview();
+    overlay_.reset();
+    editor_.imageBeingEdited = false;
+    if (editor_.variant() == EditorVariant::Text)
+        wasEditingImage = true;
+    if (auto view = editor_.webViewEditor())
+        view->scrollView().setScrollEnabled(true);
+}
+
+void EditorInsertions::imageCommand(std::initializer_list<std::string_view> scripts)
+{
+    for (auto script : scripts)
+        editor_.evaluateSynchronously(std::string(script), WebEditorController::PageQueryTimeout);
+    removeImageEditing();
+    editor_.documentIsDirty();
+}
+
+void EditorInsertions::deleteImage() { imageCommand({imageCommandsFor(editor_.variant()).remove}); }
+void EditorInsertions::wrapLeftImage() { imageCommand({imageCommandsFor(editor_.variant()).wrapLeft}); }
+void EditorInsertions::wrapRightImage() { imageCommand({imageCommandsFor(editor_.variant()).wrapRight}); }
+void EditorInsertions::wrapNoneImage() { imageCommand({imageCommandsFor(editor_.variant()).wrapNone}); }
+
+void EditorInsertions::leftImage()
+{
+    const auto& commands = imageCommandsFor(editor_.variant());
+    if (editor_.variant() == EditorVariant::Text)
+        imageCommand({commands.wrapNone, commands.left});
+    else
+        imageCommand({commands.left});
+}
+
+void EditorInsertions::rightImage()
+{
+    const auto& commands = imageCommandsFor(editor_.variant());
+    if (editor_.variant() == EditorVariant::Text)
+        imageCommand({commands.wrapNone, commands.right});
+    else
+        imageCommand({commands.right});
+}
+
+void EditorInsertions::centerImage()
+{
+    const auto& commands = imageCommandsFor(editor_.variant());
+    if (editor_.variant() == EditorVariant::Text)
+        imageCommand({commands.wrapNone, commands.center});
+    else
+        imageCommand({commands.center});
+}
+
+void EditorInsertions::userResizableViewDidBeginEditing(ImageOverlayView& overlay)
+{
+    if (overlay_.get() != &overlay)
+        return;
+    ui::UIMenuController::sharedMenuController().hideMenu();
+}
+
+void EditorInsertions::userResizableViewDidTranslate(ImageOverlayView& overlay)
+{
+    if (editor_.variant() != EditorVariant::Text)
+        return;
+    auto origin = overlay.frame().origin;
+    editor_.evaluateSynchronously(fd::format("moveImageAtTo(%f, %f, %f, %f)", initialPoint_.x, initialPoint_.y, origin.x, origin.y),
+                                  WebEditorController::PageQueryTimeout);
+}
+
+void EditorInsertions::userResizableViewDidMoveEditing(ImageOverlayView& overlay)
+{
+    ui::CGRect frame = overlay.frame();
+    if (editor_.variant() != EditorVariant::Text) {
+        editor_.evaluateSynchronously(fd::format("tinymce.activeEditor.dom.setStyle('imageSelected_555', 'width', '%fpx');tinymce.activeEditor.dom.setStyle('imageSelected_555', 'height', '%fpx');",
+                                                 frame.size.width - 36, frame.size.height - 36),
+                                      WebEditorController::PageQueryTimeout);
+        double left = pageNumber("tinymce.activeEditor.getDoc().getElementById('imageSelected_555').getBoundingClientRect().left");
+        double top = pageNumber("tinymce.activeEditor.getDoc().getElementById('imageSelected_555').getBoundingClientRect().top");
+        overlay.setFrame({{left - 16, top - 12}, frame.size});
+        editor_.documentIsDirty();
+        return;
+    }
+    double x = pageNumber(std::string(TextElement) + "elem.x");
+    double y = pageNumber(std::string(TextElement) + "elem.y");
+    double width = pageNumber(std::string(TextElement) + "elem.width");
+    std::string alignment = pageAnswer(std::string(TextElement) + "elem.parentNode.style.textAlign");
+    if (auto point = referencePoint(alignment, x, y, width))
+        initialPoint_ = *point;
+    double seatedX = x <= 46 ? 46 : x;
+    overlay.setFrame({{seatedX, y + 20}, frame.size});
+    editor_.evaluate(fd::format("resizeImageAtTo(%f, %f, %f, %f);", seatedX, y, frame.size.width - 20, frame.size.height - 24));
+    editor_.documentIsDirty();
+}
+
+void EditorInsertions::userResizableViewDidEndEditing(ImageOverlayView&)
+{
+    fd::cancelPreviousPerformRequests(this, "showImageMenuTask", fd::Value());
+    std::weak_ptr<bool> alive = alive_;
+    fd::performAfterDelay(this, "showImageMenuTask", fd::Value(), 0.8, [alive, this] {
+        if (!alive.expired())
+            showImageMenuTask();
+    });
+}
+
+} // namespace quill::editor
