@@ -427,6 +427,15 @@ void WebEditorController::makePageViews()
     for (const auto& child : std::initializer_list<std::shared_ptr<ui::UIView>>{pageUpButton_, pageNumberLabel_, pageTotalLabel_, pageDownButton_})
         pageUpDownView_->addSubview(child);
     root->addSubview(pageUpDownView_);
+
+    // The typewriter band's two lines, out of sight (y < 0) outside typewriter mode.
+    for (auto* divider : {&topDivider_, &bottomDivider_}) {
+        *divider = std::make_shared<ui::UIView>(ui::CGRectMake(0, -55, root->bounds().size.width, 1));
+        (*divider)->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth);
+        (*divider)->setBackgroundColor(platform::graphics::UIColor::colorWithRed(0.6, 0.6, 0.6, 1));
+        root->addSubview(*divider);
+    }
+    registerSpeechActions();
     syncPageViews();
 }
 
@@ -448,6 +457,19 @@ void WebEditorController::syncPageViews()
     pageUpButton_->setEnabled(pageUpEnabled);
     pageDownButton_->setEnabled(pageDownEnabled);
     rangeSliderView_->setHidden(scaledSlider.hidden);
+    // The page starts at the web view's y: under the ruler, or at the top in full screen. In
+    // typewriter mode it is the band between the two lines.
+    if (GtkWidget* page = webHost_ ? webHost_->contentWidget() : nullptr) {
+        double top = std::max(0.0, webViewFrame.origin.y), bottom = 0;
+        if (isTypewriterMode)
+            bottom = std::max(0.0, view()->bounds().size.height - top - std::max(0.0, webViewFrame.size.height));
+        gtk_widget_set_margin_top(page, static_cast<int>(std::lround(top)));
+        gtk_widget_set_margin_bottom(page, static_cast<int>(std::lround(bottom)));
+    }
+    for (auto [divider, frame] : {std::pair{topDivider_.get(), topDividerFrame}, std::pair{bottomDivider_.get(), bottomDividerFrame}}) {
+        divider->setHidden(frame.origin.y < 0);
+        divider->setFrame({{0, frame.origin.y}, {view()->bounds().size.width, 1}});
+    }
     topAlertBar_->setHidden(topAlertBarHidden);
     topAlertBar_->setAlpha(topAlertBarAlpha);
     topAlertBar_->setText(topAlertBarText);

@@ -222,7 +222,9 @@ protected:
         settle(0.8);
     }
 
-    void counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes);
+    // What fills the page: blocks of exactly one virtual page, or lines of text in a fixed face.
+    enum class Filler { PageBlocks, Text };
+    void counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes, Filler filler = Filler::PageBlocks);
 
     // A real click on the middle of the first element the page's `selector` finds (in the
     // rich-text page or the LK component's frame).
@@ -573,10 +575,11 @@ PageGeometry geometryOf(EditorVariant variant)
     return {"Math.round(tinymce.activeEditor.getWin().scrollY)", "tinymce.activeEditor.getBody()"};
 }
 
-// A hundred blocks of exactly one virtual page: the counter shows 1 of 100; three quick clicks on
-// page-down move one page; a jump to 37 scrolls to 36 pages and shows 37; back at the top, 1.
+// A hundred blocks of exactly one virtual page (or text lines in a fixed face, counted from the
+// page's own scroll height): the counter shows 1 of the total; three quick clicks on page-down
+// move one page; a jump to 37 scrolls to 36 pages and shows 37; back at the top, 1.
 // (One window per test: the pointer's clicks go to the only window there is.)
-void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes)
+void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes, Filler filler)
 {
     write(fileName, bytes);
     {
@@ -586,13 +589,25 @@ void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, 
         const auto page = geometryOf(editor->variant());
         const std::int64_t p = editor->currentEditorPageHeight();
         ASSERT_GT(p, 700);
-        js(*editor, fd::format("var e=%@;var h='';for(var i=0;i<100;i++)h+='<div style=\"height:%ldpx;margin:0;padding:0;border:0\"></div>';"
-                               "e.innerHTML=h;true",
-                               page.textElement, p));
+        if (filler == Filler::PageBlocks)
+            js(*editor, fd::format("var e=%@;var h='';for(var i=0;i<100;i++)h+='<div style=\"height:%ldpx;margin:0;padding:0;border:0\"></div>';"
+                                   "e.innerHTML=h;true",
+                                   page.textElement, p));
+        else
+            js(*editor, fd::format("var e=%@;var h='';for(var i=0;i<2400;i++)h+='<p style=\"font:16px/20px DejaVu Sans;margin:0\">Line '+i+' of the long text.</p>';"
+                                   "e.innerHTML=h;true",
+                                   page.textElement));
+        // The total the page's own height gives.
+        const std::string scrollHeight = editor->variant() == EditorVariant::Text ? "document.getElementById('content').scrollHeight"
+                                                                                  : "tinymce.activeEditor.getBody().scrollHeight";
+        const std::string total = std::to_string(std::stoll("0" + js(*editor, scrollHeight)) / p);
+        if (filler == Filler::PageBlocks)
+            EXPECT_EQ(total, "100");
+        ASSERT_GE(std::stoll(total), 40);
         // The page reports its numbers (the banner's end asks it to).
         editor->hideMarginsBanner();
-        ASSERT_TRUE(waitUntil([&] { return editor->pageTotalText == "100" && editor->pageNumberText == "1"; }, 5))
-            << editor->pageNumberText << " of " << editor->pageTotalText;
+        ASSERT_TRUE(waitUntil([&] { return editor->pageTotalText == total && editor->pageNumberText == "1"; }, 5))
+            << editor->pageNumberText << " of " << editor->pageTotalText << " (" << total << ")";
         ASSERT_TRUE(editor->pageUpDownView() && !editor->pageUpDownView()->isHidden());
 
         // Three quick clicks on the panel's down button: one page. (In the LK editor the button's
@@ -624,7 +639,7 @@ void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, 
                                                              : "tinymce.activeEditor.getWin().scrollTo(0,0);true");
         // The scroll's end (the rich-text page) or the LK timer brings the counter back.
         EXPECT_TRUE(waitUntil([&] { return editor->pageNumberText == "1"; }, 5)) << editor->pageNumberText;
-        EXPECT_EQ(editor->pageTotalText, "100");
+        EXPECT_EQ(editor->pageTotalText, total);
         EXPECT_TRUE(close(*document));
     }
 }
@@ -733,6 +748,16 @@ TEST_F(EditorWindowTest, ThePageCounterFollowsAHundredPagePageInTheLKTextEditor)
     counterFollowsAHundredPages("pages.lktext", fd::rawDeflate("<p>Pages.</p>"));
 }
 
+TEST_F(EditorWindowTest, ThePageCounterFollowsAHundredPagePageInTheLKOutlineEditor)
+{
+    counterFollowsAHundredPages("pages.lkoutline", fd::rawDeflate("<p>Pages.</p>"));
+}
+
+TEST_F(EditorWindowTest, ThePageCounterFollowsLongTextInTheRichTextEditor)
+{
+    counterFollowsAHundredPages("text.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Text.\\par}", Filler::Text);
+}
+
 // The margins set in inches reach the file as widths and come back to the ruler as the same
 // positions.
 TEST_F(EditorWindowTest, TheMarginsSetInInchesComeBackFromTheFile)
@@ -795,6 +820,19 @@ TEST_F(EditorWindowTest, TheDraggedRulerStylesThePage)
     EXPECT_NEAR(margin("marginRight"), factor * (21.59 - editor->rulerUpperValue) * pxPerCm, 0.5);
     EXPECT_TRUE(editor->topAlertBar() && !editor->topAlertBar()->isHidden());
     writeScreenshot("margin-ruler-dragged", *document);
+
+    // The page starts under the ruler: its first line's top lies below the ruler's bottom.
+    GtkWidget* page = editor->view()->contentWidget();
+    ASSERT_TRUE(page);
+    const double lineTop = std::stod("0" + js(*editor, "var r=document.createRange();r.selectNodeContents(document.getElementById('content'));"
+                                                       "Math.max(0,r.getClientRects()[0].top)"));
+    graphene_point_t lineInPage = GRAPHENE_POINT_INIT(0, static_cast<float>(lineTop));
+    graphene_point_t rulerEnd = GRAPHENE_POINT_INIT(0, static_cast<float>(gtk_widget_get_height(area)));
+    graphene_point_t line{}, rulerBottom{};
+    GtkWidget* native = GTK_WIDGET(gtk_widget_get_native(page));
+    ASSERT_TRUE(gtk_widget_compute_point(page, native, &lineInPage, &line));
+    ASSERT_TRUE(gtk_widget_compute_point(area, native, &rulerEnd, &rulerBottom));
+    EXPECT_GE(line.y, rulerBottom.y) << "first line at " << lineTop << " in the page";
     EXPECT_TRUE(close(*document));
 }
 
