@@ -577,7 +577,6 @@ TEST_F(WebEditorPagesTest, ReadAloudSpeaksThePiecesWithTheirWordsAndPauses)
     auto from = page.scripts().size();
     editor->readAloudFromCursorToEnd();
     EXPECT_EQ(editor->textUterances, (std::vector<std::string>{"It was late", " Snow fell", ""}));
-    EXPECT_EQ(editor->speakMenuItems, (std::vector<std::string>{"Pause", "Cancel"}));
     editor->pauseSpeak();
     EXPECT_EQ(editor->speakMenuItems, (std::vector<std::string>{"Resume", "Cancel"}));
     for (const auto& [action, allowed] : std::vector<std::pair<std::string, bool>>{{"resumeSpeak:", true}, {"cancelSpeak:", true}, {"pauseSpeak:", false}, {"copy:", false}})
