@@ -616,14 +616,11 @@ void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, 
         ASSERT_EQ(buttons.size(), 4u);
         GtkWidget* down = buttons.back()->widget();
         ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_width(down) > 0; }));
-        if (editor->variant() == EditorVariant::Text) {
+        {
             auto at = xPoint(down, gtk_widget_get_width(down) / 2.0, gtk_widget_get_height(down) / 2.0);
             ASSERT_FALSE(at.empty());
             ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", xWindowId(gtk_widget_get_native(down)), at[0], at[1], "click", "--repeat",
                                  "3", "--delay", "20", "1"}));
-        } else {
-            for (int i = 0; i < 3; ++i)
-                editor->pageDownButton();
         }
         EXPECT_TRUE(waitUntil([&] { return js(*editor, page.scrollTop) == std::to_string(p); }, 5)) << js(*editor, page.scrollTop);
         settle(0.3);
