@@ -366,6 +366,8 @@ public:
     void readAloudText(const std::string& text);
     void showSpeakMenu();
     void setSpeakMenuItems(bool paused);
+    void presentSpeakMenu();
+    void refreshSpeakMenu();
     void registerSpeechActions();
     bool canPerformAction(const std::string& action, const void* sender) const override;
     void pauseSpeak();

@@ -417,6 +417,8 @@ void WebEditorController::makePageViews()
     topAlertBar_ = std::make_shared<ui::UILabel>(ui::CGRectMake(0, 30, root->bounds().size.width, 22));
     topAlertBar_->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth);
     topAlertBar_->setTextAlignment(ui::NSTextAlignment::Center);
+    // The bar lies over the page's top: a light ground keeps it legible over the text.
+    topAlertBar_->setBackgroundColor(platform::graphics::UIColor::colorWithRed(0.97, 0.97, 0.98, 0.92));
     root->addSubview(topAlertBar_);
 
     pageUpDownView_ = std::make_shared<ui::UIView>(pageUpDownViewFrame);

@@ -201,14 +201,32 @@ void WebEditorController::showSpeakMenu()
 {
     sendResignFirstResponderAction();
     setSpeakMenuItems(false);
-    if (isViewLoaded() && view()->window())
+    presentSpeakMenu();
+}
+
+void WebEditorController::presentSpeakMenu()
+{
+    if (!speakMenuItems.empty() && isViewLoaded() && view()->window())
         ui::UIMenuController::sharedMenuController().showMenuFromView(view(), ui::CGRectMake(view()->bounds().size.width / 2 - 100, 0, 200, 20));
+}
+
+// The menu shows the new items: updated in place, or shown again at the next turn when choosing
+// an item closed it (else a paused reading could not be resumed).
+void WebEditorController::refreshSpeakMenu()
+{
+    auto& menu = ui::UIMenuController::sharedMenuController();
+    if (menu.isMenuVisible()) {
+        menu.update();
+        return;
+    }
+    fd::cancelPreviousPerformRequests(this, "presentSpeakMenu", fd::Value());
+    performLater("presentSpeakMenu", 0, &WebEditorController::presentSpeakMenu);
 }
 
 void WebEditorController::pauseSpeak()
 {
     setSpeakMenuItems(true);
-    ui::UIMenuController::sharedMenuController().update();
+    refreshSpeakMenu();
     if (synthesizer && !synthesizer->isPaused())
         synthesizer->pauseSpeaking();
     reportReadingToPage();
@@ -217,7 +235,7 @@ void WebEditorController::pauseSpeak()
 void WebEditorController::resumeSpeak()
 {
     setSpeakMenuItems(false);
-    ui::UIMenuController::sharedMenuController().update();
+    refreshSpeakMenu();
     if (synthesizer && synthesizer->isPaused())
         synthesizer->continueSpeaking();
     reportReadingToPage();

@@ -12,7 +12,9 @@
 #include "platform/foundation/Unicode.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "platform/media/SpeechSynthesizer.h"
 #include "platform/ui/UIApplication.h"
+#include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPasteboard.h"
 #include "platform/graphics/UIImage.h"
@@ -1164,6 +1166,66 @@ TEST_F(EditorWindowTest, CtrlVPastesThroughTheEditorsPaste)
     EXPECT_TRUE(isBold(fontOf(read, "Pasted")));
     EXPECT_FALSE(isBold(fontOf(read, "words")));
     EXPECT_NE(fd::readFile((documents / "pasted.rtf").string(), nullptr).value_or("").find("\\pict"), std::string::npos);
+    EXPECT_TRUE(close(*document));
+}
+
+// Reading aloud in the LK editor: the edit menu offers Pause and Cancel, then Resume and
+// Cancel, and the page's speechSynthesis answers the reading (the tools row reads it); a real
+// click on the page is the editor's tap, and a pinch's end steps the text zoom.
+TEST_F(EditorWindowTest, ReadingAloudHasItsMenuThePageAnswersItAndThePageTakesTapsAndPinches)
+{
+    auto sink = std::make_shared<platform::media::SpeechBufferSink>();
+    platform::media::AVSpeechSynthesizer::setSinkFactory([sink] { return sink; });
+    write("aloud.lktext", fd::rawDeflate("<p>The quick brown fox jumps over the lazy dog and runs on into the long grass.</p>"));
+    auto editor = open("aloud.lktext");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto& menu = ui::UIMenuController::sharedMenuController();
+    EXPECT_EQ(js(*editor, "String(speechSynthesis.speaking)"), "false");
+
+    editor->readAloudText("The quick brown fox jumps over the lazy dog and runs on into the long grass");
+    EXPECT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5));
+    EXPECT_EQ(menu.visibleItemTitles(), (std::vector<std::string>{"Pause", "Cancel"}));
+    EXPECT_TRUE(waitUntil([&] { return editor->pageSaysSpeaking(); }, 5));
+    settle(0.3);
+    writeScreenshot("read-aloud-menu", *document);
+
+    ASSERT_TRUE(menu.chooseItemWithTitle("Pause"));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "String(speechSynthesis.paused)") == "true"; }, 5));
+    EXPECT_TRUE(editor->pageSaysSpeaking());
+    EXPECT_TRUE(waitUntil([&] { return menu.visibleItemTitles() == std::vector<std::string>{"Resume", "Cancel"}; }, 5));
+    ASSERT_TRUE(menu.chooseItemWithTitle("Cancel"));
+    EXPECT_TRUE(waitUntil([&] { return !editor->pageSaysSpeaking() && !menu.isMenuVisible(); }, 5));
+    EXPECT_FALSE(editor->isSpeaking());
+    platform::media::AVSpeechSynthesizer::setSinkFactory(nullptr);
+
+    // A real click on the page: the editor's tap, at the click's place in the page.
+    GtkWidget* page = editor->view()->contentWidget();
+    ASSERT_TRUE(page);
+    auto at = xPoint(page, 200, 150);
+    ASSERT_FALSE(at.empty());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", xWindowId(gtk_widget_get_native(page)), at[0], at[1], "click", "1"}));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(editor->touchPointEditor.x - 200) < 2 && std::abs(editor->touchPointEditor.y - 150) < 2; }, 5))
+        << editor->touchPointEditor.x << ", " << editor->touchPointEditor.y;
+
+    // The page's pinch: only its end steps the zoom, from 100 % to the next step out.
+    GtkGesture* zoom = nullptr;
+    GListModel* controllers = gtk_widget_observe_controllers(page);
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !zoom; ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_GESTURE_ZOOM(controller))
+            zoom = GTK_GESTURE(controller);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    ASSERT_TRUE(zoom);
+    const auto before = editor->documentTextZoomPercent();
+    g_signal_emit_by_name(zoom, "begin", nullptr);
+    g_signal_emit_by_name(zoom, "scale-changed", 1.6);
+    settle(1.2);
+    EXPECT_EQ(editor->documentTextZoomPercent(), before);
+    g_signal_emit_by_name(zoom, "end", nullptr);
+    EXPECT_NE(editor->documentTextZoomPercent(), before);
     EXPECT_TRUE(close(*document));
 }
 
