@@ -821,7 +821,9 @@ TEST_F(EditorWindowTest, TheDraggedRulerStylesThePage)
     writeScreenshot("margin-ruler-dragged", *document);
 
     // The page starts under the ruler: its first line's top lies below the ruler's bottom.
-    GtkWidget* page = editor->view()->contentWidget();
+    // The page's widget: the first in the editor view's column (the find bar's row is under it).
+    GtkWidget* column = editor->view()->contentWidget();
+    GtkWidget* page = column ? gtk_widget_get_first_child(column) : nullptr;
     ASSERT_TRUE(page);
     const double lineTop = std::stod("0" + js(*editor, "var r=document.createRange();r.selectNodeContents(document.getElementById('content'));"
                                                        "Math.max(0,r.getClientRects()[0].top)"));
@@ -1200,7 +1202,9 @@ TEST_F(EditorWindowTest, ReadingAloudHasItsMenuThePageAnswersItAndThePageTakesTa
     platform::media::AVSpeechSynthesizer::setSinkFactory(nullptr);
 
     // A real click on the page: the editor's tap, at the click's place in the page.
-    GtkWidget* page = editor->view()->contentWidget();
+    // The page's widget: the first in the editor view's column (the find bar's row is under it).
+    GtkWidget* column = editor->view()->contentWidget();
+    GtkWidget* page = column ? gtk_widget_get_first_child(column) : nullptr;
     ASSERT_TRUE(page);
     auto at = xPoint(page, 200, 150);
     ASSERT_FALSE(at.empty());
