@@ -211,8 +211,9 @@ void fillHundredPages(WebEditorController& editor, const std::string& element)
                          "h+='</div>';}e.innerHTML=h;true");
 }
 
-// The LK timer's step (the page's scroll answer, then the counter); with `edit`, a word typed into
-// the page just before each refresh, which then lays the page out.
+// The LK timer's step (the page's scroll answer, then the counter); with `edit`, a word put into
+// the page's text right before each refresh, so that the page's answer waits for the edit and the
+// layout it forces (both are timed).
 void counterRefresh(benchmark::State& state, bool edit)
 {
     static const std::string lk = fd::rawDeflate("<p>Counter.</p>");
@@ -225,14 +226,15 @@ void counterRefresh(benchmark::State& state, bool edit)
     fillHundredPages(*editor, "tinymce.activeEditor.getBody()");
     evaluate(*editor, "tinymce.activeEditor.getWin().scrollTo(0, 36 * " + std::to_string(editor->currentEditorPageHeight()) + ");true");
     for (auto _ : state) {
-        if (edit) {
-            state.PauseTiming();
+        if (edit)
             editor->webViewEditor()->realWebView().evaluateJavaScript(
                 "var d=tinymce.activeEditor.getBody().firstChild;d.insertBefore(document.createTextNode('word '),d.firstChild);true", nullptr);
+        editor->updatePageUpDownCounterTimer();
+        if (edit) {
+            state.PauseTiming();
             waitUntil([] { return false; }, 0.02);
             state.ResumeTiming();
         }
-        editor->updatePageUpDownCounterTimer();
     }
     state.counters["page"] = std::stod("0" + editor->pageNumberText);
     state.counters["pages"] = std::stod("0" + editor->pageTotalText);

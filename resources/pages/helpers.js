@@ -119,7 +119,6 @@ function initXEditor() {
   });
 }
 
-// A tap in the page: an image to edit, a link, a footnote or a comment.
 // Reports the page's scroll numbers again (as a scroll's end does), for the page counter.
 function updateEditorScrollOffsets() {
   var content = document.getElementById('content');
@@ -127,6 +126,18 @@ function updateEditorScrollOffsets() {
   rteSend('rte://endScrollEvent_' + Math.round(content.scrollTop) + '_' + Math.round(content.scrollHeight));
 }
 
+// The application reads the text aloud, not the page: the page's speechSynthesis answers the
+// application's reading (speaking while a reading is under way, paused or not).
+var readingAloud = {speaking: false, paused: false, pending: false};
+try {
+  Object.defineProperty(window, 'speechSynthesis', {configurable: true, get: function () { return readingAloud; }});
+} catch (e) {}
+function setReadingAloud(speaking, paused) {
+  readingAloud.speaking = !!speaking;
+  readingAloud.paused = !!paused;
+}
+
+// A tap in the page: an image to edit, a link, a footnote or a comment.
 function tapInContent(event) {
   var target = event.target;
   var x = Math.round(event.clientX), y = Math.round(event.clientY);

@@ -24,6 +24,10 @@ PageDialect lk(bool outline)
     d.scrollTo = LKScroll;
     d.unselect = LKUnselect;
     d.jumpScroll = outline ? ContentScroll : LKScroll;
+    // The outline page scrolls in the editing component's window, as its page buttons and its
+    // counter's numbers do: the jump counts the pages of that window's height too and also
+    // scrolls that window, or it would not move.
+    d.jumpAlsoScrollsWindow = outline;
     d.counterHidesFirst = outline;
     d.counterPanelOnlyOnPad = !outline;
     d.counterHiddenOnPhone = true;

@@ -35,6 +35,7 @@ struct PageDialect {
     bool paperMarginsStoreLeftRight;   // the LK left and right margins stored in the settings
     std::string_view paperMargin[4];   // LK: the body's margins ("%.2f")
     std::string_view rulerMarginStyle; // the ruler's margins on the page ("%.2f", "%.2f")
+    bool jumpAlsoScrollsWindow;        // the jump's script is followed by the window's scroll
     bool rulerSetsBarItems;            // the LK ruler also sets the left bar items
     bool bannerFadesOut;               // the banner's alpha 0 when it ends
     // --- Size change.

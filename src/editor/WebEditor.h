@@ -88,7 +88,7 @@ public:
     std::int64_t contentHeight() const { return contentHeight_; }
     double webViewEditorHeightPortrait() const { return heightPortrait_; }
     double webViewEditorHeightLandscape() const { return heightLandscape_; }
-    std::int64_t currentDocumentTextZoomPercent() const { return zoomPercent_; }
+    std::int64_t currentDocumentTextZoomPercent() const { return *zoomPercent_; }
     std::int64_t previousDocumentTextZoomPercent() const { return previousZoomPercent_; }
     const std::optional<platform::graphics::UIColor>& viewBackgroundColor() const { return viewBackgroundColor_; }
     // The page's scroll numbers and scrolling flag (as the page's scroll events set them).
@@ -99,6 +99,10 @@ public:
     }
     void setEditorScrolling(bool scrolling) { isEditorScrollingView_ = scrolling; }
     void setPreviousDocumentTextZoomPercent(std::int64_t percent) { previousZoomPercent_ = percent; }
+    // The current text zoom, kept in one place: the editor's own, or its class's when the class
+    // shares one zoom among its editors (`keepZoomPercentIn`).
+    std::int64_t& documentTextZoomPercentSlot() { return *zoomPercent_; }
+    void keepZoomPercentIn(std::int64_t& slot) { zoomPercent_ = &slot; }
     // The last window height seen in an orientation.
     void setStoredEditorHeight(bool landscape, double height) { (landscape ? heightLandscape_ : heightPortrait_) = height; }
 
@@ -198,7 +202,8 @@ private:
     std::int64_t contentHeight_ = 0;
     double heightPortrait_ = 0;
     double heightLandscape_ = 0;
-    std::int64_t zoomPercent_ = 100;
+    std::int64_t ownZoomPercent_ = 100;
+    std::int64_t* zoomPercent_ = &ownZoomPercent_;
     std::int64_t previousZoomPercent_ = 80;
     unsigned soundSeed_ = 1;
 };

@@ -45,7 +45,12 @@ EditorClassState& classState(EditorVariant variant)
     return states[static_cast<int>(variant)];
 }
 
-WebEditorController::WebEditorController(EditorVariant variant) : WebEditor(variant), dialect_(dialectFor(variant)) {}
+WebEditorController::WebEditorController(EditorVariant variant) : WebEditor(variant), dialect_(dialectFor(variant))
+{
+    // The rich-text editors share one text zoom per process; the LK editors keep their own.
+    if (dialect_.processWideZoom)
+        keepZoomPercentIn(shared().currentDocumentTextZoomPercent);
+}
 
 WebEditorController::~WebEditorController()
 {
@@ -198,6 +203,7 @@ void WebEditorController::makeWebView()
         host->showContent(column);
         countKeysGivenTo(page);
         installKeyCommands(column, page);
+        installPageGestures(page);
     } else if (!view) {
         GtkWidget* label = gtk_label_new(nullptr);
         gtk_label_set_text(GTK_LABEL(label), (NSLocalizedString("The editing page cannot be shown: ", "") + error.message).c_str());

@@ -204,6 +204,7 @@ public:
     virtual void _updateTitleBarButtonItemSizeUsingInterfaceOrientation(int orientation);
     virtual void rulerMarginValuesChanged();
     virtual void rulerMarginValuesChangedNoDocumentDirty();
+    void setRulerBarItems();
     virtual void updatePageUpDownCounterTimer();
     virtual void layoutTypeWriteModeAfterAppEnterForeground();
     virtual void cancelSpeak();
@@ -321,6 +322,8 @@ public:
     bool exitFullScreenModeHidden = true;
     // The group names of the bar now (leading | trailing), for the window and the tests.
     std::vector<std::string> leadingGroupNames, trailingGroupNames;
+    // The bar's left items set by the LK ruler, by name ("close", "space", "undo", "redo").
+    std::vector<std::string> leftBarItemNames;
 
     // --- View modes and gestures (WebEditorModes.cpp).
     void adjustDocumentTextWithPercent(std::int64_t percent);
@@ -331,6 +334,8 @@ public:
     void tapAction(bool fromTapRecognizer, platform::ui::CGPoint location);
     bool gestureRecognizerShouldReceiveTouch(platform::ui::CGPoint location);
     void swipeAction();
+    // The pinch and tap gestures on the page's widget.
+    void installPageGestures(GtkWidget* page);
     void fullScreenDocumentMode();
     void setFullScreenDocumentMode();
     void closeFullScreenDocumentMode();
@@ -360,6 +365,11 @@ public:
     void readAloudFromCursorToEnd();
     void readAloudText(const std::string& text);
     void showSpeakMenu();
+    void setSpeakMenuItems(bool paused);
+    void presentSpeakMenu();
+    void refreshSpeakMenu();
+    void registerSpeechActions();
+    bool canPerformAction(const std::string& action, const void* sender) const override;
     void pauseSpeak();
     void resumeSpeak();
     void hideSpeakMenu();
@@ -375,6 +385,10 @@ public:
     std::size_t totalUtterances = 0;
     std::size_t completedUtterances = 0;
     bool existVoiceForLanguage = false;
+    // Tells the page whether a reading is under way, paused or not; the page's answer to
+    // "speechSynthesis.speaking" (the tools row's label).
+    void reportReadingToPage();
+    bool pageSaysSpeaking() const;
     // The speech menu's items now (empty: hidden).
     std::vector<std::string> speakMenuItems;
     // --- Find and replace. The rich-text editor's find bar sits where the key rows are while
@@ -497,7 +511,6 @@ public:
     std::string styleFontNameTitle = "Helvetica";
     std::int64_t numberOfIndents = 0;
     std::int32_t currentPageDown = 0;
-    std::int64_t zoomPercent = 100; // the LK editors' own text zoom
     bool isiPadPro = false;         // the LK editors' own (the rich-text editor's is the class's)
     platform::ui::CGSize currentAppScreenSize;
     MarginRulerValues scaledSlider;
@@ -599,6 +612,7 @@ private:
     std::shared_ptr<platform::ui::UIView> pageUpDownView_;
     std::shared_ptr<platform::ui::UILabel> pageNumberLabel_, pageTotalLabel_, topAlertBar_;
     std::shared_ptr<platform::ui::UIButton> pageUpButton_, pageDownButton_;
+    std::shared_ptr<platform::ui::UIView> topDivider_, bottomDivider_;
     std::shared_ptr<platform::ui::UIAlertController> jumpAlert_;
     void syncRulerFromValues();
     void applyMarginStyle(double factor);

@@ -137,7 +137,10 @@ void WebEditorController::viewDidLoad()
         auto frame = view->frame();
         auto window = kestrin::currentWorkingWindow();
         double width = landscape && window ? window->bounds().size.width : currentAppScreenSize.width;
-        view->setFrame({frame.x, dialect_.webViewY, width, (landscape ? webViewEditorHeightLandscape() : webViewEditorHeightPortrait()) + 20});
+        double height = (landscape ? webViewEditorHeightLandscape() : webViewEditorHeightPortrait()) + 20;
+        view->setFrame({frame.x, dialect_.webViewY, width, height});
+        webViewFrame = {{frame.x, dialect_.webViewY}, {width, height}};
+        syncPageViews();
     }
 
     statsViewHidden = false;
@@ -154,10 +157,7 @@ void WebEditorController::viewDidLoad()
         scheduleTimer();
 
     updateSCheck(defaults->boolForKey("autocorrectEnabled"));
-    if (dialect_.processWideZoom)
-        shared().currentDocumentTextZoomPercent = 100;
-    else
-        zoomPercent = 100;
+    documentTextZoomPercentSlot() = 100;
     wordCounterVisible = defaults->boolForKey("wordCounterVisible");
     scaledSlider.hidden = !(deviceIsPad() && !isiPadProFlag());
 

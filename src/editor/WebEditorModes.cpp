@@ -67,7 +67,7 @@ GtkWindow* windowOf(const std::shared_ptr<ui::UIView>& view)
 
 std::int64_t WebEditorController::documentTextZoomPercent() const
 {
-    return dialect_.processWideZoom ? shared().currentDocumentTextZoomPercent : zoomPercent;
+    return currentDocumentTextZoomPercent();
 }
 
 void WebEditorController::adjustDocumentTextWithPercent(std::int64_t percent)
@@ -91,7 +91,7 @@ void WebEditorController::documentViewZoomModified(double percent)
     if (!std::isfinite(percent))
         return;
     auto value = static_cast<std::int64_t>(std::trunc(std::fmax(std::fmin(percent, 1e6), -1e6)));
-    (dialect_.processWideZoom ? shared().currentDocumentTextZoomPercent : zoomPercent) = value;
+    documentTextZoomPercentSlot() = value;
     std::weak_ptr<ui::UIResponder> weak = weak_from_this();
     fd::performAfterDelay(this, "adjustDocumentTextWithPercent:", fd::Value(value), 0, [weak, value] {
         if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
@@ -106,7 +106,7 @@ void WebEditorController::pinchAction(bool ended, double scale)
     fd::cancelPreviousPerformRequests(this, "adjustDocumentTextWithPercent:", fd::Value(previousDocumentTextZoomPercent()));
     if (!ended)
         return;
-    auto& percent = dialect_.processWideZoom ? shared().currentDocumentTextZoomPercent : zoomPercent;
+    auto& percent = documentTextZoomPercentSlot();
     bool in = scale < 1.0;
     for (const auto& step : ZoomSteps)
         if (step.percent == percent) {
@@ -129,7 +129,7 @@ void WebEditorController::pinchAction(bool ended, double scale)
 void WebEditorController::toogleZoomTextMode()
 {
     bool enabled = settings()->boolForKey("zoomEnabled");
-    auto& percent = dialect_.processWideZoom ? shared().currentDocumentTextZoomPercent : zoomPercent;
+    auto& percent = documentTextZoomPercentSlot();
     percent = enabled ? 100 : 150;
     kestrin::KUIProgressHUD::showWithStatus(NSLocalizedString(enabled ? "Normal Size" : "Zoom 1.5x", ""));
     settings()->setBool(!enabled, "zoomEnabled");
@@ -180,6 +180,53 @@ bool WebEditorController::gestureRecognizerShouldReceiveTouch(ui::CGPoint)
 }
 
 void WebEditorController::swipeAction() { fd::cancelPreviousPerformRequests(this, "delayedTapInImage:", fd::Value()); }
+
+namespace {
+// What the page's gestures act on: the editor (held weakly) and the pinch's last scale.
+struct PageGestures {
+    std::weak_ptr<ui::UIResponder> editor;
+    double scale = 1.0;
+    std::shared_ptr<WebEditorController> lock() const { return std::static_pointer_cast<WebEditorController>(editor.lock()); }
+};
+} // namespace
+
+// The pinch and the tap on the page's widget, once per widget. Both watch the events on their
+// way to the page and claim none, so the page still scrolls, selects and takes the click.
+void WebEditorController::installPageGestures(GtkWidget* page)
+{
+    if (!page || g_object_get_data(G_OBJECT(page), "quill-page-gestures"))
+        return;
+    auto* gestures = new PageGestures{weak_from_this()};
+    g_object_set_data_full(G_OBJECT(page), "quill-page-gestures", gestures, +[](gpointer data) { delete static_cast<PageGestures*>(data); });
+
+    // Pinch: a pinch under way only cancels a pending zoom; its end steps the zoom by the last scale.
+    GtkGesture* zoom = gtk_gesture_zoom_new();
+    g_signal_connect(zoom, "begin", G_CALLBACK(+[](GtkGesture*, GdkEventSequence*, PageGestures* g) {
+                         g->scale = 1.0;
+                         if (auto editor = g->lock())
+                             editor->pinchAction(false, 1.0);
+                     }),
+                     gestures);
+    g_signal_connect(zoom, "scale-changed", G_CALLBACK(+[](GtkGestureZoom*, double scale, PageGestures* g) { g->scale = scale; }), gestures);
+    g_signal_connect(zoom, "end", G_CALLBACK(+[](GtkGesture*, GdkEventSequence*, PageGestures* g) {
+                         if (auto editor = g->lock())
+                             editor->pinchAction(true, g->scale);
+                     }),
+                     gestures);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(zoom), GTK_PHASE_CAPTURE);
+    gtk_widget_add_controller(page, GTK_EVENT_CONTROLLER(zoom));
+
+    // Tap: a single press, offered to the editor when it accepts the touch.
+    GtkGesture* click = gtk_gesture_click_new();
+    g_signal_connect(click, "pressed", G_CALLBACK(+[](GtkGestureClick*, int presses, double x, double y, PageGestures* g) {
+                         auto editor = g->lock();
+                         if (presses == 1 && editor && editor->gestureRecognizerShouldReceiveTouch({x, y}))
+                             editor->tapAction(true, {x, y});
+                     }),
+                     gestures);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
+    gtk_widget_add_controller(page, GTK_EVENT_CONTROLLER(click));
+}
 
 // ---- Full screen ------------------------------------------------------------------------------
 

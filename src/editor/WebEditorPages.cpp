@@ -259,6 +259,9 @@ void WebEditorController::jumpToPageEntered(const std::string& text)
     if (pages.jumpAsksContentHeight) {
         if (auto answer = evaluateSynchronously("document.getElementById('content').scrollHeight", PageQueryTimeout)) {
             std::int64_t h = integerValue(*answer);
+            // The outline's text is as long as its component window's scroll height, not its element's.
+            if (pages.jumpAlsoScrollsWindow)
+                h = std::max(h, editorscrollHeight());
             if (h != 0)
                 totalPagesNumber = static_cast<std::int32_t>(std::max<std::int64_t>(INT32_MIN, std::min<std::int64_t>(INT32_MAX, h / p)));
         }
@@ -310,6 +313,8 @@ void WebEditorController::jumpToPage(std::int64_t page)
         return;
     }
     evaluateSynchronously(script, PageQueryTimeout);
+    if (pages.jumpAlsoScrollsWindow)
+        evaluateSynchronously(fd::format(pages.scrollTo, offset), PageQueryTimeout);
     dismissProgressHUD();
 }
 
@@ -399,10 +404,21 @@ void WebEditorController::makePageViews()
     rangeSliderView_->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth);
     rangeSliderView_->setState(ruler_ ? ruler_ : (ruler(), ruler_));
     root->addSubview(rangeSliderView_);
+    // The ruler spans the view: when its width changes, the views over the page are placed again.
+    g_signal_connect_data(rangeSliderView_->contentWidget(), "resize", G_CALLBACK(+[](GtkDrawingArea*, int, int, gpointer data) {
+                              if (auto self = std::static_pointer_cast<WebEditorController>(static_cast<std::weak_ptr<ui::UIResponder>*>(data)->lock())) {
+                                  fd::cancelPreviousPerformRequests(self.get(), "syncPageViews", fd::Value());
+                                  self->performLater("syncPageViews", 0, &WebEditorController::syncPageViews);
+                              }
+                          }),
+                          new std::weak_ptr<ui::UIResponder>(weak_from_this()),
+                          +[](gpointer data, GClosure*) { delete static_cast<std::weak_ptr<ui::UIResponder>*>(data); }, G_CONNECT_DEFAULT);
 
     topAlertBar_ = std::make_shared<ui::UILabel>(ui::CGRectMake(0, 30, root->bounds().size.width, 22));
     topAlertBar_->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth);
     topAlertBar_->setTextAlignment(ui::NSTextAlignment::Center);
+    // The bar lies over the page's top: a light ground keeps it legible over the text.
+    topAlertBar_->setBackgroundColor(platform::graphics::UIColor::colorWithRed(0.97, 0.97, 0.98, 0.92));
     root->addSubview(topAlertBar_);
 
     pageUpDownView_ = std::make_shared<ui::UIView>(pageUpDownViewFrame);
@@ -427,6 +443,15 @@ void WebEditorController::makePageViews()
     for (const auto& child : std::initializer_list<std::shared_ptr<ui::UIView>>{pageUpButton_, pageNumberLabel_, pageTotalLabel_, pageDownButton_})
         pageUpDownView_->addSubview(child);
     root->addSubview(pageUpDownView_);
+
+    // The typewriter band's two lines, out of sight (y < 0) outside typewriter mode.
+    for (auto* divider : {&topDivider_, &bottomDivider_}) {
+        *divider = std::make_shared<ui::UIView>(ui::CGRectMake(0, -55, root->bounds().size.width, 1));
+        (*divider)->setAutoresizingMask(ui::UIViewAutoresizingFlexibleWidth);
+        (*divider)->setBackgroundColor(platform::graphics::UIColor::colorWithRed(0.6, 0.6, 0.6, 1));
+        root->addSubview(*divider);
+    }
+    registerSpeechActions();
     syncPageViews();
 }
 
@@ -436,10 +461,11 @@ void WebEditorController::syncPageViews()
     if (!pageUpDownView_)
         return;
     pageUpDownView_->setHidden(pageUpDownViewHidden);
-    // The panel stays whole inside the editor's view: before the window's first size change the
-    // screen's width stands for the window's, which may be narrower.
+    // The panel stays whole inside the editor's view as laid out: before the window's first size
+    // change the screen's width stands for the window's, which may be narrower.
     auto origin = pageUpDownViewFrame.origin;
-    double width = view()->bounds().size.width;
+    int allocated = gtk_widget_get_width(view()->widget());
+    double width = allocated > 0 ? allocated : view()->bounds().size.width;
     if (width > 0 && origin.x > width - PageCounterPanelWidth - 4)
         origin.x = width - PageCounterPanelWidth - 4;
     pageUpDownView_->setFrame({origin, {PageCounterPanelWidth, 100}});
@@ -448,6 +474,19 @@ void WebEditorController::syncPageViews()
     pageUpButton_->setEnabled(pageUpEnabled);
     pageDownButton_->setEnabled(pageDownEnabled);
     rangeSliderView_->setHidden(scaledSlider.hidden);
+    // The page starts at the web view's y: under the ruler, or at the top in full screen. In
+    // typewriter mode it is the band between the two lines.
+    if (GtkWidget* page = webHost_ ? webHost_->contentWidget() : nullptr) {
+        double top = std::max(0.0, webViewFrame.origin.y), bottom = 0;
+        if (isTypewriterMode)
+            bottom = std::max(0.0, view()->bounds().size.height - top - std::max(0.0, webViewFrame.size.height));
+        gtk_widget_set_margin_top(page, static_cast<int>(std::lround(top)));
+        gtk_widget_set_margin_bottom(page, static_cast<int>(std::lround(bottom)));
+    }
+    for (auto [divider, frame] : {std::pair{topDivider_.get(), topDividerFrame}, std::pair{bottomDivider_.get(), bottomDividerFrame}}) {
+        divider->setHidden(frame.origin.y < 0);
+        divider->setFrame({{0, frame.origin.y}, {width, 1}});
+    }
     topAlertBar_->setHidden(topAlertBarHidden);
     topAlertBar_->setAlpha(topAlertBarAlpha);
     topAlertBar_->setText(topAlertBarText);

@@ -8,7 +8,10 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIDevice.h"
+#include "platform/ui/UINavigationItem.h"
+#include "platform/ui/UIWindow.h"
 
 #include <cmath>
 
@@ -132,8 +135,44 @@ void WebEditorController::rulerMarginValuesChanged()
 
 void WebEditorController::rulerMarginValuesChangedNoDocumentDirty()
 {
-    if (!wasInBackground && !isTypewriterMode)
-        applyRuler(false);
+    if (wasInBackground || isTypewriterMode)
+        return;
+    if (pageDialectFor(dialect_.variant).rulerSetsBarItems)
+        setRulerBarItems();
+    applyRuler(false);
+}
+
+// The LK editors' ruler also lays out the bar's left side: close, a space of 30, undo and redo
+// (two spaces on a phone), in place of the leading groups. The title hides in a split window,
+// and on a tablet unless the window is wide (regular width).
+void WebEditorController::setRulerBarItems()
+{
+    auto item = navigationItem();
+    if (!item)
+        return;
+    const bool phone = !isInMultitaskingMode && !isPad();
+    std::vector<std::pair<std::string, std::shared_ptr<ui::UIBarButtonItem>>> named{{"close", compactCloseDocumentBarButtonItem()},
+                                                                                   {"space", ui::UIBarButtonItem::fixedSpaceItemOfWidth(30)}};
+    if (phone)
+        named.emplace_back("space", ui::UIBarButtonItem::fixedSpaceItemOfWidth(30));
+    named.emplace_back("undo", undoBarButtonItem());
+    named.emplace_back("redo", redoBarButtonItem());
+    std::vector<std::shared_ptr<ui::UIBarButtonItem>> items;
+    leftBarItemNames.clear();
+    for (auto& [name, barItem] : named)
+        if (barItem) {
+            leftBarItemNames.push_back(name);
+            items.push_back(std::move(barItem));
+        }
+    leadingGroupNames.clear();
+    item->setLeadingItemGroups({});
+    item->setLeftBarButtonItems(std::move(items));
+    if (phone)
+        return;
+    const ui::UIWindow* window = isViewLoaded() ? view()->window() : nullptr;
+    titleViewHidden = isInMultitaskingMode || ui::UIDevice::currentDevice().horizontalSizeClass(window) != ui::UIUserInterfaceSizeClass::Regular;
+    if (auto title = item->titleView())
+        title->setHidden(titleViewHidden);
 }
 
 // The ruler takes the margins of the document just read (a new blank document keeps the ruler

@@ -65,7 +65,7 @@ void WebEditor::textSetUp(bool newBlank)
         evaluate(std::string(DarkModeCSS) + "document.body.style.backgroundColor ='#d0d0d0'");
         setTopAlertBarTextWhite();
     }
-    zoomPercent_ = 100;
+    *zoomPercent_ = 100;
     previousZoomPercent_ = 80;
     evaluate("document.execCommand('styleWithCSS', false, true);");
     document->setText("");
@@ -182,7 +182,7 @@ void WebEditor::lkPaperColorAndSizes(bool newBlank)
             evaluate("tinymce.activeEditor.getBody().style.backgroundColor ='" + escapeString(*paper) + "'");
         }
     }
-    zoomPercent_ = 100;
+    *zoomPercent_ = 100;
     previousZoomPercent_ = 96;
     setDefaultTextEditorSizeValues();
     bodyHeight_ = contentHeight_ = static_cast<std::int64_t>(currentEditorHeight() + 20);

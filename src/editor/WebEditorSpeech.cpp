@@ -7,6 +7,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/UIMenuController.h"
 
 #include <algorithm>
 
@@ -14,6 +15,7 @@ namespace quill::editor {
 
 namespace fd = platform::foundation;
 namespace media = platform::media;
+namespace ui = platform::ui;
 using platform::ui::NSLocalizedString;
 
 namespace {
@@ -69,10 +71,12 @@ public:
         ++editor_.completedUtterances;
         if (editor_.completedUtterances >= editor_.totalUtterances) {
             editor_.speakMenuItems.clear();
+            ui::UIMenuController::sharedMenuController().hideMenu();
             synthesizer.stopSpeaking();
             editor_.topAlertBarText.clear();
             editor_.regenerateToolsMenu();
             editor_.syncPageViews();
+            editor_.reportReadingToPage();
         }
     }
 
@@ -161,30 +165,80 @@ void WebEditorController::readAloudText(const std::string& text)
         utterance.postUtteranceDelay = 0.3;
         synthesizer->speakUtterance(std::move(utterance));
     }
+    reportReadingToPage();
     if (pages.readingShowsMenu) {
         showSpeakMenu();
         regenerateToolsMenu();
     }
 }
 
+// The speech menu is the shared edit menu with the reading's two items, shown over the top
+// middle of the editor's view.
+void WebEditorController::setSpeakMenuItems(bool paused)
+{
+    std::vector<ui::UIMenuItem> items{{NSLocalizedString(paused ? "Resume" : "Pause", ""), paused ? "resumeSpeak:" : "pauseSpeak:"},
+                                      {NSLocalizedString("Cancel", ""), "cancelSpeak:"}};
+    speakMenuItems = {items[0].title, items[1].title};
+    ui::UIMenuController::sharedMenuController().setMenuItems(std::move(items));
+}
+
+void WebEditorController::registerSpeechActions()
+{
+    registerAction("pauseSpeak:", [this](const void*) { pauseSpeak(); });
+    registerAction("resumeSpeak:", [this](const void*) { resumeSpeak(); });
+    registerAction("cancelSpeak:", [this](const void*) { cancelSpeak(); });
+}
+
+// While a reading is under way the edit menu offers only its own items.
+bool WebEditorController::canPerformAction(const std::string& action, const void* sender) const
+{
+    if (synthesizer && (synthesizer->isSpeaking() || synthesizer->isPaused()))
+        return (action == "pauseSpeak:" && !synthesizer->isPaused()) || (action == "resumeSpeak:" && synthesizer->isPaused()) || action == "cancelSpeak:";
+    return WebEditor::canPerformAction(action, sender);
+}
+
 void WebEditorController::showSpeakMenu()
 {
     sendResignFirstResponderAction();
-    speakMenuItems = {NSLocalizedString("Pause", ""), NSLocalizedString("Cancel", "")};
+    setSpeakMenuItems(false);
+    presentSpeakMenu();
+}
+
+void WebEditorController::presentSpeakMenu()
+{
+    if (!speakMenuItems.empty() && isViewLoaded() && view()->window())
+        ui::UIMenuController::sharedMenuController().showMenuFromView(view(), ui::CGRectMake(view()->bounds().size.width / 2 - 100, 0, 200, 20));
+}
+
+// The menu shows the new items: updated in place, or shown again at the next turn when choosing
+// an item closed it (else a paused reading could not be resumed).
+void WebEditorController::refreshSpeakMenu()
+{
+    auto& menu = ui::UIMenuController::sharedMenuController();
+    if (menu.isMenuVisible()) {
+        menu.update();
+        return;
+    }
+    fd::cancelPreviousPerformRequests(this, "presentSpeakMenu", fd::Value());
+    performLater("presentSpeakMenu", 0, &WebEditorController::presentSpeakMenu);
 }
 
 void WebEditorController::pauseSpeak()
 {
-    speakMenuItems = {NSLocalizedString("Resume", ""), NSLocalizedString("Cancel", "")};
+    setSpeakMenuItems(true);
+    refreshSpeakMenu();
     if (synthesizer && !synthesizer->isPaused())
         synthesizer->pauseSpeaking();
+    reportReadingToPage();
 }
 
 void WebEditorController::resumeSpeak()
 {
-    speakMenuItems = {NSLocalizedString("Pause", ""), NSLocalizedString("Cancel", "")};
+    setSpeakMenuItems(false);
+    refreshSpeakMenu();
     if (synthesizer && synthesizer->isPaused())
         synthesizer->continueSpeaking();
+    reportReadingToPage();
 }
 
 void WebEditorController::cancelSpeak() { hideSpeakMenu(); }
@@ -200,13 +254,30 @@ void WebEditorController::hideSpeakMenu()
     topAlertBarText.clear();
     regenerateToolsMenu();
     speakMenuItems.clear();
+    ui::UIMenuController::sharedMenuController().hideMenu();
     syncPageViews();
+    reportReadingToPage();
 }
 
 void WebEditorController::stopSpeakingImmediately()
 {
     if (synthesizer && (synthesizer->isSpeaking() || synthesizer->isPaused()))
         synthesizer->stopSpeaking();
+    reportReadingToPage();
+}
+
+// The page's speechSynthesis answers this reading's state (its helpers define it).
+void WebEditorController::reportReadingToPage()
+{
+    bool paused = synthesizer && synthesizer->isPaused();
+    bool speaking = synthesizer && (synthesizer->isSpeaking() || paused);
+    evaluate(fd::format("if(window.setReadingAloud)setReadingAloud(%@,%@);", std::string(speaking ? "true" : "false"), std::string(paused ? "true" : "false")));
+}
+
+bool WebEditorController::pageSaysSpeaking() const
+{
+    auto answer = evaluateSynchronously("speechSynthesis.speaking", PageQueryTimeout);
+    return answer && *answer == "true";
 }
 
 void WebEditorController::checkifWasSpeakingMode()

@@ -51,7 +51,14 @@ std::shared_ptr<OptionPickerController> showEditorPicker(editor::WebEditorContro
         answerPickerRow(*self, kind, row, label);
     };
     editor.isAnyInspectorOrMenuVisible = true;
-    return presentOptionPicker(editor, kind, std::move(tapped), sourceView);
+    // The tools row's reading label follows the page's answer.
+    std::function<bool()> speaking;
+    if (kind == OptionPickerKind::Tools)
+        speaking = [weak] {
+            auto self = std::static_pointer_cast<editor::WebEditorController>(weak.lock());
+            return self && self->pageSaysSpeaking();
+        };
+    return presentOptionPicker(editor, kind, std::move(tapped), sourceView, std::move(speaking));
 }
 
 } // namespace quill

@@ -207,9 +207,10 @@ void OptionPickerController::fill()
 }
 
 std::shared_ptr<OptionPickerController> presentOptionPicker(ui::UIViewController& presenter, OptionPickerKind kind,
-                                                            OptionPickerController::Tapped tapped, const std::shared_ptr<ui::UIView>& sourceView)
+                                                            OptionPickerController::Tapped tapped, const std::shared_ptr<ui::UIView>& sourceView,
+                                                            std::function<bool()> speaking)
 {
-    auto picker = std::make_shared<OptionPickerController>(kind, std::move(tapped));
+    auto picker = std::make_shared<OptionPickerController>(kind, std::move(tapped), std::move(speaking));
     if (auto* popover = picker->popoverPresentationController()) {
         popover->setPermittedArrowDirections(ui::UIPopoverArrowDirectionDown);
         if (sourceView) {

@@ -57,6 +57,7 @@ private:
 // Shows a picker as a popover pointing down at `sourceView`'s rectangle, from `presenter`.
 std::shared_ptr<OptionPickerController> presentOptionPicker(platform::ui::UIViewController& presenter, OptionPickerKind kind,
                                                             OptionPickerController::Tapped tapped,
-                                                            const std::shared_ptr<platform::ui::UIView>& sourceView = nullptr);
+                                                            const std::shared_ptr<platform::ui::UIView>& sourceView = nullptr,
+                                                            std::function<bool()> speaking = nullptr);
 
 } // namespace quill

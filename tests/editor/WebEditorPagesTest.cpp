@@ -485,6 +485,45 @@ TEST_F(WebEditorPagesTest, ModesRestoreWhatTheyChanged)
 
 // ---- Read aloud -------------------------------------------------------------------------------
 
+// The LK ruler also lays out the bar's left side, in place of the leading groups.
+TEST_F(WebEditorPagesTest, TheLKRulerSetsTheLeftBarItemsAndTheTitle)
+{
+    using Names = std::vector<std::string>;
+    const Names four{"close", "space", "undo", "redo"};
+    struct Row {
+        EditorVariant variant;
+        bool phone, split;
+        ui::UIUserInterfaceSizeClass sizeClass;
+        Names left;
+        bool titleHidden;
+    } rows[] = {
+        {EditorVariant::LKText, false, false, ui::UIUserInterfaceSizeClass::Regular, four, false},
+        {EditorVariant::LKText, false, false, ui::UIUserInterfaceSizeClass::Compact, four, true},
+        {EditorVariant::LKOutline, false, true, ui::UIUserInterfaceSizeClass::Regular, four, true},
+        {EditorVariant::LKText, true, false, ui::UIUserInterfaceSizeClass::Compact, {"close", "space", "space", "undo", "redo"}, false},
+    };
+    for (const auto& row : rows) {
+        ui::UIDevice::currentDevice().setUserInterfaceIdiom(row.phone ? ui::UIUserInterfaceIdiom::Phone : ui::UIUserInterfaceIdiom::Pad);
+        ui::UIDevice::currentDevice().setHorizontalSizeClass(row.sizeClass);
+        auto editor = opened(row.variant);
+        editor->updateMainToolBarButtonsToSize({1024, 1366});
+        editor->isInMultitaskingMode = row.split;
+        editor->rulerMarginValuesChangedNoDocumentDirty();
+        EXPECT_EQ(editor->leftBarItemNames, row.left) << row.phone << row.split;
+        if (!row.phone) // a phone's title is the bar table's
+            EXPECT_EQ(editor->titleViewHidden, row.titleHidden) << row.split;
+        ASSERT_TRUE(editor->navigationItem());
+        EXPECT_EQ(editor->navigationItem()->leftBarButtonItems().size(), row.left.size());
+        EXPECT_TRUE(editor->navigationItem()->leadingItemGroups().empty());
+    }
+    // The rich-text editor's ruler leaves the bar alone.
+    auto text = opened(EditorVariant::Text);
+    text->rulerMarginValuesChangedNoDocumentDirty();
+    EXPECT_TRUE(text->leftBarItemNames.empty());
+    ui::UIDevice::currentDevice().setHorizontalSizeClass(std::nullopt);
+    ui::UIDevice::currentDevice().setUserInterfaceIdiom(ui::UIUserInterfaceIdiom::Pad);
+}
+
 TEST(SpeechTest, RatesAndLanguageTags)
 {
     using S = platform::media::AVSpeechSynthesizer;
@@ -526,12 +565,26 @@ TEST_F(WebEditorPagesTest, ReadAloudSpeaksThePiecesWithTheirWordsAndPauses)
     EXPECT_EQ(words, (std::vector<std::string>{"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog"}));
 
     // Two sentences: the pieces as cut; cancelling while paused stops the reading.
+    // The page was told of the reading and of its end (its speechSynthesis answers it).
+    const std::string speaking = "if(window.setReadingAloud)setReadingAloud(true,false);";
+    const std::string paused = "if(window.setReadingAloud)setReadingAloud(true,true);";
+    const std::string done = "if(window.setReadingAloud)setReadingAloud(false,false);";
+    EXPECT_TRUE(sentInOrder(page.scripts(), {speaking, done}));
+
+    // Two sentences: the pieces as cut; while paused the menu offers Resume and Cancel only;
+    // cancelling while paused stops the reading.
     page.answer("document.body.innerText", std::string("It was late. Snow fell."));
+    auto from = page.scripts().size();
     editor->readAloudFromCursorToEnd();
     EXPECT_EQ(editor->textUterances, (std::vector<std::string>{"It was late", " Snow fell", ""}));
     editor->pauseSpeak();
+    EXPECT_EQ(editor->speakMenuItems, (std::vector<std::string>{"Resume", "Cancel"}));
+    for (const auto& [action, allowed] : std::vector<std::pair<std::string, bool>>{{"resumeSpeak:", true}, {"cancelSpeak:", true}, {"pauseSpeak:", false}, {"copy:", false}})
+        EXPECT_EQ(editor->canPerformAction(action, nullptr), allowed) << action;
     editor->cancelSpeak();
     EXPECT_FALSE(editor->isSpeaking());
+    EXPECT_TRUE(editor->speakMenuItems.empty());
+    EXPECT_TRUE(sentInOrder(sentSince(page, from), {speaking, paused, done}));
 }
 
 } // namespace

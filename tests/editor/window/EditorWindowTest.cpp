@@ -14,6 +14,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "platform/media/SpeechSynthesizer.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIMenuController.h"
 #include "platform/ui/UINavigationController.h"
@@ -225,7 +226,9 @@ protected:
         settle(0.8);
     }
 
-    void counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes);
+    // What fills the page: blocks of exactly one virtual page, or lines of text in a fixed face.
+    enum class Filler { PageBlocks, Text };
+    void counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes, Filler filler = Filler::PageBlocks);
 
     // A real click on the middle of the first element the page's `selector` finds (in the
     // rich-text page or the LK component's frame).
@@ -584,10 +587,11 @@ PageGeometry geometryOf(EditorVariant variant)
     return {"Math.round(tinymce.activeEditor.getWin().scrollY)", "tinymce.activeEditor.getBody()"};
 }
 
-// A hundred blocks of exactly one virtual page: the counter shows 1 of 100; three quick clicks on
-// page-down move one page; a jump to 37 scrolls to 36 pages and shows 37; back at the top, 1.
+// A hundred blocks of exactly one virtual page (or text lines in a fixed face, counted from the
+// page's own scroll height): the counter shows 1 of the total; three quick clicks on page-down
+// move one page; a jump to 37 scrolls to 36 pages and shows 37; back at the top, 1.
 // (One window per test: the pointer's clicks go to the only window there is.)
-void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes)
+void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, const std::string& bytes, Filler filler)
 {
     write(fileName, bytes);
     {
@@ -597,13 +601,25 @@ void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, 
         const auto page = geometryOf(editor->variant());
         const std::int64_t p = editor->currentEditorPageHeight();
         ASSERT_GT(p, 700);
-        js(*editor, fd::format("var e=%@;var h='';for(var i=0;i<100;i++)h+='<div style=\"height:%ldpx;margin:0;padding:0;border:0\"></div>';"
-                               "e.innerHTML=h;true",
-                               page.textElement, p));
+        if (filler == Filler::PageBlocks)
+            js(*editor, fd::format("var e=%@;var h='';for(var i=0;i<100;i++)h+='<div style=\"height:%ldpx;margin:0;padding:0;border:0\"></div>';"
+                                   "e.innerHTML=h;true",
+                                   page.textElement, p));
+        else
+            js(*editor, fd::format("var e=%@;var h='';for(var i=0;i<2400;i++)h+='<p style=\"font:16px/20px DejaVu Sans;margin:0\">Line '+i+' of the long text.</p>';"
+                                   "e.innerHTML=h;true",
+                                   page.textElement));
+        // The total the page's own height gives.
+        const std::string scrollHeight = editor->variant() == EditorVariant::Text ? "document.getElementById('content').scrollHeight"
+                                                                                  : "tinymce.activeEditor.getBody().scrollHeight";
+        const std::string total = std::to_string(std::stoll("0" + js(*editor, scrollHeight)) / p);
+        if (filler == Filler::PageBlocks)
+            EXPECT_EQ(total, "100");
+        ASSERT_GE(std::stoll(total), 40);
         // The page reports its numbers (the banner's end asks it to).
         editor->hideMarginsBanner();
-        ASSERT_TRUE(waitUntil([&] { return editor->pageTotalText == "100" && editor->pageNumberText == "1"; }, 5))
-            << editor->pageNumberText << " of " << editor->pageTotalText;
+        ASSERT_TRUE(waitUntil([&] { return editor->pageTotalText == total && editor->pageNumberText == "1"; }, 5))
+            << editor->pageNumberText << " of " << editor->pageTotalText << " (" << total << ")";
         ASSERT_TRUE(editor->pageUpDownView() && !editor->pageUpDownView()->isHidden());
 
         // Three quick clicks on the panel's down button: one page. (In the LK editor the button's
@@ -612,14 +628,11 @@ void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, 
         ASSERT_EQ(buttons.size(), 4u);
         GtkWidget* down = buttons.back()->widget();
         ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_width(down) > 0; }));
-        if (editor->variant() == EditorVariant::Text) {
+        {
             auto at = xPoint(down, gtk_widget_get_width(down) / 2.0, gtk_widget_get_height(down) / 2.0);
             ASSERT_FALSE(at.empty());
             ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", xWindowId(gtk_widget_get_native(down)), at[0], at[1], "click", "--repeat",
                                  "3", "--delay", "20", "1"}));
-        } else {
-            for (int i = 0; i < 3; ++i)
-                editor->pageDownButton();
         }
         EXPECT_TRUE(waitUntil([&] { return js(*editor, page.scrollTop) == std::to_string(p); }, 5)) << js(*editor, page.scrollTop);
         settle(0.3);
@@ -635,7 +648,7 @@ void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, 
                                                              : "tinymce.activeEditor.getWin().scrollTo(0,0);true");
         // The scroll's end (the rich-text page) or the LK timer brings the counter back.
         EXPECT_TRUE(waitUntil([&] { return editor->pageNumberText == "1"; }, 5)) << editor->pageNumberText;
-        EXPECT_EQ(editor->pageTotalText, "100");
+        EXPECT_EQ(editor->pageTotalText, total);
         EXPECT_TRUE(close(*document));
     }
 }
@@ -744,6 +757,16 @@ TEST_F(EditorWindowTest, ThePageCounterFollowsAHundredPagePageInTheLKTextEditor)
     counterFollowsAHundredPages("pages.lktext", fd::rawDeflate("<p>Pages.</p>"));
 }
 
+TEST_F(EditorWindowTest, ThePageCounterFollowsAHundredPagePageInTheLKOutlineEditor)
+{
+    counterFollowsAHundredPages("pages.lkoutline", fd::rawDeflate("<p>Pages.</p>"));
+}
+
+TEST_F(EditorWindowTest, ThePageCounterFollowsLongTextInTheRichTextEditor)
+{
+    counterFollowsAHundredPages("text.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Text.\\par}", Filler::Text);
+}
+
 // The margins set in inches reach the file as widths and come back to the ruler as the same
 // positions.
 TEST_F(EditorWindowTest, TheMarginsSetInInchesComeBackFromTheFile)
@@ -806,6 +829,21 @@ TEST_F(EditorWindowTest, TheDraggedRulerStylesThePage)
     EXPECT_NEAR(margin("marginRight"), factor * (21.59 - editor->rulerUpperValue) * pxPerCm, 0.5);
     EXPECT_TRUE(editor->topAlertBar() && !editor->topAlertBar()->isHidden());
     writeScreenshot("margin-ruler-dragged", *document);
+
+    // The page starts under the ruler: its first line's top lies below the ruler's bottom.
+    // The page's widget: the first in the editor view's column (the find bar's row is under it).
+    GtkWidget* column = editor->view()->contentWidget();
+    GtkWidget* page = column ? gtk_widget_get_first_child(column) : nullptr;
+    ASSERT_TRUE(page);
+    const double lineTop = std::stod("0" + js(*editor, "var r=document.createRange();r.selectNodeContents(document.getElementById('content'));"
+                                                       "Math.max(0,r.getClientRects()[0].top)"));
+    graphene_point_t lineInPage = GRAPHENE_POINT_INIT(0, static_cast<float>(lineTop));
+    graphene_point_t rulerEnd = GRAPHENE_POINT_INIT(0, static_cast<float>(gtk_widget_get_height(area)));
+    graphene_point_t line{}, rulerBottom{};
+    GtkWidget* native = GTK_WIDGET(gtk_widget_get_native(page));
+    ASSERT_TRUE(gtk_widget_compute_point(page, native, &lineInPage, &line));
+    ASSERT_TRUE(gtk_widget_compute_point(area, native, &rulerEnd, &rulerBottom));
+    EXPECT_GE(line.y, rulerBottom.y) << "first line at " << lineTop << " in the page";
     EXPECT_TRUE(close(*document));
 }
 
@@ -1263,6 +1301,68 @@ TEST_F(EditorWindowTest, TheOverlayResizesAClickedPictureAndItsMenuActsOnIt)
     ASSERT_TRUE(menu.chooseItemWithTitle("Delete"));
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.querySelectorAll('#content img').length") == "0"; }, 5));
     EXPECT_TRUE(waitUntil([&] { return savedBytes("overlay.rtf").find("\\pict") == std::string::npos; }, 20));
+    EXPECT_TRUE(close(*document));
+}
+
+// Reading aloud in the LK editor: the edit menu offers Pause and Cancel, then Resume and
+// Cancel, and the page's speechSynthesis answers the reading (the tools row reads it); a real
+// click on the page is the editor's tap, and a pinch's end steps the text zoom.
+TEST_F(EditorWindowTest, ReadingAloudHasItsMenuThePageAnswersItAndThePageTakesTapsAndPinches)
+{
+    auto sink = std::make_shared<platform::media::SpeechBufferSink>();
+    platform::media::AVSpeechSynthesizer::setSinkFactory([sink] { return sink; });
+    write("aloud.lktext", fd::rawDeflate("<p>The quick brown fox jumps over the lazy dog and runs on into the long grass.</p>"));
+    auto editor = open("aloud.lktext");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto& menu = ui::UIMenuController::sharedMenuController();
+    EXPECT_EQ(js(*editor, "String(speechSynthesis.speaking)"), "false");
+
+    editor->readAloudText("The quick brown fox jumps over the lazy dog and runs on into the long grass");
+    EXPECT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5));
+    EXPECT_EQ(menu.visibleItemTitles(), (std::vector<std::string>{"Pause", "Cancel"}));
+    EXPECT_TRUE(waitUntil([&] { return editor->pageSaysSpeaking(); }, 5));
+    settle(0.3);
+    writeScreenshot("read-aloud-menu", *document);
+
+    ASSERT_TRUE(menu.chooseItemWithTitle("Pause"));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "String(speechSynthesis.paused)") == "true"; }, 5));
+    EXPECT_TRUE(editor->pageSaysSpeaking());
+    EXPECT_TRUE(waitUntil([&] { return menu.visibleItemTitles() == std::vector<std::string>{"Resume", "Cancel"}; }, 5));
+    ASSERT_TRUE(menu.chooseItemWithTitle("Cancel"));
+    EXPECT_TRUE(waitUntil([&] { return !editor->pageSaysSpeaking() && !menu.isMenuVisible(); }, 5));
+    EXPECT_FALSE(editor->isSpeaking());
+    platform::media::AVSpeechSynthesizer::setSinkFactory(nullptr);
+
+    // A real click on the page: the editor's tap, at the click's place in the page.
+    // The page's widget: the first in the editor view's column (the find bar's row is under it).
+    GtkWidget* column = editor->view()->contentWidget();
+    GtkWidget* page = column ? gtk_widget_get_first_child(column) : nullptr;
+    ASSERT_TRUE(page);
+    auto at = xPoint(page, 200, 150);
+    ASSERT_FALSE(at.empty());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", xWindowId(gtk_widget_get_native(page)), at[0], at[1], "click", "1"}));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(editor->touchPointEditor.x - 200) < 2 && std::abs(editor->touchPointEditor.y - 150) < 2; }, 5))
+        << editor->touchPointEditor.x << ", " << editor->touchPointEditor.y;
+
+    // The page's pinch: only its end steps the zoom, from 100 % to the next step out.
+    GtkGesture* zoom = nullptr;
+    GListModel* controllers = gtk_widget_observe_controllers(page);
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !zoom; ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_GESTURE_ZOOM(controller))
+            zoom = GTK_GESTURE(controller);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    ASSERT_TRUE(zoom);
+    const auto before = editor->documentTextZoomPercent();
+    g_signal_emit_by_name(zoom, "begin", nullptr);
+    g_signal_emit_by_name(zoom, "scale-changed", 1.6);
+    settle(1.2);
+    EXPECT_EQ(editor->documentTextZoomPercent(), before);
+    g_signal_emit_by_name(zoom, "end", nullptr);
+    EXPECT_NE(editor->documentTextZoomPercent(), before);
     EXPECT_TRUE(close(*document));
 }
 
