@@ -5,6 +5,9 @@
 // as a save wraps the page, and the HTML and RTF written from them.
 //   quill_conversion_dump OUTPUT_FOLDER FILE...
 //
+// The settings the RTF reader writes (page margins, paragraph spacing, page header and footer)
+// are written after the file is read: each input starts with empty settings.
+//
 // A run is written as its range and its attributes; an object value as its type and a number
 // given at its first appearance, equal objects (by the object's own equality: value types by
 // value, lists and blocks by identity) getting the same number, arrays with their items.
@@ -94,6 +97,19 @@ void write(const fs::path& path, const std::string& bytes)
     out.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// The settings that reading RTF writes, as they stand.
+std::string settings()
+{
+    auto defaults = fd::UserDefaults::standardUserDefaults();
+    std::string out;
+    for (const char* key : {"vellumixPageMarginLeft", "vellumixPageMarginRight", "vellumixPageMarginTop",
+                            "vellumixPageMarginBottom", "vellumixParagraphSpacing", "vellumixParagraphSpacingBefore",
+                            "currentDocumentHeaderControl", "currentDocumentFooterControl"})
+        if (defaults->hasKey(key))
+            out += std::string(key) + "=" + defaults->stringForKey(key).value_or("(not a string)") + "\n";
+    return out;
+}
+
 std::string runs(const std::optional<fd::MutableAttributedString>& text)
 {
     return text ? RunDump().dump(*text) : std::string("none\n");
@@ -121,7 +137,10 @@ void dumpRTF(const fs::path& input, const fs::path& out, const fs::path& scratch
 {
     const std::string rtf = fd::readFile(input.string(), nullptr).value_or("");
     write(out / "rtf.runs", RunDump().dump(KUIRTFReader::parseRTFString(rtf, input.filename().string())));
+    std::string written = settings();
+    fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory());
     auto [page, saved] = openAndSave(input.string());
+    write(out / "settings", written + "opened:\n" + settings());
     write(out / "open.html", page);
     write(out / "save.rtf", saved);
     // The page as a save reads it back.
@@ -171,6 +190,7 @@ int main(int argc, char** argv)
                 c = '_';
         const fs::path out = outputs / key;
         fs::create_directories(out);
+        fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory());
         const std::string extension = input.extension().string();
         if (extension == ".html" || extension == ".htm" || extension == ".xhtml")
             dumpHTML(input, out);

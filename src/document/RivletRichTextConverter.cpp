@@ -13,6 +13,14 @@ namespace fd = platform::foundation;
 
 namespace {
 
+// The folders the conversions read pictures from and keep them in: the document data folder and
+// the application's resources.
+RVFolders folders()
+{
+    auto data = platform::kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
+    return RVFolders{data ? data->path() : std::string(), platform::kestrin::bundleResourcesPath()};
+}
+
 // An RTF file begins with its header group; anything else (a misnamed file, binary junk) is
 // refused rather than read as text, so that no save can turn it into something else.
 bool looksLikeRTF(std::string_view text)
@@ -34,13 +42,7 @@ std::optional<std::string> htmlOf(std::string_view rtf, std::string* owner, cons
     fd::AttributedString text = KUIRTFReader::parseRTFString(rtf, documentName);
     if (owner)
         std::string().swap(*owner);
-    return htmlString(text, false, false, false, documentName, false);
-}
-
-std::optional<std::string> dataFolder()
-{
-    auto folder = platform::kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
-    return folder ? std::optional<std::string>(folder->path()) : std::nullopt;
+    return htmlString(text, false, false, false, documentName, false, folders());
 }
 
 } // namespace
@@ -68,7 +70,9 @@ std::optional<fd::Data> RivletRichTextConverter::rtfFromHTMLPieces(std::span<con
                                                                    const std::string& documentName, fd::Error*)
 {
     // The reader takes the default font from the settings when one is set.
-    fd::MutableAttributedString text = initWithHTMLData(pieces).value_or(fd::MutableAttributedString());
+    RVHTMLBuilderOptions options;
+    options.folders = folders();
+    fd::MutableAttributedString text = initWithHTMLData(pieces, options).value_or(fd::MutableAttributedString());
     if (text.length() > 0) {
         // Document attributes travel on the first character.
         const fd::Range first{0, 1};
@@ -77,7 +81,9 @@ std::optional<fd::Data> RivletRichTextConverter::rtfFromHTMLPieces(std::span<con
             text.addAttribute(name, value, first);
         }
     }
-    return KUIRTFWriter::rtfDataForAttributedString(text, false, documentName, dataFolder());
+    const std::string dataFolder = options.folders->documentData;
+    return KUIRTFWriter::rtfDataForAttributedString(text, false, documentName,
+                                                    dataFolder.empty() ? std::nullopt : std::optional<std::string>(dataFolder));
 }
 
 } // namespace quill

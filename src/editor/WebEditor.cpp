@@ -165,7 +165,7 @@ void WebEditor::setDefaultTextEditorSizeValues()
     const double height = currentEditorHeight();
     if (webView_) {
         auto frame = webView_->frame();
-        webView_->setFrame({frame.x, variant_ == EditorVariant::Text ? 30.0 : 24.0, viewWidth < 768 ? viewWidth : frame.width, height + 2});
+        webView_->setFrame({frame.origin.x, variant_ == EditorVariant::Text ? 30.0 : 24.0, viewWidth < 768 ? viewWidth : frame.size.width, height + 2});
     }
     if (variant_ == EditorVariant::Text)
         evaluate(fd::format("document.getElementById('content').style.height=%f;document.body.style.height=%f", height - 22, height));

@@ -54,7 +54,7 @@ bool WebEditor::webView(web::DMWebView& view, const web::URLRequest& request, we
         return true;
     }
     auto frame = view.frame();
-    view.setFrame({frame.x, variant_ == EditorVariant::Text ? 30.0 : 24.0, viewWidth, currentEditorHeight() + 20});
+    view.setFrame({frame.origin.x, variant_ == EditorVariant::Text ? 30.0 : 24.0, viewWidth, currentEditorHeight() + 20});
     if (type != web::NavigationType::LinkClicked)
         return true;
     if (variant_ != EditorVariant::LKText)

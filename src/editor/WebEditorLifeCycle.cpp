@@ -138,8 +138,8 @@ void WebEditorController::viewDidLoad()
         auto window = kestrin::currentWorkingWindow();
         double width = landscape && window ? window->bounds().size.width : currentAppScreenSize.width;
         double height = (landscape ? webViewEditorHeightLandscape() : webViewEditorHeightPortrait()) + 20;
-        view->setFrame({frame.x, dialect_.webViewY, width, height});
-        webViewFrame = {{frame.x, dialect_.webViewY}, {width, height}};
+        view->setFrame({frame.origin.x, dialect_.webViewY, width, height});
+        webViewFrame = {{frame.origin.x, dialect_.webViewY}, {width, height}};
         syncPageViews();
     }
 

@@ -19,7 +19,9 @@ public:
     // defaults: "vellumixPageMarginLeft", "...Right", "...Top", "...Bottom" (centimetres),
     // "vellumixParagraphSpacing" and "vellumixParagraphSpacingBefore" (whole points), and
     // "currentDocumentHeaderControl" and "currentDocumentFooterControl", which every parse
-    // first removes. `documentName` is the document's file name, or none.
+    // first removes. `documentName` is the document's file name, or none; a named document's
+    // annotations sidecar is saved as "<name>.annotations" in "Doc_temp" of the documents folder.
+    // The parse itself (RTFReaderParser) only reports these; they are applied here, once it ends.
     //
     // Each call is a parse of its own with its own state: calls on different threads do not
     // share anything but the user defaults.

@@ -1,4 +1,5 @@
 #include "rtf/KUIRTFWriter.h"
+#include "rtf/RTFWriterPass.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/UserDefaults.h"
@@ -63,7 +64,9 @@ KUIRTFWriter::Data KUIRTFWriter::rtfDataForAttributedString(const AttributedStri
     return writer.writeRTFData();
 }
 
-KUIRTFWriter::Data KUIRTFWriter::writeRTFData()
+KUIRTFWriter::Data KUIRTFWriter::writeRTFData() { return rtf::RTFWriterPass(*this).write(); }
+
+rtf::RTFWriterPass::Data rtf::RTFWriterPass::write()
 {
     buffer_.clear();
     // Two bytes per character and a few words per run cover styled text with some escapes, so
@@ -101,7 +104,7 @@ KUIRTFWriter::Data KUIRTFWriter::writeRTFData()
     return Data(std::move(buffer_));
 }
 
-std::int64_t KUIRTFWriter::paperColorNumber(const std::string& hex)
+std::int64_t rtf::RTFWriterPass::paperColorNumber(const std::string& hex)
 {
     // Three equal parts of the text, read as hexadecimal: red + green × 256 + blue × 65536.
     std::u16string text = fd::utf16(hex);
@@ -112,7 +115,7 @@ std::int64_t KUIRTFWriter::paperColorNumber(const std::string& hex)
     return partValue(0) + partValue(1) * 256 + partValue(2) * 65536;
 }
 
-void KUIRTFWriter::writeHeader(const AttributeDictionary& document)
+void rtf::RTFWriterPass::writeHeader(const AttributeDictionary& document)
 {
     auto number = [&](std::string_view name) {
         auto text = stringValue(document, name);
@@ -154,7 +157,7 @@ void KUIRTFWriter::writeHeader(const AttributeDictionary& document)
 
 // MARK: Tables
 
-void KUIRTFWriter::writeFontTable()
+void rtf::RTFWriterPass::writeFontTable()
 {
     // Fonts get their indices by name in order of first use; styles_ is in order of first use.
     buffer_ += "{\\fonttbl";
@@ -176,7 +179,7 @@ void KUIRTFWriter::writeFontTable()
     buffer_ += "}\n";
 }
 
-void KUIRTFWriter::writeColorTable()
+void rtf::RTFWriterPass::writeColorTable()
 {
     // Black is 0; every other colour gets the next number in order of first use in the text.
     buffer_ += "{\\colortbl";
@@ -212,7 +215,7 @@ void KUIRTFWriter::writeColorTable()
     }
 }
 
-std::int32_t KUIRTFWriter::colorNumber(const fd::AttributeValue* color) const
+std::int32_t rtf::RTFWriterPass::colorNumber(const fd::AttributeValue* color) const
 {
     if (!color)
         return 0;
@@ -236,7 +239,7 @@ constexpr std::size_t MaximumListLevels = 9;
 
 } // namespace
 
-void KUIRTFWriter::writeListTable()
+void rtf::RTFWriterPass::writeListTable()
 {
     // The distinct list values in order of first use (styles_ is in that order). Lists are
     // equal only to themselves, so a value is its list objects, outermost first.
@@ -314,7 +317,7 @@ void KUIRTFWriter::writeListTable()
 
 // MARK: Body
 
-void KUIRTFWriter::writeBody()
+void rtf::RTFWriterPass::writeBody()
 {
     const std::u16string& text = attributedString_.string();
     bool paragraphStart = true;

@@ -2,6 +2,7 @@
 // the run that carries them.
 
 #include "rtf/KUIRTFWriter.h"
+#include "rtf/RTFWriterPass.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
@@ -44,7 +45,7 @@ std::string attachmentValue(const RVTextAttachment& attachment, std::string_view
 
 } // namespace
 
-void KUIRTFWriter::writeAttachment(const AttributeDictionary& attributes)
+void rtf::RTFWriterPass::writeAttachment(const AttributeDictionary& attributes)
 {
     const fd::AttributeValue* value = find(attributes, NSAttachmentAttributeName);
     auto attachment = value ? value->as<RVTextAttachment>() : nullptr;
@@ -75,7 +76,7 @@ void KUIRTFWriter::writeAttachment(const AttributeDictionary& attributes)
     }
 }
 
-std::optional<std::string> KUIRTFWriter::pictureFile(const RVTextAttachment& attachment) const
+std::optional<std::string> rtf::RTFWriterPass::pictureFile(const RVTextAttachment& attachment) const
 {
     // A JPEG picture's page file is the picture encoded again; its own bytes are in the copy
     // beside it, when there is one. Writing the page file would change the picture on each save.
@@ -86,7 +87,7 @@ std::optional<std::string> KUIRTFWriter::pictureFile(const RVTextAttachment& att
     return picturePath(attachment, false);
 }
 
-std::optional<std::string> KUIRTFWriter::picturePath(const RVTextAttachment& attachment, bool dataCopy) const
+std::optional<std::string> rtf::RTFWriterPass::picturePath(const RVTextAttachment& attachment, bool dataCopy) const
 {
     if (!attachment.contentURL() || !pictureFolder_)
         return std::nullopt;
@@ -105,7 +106,7 @@ std::optional<std::string> KUIRTFWriter::picturePath(const RVTextAttachment& att
     return path;
 }
 
-void KUIRTFWriter::writeImageData(const std::optional<Data>& data)
+void rtf::RTFWriterPass::writeImageData(const std::optional<Data>& data)
 {
     static constexpr char Hex[] = "0123456789abcdef";
     if (!data)
@@ -127,7 +128,7 @@ std::optional<fd::Data> pictureBytes(const std::optional<std::string>& path)
 
 } // namespace
 
-void KUIRTFWriter::writePicture(const RVTextAttachment& attachment)
+void rtf::RTFWriterPass::writePicture(const RVTextAttachment& attachment)
 {
     const auto display = attachment.displaySize();
     const auto original = attachment.originalSize();

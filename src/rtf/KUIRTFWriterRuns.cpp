@@ -2,6 +2,7 @@
 // paragraph and each run, against the last written values.
 
 #include "rtf/KUIRTFWriter.h"
+#include "rtf/RTFWriterPass.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/graphics/NSParagraphStyle.h"
@@ -109,7 +110,7 @@ const void* objectAddress(const fd::AttributeValue* value)
 
 // MARK: Run styles
 
-class KUIRTFWriter::RunStyleReader {
+class rtf::RTFWriterPass::RunStyleReader {
 public:
     RunStyleReader(std::vector<FontWords>& fonts, std::vector<ParagraphWords>& paragraphs,
                    std::vector<std::string>& links)
@@ -231,7 +232,7 @@ private:
     AddressNumbers paragraphNumbers_;
 };
 
-void KUIRTFWriter::collectRunStyles()
+void rtf::RTFWriterPass::collectRunStyles()
 {
     // First the distinct dictionaries in order of first use, then their styles: the style table
     // is allocated once at its size rather than copied as it grows.
@@ -254,7 +255,7 @@ void KUIRTFWriter::collectRunStyles()
 
 // MARK: Paragraph words
 
-void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
+void rtf::RTFWriterPass::writeParagraphAttributes(const RunStyle& style)
 {
     if (style.pageBreak) {
         buffer_ += PageBreakWord;
@@ -330,7 +331,7 @@ void KUIRTFWriter::writeParagraphAttributes(const RunStyle& style)
         buffer_ += '\n';
 }
 
-void KUIRTFWriter::writeListWords(const RunStyle& style)
+void rtf::RTFWriterPass::writeListWords(const RunStyle& style)
 {
     const std::pair place{style.listNumber, style.listLevel};
     if (writtenListPlace_ == place)
@@ -341,7 +342,7 @@ void KUIRTFWriter::writeListWords(const RunStyle& style)
 
 // MARK: Character words
 
-void KUIRTFWriter::writeFontAttributes(const RunStyle& style, fd::Range range)
+void rtf::RTFWriterPass::writeFontAttributes(const RunStyle& style, fd::Range range)
 {
     if (style.hasAttachment)
         writeAttachment(*style.attributes);
@@ -465,7 +466,7 @@ void KUIRTFWriter::writeFontAttributes(const RunStyle& style, fd::Range range)
     }
 }
 
-void KUIRTFWriter::writeColorAttributes(const RunStyle& style)
+void rtf::RTFWriterPass::writeColorAttributes(const RunStyle& style)
 {
     if (style.cf != state_.foregroundColorIndex) {
         appendWord(buffer_, "\\cf", style.cf);

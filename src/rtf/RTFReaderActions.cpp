@@ -1,7 +1,6 @@
 // The flag, value and toggle control words: character, paragraph, list and page values.
 #include "rtf/RTFReaderParser.h"
 
-#include "platform/foundation/UserDefaults.h"
 #include "rivlet/text/RVAttributeNames.h"
 
 #include <algorithm>
@@ -19,18 +18,14 @@ std::int32_t clampTo(std::int32_t value, std::int32_t low, std::int32_t high)
 
 } // namespace
 
-void RTFReaderParser::writeDefault(std::string_view key, double value)
+void RTFReaderParser::notePageValue(std::string_view key, double value)
 {
-    auto last = std::find_if(writtenDefaults_.begin(), writtenDefaults_.end(),
-                             [key](const WrittenDefault& written) { return written.key == key; });
-    if (last == writtenDefaults_.end())
-        writtenDefaults_.push_back({key, value});
-    else if (last->value == value)
-        return;
+    auto& numbers = found_.numbers;
+    auto last = std::find_if(numbers.begin(), numbers.end(), [key](const auto& number) { return number.first == key; });
+    if (last == numbers.end())
+        numbers.emplace_back(key, value);
     else
-        last->value = value;
-    platform::foundation::UserDefaults::standardUserDefaults()->setDouble(value, std::string(key));
-    written_ = true;
+        last->second = value;
 }
 
 // "\ansicpg", "\mac", "\pc" and "\pca": the code page of "\'hh" bytes in text whose font
@@ -176,11 +171,11 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
         break;
     case RTFAction::SpacingAfter:
         current_.editParagraph().paragraphSpacing = parameter;
-        writeDefault("vellumixParagraphSpacing", parameter / 20);
+        notePageValue("vellumixParagraphSpacing", parameter / 20);
         break;
     case RTFAction::SpacingBefore:
         current_.editParagraph().paragraphSpacingBefore = parameter;
-        writeDefault("vellumixParagraphSpacingBefore", parameter / 20);
+        notePageValue("vellumixParagraphSpacingBefore", parameter / 20);
         break;
     case RTFAction::FontCharset:
         current_.setFontCharacterSet(parameter);
@@ -224,16 +219,16 @@ void RTFReaderParser::value(const RTFControlWord& word, std::int32_t parameter)
             selectListLevel(parameter);
         break;
     case RTFAction::MarginLeft:
-        writeDefault("vellumixPageMarginLeft", parameter / TwipsPerCentimetre);
+        notePageValue("vellumixPageMarginLeft", parameter / TwipsPerCentimetre);
         break;
     case RTFAction::MarginRight:
-        writeDefault("vellumixPageMarginRight", parameter / TwipsPerCentimetre);
+        notePageValue("vellumixPageMarginRight", parameter / TwipsPerCentimetre);
         break;
     case RTFAction::MarginTop:
-        writeDefault("vellumixPageMarginTop", parameter / TwipsPerCentimetre);
+        notePageValue("vellumixPageMarginTop", parameter / TwipsPerCentimetre);
         break;
     case RTFAction::MarginBottom:
-        writeDefault("vellumixPageMarginBottom", parameter / TwipsPerCentimetre);
+        notePageValue("vellumixPageMarginBottom", parameter / TwipsPerCentimetre);
         break;
     case RTFAction::PictureWidth:
         picture_.width = parameter;

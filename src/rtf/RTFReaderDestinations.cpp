@@ -7,8 +7,6 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
-#include "platform/foundation/UserDefaults.h"
-#include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "rivlet/text/RVAttributeNames.h"
 #include "rivlet/text/RVCSSListStyle.h"
 #include "rivlet/text/RVLinkAddress.h"
@@ -201,11 +199,8 @@ void RTFReaderParser::finishDestination(const KUIRTFReaderState& state)
         break;
     case RTFDestination::PageHeader:
     case RTFDestination::PageFooter:
-        foundation::UserDefaults::standardUserDefaults()->setString(
-            foundation::utf8(buffer(destination)), destination == RTFDestination::PageHeader
-                                                       ? "currentDocumentHeaderControl"
-                                                       : "currentDocumentFooterControl");
-        written_ = true;
+        (destination == RTFDestination::PageHeader ? found_.pageHeader : found_.pageFooter) =
+            foundation::utf8(buffer(destination));
         break;
     case RTFDestination::Footnote:
     case RTFDestination::Annotation:
@@ -447,39 +442,16 @@ void RTFReaderParser::finishGraphic()
 
 void RTFReaderParser::finishAnnotationsSidecar()
 {
-    // Only for a named document; the payload is saved as "<name>.annotations" in the folder
-    // "Doc_temp" of the documents folder, replacing an earlier one.
+    // Only for a named document; KUIRTFReader saves the bytes beside the documents.
     std::string hex = std::move(sidecarHex_);
     sidecarHex_.clear();
     if (!documentName_ || documentName_->empty())
         return;
-    auto documents = platform::kestrin::KDSLocalDirectoryScope::userDocumentsDirectoryURL();
-    if (!documents)
-        return;
-    const std::string folder = foundation::stringByAppendingPathComponent(documents->path(), "Doc_temp");
-    // The name comes from outside: one safe component, so the file lands only in the folder.
-    const std::string base = foundation::stringByDeletingPathExtension(foundation::lastPathComponent(*documentName_));
-    const std::string path =
-        foundation::stringByAppendingPathComponent(folder, foundation::safeFileName(base + ".annotations"));
-    if (!foundation::isPathInside(path, folder))
-        return;
-
     std::string bytes;
     bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i + 1 < hex.size(); i += 2) // an odd last digit is ignored
         bytes.push_back(static_cast<char>(hexDigit(hex[i]) * 16 + hexDigit(hex[i + 1])));
-
-    foundation::Error error;
-    bool isDirectory = false;
-    if (foundation::fileExists(folder, &isDirectory) && isDirectory) {
-        if (foundation::fileExists(path) && !foundation::removeItem(path, &error))
-            std::fprintf(stderr, "%s\n", foundation::format("Unable to delete file: %@", error.message).c_str());
-    } else if (!foundation::createDirectory(folder, true, &error)) {
-        std::fprintf(stderr, "%s\n", foundation::format("Unable to create folder: %@", error.message).c_str());
-        return;
-    }
-    if (!foundation::writeFileAtomically(path, foundation::Data(std::move(bytes)), &error))
-        std::fprintf(stderr, "%s\n", foundation::format("Unable to write file: %@", error.message).c_str());
+    found_.annotations = std::move(bytes);
 }
 
 } // namespace quill

@@ -2,7 +2,6 @@
 
 #include "platform/foundation/Memory.h"
 #include "platform/foundation/Unicode.h"
-#include "platform/foundation/UserDefaults.h"
 #include "rivlet/text/RVAttributeNames.h"
 
 #include <algorithm>
@@ -21,14 +20,8 @@ RTFReaderParser::RTFReaderParser(std::string_view rtf, std::optional<std::string
 {
 }
 
-AttributedString RTFReaderParser::parse()
+RTFReadResult RTFReaderParser::parse()
 {
-    // The header and footer belong to the document being read: one that has none must not
-    // show the previous document's.
-    auto defaults = foundation::UserDefaults::standardUserDefaults();
-    defaults->removeObjectForKey("currentDocumentHeaderControl");
-    defaults->removeObjectForKey("currentDocumentFooterControl");
-    written_ = true;
     // The text is at most about one character per byte of RTF, and usually half that, with a
     // run every few dozen bytes where the format changes often: both reserved once, so that
     // they are not copied to ever larger buffers (each taking its page faults again) as they
@@ -59,15 +52,14 @@ AttributedString RTFReaderParser::parse()
         finishDestination(finished);
     }
     placePendingAttachment();
-    if (written_)
-        defaults->synchronize();
     // A document that is mostly pictures or tables leaves most of the reservation unused.
     if (text_.capacity() / 2 > text_.size() + 4096)
         text_.shrink_to_fit();
     if (runs_.capacity() / 2 > runs_.size() + 1024)
         runs_.shrink_to_fit();
 
-    return AttributedString::withRuns(std::move(text_), std::move(runs_));
+    found_.text = AttributedString::withRuns(std::move(text_), std::move(runs_));
+    return std::move(found_);
 }
 
 // ---- Tokens ------------------------------------------------------------------------------------

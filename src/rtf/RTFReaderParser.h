@@ -27,6 +27,20 @@
 // nothing recurses, so the depth of nesting cannot exhaust the call stack.
 namespace quill {
 
+// What a parse found besides the text: the page values that KUIRTFReader leaves in the settings,
+// and the annotations sidecar it writes.
+struct RTFReadResult {
+    platform::foundation::AttributedString text;
+    // The numeric page and paragraph values by settings key, in the order first read, each with
+    // the last value read.
+    std::vector<std::pair<std::string_view, double>> numbers;
+    // The page header and footer control strings, the last of each.
+    std::optional<std::string> pageHeader;
+    std::optional<std::string> pageFooter;
+    // The bytes of the last annotations sidecar of a named document.
+    std::optional<std::string> annotations;
+};
+
 class RTFReaderParser final : public RTFRunContext {
 public:
     using Dictionary = platform::foundation::AttributeDictionary;
@@ -50,7 +64,7 @@ public:
     RTFReaderParser(const RTFReaderParser&) = delete;
     RTFReaderParser& operator=(const RTFReaderParser&) = delete;
 
-    platform::foundation::AttributedString parse();
+    RTFReadResult parse();
 
     // RTFRunContext
     FontPtr fontFor(std::int32_t fontNumber, double size, bool bold, bool italic) override;
@@ -138,7 +152,8 @@ private:
     void toggle(const RTFControlWord& word, bool on);
     // Selects a level of the current list; false, changing nothing, when the list has no such level.
     bool selectListLevel(std::int32_t level);
-    void writeDefault(std::string_view key, double value);
+    // Notes a page value for the settings under `key` (its last value counts).
+    void notePageValue(std::string_view key, double value);
     void setDocumentCodePage(int codePage);
 
     // Destinations (RTFReaderDestinations.cpp)
@@ -159,14 +174,8 @@ private:
     RTFTokenizer tokenizer_;
     std::optional<std::string> documentName_;
     std::size_t inputSize_;
-    bool written_ = false; // user defaults changed by this parse
-    // The value this parse last wrote under each default's key: paragraphs repeat their
-    // spacing, and writing an unchanged value again would only lock and search the defaults.
-    struct WrittenDefault {
-        std::string_view key;
-        double value;
-    };
-    std::vector<WrittenDefault> writtenDefaults_;
+    // The page values and sidecar found so far (the text is filled in at the end).
+    RTFReadResult found_;
 
     KUIRTFReaderState current_;
     std::vector<KUIRTFReaderState> stack_;

@@ -48,7 +48,7 @@ TEST_F(WebEditorControllerTest, EachEditorIsTheCoreWithItsClasssConstants)
         editor->viewDidLoad();
         SCOPED_TRACE(editor->dialect().className);
         EXPECT_EQ(editor->getCurrentFONTSIZEOFFSET(), row.fontSizeOffset);
-        EXPECT_EQ(editor->webViewEditor()->frame().y, row.webViewY);
+        EXPECT_EQ(editor->webViewEditor()->frame().origin.y, row.webViewY);
         EXPECT_EQ(editor->toolsBarButtonItem()->title(), row.toolsTitle);
         EXPECT_EQ(editor->textStyleBarButtonItem() != nullptr, row.hasStyleItem);
         EXPECT_EQ(editor->styleMonitorTimer() != nullptr, row.styleTimer);

@@ -11,6 +11,8 @@
 #include "rivlet/attachments/RVTextAttachment.h"
 #include "rivlet/text/RivletFontDescriptor.h"
 
+#include "TestSupport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -47,11 +49,7 @@ std::optional<MutableAttributedString> read(const std::string& fragment, bool* d
 
 std::string text(const std::optional<MutableAttributedString>& string) { return string ? utf8(string->string()) : "<nil>"; }
 
-std::string fixture(const std::string& name)
-{
-    auto data = platform::foundation::readFile(std::string(QUILL_TEST_FIXTURES) + "/html/" + name, nullptr);
-    return data ? std::string(reinterpret_cast<const char*>(data->data()), data->size()) : std::string();
-}
+std::string fixture(const std::string& name) { return quill::test::fixture("html/" + name); }
 
 } // namespace
 

@@ -7,6 +7,8 @@
 #include "rivlet/html/RVHTMLAttributedStringBuilder.h"
 #include "rivlet/html/RVHTMLElement.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,21 +27,8 @@ class TextAttachment : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root_ = fd::temporaryDirectory() + "attachment-test-" + fd::uuidString();
-        std::filesystem::create_directories(root_);
-        const char* old = std::getenv("XDG_DATA_HOME");
-        oldXDG_ = old ? std::optional<std::string>(old) : std::nullopt;
-        setenv("XDG_DATA_HOME", root_.c_str(), 1);
         dataFolder_ = root_ + "/quillaria/DocumentData";
         std::filesystem::create_directories(dataFolder_);
-    }
-    void TearDown() override
-    {
-        if (oldXDG_)
-            setenv("XDG_DATA_HOME", oldXDG_->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-        std::filesystem::remove_all(root_);
     }
 
     static fd::Data pngData(std::uint32_t width, std::uint32_t height)
@@ -55,9 +44,10 @@ protected:
         return element->textAttachment();
     }
 
-    std::string root_;
+    quill::test::TemporaryFolder folder_{"attachment"};
+    const std::string root_ = folder_.string();
+    quill::test::ScopedEnv dataHome_{"XDG_DATA_HOME", root_};
     std::string dataFolder_;
-    std::optional<std::string> oldXDG_;
 };
 
 // The attribute values of every element named `tag` in an HTML text, as libxml2 reads them.
@@ -218,6 +208,36 @@ TEST_F(TextAttachment, ImageSourcesOnlyFromAllowedPlaces)
               std::string::npos);
     auto refused = std::dynamic_pointer_cast<RVImageTextAttachment>(attachmentFor("img", {{"src", outside}}));
     EXPECT_EQ(refused->stringByEncodingAsHTMLWithFileName("Doc.rtf", false).find("src="), std::string::npos);
+}
+
+// A conversion given its own folders reads pictures from them and writes them there, not in the
+// standard data folder; without them it keeps to the standard ones.
+TEST_F(TextAttachment, ConversionsUseTheFoldersTheyAreGiven)
+{
+    const fd::Data png = pngData(4, 2);
+    quill::test::TemporaryFolder other{"folders"};
+    const RVFolders given{other.file("data"), other.file("resources")};
+    std::filesystem::create_directories(given.documentData + "/doc");
+    ASSERT_TRUE(fd::writeFileAtomically(given.documentData + "/doc/pic.png", png, nullptr));
+
+    RVHTMLBuilderOptions options;
+    options.folders = given;
+    auto image = std::dynamic_pointer_cast<RVImageTextAttachment>(attachmentFor("img", {{"src", "doc/pic.png"}}, options));
+    ASSERT_TRUE(image);
+    EXPECT_TRUE(image->image());
+    EXPECT_EQ(image->contentURL()->path(), given.documentData + "/doc/pic.png");
+    auto standard = std::dynamic_pointer_cast<RVImageTextAttachment>(attachmentFor("img", {{"src", "doc/pic.png"}}));
+    EXPECT_FALSE(standard->image());
+
+    RVImageTextAttachment contents;
+    contents.setContents(png);
+    contents.setFileType("pngblip");
+    auto written = contents.dataURLRepresentation("Doc.rtf", false, given);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->starts_with(given.documentData + "/Doc/")) << *written;
+    auto standardWritten = contents.dataURLRepresentation("Doc.rtf", false);
+    ASSERT_TRUE(standardWritten);
+    EXPECT_TRUE(standardWritten->starts_with(dataFolder_ + "/Doc/")) << *standardWritten;
 }
 
 // A list-style image is one of the application's: its marker shows it where the application has

@@ -10,6 +10,8 @@
 #include "rivlet/text/RVCSSListStyle.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -519,13 +521,7 @@ TEST_F(KUIRTFReaderTest, ParsesOnTwoThreadsDoNotMeet)
     EXPECT_TRUE(second);
 }
 
-std::string fixture(const std::string& name)
-{
-    std::ifstream in(std::string(QUILL_TEST_FIXTURES) + "/rtf/" + name, std::ios::binary);
-    std::stringstream contents;
-    contents << in.rdbuf();
-    return contents.str();
-}
+std::string fixture(const std::string& name) { return quill::test::fixture("rtf/" + name); }
 
 TEST_F(KUIRTFReaderTest, ReadsAFileInTheFormOtherProgramsWrite)
 {

@@ -11,6 +11,8 @@
 #include "rivlet/html/RVHTMLWriter.h"
 #include "rtf/KUIRTFReader.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -28,9 +30,7 @@ protected:
 
     static fd::AttributedString readFixture(const std::string& name)
     {
-        auto data = fd::readFile(std::string(QUILL_TEST_FIXTURES) + "/rtf/" + name, nullptr);
-        EXPECT_TRUE(data) << name;
-        return data ? KUIRTFReader::parseRTFString(std::string(data->begin(), data->end())) : fd::AttributedString();
+        return KUIRTFReader::parseRTFString(quill::test::fixture("rtf/" + name));
     }
 };
 

@@ -16,8 +16,13 @@
 
 #include "RTFWriterTestSupport.h"
 
+#include "TestSupport.h"
+
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace quill::rtftest {
@@ -33,22 +38,8 @@ protected:
     void SetUp() override
     {
         InMemoryDefaults::SetUp();
-        if (const char* old = std::getenv("XDG_DATA_HOME"))
-            oldDataHome_ = old;
-        root_ = fd::stringByAppendingPathComponent(fd::temporaryDirectory(), "quill-roundtrip-" + fd::uuidString());
-        ASSERT_TRUE(fd::createDirectory(root_, true, nullptr));
-        ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
         dataFolder_ = kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL()->path();
         ASSERT_TRUE(fd::createDirectory(dataFolder_, true, nullptr));
-    }
-    void TearDown() override
-    {
-        fd::removeItem(root_, nullptr);
-        if (oldDataHome_)
-            ::setenv("XDG_DATA_HOME", oldDataHome_->c_str(), 1);
-        else
-            ::unsetenv("XDG_DATA_HOME");
-        InMemoryDefaults::TearDown();
     }
 
     std::string toRTF(const fd::AttributedString& text)
@@ -116,8 +107,9 @@ protected:
         return path;
     }
 
-    std::optional<std::string> oldDataHome_;
-    std::string root_;
+    test::TemporaryFolder folder_{"roundtrip"};
+    const std::string root_ = folder_.string();
+    test::ScopedEnv dataHome_{"XDG_DATA_HOME", root_};
     std::string dataFolder_;
 };
 
@@ -136,6 +128,36 @@ Attributes with(Attributes attributes, std::string_view name, fd::AttributeValue
 {
     attributes[std::string(name)] = std::move(value);
     return attributes;
+}
+
+// The text with each random identifier (8-4-4-4-12 hexadecimal digits) replaced by "UUID1",
+// "UUID2"... in order of first appearance.
+std::string numberedIdentifiers(const std::string& text)
+{
+    const auto isIdentifierAt = [&](std::size_t at) {
+        if (at + 36 > text.size())
+            return false;
+        for (std::size_t i = 0; i < 36; ++i) {
+            const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+            if (dash ? text[at + i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[at + i])))
+                return false;
+        }
+        return true;
+    };
+    std::map<std::string, int> numbers;
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!isIdentifierAt(at)) {
+            out += text[at++];
+            continue;
+        }
+        std::string key = text.substr(at, 36);
+        std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+        const int number = numbers.emplace(key, int(numbers.size()) + 1).first->second;
+        out += "UUID" + std::to_string(number);
+        at += 36;
+    }
+    return out;
 }
 
 TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
@@ -297,6 +319,16 @@ TEST_F(RTFRoundTripTest, ReachesAFixedPointAfterOneCycle)
 // Alignment and direction come back as they were written: natural alignment as left, and a
 // paragraph of natural direction after one with a direction of its own with that direction, so
 // that the file written from what was read is the same file.
+// Small documents of our own open as the page HTML kept beside them, byte for byte: styled runs
+// and paragraphs, a nested list, a link, notes, a tab, a line break and a page break.
+TEST_F(RTFRoundTripTest, OpensAsTheGoldenPageHTML)
+{
+    for (const std::string name : {"styled-runs", "lists", "links-and-notes"}) {
+        const std::string rtf = test::fixture("rtf/golden/" + name + ".rtf");
+        EXPECT_EQ(numberedIdentifiers(toHTML(rtf)), test::fixture("rtf/golden/" + name + ".html")) << name;
+    }
+}
+
 TEST_F(RTFRoundTripTest, AlignmentAndDirectionReadBackAsWritten)
 {
     auto styled = [](std::int8_t alignment, std::int8_t direction) {

@@ -1,22 +1,13 @@
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 
+#include "platform/foundation/ApplicationFolders.h"
 #include "platform/foundation/Files.h"
-
-#include <cstdlib>
 
 namespace quill::platform::kestrin {
 
 namespace fd = quill::platform::foundation;
 
 namespace {
-
-std::optional<std::string> absoluteVariable(const char* name)
-{
-    const char* value = std::getenv(name);
-    if (!value || value[0] != '/')
-        return std::nullopt;
-    return std::string(value);
-}
 
 std::optional<fd::URL> folder(const char* name)
 {
@@ -28,14 +19,7 @@ std::optional<fd::URL> folder(const char* name)
 
 } // namespace
 
-std::optional<std::string> KDSLocalDirectoryScope::dataRootPath()
-{
-    if (auto xdg = absoluteVariable("XDG_DATA_HOME"))
-        return fd::stringByAppendingPathComponent(*xdg, "quillaria");
-    if (auto home = absoluteVariable("HOME"))
-        return fd::stringByAppendingPathComponent(*home, ".local/share/quillaria");
-    return std::nullopt;
-}
+std::optional<std::string> KDSLocalDirectoryScope::dataRootPath() { return fd::applicationDataRoot(); }
 
 std::optional<fd::URL> KDSLocalDirectoryScope::documentDataFolderDirectoryURL() { return folder("DocumentData"); }
 std::optional<fd::URL> KDSLocalDirectoryScope::richEditorJSFolderDirectoryURL() { return folder("RichEditor"); }
@@ -47,26 +31,11 @@ bool KDSLocalDirectoryScope::ensureDirectory(const fd::URL& url, fd::Error* erro
     return fd::createDirectory(url.path(), true, error);
 }
 
-std::string bundleResourcesPath()
-{
-    // A copy of the program whose resources lie elsewhere names their folder.
-    if (auto folder = absoluteVariable("QUILLARIA_RESOURCES"))
-        return *folder;
-    return QUILL_RESOURCES_DIR;
-}
+std::string bundleResourcesPath() { return fd::applicationResourcesPath(); }
 
 std::optional<std::string> pathForResource(const std::string& name, const std::string& extension)
 {
-    // Resource names are the program's own constants, never outside text; still, a name that
-    // is not one plain file name finds nothing.
-    std::string file = extension.empty() ? name : name + "." + extension;
-    if (file.empty() || file.find('/') != std::string::npos || file.front() == '.')
-        return std::nullopt;
-    std::string path = fd::stringByAppendingPathComponent(bundleResourcesPath(), file);
-    bool isDirectory = false;
-    if (!fd::fileExists(path, &isDirectory) || isDirectory)
-        return std::nullopt;
-    return path;
+    return fd::pathForApplicationResource(name, extension);
 }
 
 } // namespace quill::platform::kestrin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/Error.h"
+#include "platform/graphics/Geometry.h"
 #include "platform/web/PageEngine.h"
 
 #include <functional>
@@ -16,13 +17,8 @@ namespace quill::platform::web {
 
 class DMWebView;
 
-struct Rect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
+// A web view's frame is a rectangle of the graphics layer.
+using Rect = graphics::Rect;
 
 // The page's scroll view as the editors set it up. The switches are kept for the editor to
 // read back (the browser scrolls the page itself); the content offset is the page's scroll

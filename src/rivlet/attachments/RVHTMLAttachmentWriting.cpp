@@ -24,7 +24,9 @@ std::string attachmentHTML(const platform::foundation::AttributeValue& value,
         return {};
     }
     if (auto image = value.as<RVImageTextAttachment>()) {
-        std::string html = image->stringByEncodingAsHTMLWithFileName(context.fileName, context.forEPub);
+        std::string html = context.folders
+                               ? image->stringByEncodingAsHTMLWithFileName(context.fileName, context.forEPub, *context.folders)
+                               : image->stringByEncodingAsHTMLWithFileName(context.fileName, context.forEPub);
         if (!context.forEPub)
             return html;
         const auto size = image->cappedDisplaySize();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/foundation/AttributedString.h"
+#include "rivlet/attachments/RVFolders.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // How the HTML writer writes the attachment of one run: footnotes, comments and images in the
@@ -11,6 +13,7 @@ namespace quill {
 
 struct HTMLAttachmentContext {
     std::string fileName; // the document's file name; names the image folder
+    std::optional<RVFolders> folders; // where picture files are; each picture's own when absent
     bool forPrint = false;
     bool forEPub = false;
     std::int64_t nextFootnoteNumber = 1; // counts the footnotes of one writer run from 1

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "rivlet/attachments/RVFolders.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/URL.h"
@@ -184,10 +185,16 @@ public:
     // (in the temporary folder when `useTmpDir`) and answers its full path; nullopt when the
     // contents make no image or the file cannot be written.
     std::optional<std::string> dataURLRepresentation(std::string_view fileName, bool useTmpDir) const;
+    // The same in the document data folder of `folders`.
+    std::optional<std::string> dataURLRepresentation(std::string_view fileName, bool useTmpDir,
+                                                     const RVFolders& folders) const;
     // The img element of the document HTML. `useTmpDir` is the ePub form (file in the
     // temporary folder, src "data/<name>"). An image whose source cannot be given is written
     // without src.
     std::string stringByEncodingAsHTMLWithFileName(std::string_view fileName, bool useTmpDir) const;
+    // The same with the picture files in the folders of `folders`.
+    std::string stringByEncodingAsHTMLWithFileName(std::string_view fileName, bool useTmpDir,
+                                                   const RVFolders& folders) const;
     // Images are written only through stringByEncodingAsHTMLWithFileName: nullopt.
     std::optional<std::string> stringByEncodingAsHTML() const { return std::nullopt; }
 
@@ -202,9 +209,15 @@ public:
     // scaled by the same ratio.
     Size cappedDisplaySize() const;
 
+    // The folders its file is read from and written to: those of the conversion that made it,
+    // or the standard ones.
+    RVFolders folders() const { return folders_ ? *folders_ : RVFolders::standard(); }
+    void setFolders(std::optional<RVFolders> folders) { folders_ = std::move(folders); }
+
 private:
     std::shared_ptr<const UIImage> image_;
     Size cssSize_;
+    std::optional<RVFolders> folders_;
 };
 
 // A footnote or a comment ("attachmentType" "footnote" or "annotation"); the text is the
@@ -284,17 +297,20 @@ std::shared_ptr<const RVEmbeddedObjectRunDelegate>
 createEmbeddedObjectRunDelegate(std::shared_ptr<const RVTextAttachment> attachment);
 
 // Whether an image file may be read: a path inside the document data folder or the
-// application resources, with no ".." component. Relative paths are taken below the document
-// data folder. Answers the absolute path when allowed.
+// application resources of `folders` (the standard ones when not given), with no ".."
+// component. Relative paths are taken below the document data folder. Answers the absolute
+// path when allowed.
+std::optional<std::string> RVAllowedImagePath(std::string_view path, const RVFolders& folders);
 std::optional<std::string> RVAllowedImagePath(std::string_view path);
 
 // The folder of the document data folder that holds a document's pictures: its file name
 // without extension, trimmed, with only letters, digits, spaces and "?()$&@-" kept.
 std::string imageFolderName(std::string_view fileName);
 
-// An image of the application's resources by its file name ("bullet.png", or "bullet" for
-// "bullet.png"); nullptr when there is none. Only plain file names of the resource folder are
-// looked up: the name may come from a page's style sheet.
+// An image of the resource folder `resources` (the application's when not given) by its file
+// name ("bullet.png", or "bullet" for "bullet.png"); nullptr when there is none. Only plain
+// file names of the resource folder are looked up: the name may come from a page's style sheet.
+std::shared_ptr<const platform::graphics::UIImage> RVNamedImage(std::string_view name, const std::string& resources);
 std::shared_ptr<const platform::graphics::UIImage> RVNamedImage(std::string_view name);
 
 } // namespace quill

@@ -449,7 +449,7 @@ void RVHTMLAttributedStringBuilder::endHandler(RVHTMLElement& element)
         // Only local style sheets in the folders a document may read; nothing is fetched.
         if (!url || !url->isFileURL())
             return;
-        auto allowed = RVAllowedImagePath(url->path());
+        auto allowed = options_.folders ? RVAllowedImagePath(url->path(), *options_.folders) : RVAllowedImagePath(url->path());
         if (!allowed)
             return;
         if (auto data = platform::foundation::readFile(*allowed, nullptr)) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/URL.h"
 #include "platform/graphics/Geometry.h"
+#include "rivlet/attachments/RVFolders.h"
 #include "rivlet/entities/UIColorHTML.h"
 
 #include <cstdint>
@@ -43,6 +44,9 @@ struct RVHTMLBuilderOptions {
     std::function<void(const RVHTMLElement&)> willFlushBlockCallBack;
     // Upper bound of an attachment's display size; a zero side means none.
     platform::graphics::Size maxImageSize;
+    // The folders pictures, linked style sheets and list images are read from; the standard
+    // ones (RVFolders::standard) when absent.
+    std::optional<RVFolders> folders;
 };
 
 } // namespace quill

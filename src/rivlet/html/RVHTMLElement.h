@@ -9,6 +9,7 @@
 #include "rivlet/text/RVCSSListStyle.h"
 #include "rivlet/css/RVCSSStyle.h"
 #include "rivlet/html/RVHTMLBuilderOptions.h"
+#include "rivlet/html/RVHTMLNodeStorage.h"
 #include "rivlet/html/RVHTMLTag.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 #include "rivlet/text/RivletFontDescriptor.h"
@@ -47,62 +48,6 @@ using platform::foundation::MutableAttributedString;
 
 class RVHTMLElement;
 class RVTextHTMLElement;
-
-// The lock of a node's child list: one atomic flag. The reader takes a node's lock several times
-// (to add a child, to find the last one, to walk the list, to let the children go) and always
-// on its one thread, so the lock is nearly always free: then it costs an atomic exchange and a
-// store, where a mutex costs two library calls and is five times the size. It is held only while
-// a list is read, copied or changed (and for forEachChildNode's walk); a thread that finds it
-// taken yields until it is free.
-class RVHTMLNodeLock {
-public:
-    void lock() noexcept
-    {
-        if (taken_.test_and_set(std::memory_order_acquire))
-            waitAndLock();
-    }
-    void unlock() noexcept { taken_.clear(std::memory_order_release); }
-
-private:
-    void waitAndLock() noexcept;
-
-    std::atomic_flag taken_; // clear when made
-};
-
-// A kept first block of a child list, or nullptr; and whether `block` was kept (RVHTMLElement.cpp).
-void* takeKeptChildListBlock();
-bool keepChildListBlock(void* block);
-
-// The allocator of a node's child list. A list starts with room for FirstCapacity children,
-// and the reader makes and lets go of one such block for nearly every element: the blocks let
-// go are kept, a bounded number on each thread, for the next lists made there. Other sizes go
-// to the heap.
-template <class T>
-struct RVChildListAllocator {
-    using value_type = T;
-    static constexpr std::size_t FirstCapacity = 4;
-
-    RVChildListAllocator() = default;
-    template <class U>
-    RVChildListAllocator(const RVChildListAllocator<U>&)
-    {
-    }
-
-    T* allocate(std::size_t count)
-    {
-        if (count == FirstCapacity)
-            if (void* block = takeKeptChildListBlock())
-                return static_cast<T*>(block);
-        return std::allocator<T>().allocate(count);
-    }
-    void deallocate(T* block, std::size_t count)
-    {
-        if (count == FirstCapacity && keepChildListBlock(block))
-            return;
-        std::allocator<T>().deallocate(block, count);
-    }
-    friend bool operator==(const RVChildListAllocator&, const RVChildListAllocator&) { return true; }
-};
 
 // A node of the parsed document: a tag name, its HTML attributes, a parent and children.
 class RVHTMLParserNode : public RVCSSElement, public std::enable_shared_from_this<RVHTMLParserNode> {
@@ -168,7 +113,7 @@ protected:
     virtual void appendDebugDescription(std::string& out, int level) const;
     virtual const char* className() const { return "RVHTMLParserNode"; }
 
-    mutable RVHTMLNodeLock lock_;
+    mutable html_detail::RVHTMLNodeLock lock_;
     // The index of an li among the li children of its parent, from 0.
     std::int64_t itemIndex_ = 0;
 
@@ -179,7 +124,7 @@ private:
     RVHTMLAttributeMap attributes_;
     std::weak_ptr<RVHTMLParserNode> parent_;
     const RVHTMLParserNode* parentPointer_ = nullptr; // the parent_ node, read without a reference
-    using ChildList = std::vector<std::shared_ptr<RVHTMLParserNode>, RVChildListAllocator<std::shared_ptr<RVHTMLParserNode>>>;
+    using ChildList = std::vector<std::shared_ptr<RVHTMLParserNode>, html_detail::RVChildListAllocator<std::shared_ptr<RVHTMLParserNode>>>;
     ChildList children_;
 };
 
@@ -510,6 +455,19 @@ private:
     // Applies the style's values (applyStyleDictionary without the repeating of outcomes);
     // true when the element made a text block of its own.
     bool applyStyleValues(const RVCSSStyle& styles, const StyleValues& values);
+    // Its steps, in the order it takes them (RVHTMLElementStyle.cpp).
+    void applyDirectionAndContent(const StyleValues& values);
+    void applyFontSize(const StyleValues& values);
+    void applyColorsAndFloat(const StyleValues& values);
+    void applyFontFamily(const RVCSSStyle& styles);
+    void applyFontStyleAndWeight(const StyleValues& values);
+    void applyDecorationAndAlignment(const StyleValues& values);
+    void applyLetterSpacingAndShadows(const StyleValues& values, double pointSize);
+    void applyParagraphMetrics(const StyleValues& values, double pointSize);
+    void applyVariantSizeAndDisplay(const StyleValues& values, double pointSize);
+    void applyBorder(const StyleValues& values);
+    bool applyBoxes(const RVCSSStyle& styles, const StyleValues& values, double pointSize);
+    void applyFontName(const StyleValues& values);
     // An element that has not inherited or changed a style reads the default one.
     static const InheritedStyle& defaultStyle();
     // Null until the element inherits or changes its style; made when its run attributes are
@@ -593,9 +551,14 @@ public:
         std::size_t imageIndex = 0;
     };
     std::optional<ListMarker> listMarker() const;
+    // The resource folder a list-style image is read from, when the conversion names one.
+    void setResourcesFolder(std::optional<std::string> folder) { resources_ = std::move(folder); }
 
 protected:
     const char* className() const override { return "RVListItemHTMLElement"; }
+
+private:
+    std::optional<std::string> resources_;
 };
 
 // A style element: no rich text; its text is a style sheet.

@@ -841,7 +841,7 @@ std::optional<RVListItemHTMLElement::ListMarker> RVListItemHTMLElement::listMark
     ListMarker marker;
     if (list->imageName()) {
         // An image the application does not have: the marker of the list kind instead.
-        marker.image = RVNamedImage(*list->imageName());
+        marker.image = resources_ ? RVNamedImage(*list->imageName(), *resources_) : RVNamedImage(*list->imageName());
         if (!marker.image) {
             list = list->copy();
             list->setImageName(std::nullopt);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/foundation/AttributedString.h"
+#include "rivlet/attachments/RVFolders.h"
 
 #include <map>
 #include <optional>
@@ -45,6 +46,10 @@ public:
     bool applyPageMargins() const { return applyPageMargins_; }
     bool imagesEmbeded() const { return imagesEmbeded_; }
     const std::string& fileName() const { return fileName_; }
+    // The folders picture files are written to and read from; each picture's own (the standard
+    // ones, or those of the conversion that read it) when absent.
+    const std::optional<RVFolders>& folders() const { return folders_; }
+    void setFolders(std::optional<RVFolders> folders) { folders_ = std::move(folders); }
 
 private:
     std::string build(bool fragment);
@@ -55,6 +60,7 @@ private:
     bool imagesEmbeded_ = false;
     bool forEPub_ = false;
     std::string fileName_;
+    std::optional<RVFolders> folders_;
     double textScale_ = 1.0;
     bool useAppleConvertedSpace_ = true;
     std::string paragraphTagName_ = "div";
@@ -66,6 +72,9 @@ private:
 // and the exports use; the other two write with no flags.
 std::string htmlString(const platform::foundation::AttributedString& string, bool forPrint, bool applyPageMargins,
                        bool imagesEmbeded, std::string_view fileName, bool forEpub);
+// The same with the picture files in the folders of `folders`.
+std::string htmlString(const platform::foundation::AttributedString& string, bool forPrint, bool applyPageMargins,
+                       bool imagesEmbeded, std::string_view fileName, bool forEpub, const RVFolders& folders);
 std::string htmlString(const platform::foundation::AttributedString& string);
 std::string htmlFragment(const platform::foundation::AttributedString& string);
 // The plain text with every U+FFFC removed.

@@ -1,6 +1,8 @@
 #include "platform/foundation/FileSaving.h"
 #include "platform/foundation/Files.h"
 
+#include "TestSupport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -27,12 +29,6 @@ namespace {
 
 class FileSaving : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quill-saving-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern + "/";
-    }
     void TearDown() override
     {
         for (pid_t owner : owners) {
@@ -41,7 +37,6 @@ protected:
         }
         if (mounted)
             umount2(root.c_str(), MNT_DETACH);
-        std::filesystem::remove_all(root);
     }
 
     void put(const std::string& name, const std::string& contents)
@@ -97,7 +92,8 @@ protected:
         return true;
     }
 
-    std::string root;
+    quill::test::TemporaryFolder folder{"saving"};
+    const std::string root = folder.string() + "/";
     std::vector<pid_t> owners;
     bool mounted = false;
 };

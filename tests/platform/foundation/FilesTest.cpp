@@ -1,5 +1,7 @@
 #include "platform/foundation/Files.h"
 
+#include "TestSupport.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -19,13 +21,7 @@ namespace {
 
 class Files : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quill-files-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = pattern + "/";
-    }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    quill::test::TemporaryFolder folder{"files"};
 
     void put(const std::string& relative, const std::string& contents)
     {
@@ -34,7 +30,7 @@ protected:
     }
     std::string get(const std::string& relative) { return readFile(root + relative, nullptr).value_or("<missing>"); }
 
-    std::string root;
+    const std::string root = folder.string() + "/";
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/foundation/URL.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -206,9 +208,7 @@ class PathInside : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quill-inside-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root = std::filesystem::canonical(pattern).string();
+        root = std::filesystem::canonical(folder.path()).string();
         namespace fs = std::filesystem;
         fs::create_directories(root + "/docs/sub");
         fs::create_directories(root + "/docs2");
@@ -218,7 +218,7 @@ protected:
         fs::create_directory_symlink(root + "/docs", root + "/alias");
         fs::create_symlink(root + "/nowhere", root + "/docs/dangling");
     }
-    void TearDown() override { std::filesystem::remove_all(root); }
+    quill::test::TemporaryFolder folder{"inside"};
     std::string root;
 };
 

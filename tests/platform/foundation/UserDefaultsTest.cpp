@@ -1,5 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,60 +14,17 @@
 
 using namespace quill::platform::foundation;
 namespace fs = std::filesystem;
+using quill::test::readBytes;
+using quill::test::ScopedEnv;
+using quill::test::TemporaryFolder;
 
 namespace {
-
-class TemporaryFolder {
-public:
-    TemporaryFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "quill-defaults-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TemporaryFolder() { fs::remove_all(path_); }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto& entry : fs::recursive_directory_iterator(path_))
-            out.push_back(fs::relative(entry.path(), path_).string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-
-private:
-    fs::path path_;
-};
-
-std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void writeText(const std::string& path, const std::string& text)
 {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
 }
-
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        value ? ::setenv(name, value, 1) : ::unsetenv(name);
-    }
-    ~ScopedEnv() { old_ ? ::setenv(name_, old_->c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 } // namespace
 
@@ -212,13 +171,13 @@ TEST(UserDefaults, AnUnparsableFileIsKeptAsideBeforeTheFirstWrite)
         auto defaults = UserDefaults::fileBacked(path);
         EXPECT_FALSE(defaults->hasKey("a"));
         EXPECT_TRUE(defaults->synchronize()); // nothing changed: nothing written
-        EXPECT_EQ(readText(path), garbage);
+        EXPECT_EQ(readBytes(path), garbage);
 
         defaults->setInteger(5, "a");
         Error error;
         ASSERT_TRUE(defaults->synchronize(&error)) << error.message;
-        EXPECT_EQ(readText(path + ".corrupt"), "an older copy");
-        EXPECT_EQ(readText(path + ".corrupt.1"), garbage);
+        EXPECT_EQ(readBytes(path + ".corrupt"), "an older copy");
+        EXPECT_EQ(readBytes(path + ".corrupt.1"), garbage);
         EXPECT_EQ(UserDefaults::fileBacked(path)->integerForKey("a"), 5);
 
         // Only the first write keeps a copy.

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Files.h"
 
+#include "TestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,29 +15,7 @@ namespace {
 
 namespace fd = quill::platform::foundation;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (old_)
-            ::setenv(name_, old_->c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
+using quill::test::ScopedEnv;
 
 TEST(KDSLocalDirectoryScope, FoldersLiveInTheUsersDataFolder)
 {
