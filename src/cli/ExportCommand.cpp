@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -205,7 +206,11 @@ int exportDocument(const std::vector<std::string_view>& args)
     Made made;
     {
         Progress progress("exporting '" + call->file + "' to " + call->format);
-        made = run(item, call->format, &error);
+        try {
+            made = run(item, call->format, &error);
+        } catch (const std::bad_alloc&) {
+            return failure("'" + call->file + "': there is not enough memory to export the document");
+        }
     }
     if (!made.bytes && !made.file)
         return failure(error.message.empty() ? "'" + call->file + "': the export failed" : error.message);

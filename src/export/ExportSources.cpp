@@ -1,6 +1,7 @@
 #include "export/ExportSources.h"
 
 #include "document/PaperColorScan.h"
+#include "document/TextDocument.h"
 #include "document/WebEditorViewController.h"
 #include "editor/FontFaceList.h"
 #include "markdown/QLMMarkdown.h"
@@ -97,7 +98,8 @@ std::optional<std::string> readExportFile(const KDSFileItem& item, fd::Error* er
         exportFailure(error, item, "the item has no file");
         return std::nullopt;
     }
-    auto bytes = fd::readFile(item.fileURL.path(), error);
+    // The same bound as opening a document: a larger file is refused, never half read.
+    auto bytes = fd::readFile(item.fileURL.path(), error, TextDocument::MaximumFileSize);
     if (!bytes)
         return std::nullopt;
     if (!fd::isValidUtf8(*bytes)) {
@@ -113,11 +115,11 @@ std::optional<std::string> inflateExportFile(const KDSFileItem& item, fd::Error*
         exportFailure(error, item, "the item has no file");
         return std::nullopt;
     }
-    auto bytes = fd::readFile(item.fileURL.path(), error);
+    auto bytes = fd::readFile(item.fileURL.path(), error, TextDocument::MaximumFileSize);
     if (!bytes)
         return std::nullopt;
     fd::Error inflateError;
-    auto text = fd::rawInflate(*bytes, &inflateError);
+    auto text = fd::rawInflate(*bytes, &inflateError, TextDocument::MaximumFileSize);
     if (!text) {
         exportFailure(error, item, "the compressed document is damaged (" + inflateError.message + ")");
         return std::nullopt;

@@ -156,6 +156,12 @@ TEST(ExportSources, BadInputIsAClearFailureOrACorrectExport)
     }
     fd::Error error;
     EXPECT_FALSE(documentPicker_TXTDataForFileItem(platform::kestrin::KDSFileItem{}, &error));
+
+    // A file past the size a document may have is refused before it is read.
+    auto huge = sandbox.document("huge.rtf", "{\\rtf1 ");
+    std::filesystem::resize_file(huge.fileURL.path(), std::uintmax_t{1} << 30);
+    EXPECT_FALSE(documentPicker_HTMLStringForFileItem(huge, &error));
+    EXPECT_THAT(error.message, HasSubstr("huge.rtf"));
 }
 
 TEST(ExportStaging, NamesStayInsideTheirOwnFolder)
