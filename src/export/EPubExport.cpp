@@ -115,10 +115,17 @@ std::string tocXHTML(const std::string& uuid)
            "Chapter-1</a></li></ol></nav></div></body></html>";
 }
 
-// The "data/NAME" pictures below `node`, by their plain file names.
+// The "data/NAME" pictures below `node`, by their plain file names; script elements are taken
+// out (a book's page runs no document scripts, and an undeclared script makes the book invalid).
 void collectPictures(xmlNode* node, std::vector<std::string>* pictures)
 {
-    for (xmlNode* child = node; child; child = child->next) {
+    for (xmlNode* child = node, *next = nullptr; child; child = next) {
+        next = child->next;
+        if (child->type == XML_ELEMENT_NODE && xmlStrcasecmp(child->name, BAD_CAST "script") == 0) {
+            xmlUnlinkNode(child);
+            xmlFreeNode(child);
+            continue;
+        }
         if (child->type == XML_ELEMENT_NODE && xmlStrcasecmp(child->name, BAD_CAST "img") == 0) {
             if (xmlChar* src = xmlGetProp(child, BAD_CAST "src")) {
                 std::string_view value(reinterpret_cast<const char*>(src));
@@ -166,8 +173,8 @@ std::string chapterXHTML(std::string_view html, std::vector<std::string>* pictur
         if (child->type == XML_ELEMENT_NODE && xmlStrcasecmp(child->name, BAD_CAST "body") == 0)
             body = child;
     if (body) {
-        if (pictures)
-            collectPictures(body->children, pictures);
+        std::vector<std::string> found;
+        collectPictures(body->children, pictures ? pictures : &found);
         // Written as XML: empty elements closed, text and attributes escaped.
         document->type = XML_DOCUMENT_NODE;
         xmlBufferPtr buffer = xmlBufferCreate();

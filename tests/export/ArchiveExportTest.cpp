@@ -246,7 +246,7 @@ TEST(EPubExport, ChaptersOfEveryKindAreXHTMLWithTheirParagraphs)
         std::string name, bytes, expected;
     } cases[] = {
         {"m.md", "Some *mark* down\n\nline<br>two\n", "<p>Some <em>mark</em> down</p>"},
-        {"h.html", "<!DOCTYPE html><html><head><title>t</title><style>p{}</style></head><body><p>one<br>two</p><p>&eacute;</p></body></html>",
+        {"h.html", "<!DOCTYPE html><html><head><title>t</title><style>p{}</style></head><body><p>one<br>two</p><script>alert(1)</script><p>&eacute;</p></body></html>",
          "<p>one<br/>two</p><p>\xC3\xA9</p></body></html>"},
         {"empty.html", "", "</body></html>"},
     };
