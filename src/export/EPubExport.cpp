@@ -177,14 +177,17 @@ std::string chapterXHTML(std::string_view html, std::vector<std::string>* pictur
         collectPictures(body->children, pictures ? pictures : &found);
         // Written as XML: empty elements closed, text and attributes escaped.
         document->type = XML_DOCUMENT_NODE;
-        xmlBufferPtr buffer = xmlBufferCreate();
-        xmlSaveCtxtPtr saver = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL);
+        // Straight into the string: libxml2's own buffer grows by exact reallocations, which is
+        // quadratic on a long document.
+        auto write = [](void* context, const char* bytes, int length) {
+            static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
+            return length;
+        };
+        xmlSaveCtxtPtr saver = xmlSaveToIO(write, nullptr, &out, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL);
         for (xmlNode* child = body->children; child && saver; child = child->next)
             xmlSaveTree(saver, child);
         if (saver)
             xmlSaveClose(saver);
-        out.assign(reinterpret_cast<const char*>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-        xmlBufferFree(buffer);
         document->type = XML_HTML_DOCUMENT_NODE;
     }
     xmlFreeDoc(document);
