@@ -12,9 +12,10 @@
 
 #include <glib.h>
 #include <libxml/HTMLparser.h>
-#include <libxml/xmlsave.h>
 
 #include <algorithm>
+#include <cctype>
+#include <iterator>
 #include <cstdio>
 #include <ctime>
 
@@ -115,33 +116,120 @@ std::string tocXHTML(const std::string& uuid)
            "Chapter-1</a></li></ol></nav></div></body></html>";
 }
 
-// The "data/NAME" pictures below `node`, by their plain file names; script elements are taken
-// out (a book's page runs no document scripts, and an undeclared script makes the book invalid).
-void collectPictures(xmlNode* node, std::vector<std::string>* pictures)
-{
-    for (xmlNode* child = node, *next = nullptr; child; child = next) {
-        next = child->next;
-        if (child->type == XML_ELEMENT_NODE && xmlStrcasecmp(child->name, BAD_CAST "script") == 0) {
-            xmlUnlinkNode(child);
-            xmlFreeNode(child);
-            continue;
-        }
-        if (child->type == XML_ELEMENT_NODE && xmlStrcasecmp(child->name, BAD_CAST "img") == 0) {
-            if (xmlChar* src = xmlGetProp(child, BAD_CAST "src")) {
-                std::string_view value(reinterpret_cast<const char*>(src));
-                if (value.starts_with("data/")) {
-                    std::string name(value.substr(5));
-                    if (!name.empty() && fd::safeFileName(name) == name && name != "." &&
-                        std::find(pictures->begin(), pictures->end(), name) == pictures->end())
-                        pictures->push_back(name);
-                }
-                xmlFree(src);
+// The chapter's writer: libxml2's HTML parser reports the document (implied elements opened,
+// unclosed ones closed, references decoded) and each event is written at once as XHTML. The body's
+// children only; scripts, event handlers and style sheets are left out (a book's page runs no document scripts,
+// and an undeclared script makes the book invalid); names that XML cannot take are left out
+// with their markup, their text kept.
+struct ChapterWriter {
+    std::string out;
+    std::vector<std::string>* pictures = nullptr;
+    int inBody = 0;     // depth of the body element, 0 outside it
+    int skipping = 0;   // depth inside a left-out element (head, script, style)
+    std::vector<bool> written; // per open element: whether its tags are written
+
+    static bool isVoid(std::string_view name)
+    {
+        static constexpr std::string_view Void[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                                    "link", "meta", "param", "source", "track", "wbr"};
+        return std::find(std::begin(Void), std::end(Void), name) != std::end(Void);
+    }
+    static bool isXMLName(std::string_view name)
+    {
+        if (name.empty() || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+            return false;
+        return std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+        });
+    }
+    void text(std::string_view bytes, bool attribute)
+    {
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const char c = bytes[i];
+            switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += attribute ? "&quot;" : "\""; break;
+            default:
+                // XML 1.0 takes no other control character.
+                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
+                    break;
+                out += c;
             }
         }
-        if (child->children)
-            collectPictures(child->children, pictures);
     }
-}
+
+    void start(std::string_view name, const xmlChar** attributes)
+    {
+        if (skipping) {
+            ++skipping;
+            return;
+        }
+        if (!inBody) {
+            if (name == "body")
+                inBody = 1;
+            else if (name == "head")
+                skipping = 1;
+            return;
+        }
+        ++inBody;
+        if (name == "script" || name == "style") {
+            skipping = 1;
+            return;
+        }
+        const bool keep = isXMLName(name);
+        written.push_back(keep);
+        if (!keep)
+            return;
+        out += '<';
+        out += name;
+        for (const xmlChar** a = attributes; a && a[0]; a += 2) {
+            const std::string_view attribute(reinterpret_cast<const char*>(a[0]));
+            // Event handlers are scripts too.
+            if (!isXMLName(attribute) || attribute.starts_with("on"))
+                continue;
+            const std::string_view value = a[1] ? std::string_view(reinterpret_cast<const char*>(a[1])) : std::string_view();
+            out += ' ';
+            out += attribute;
+            out += "=\"";
+            text(value, true);
+            out += '"';
+            if (name == "img" && attribute == "src" && pictures && value.starts_with("data/")) {
+                std::string file(value.substr(5));
+                if (!file.empty() && fd::safeFileName(file) == file && std::find(pictures->begin(), pictures->end(), file) == pictures->end())
+                    pictures->push_back(std::move(file));
+            }
+        }
+        out += isVoid(name) ? "/>" : ">";
+    }
+    void end(std::string_view name)
+    {
+        if (skipping) {
+            if (--skipping == 0 && inBody)
+                --inBody;
+            return;
+        }
+        if (!inBody)
+            return;
+        if (--inBody == 0 || written.empty())
+            return;
+        const bool keep = written.back();
+        written.pop_back();
+        if (keep && !isVoid(name)) {
+            out += "</";
+            out += name;
+            out += '>';
+        }
+    }
+    void characters(std::string_view bytes)
+    {
+        if (inBody && !skipping)
+            text(bytes, false);
+    }
+};
+
+ChapterWriter& writerOf(void* context) { return *static_cast<ChapterWriter*>(context); }
 
 bool writeText(const std::string& path, const std::string& text, fd::Error* error)
 {
@@ -161,37 +249,31 @@ std::string bookCreatorName()
 
 std::string chapterXHTML(std::string_view html, std::vector<std::string>* pictures)
 {
-    const std::string input(html);
-    htmlDocPtr document = htmlReadMemory(input.data(), static_cast<int>(std::min<std::size_t>(input.size(), INT32_MAX)), nullptr,
-                                         "UTF-8", HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
-    if (!document)
-        return std::string();
-    std::string out;
-    xmlNode* root = xmlDocGetRootElement(document);
-    xmlNode* body = nullptr;
-    for (xmlNode* child = root ? root->children : nullptr; child && !body; child = child->next)
-        if (child->type == XML_ELEMENT_NODE && xmlStrcasecmp(child->name, BAD_CAST "body") == 0)
-            body = child;
-    if (body) {
-        std::vector<std::string> found;
-        collectPictures(body->children, pictures ? pictures : &found);
-        // Written as XML: empty elements closed, text and attributes escaped.
-        document->type = XML_DOCUMENT_NODE;
-        // Straight into the string: libxml2's own buffer grows by exact reallocations, which is
-        // quadratic on a long document.
-        auto write = [](void* context, const char* bytes, int length) {
-            static_cast<std::string*>(context)->append(bytes, static_cast<std::size_t>(length));
-            return length;
-        };
-        xmlSaveCtxtPtr saver = xmlSaveToIO(write, nullptr, &out, "UTF-8", XML_SAVE_AS_XML | XML_SAVE_NO_DECL);
-        for (xmlNode* child = body->children; child && saver; child = child->next)
-            xmlSaveTree(saver, child);
-        if (saver)
-            xmlSaveClose(saver);
-        document->type = XML_HTML_DOCUMENT_NODE;
-    }
-    xmlFreeDoc(document);
-    return out;
+    // XML takes no C0 control character but tab and line ends, and the HTML parser loses the text
+    // after one: they are taken out first.
+    auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
+    std::string input;
+    input.reserve(html.size());
+    std::copy_if(html.begin(), html.end(), std::back_inserter(input), [&](char c) { return !isControl(c); });
+    ChapterWriter writer;
+    writer.pictures = pictures;
+    writer.out.reserve(html.size() + html.size() / 8);
+    htmlSAXHandler sax{};
+    sax.startElement = [](void* context, const xmlChar* name, const xmlChar** attributes) {
+        writerOf(context).start(reinterpret_cast<const char*>(name), attributes);
+    };
+    sax.endElement = [](void* context, const xmlChar* name) { writerOf(context).end(reinterpret_cast<const char*>(name)); };
+    sax.characters = [](void* context, const xmlChar* bytes, int length) {
+        writerOf(context).characters(std::string_view(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length)));
+    };
+    sax.ignorableWhitespace = sax.characters;
+    sax.cdataBlock = sax.characters;
+
+    // The whole text in one parse (the push parser loses a text that ends the input).
+    htmlDocPtr document = htmlSAXParseDoc(reinterpret_cast<const xmlChar*>(input.c_str()), "UTF-8", &sax, &writer);
+    if (document)
+        xmlFreeDoc(document);
+    return std::move(writer.out);
 }
 
 std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& item, fd::Error* error)

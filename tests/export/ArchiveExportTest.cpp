@@ -249,6 +249,7 @@ TEST(EPubExport, ChaptersOfEveryKindAreXHTMLWithTheirParagraphs)
         {"h.html", "<!DOCTYPE html><html><head><title>t</title><style>p{}</style></head><body><p>one<br>two</p><script>alert(1)</script><p>&eacute;</p></body></html>",
          "<p>one<br/>two</p><p>\xC3\xA9</p></body></html>"},
         {"empty.html", "", "</body></html>"},
+        {"word.html", "<p onclick=\"x()\" o:x=\"1\" class=\"a&quot;b\">a<b>b</b>\x01" "c</p>", "<p class=\"a&quot;b\">a<b>b</b>c</p></body></html>"},
     };
     for (const auto& c : cases) {
         fd::Error error;
