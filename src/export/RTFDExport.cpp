@@ -31,6 +31,21 @@ std::optional<fd::AttributedString> fromHTML(std::string_view html)
     return fd::AttributedString(std::move(*text));
 }
 
+// Whether a picture of the text is held as bytes rather than as a file.
+bool hasPictureData(const fd::AttributedString& text)
+{
+    bool found = false;
+    text.enumerateAttribute(platform::graphics::NSAttachmentAttributeName, fd::Range{0, text.length()}, 0,
+                            [&](const fd::AttributeValue* value, fd::Range, bool& stop) {
+                                auto attachment = value ? value->as<RVTextAttachment>() : nullptr;
+                                if (attachment && !attachment->attributes().count(RVAttachmentTypeKey) && !attachment->contentURL()) {
+                                    found = true;
+                                    stop = true;
+                                }
+                            });
+    return found;
+}
+
 // The document as rich text: HTML and LK files through the HTML reader, Markdown through its
 // HTML, RTF through the RTF reader and once more through HTML so that its pictures are files
 // of the document's picture folder.
@@ -53,6 +68,10 @@ std::optional<fd::AttributedString> attributedText(const KDSFileItem& item, fd::
         std::optional<std::string> again;
         if (auto view = openEditorForItem(item).webView())
             again = view->stringByEvaluatingJavaScript("document.getElementById('content').innerHTML", 30.0);
+        // Through HTML so that pictures held in the text become files the RTFD can name; a text
+        // whose pictures are all files already (or that has none) is the same without that pass.
+        if (!again && !hasPictureData(rtf->text))
+            return std::move(rtf->text);
         if (!again)
             again = htmlString(rtf->text, false, false, false, fileName, false);
         html = std::move(again);
