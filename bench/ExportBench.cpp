@@ -8,6 +8,8 @@
 #include "export/RTFDExport.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
+#include "rivlet/html/RVHTMLWriter.h"
+#include "rtf/KUIRTFReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -73,5 +75,52 @@ void BM_EPubExport(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * SampleBytes));
 }
 BENCHMARK(BM_EPubExport)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+} // namespace
+
+namespace {
+
+// The ePub export's steps alone, to see where its time goes: the RTF read, the ePub-form HTML
+// and the chapter written from it.
+struct EPubSteps {
+    fd::AttributedString text;
+    std::string html;
+    EPubSteps()
+    {
+        auto& p = place();
+        text = KUIRTFReader::parseRTFString(*fd::readFile(p.item.fileURL.path(), nullptr));
+        html = htmlString(text, true, false, false, "long.rtf", true);
+    }
+};
+EPubSteps& steps()
+{
+    static EPubSteps shared;
+    return shared;
+}
+
+void BM_EPubStepRTFRead(benchmark::State& state)
+{
+    auto& p = place();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(KUIRTFReader::parseRTFString(*fd::readFile(p.item.fileURL.path(), nullptr)));
+}
+BENCHMARK(BM_EPubStepRTFRead)->Unit(benchmark::kMillisecond);
+
+void BM_EPubStepHTML(benchmark::State& state)
+{
+    auto& s = steps();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(htmlString(s.text, true, false, false, "long.rtf", true));
+    state.counters["html_mb"] = static_cast<double>(s.html.size()) / (1 << 20);
+}
+BENCHMARK(BM_EPubStepHTML)->Unit(benchmark::kMillisecond);
+
+void BM_EPubStepChapter(benchmark::State& state)
+{
+    auto& s = steps();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(chapterXHTML(s.html, nullptr));
+}
+BENCHMARK(BM_EPubStepChapter)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace quill {
@@ -144,20 +146,19 @@ struct ChapterWriter {
     }
     void text(std::string_view bytes, bool attribute)
     {
+        // Runs of ordinary bytes are copied whole; XML 1.0 takes no control character but tab
+        // and line ends.
+        std::size_t from = 0;
         for (std::size_t i = 0; i < bytes.size(); ++i) {
-            const char c = bytes[i];
-            switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            default:
-                // XML 1.0 takes no other control character.
-                if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r')
-                    break;
-                out += c;
-            }
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            if (c > '>' || (c >= 0x20 && c != '&' && c != '<' && c != '>' && (c != '"' || !attribute)) || c == '\t' || c == '\n' ||
+                c == '\r')
+                continue;
+            out.append(bytes.data() + from, i - from);
+            from = i + 1;
+            out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : c == '"' ? "&quot;" : "";
         }
+        out.append(bytes.data() + from, bytes.size() - from);
     }
 
     void start(std::string_view name, const xmlChar** attributes)
@@ -231,9 +232,17 @@ struct ChapterWriter {
 
 ChapterWriter& writerOf(void* context) { return *static_cast<ChapterWriter*>(context); }
 
-bool writeText(const std::string& path, const std::string& text, fd::Error* error)
+// A scratch file of the staging folder: written plainly (it lives until the archive is made).
+bool writeText(const std::string& path, std::string_view text, fd::Error* error)
 {
-    return fd::writeFileAtomically(path, fd::Data(text), error);
+    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    if (!file)
+        return fd::fail(error, fd::FileErrorDomain, errno, "cannot write '" + path + "': " + std::strerror(errno));
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int closed = std::fclose(file);
+    if (!written || closed != 0)
+        return fd::fail(error, fd::FileErrorDomain, EIO, "cannot write '" + path + "'");
+    return true;
 }
 
 } // namespace
@@ -247,14 +256,13 @@ std::string bookCreatorName()
     return user && *user ? user : "Unknown";
 }
 
-std::string chapterXHTML(std::string_view html, std::vector<std::string>* pictures)
+std::string chapterXHTML(std::string html, std::vector<std::string>* pictures)
 {
     // XML takes no C0 control character but tab and line ends, and the HTML parser loses the text
     // after one: they are taken out first.
     auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
-    std::string input;
-    input.reserve(html.size());
-    std::copy_if(html.begin(), html.end(), std::back_inserter(input), [&](char c) { return !isControl(c); });
+    if (std::any_of(html.begin(), html.end(), isControl))
+        std::erase_if(html, isControl);
     ChapterWriter writer;
     writer.pictures = pictures;
     writer.out.reserve(html.size() + html.size() / 8);
@@ -269,10 +277,23 @@ std::string chapterXHTML(std::string_view html, std::vector<std::string>* pictur
     sax.ignorableWhitespace = sax.characters;
     sax.cdataBlock = sax.characters;
 
-    // The whole text in one parse (the push parser loses a text that ends the input).
-    htmlDocPtr document = htmlSAXParseDoc(reinterpret_cast<const xmlChar*>(input.c_str()), "UTF-8", &sax, &writer);
-    if (document)
-        xmlFreeDoc(document);
+    // Fed to the push parser in pieces that each end just before a "<", so that no piece's end
+    // cuts a tag or a reference; a memory parse of the whole text moves its buffer again and again.
+    htmlParserCtxtPtr context = htmlCreatePushParserCtxt(&sax, &writer, nullptr, 0, nullptr, XML_CHAR_ENCODING_UTF8);
+    if (!context)
+        return std::string();
+    htmlCtxtUseOptions(context, HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+    constexpr std::size_t Piece = 64 * 1024;
+    std::size_t at = 0;
+    while (at < html.size()) {
+        std::size_t end = at + Piece < html.size() ? html.find('<', at + Piece) : std::string::npos;
+        if (end == std::string::npos || end - at > (std::size_t{1} << 30))
+            end = std::min(html.size(), at + (std::size_t{1} << 30));
+        htmlParseChunk(context, html.data() + at, static_cast<int>(end - at), 0);
+        at = end;
+    }
+    htmlParseChunk(context, nullptr, 0, 1);
+    htmlFreeParserCtxt(context);
     return std::move(writer.out);
 }
 
@@ -305,7 +326,7 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
     if (!html)
         return std::nullopt;
     std::vector<std::string> pictures;
-    const std::string chapter = chapterXHTML(*html, &pictures);
+    const std::string chapter = chapterXHTML(std::move(*html), &pictures);
 
     auto root = makeExportFolder("epub", error);
     if (!root)
@@ -349,7 +370,7 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
                          writeText(fd::stringByAppendingPathComponent(ops, "epb.opf"), opf(title, uuid, shipped), &failure) &&
                          writeText(fd::stringByAppendingPathComponent(ops, "toc.xhtml"), tocXHTML(uuid), &failure) &&
                          writeText(fd::stringByAppendingPathComponent(ops, "chapter-1.xhtml"),
-                                   fd::format("%@%@</body></html>", xhtmlHead(fd::format("1 Chapter 1 | %@", title), uuid, false), chapter),
+                                   xhtmlHead(fd::format("1 Chapter 1 | %@", title), uuid, false) + chapter + "</body></html>",
                                    &failure);
     if (!written)
         return fail();
