@@ -92,3 +92,36 @@ inline std::vector<const Word*> findPhrase(const std::vector<Word>& list, int pa
 }
 
 } // namespace pdftest
+
+namespace pdftest {
+
+// The colour of the pixel at (`x`, `y`) points of page `page` (from 1), as "RRGGBB".
+inline std::string pixelColor(const std::string& pdfPath, int page, double x, double y)
+{
+    // 72 dpi: a pixel per point.
+    std::string ppm = pdfPath + ".pixel";
+    auto result = run("pdftoppm -r 72 -f " + std::to_string(page) + " -l " + std::to_string(page) + " -singlefile " + quoted(pdfPath) + " " +
+                      quoted(ppm));
+    FILE* file = fopen((ppm + ".ppm").c_str(), "rb");
+    if (!file)
+        return "(no image: " + result.output + ")";
+    int width = 0, height = 0, max = 0;
+    if (fscanf(file, "P6 %d %d %d", &width, &height, &max) != 3) {
+        fclose(file);
+        return "(bad image)";
+    }
+    fgetc(file);
+    long offset = (long(y) * width + long(x)) * 3;
+    fseek(file, offset, SEEK_CUR);
+    unsigned char rgb[3] = {0, 0, 0};
+    std::size_t got = fread(rgb, 1, 3, file);
+    fclose(file);
+    std::remove((ppm + ".ppm").c_str());
+    if (got != 3)
+        return "(outside)";
+    char text[8];
+    std::snprintf(text, sizeof text, "%02X%02X%02X", rgb[0], rgb[1], rgb[2]);
+    return text;
+}
+
+} // namespace pdftest
