@@ -1,4 +1,5 @@
 #include "export/pdf/PQHTMLtoPDF.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -167,4 +168,29 @@ TEST(PQHTMLtoPDFTest, TheHiddenPageElementsKeepTheirTextInsideTheirMarkup)
     EXPECT_EQ(PQHTMLtoPDF::getCurrentPageHeaderControl("Times::12::left::red::1::YES::a </div><script>x</script> ' b"),
               "<div id='pageHeader' style='visibility:hidden;height:1.0;overflow: hidden; font-family:Times;font-size:12;text-align:left; "
               "color:red;' data-topMargin='1' data-enabled='YES'>a &lt;/div&gt;&lt;script&gt;x&lt;/script&gt; ' b</div>");
+}
+
+TEST(PQHTMLtoPDFTest, AMakerWithoutAWebViewFailsOnceAndReportsWhy)
+{
+    platform::foundation::UserDefaults::setStandardUserDefaults(platform::foundation::UserDefaults::inMemory());
+    PQHTMLtoPDF::setWebViewFactory([](platform::foundation::Error* error) -> std::shared_ptr<platform::web::DMWebView> {
+        if (error)
+            *error = {"Test", 1, "no display"};
+        return nullptr;
+    });
+    struct Outcome : PQHTMLtoPDFDelegate {
+        int succeeded = 0, failed = 0;
+        void HTMLtoPDFDidSucceed(PQHTMLtoPDF&) override { ++succeeded; }
+        void HTMLtoPDFDidFail(PQHTMLtoPDF&) override { ++failed; }
+    } outcome;
+    auto maker = PQHTMLtoPDF::createPDFWithHTML("<p>x</p>", "X", "", &outcome, {612, 792}, {1, 1, 1, 1}, 0, "public.rtf");
+    EXPECT_EQ(outcome.failed, 0); // never before creation returns
+    for (int i = 0; i < 5; ++i)
+        platform::foundation::RunLoop::main().runOnce(0);
+    EXPECT_EQ(outcome.failed, 1);
+    EXPECT_EQ(outcome.succeeded, 0);
+    ASSERT_TRUE(maker->error());
+    EXPECT_EQ(maker->error()->message, "no display");
+    EXPECT_FALSE(maker->PDFData());
+    PQHTMLtoPDF::setWebViewFactory(nullptr);
 }
