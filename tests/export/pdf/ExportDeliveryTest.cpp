@@ -1,4 +1,4 @@
-#include "export/pdf/ExportDelivery.h"
+#include "export/pdf/DesktopExportDelivery.h"
 #include "platform/foundation/Files.h"
 
 #include <gtest/gtest.h>
@@ -101,4 +101,22 @@ TEST(ExportDeliveryTest, EveryCodeDeliversAPNGAsItsRowSays)
     RecordingTarget target;
     deliverPNG(2, platform::foundation::Data(), "Page", target);
     EXPECT_TRUE(target.calls.empty());
+}
+
+TEST(ExportDeliveryTest, PhotosSavesIntoThePicturesFolderWithoutReplacingAnything)
+{
+    auto folder = std::filesystem::temp_directory_path() / ("quill-pictures-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::vector<std::string> reports;
+    DesktopExportDelivery delivery({.report = [&](const std::string& m) { reports.push_back(m); }});
+    delivery.setPicturesFolder(folder.string());
+    std::vector<std::string> saved;
+    for (const char* name : {"Page", "Page", "../../Escape", ""}) {
+        delivery.saveImageToPhotos(platform::foundation::Data(std::string("png of ") + name), name);
+        saved.push_back(std::filesystem::path(delivery.lastSavedPicture()).lexically_relative(folder).string());
+    }
+    EXPECT_EQ(saved, (std::vector<std::string>{"Page.png", "Page 2.png", ".._.._Escape.png", "_.png"}));
+    EXPECT_EQ(*platform::foundation::readFile((folder / "Page.png").string(), nullptr), "png of Page");
+    EXPECT_TRUE(reports.empty());
+    std::filesystem::remove_all(folder);
 }
