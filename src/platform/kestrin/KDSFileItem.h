@@ -3,6 +3,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
+#include "platform/kestrin/KUIDocumentPreview.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,6 +22,9 @@ struct KDSFileItem {
     bool isDirectory = false; // a folder named like a document: listed, but it cannot be opened
 
     const foundation::URL& url() const { return fileURL; }
+
+    // The version of the file its browser preview belongs to.
+    std::optional<KFFileEdit> fileEdit;
 };
 
 // A file name as it is shown: the same when it is valid UTF-8, else with U+FFFD in place of
