@@ -204,7 +204,9 @@ void PQHTMLtoPDF::viewDidLoad()
         break;
     }
     case PDFPageKind::HTML:
-    case PDFPageKind::LKText: HTML_ = lkPDFPage(HTML_, pageMargins_, settings()->doubleForKey("LKFirstLineIndent"), styles, paper); break;
+    case PDFPageKind::LKText: 
+        HTML_ = lkPDFPage(HTML_, pageMargins_, decorations_.LKFirstLineIndent.value_or(settings()->doubleForKey("LKFirstLineIndent")), styles, paper);
+        break;
     case PDFPageKind::LKOutline: HTML_ = lkOutlinePDFPage(HTML_, styles, paper); break;
     case PDFPageKind::RTF: HTML_ = rtfPDFPage(HTML_, sideLeft_, sideRight_, styles, paper); break;
     }

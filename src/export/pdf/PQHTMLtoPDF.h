@@ -34,6 +34,8 @@ struct PDFRequestDecorations {
     std::optional<std::string> headerControl;
     std::optional<std::string> footerControl;
     std::optional<std::string> paperColor; // six hexadecimal digits, RRGGBB
+    // The first-line indent of an HTML document's editor; none: the `LKFirstLineIndent` setting.
+    std::optional<double> LKFirstLineIndent;
 };
 
 // The HTML-to-PDF maker: wraps one HTML string in the page of its kind, paginates it on the
