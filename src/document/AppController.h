@@ -78,6 +78,12 @@ public:
     // The PDF viewer's close: a browser PDF's page becomes its file's preview; the browser is told.
     void pdfViewerDidClose(platform::kestrin::KUIPDFViewController& viewer);
 
+    // The open editor's page as plain text (innerText) or HTML source (innerHTML) on the
+    // pasteboard, without the pages' U+FEFF, and an alert that says so when the editor is on
+    // screen. Answers what was copied; nothing when no rich-text editor is open or it did not answer.
+    std::optional<std::string> copyPlainTextToPasteboard();
+    std::optional<std::string> copyHTMLToPasteboard();
+
     // State of previews and exports.
     bool isDocumentPDFPreview = false;
     std::string PNGFileName;
@@ -86,6 +92,7 @@ public:
 
 private:
     std::shared_ptr<platform::kestrin::KUIDocumentViewController> openViewController() const;
+    std::optional<std::string> copyPageToPasteboard(const std::string& script, const std::string& title, const std::string& message);
     std::int32_t htmlToPNGAction_ = 0;
     std::mutex previewLock_;
 };

@@ -147,3 +147,23 @@ TEST_F(DocumentPreviewsTest, ScaledImagesGetAGreyFrameAndEveryFileThePlaceholder
 
 } // namespace
 } // namespace quill::testing
+
+namespace quill::testing {
+namespace {
+
+TEST_F(DocumentTest, CopiesTakeTheOpenPageWithoutItsCaretHolders)
+{
+    AppController app;
+    EXPECT_FALSE(app.copyPlainTextToPasteboard()); // nothing open
+    auto doc = std::make_shared<TextDocument>(fd::URL::fileURLWithPath(path("e.rtf")));
+    auto editor = std::make_shared<TestEditor>();
+    doc->setDocumentViewController(editor);
+    app.setDocument(doc);
+    editor->page->answer("document.getElementById('content').innerText", "One\xEF\xBB\xBF line\xEF\xBB\xBF");
+    editor->page->answer("document.getElementById('content').innerHTML", "<p>\xEF\xBB\xBFOne</p>");
+    EXPECT_EQ(app.copyPlainTextToPasteboard(), "One line");
+    EXPECT_EQ(app.copyHTMLToPasteboard(), "<p>One</p>");
+}
+
+} // namespace
+} // namespace quill::testing
