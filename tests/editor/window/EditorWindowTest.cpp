@@ -1545,6 +1545,88 @@ TEST_F(EditorWindowTest, ADropOfHTMLAndAJPEGFileGoesInAtTheDropPointAndAFileAlon
     EXPECT_TRUE(close(*document));
 }
 
+// Three footnotes; a real Backspace takes out the second: the others read [1] [2]; undo brings
+// it back as [2] between them, redo takes it out again. In the rich-text page and the LK page.
+TEST_F(EditorWindowTest, FootnoteNumbersFollowBackspaceUndoAndRedo)
+{
+    write("feet.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Notes\\par}");
+    write("feet.lktext", fd::rawDeflate("<p>Notes</p>"));
+    for (const char* fileName : {"feet.rtf", "feet.lktext"}) {
+        SCOPED_TRACE(fileName);
+        auto editor = open(fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        const bool lk = editor->variant() != EditorVariant::Text;
+        const std::string doc = lk ? "tinymce.activeEditor.getDoc()" : "document";
+        const std::string numbers = "Array.prototype.map.call(" + doc + ".querySelectorAll('object.footnote'),function(o){return o.textContent.replace(/\\uFEFF/g,'');}).join(' ')";
+        auto& insertions = editor->insertions();
+        focusEnd(*editor);
+        for (const char* word : {" one", " two", " three"}) {
+            typeAndSee(*editor, word);
+            insertions.insertNewFootnote();
+            settle(0.3);
+            if (insertions.footnotePopover()) // shown near the page's edge
+                insertions.footnotePopover()->doneButton();
+        }
+        ASSERT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2] [3]"; }, 5)) << js(*editor, numbers);
+
+        // The caret just after the second marker, then Backspace until the marker is gone.
+        focusEnd(*editor);
+        js(*editor, lk ? "var ed=tinymce.activeEditor;var o=ed.getDoc().querySelectorAll('object.footnote')[1];var h=o.closest('span')||o;"
+                         "var r=ed.getDoc().createRange();r.setStartAfter(h);r.collapse(true);ed.selection.setRng(r);true"
+                       : "var o=document.querySelectorAll('object.footnote')[1];var h=o.closest('span')||o;var r=document.createRange();"
+                         "r.setStartAfter(h);r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);true");
+        const std::string count = doc + ".querySelectorAll('object.footnote').length";
+        for (int i = 0; i < 3 && js(*editor, count) == "3"; ++i) {
+            ASSERT_TRUE(realkeys::press("BackSpace"));
+            settle(0.3);
+        }
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2]"; }, 5)) << js(*editor, numbers) << js(*editor, lk ? "tinymce.activeEditor.getBody().innerHTML" : "document.getElementById('content').innerHTML");
+        EXPECT_NE(plain(js(*editor, commandsFor(editor->variant()).text)).find("three"), std::string::npos) << "only the marker went";
+
+        for (int i = 0; i < 3 && js(*editor, count) == "2"; ++i) {
+            editor->undoAction();
+            settle(0.3);
+        }
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2] [3]"; }, 5)) << js(*editor, numbers);
+        editor->redoAction();
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2]"; }, 5)) << js(*editor, numbers);
+        EXPECT_TRUE(close(*document));
+    }
+}
+
+// Two open documents whose names give one picture folder: closing one leaves the folder to the
+// other; closing the last removes it, and no other document's folder.
+TEST_F(EditorWindowTest, ClosingRemovesThePictureFolderOnlyWhenNoOpenDocumentUsesIt)
+{
+    const std::string picture = "{\\pict\\pngblip\\picw2\\pich2 89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a73000000114944"
+                                "4154789c63f8cfc0004460e23f03001df003fda03309890000000049454e44ae426082}";
+    for (const char* name : {"shared.rtf", "shared?.rtf"})
+        write(name, "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture " + picture + " here.\\par}");
+    auto data = kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
+    ASSERT_TRUE(data);
+    ASSERT_EQ(imageFolderName("shared?.rtf"), imageFolderName("shared.rtf"));
+    const fs::path shared = fs::path(data->path()) / imageFolderName("shared.rtf");
+    const fs::path other = fs::path(data->path()) / "other";
+    fs::create_directories(other);
+    std::ofstream((other / "kept.png").string()) << "another document's picture";
+
+    auto first = open("shared.rtf");
+    ASSERT_TRUE(first);
+    auto second = open("shared?.rtf");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(fs::exists(shared));
+    auto firstDocument = first->document(), secondDocument = second->document();
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(close(*secondDocument));
+    settle(0.5);
+    EXPECT_TRUE(fs::exists(shared)) << "the other open document still shows its pictures from there";
+    EXPECT_TRUE(close(*firstDocument));
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(shared); }, 5)) << "the last one closed takes the folder";
+    EXPECT_TRUE(fs::exists(other / "kept.png"));
+}
+
 // Reading aloud in the LK editor: the edit menu offers Pause and Cancel, then Resume and
 // Cancel, and the page's speechSynthesis answers the reading (the tools row reads it); a real
 // click on the page is the editor's tap, and a pinch's end steps the text zoom.
