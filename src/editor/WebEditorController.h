@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorDialect.h"
+#include "editor/EditorDrop.h"
 #include "editor/EditorFormatting.h"
 #include "editor/EditorInsertions.h"
 #include "editor/EditorPaste.h"
@@ -213,7 +214,9 @@ public:
     virtual void initCustomButtons() {}
     virtual void updateSCheck(bool enabled) { (void)enabled; }
     virtual void updateContextualMenu() {}
-    virtual void prepareWebViewText() {}
+    // Drops onto the page (EditorDrop.h): the drop target on the page's container.
+    virtual void prepareWebViewText() { drops_->prepareWebViewText(); }
+    EditorDrop& drops() { return *drops_; }
     virtual void dismissAllPopover() {}
     virtual void hideStatistics() {}
     virtual void removeImageEditing() { insertions_->removeImageEditing(); }
@@ -621,6 +624,7 @@ private:
     void showRulerBanner();
     void installEditorActions();
     std::unique_ptr<EditorInsertions> insertions_ = std::make_unique<EditorInsertions>(*this);
+    std::unique_ptr<EditorDrop> drops_ = std::make_unique<EditorDrop>(*this);
     FindBarState findBar_;
     bool replacingAll_ = false;
     std::uint64_t searchGeneration_ = 0;
