@@ -8,6 +8,8 @@
 #include "rivlet/entities/NSStringHTML.h"
 #include "rivlet/entities/UIColorHTML.h"
 
+#include "BuildInfo.h"
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -125,7 +127,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (name == "--version") {
-        std::printf("quillaria %s\n", QUILL_VERSION);
+        std::printf("quillaria %s (build %s)\n", QUILL_VERSION, QUILL_BUILD);
         return 0;
     }
     for (const auto& command : Commands) {
