@@ -294,7 +294,7 @@ TEST_F(MenusWindowTest, ScannedTextGoesToTheCaretAndIntoTheSavedRTF)
     EXPECT_NE(fd::utf8(saved.string()).find(sentence), std::string::npos) << fd::utf8(saved.string());
 }
 
-TEST_F(MenusWindowTest, DISABLED_ClosingAnEditorWithItsScreensOpenClosesThemWithoutCriticals)
+TEST_F(MenusWindowTest, ClosingAnEditorWithItsScreensOpenClosesThemWithoutCriticals)
 {
     write("close.lktext", fd::rawDeflate("<p>text</p>"));
     auto editor = open("close.lktext");
@@ -314,6 +314,7 @@ TEST_F(MenusWindowTest, DISABLED_ClosingAnEditorWithItsScreensOpenClosesThemWith
     editor.reset();
     browser.reset();
     EXPECT_TRUE(close(*document));
+    document.reset();
     EXPECT_TRUE(waitUntil([&] { return weak.expired(); }, 5)) << "the closed editor is still there";
     g_log_set_always_fatal(before);
     editor::EditorMenus::internetConnectedOverride().reset();
