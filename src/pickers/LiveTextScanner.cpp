@@ -110,13 +110,14 @@ void ScanTextViewController::loadView()
     widgets_->frames = gtk_drawing_area_new();
     gtk_drawing_area_set_draw_func(
         GTK_DRAWING_AREA(widgets_->frames),
-        +[](GtkDrawingArea*, cairo_t* cr, int, int, gpointer data) {
+        +[](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
             auto* self = static_cast<ScanTextViewController*>(data);
+            self->fitPicture(width, height);
             cairo_set_source_rgba(cr, 1.0, 0.84, 0.0, 1.0);
             cairo_set_line_width(cr, 2.5);
             for (const auto& p : self->paragraphs_) {
-                cairo_rectangle(cr, p.x * self->pictureScale_ - 3, p.y * self->pictureScale_ - 3, p.width * self->pictureScale_ + 6,
-                                p.height * self->pictureScale_ + 6);
+                cairo_rectangle(cr, self->pictureX_ + p.x * self->pictureScale_ - 3, self->pictureY_ + p.y * self->pictureScale_ - 3,
+                                p.width * self->pictureScale_ + 6, p.height * self->pictureScale_ + 6);
                 cairo_stroke(cr);
             }
         },
@@ -174,6 +175,17 @@ void ScanTextViewController::showPicture(const std::string& path)
     gtk_widget_set_size_request(widgets_->frames, w, h);
 }
 
+// Where the picture is drawn in an area of this size: scaled to fit and centred, as the
+// picture widget draws it.
+void ScanTextViewController::fitPicture(int width, int height)
+{
+    if (width <= 0 || height <= 0 || pictureWidth_ <= 0 || pictureHeight_ <= 0)
+        return;
+    pictureScale_ = std::min(static_cast<double>(width) / pictureWidth_, static_cast<double>(height) / pictureHeight_);
+    pictureX_ = (width - pictureWidth_ * pictureScale_) / 2;
+    pictureY_ = (height - pictureHeight_ * pictureScale_) / 2;
+}
+
 void ScanTextViewController::pictureChosen(const std::string& path)
 {
     if (task_)
@@ -226,7 +238,9 @@ bool ScanTextViewController::clickAt(double x, double y)
 {
     if (pictureScale_ <= 0)
         return false;
-    const double px = x / pictureScale_, py = y / pictureScale_;
+    if (widgets_->frames)
+        fitPicture(gtk_widget_get_width(widgets_->frames), gtk_widget_get_height(widgets_->frames));
+    const double px = (x - pictureX_) / pictureScale_, py = (y - pictureY_) / pictureScale_;
     for (std::size_t i = 0; i < paragraphs_.size(); ++i) {
         const auto& p = paragraphs_[i];
         if (px >= p.x - 4 && px <= p.x + p.width + 4 && py >= p.y - 4 && py <= p.y + p.height + 4)

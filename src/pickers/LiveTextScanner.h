@@ -65,7 +65,8 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     struct Widgets;
     std::unique_ptr<Widgets> widgets_;
-    double pictureScale_ = 1;
+    void fitPicture(int width, int height);
+    double pictureScale_ = 1, pictureX_ = 0, pictureY_ = 0;
     int pictureWidth_ = 0, pictureHeight_ = 0;
 };
 

@@ -283,9 +283,22 @@ TEST_F(MenusWindowTest, ScannedTextGoesToTheCaretAndIntoTheSavedRTF)
     EXPECT_EQ(screen->paragraphs()[0].transcript(), sentence);
     settle(0.3);
     writeScreenshot("scan-text", ui::UIWindow::keyWindow());
-    // A click inside the yellow frame.
+    // A real click inside the yellow frame (the picture is drawn at 640 pixels across).
     const auto& p = screen->paragraphs()[0];
-    ASSERT_TRUE(screen->clickAt((p.x + p.width / 2.0) * 640.0 / 1800.0, (p.y + p.height / 2.0) * 640.0 / 1800.0));
+    GtkWidget* frames = nullptr;
+    std::function<void(GtkWidget*)> find = [&](GtkWidget* w) {
+        if (GTK_IS_DRAWING_AREA(w))
+            frames = w;
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c && !frames; c = gtk_widget_get_next_sibling(c))
+            find(c);
+    };
+    find(screen->view()->contentWidget());
+    ASSERT_TRUE(frames);
+    const double scale = gtk_widget_get_width(frames) / 1800.0;
+    auto at = xPoint(frames, (p.x + p.width / 2.0) * scale, (p.y + p.height / 2.0) * scale);
+    ASSERT_FALSE(at.empty());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", xWindowId(gtk_widget_get_native(frames)), at[0], at[1], "click", "1"}));
+    settle(0.3);
     screen->didTapDoneButton();
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').innerText").find(sentence) != std::string::npos; }, 5))
         << js(*editor, "document.getElementById('content').innerText");
