@@ -150,6 +150,13 @@ public:
     };
     static void setLocationRequest(LocationRequest request);
 
+    // --- The writing assistant's answers (its screen is left out: it needs an online service).
+    // The HTML text goes over the selection, or after it for type 1 (the outline: see its page).
+    void AI_LarkspurViewController_insertText(const std::string& text, const std::string& htmlText, std::int64_t insertionType);
+    void AI_LarkspurViewController_didFailWithError(const std::string&) {}
+    void OpenAI_API_didProcesedResponse(const std::string&) {}
+    void OpenAI_API_didFailWithError(const std::string& error);
+
     // --- Popovers.
     void dismissAllPopover();
     void dismissAllPopoverWithCompletion(const std::function<void(bool)>& completion);

@@ -4,6 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <climits>
+#include <sys/stat.h>
 
 // The editors' menus, the edit menu's validation, the three command tables and the tools
 // dispatch, on the scripted page.
@@ -340,6 +341,58 @@ TEST_F(EditorMenusTest, NothingRunsOnAClosedEditor)
     EXPECT_TRUE(sentSince(page, from).empty());
     EXPECT_FALSE(scanned);
     EditorMenus::setScannerHook(nullptr);
+}
+
+} // namespace
+} // namespace quill::editor
+
+namespace quill::editor {
+namespace {
+
+TEST_F(EditorMenusTest, TheAssistantsFileIsReadOnlyAsOurOwnSmallUTF8File)
+{
+    const auto dir = folder / "assistant";
+    fs::create_directories(dir);
+    auto path = [&](const char* name) { return (dir / name).string(); };
+    ASSERT_TRUE(fd::writeFileAtomically(path("plain"), fd::Data("<p>text</p>"), nullptr));
+    ASSERT_TRUE(fd::writeFileAtomically(path("latin1"), fd::Data(std::string("caf\xE9")), nullptr));
+    ASSERT_TRUE(fd::writeFileAtomically(path("large"), fd::Data(std::string(WebEditor::AssistantFileLimit + 1, 'a')), nullptr));
+    fs::create_symlink(path("plain"), path("link"));
+    ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+    struct Row {
+        const char* name;
+        bool read;
+    } rows[] = {{"plain", true}, {"latin1", false}, {"large", false}, {"link", false}, {"fifo", false}, {"missing", false}};
+    for (const auto& row : rows)
+        EXPECT_EQ(WebEditor::readAssistantFile(path(row.name)).has_value(), row.read) << row.name;
+}
+
+TEST_F(EditorMenusTest, AssistantTextGoesOverOrAfterTheSelectionSanitisedAndEscaped)
+{
+    const std::string html = "<i>x</i>'<script>alert(1)</script>\u2028";
+    const std::string escaped = "<i>x<\\/i>\\'\\u2028";
+    auto text = ready(EditorVariant::Text);
+    auto& page = pageOf(*text);
+    page.answer("document.execCommand('insertHTML',false,'" + escaped + "')", "true");
+    auto from = page.scripts().size();
+    text->menus().AI_LarkspurViewController_insertText("", html, 1);
+    EXPECT_TRUE(sentInOrder(sentSince(page, from), {"document.getElementById('content').focus();restoreCaretSelection ();",
+                                                    "var sel = window.getSelection();sel.collapseToEnd();",
+                                                    "document.execCommand('insertHTML',false,'" + escaped + "')"}));
+    EXPECT_TRUE(documents.back()->hasUnsavedChanges());
+
+    auto outline = ready(EditorVariant::LKOutline);
+    auto& outlinePage = pageOf(*outline);
+    outlinePage.answer("wasWebEditorFocusedBeforePrompt", "false");
+    from = outlinePage.scripts().size();
+    outline->menus().AI_LarkspurViewController_insertText("", html, 0);
+    EXPECT_EQ(outlinePage.scripts().back(), "leftSortable.addNewBranchWithContent('" + escaped + "');window.location='rte://dirtyEvent';");
+    outlinePage.answer("wasWebEditorFocusedBeforePrompt", "true");
+    from = outlinePage.scripts().size();
+    outline->menus().AI_LarkspurViewController_insertText("", html, 2);
+    auto sent = sentSince(outlinePage, from);
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& s) { return s.find("selection.collapse();") != std::string::npos; }), 0);
+    EXPECT_NE(sent.back().find("selection.setContent('" + escaped + "')"), std::string::npos);
 }
 
 } // namespace
