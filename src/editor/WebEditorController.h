@@ -4,6 +4,7 @@
 #include "editor/EditorDrop.h"
 #include "editor/EditorFormatting.h"
 #include "editor/EditorInsertions.h"
+#include "editor/EditorMenus.h"
 #include "editor/EditorPaste.h"
 #include "editor/WebEditor.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -213,11 +214,11 @@ public:
     virtual void textStyleMonitor();
     virtual void initCustomButtons() {}
     virtual void updateSCheck(bool enabled) { (void)enabled; }
-    virtual void updateContextualMenu() {}
+    virtual void updateContextualMenu() { menus_->updateContextualMenu(); }
     // Drops onto the page (EditorDrop.h): the drop target on the page's container.
     virtual void prepareWebViewText() { drops_->prepareWebViewText(); }
     EditorDrop& drops() { return *drops_; }
-    virtual void dismissAllPopover() {}
+    virtual void dismissAllPopover() { menus_->dismissAllPopover(); }
     virtual void hideStatistics() {}
     virtual void removeImageEditing() { insertions_->removeImageEditing(); }
     virtual void removeResizableView() { insertions_->removeImageEditing(); }
@@ -229,8 +230,8 @@ public:
     virtual void keyboardDidChangeFrame() {}
     virtual void keyboardWillChangeFrame() {}
     virtual void keyboardInputModeDidChange();
-    virtual void contextualMenuWillShow() {}
-    virtual void contextualMenuDidHide() {}
+    virtual void contextualMenuWillShow() { menus_->contextualMenuWillShow(); }
+    virtual void contextualMenuDidHide() { menus_->contextualMenuDidHide(); }
     virtual void pasteBoardMonitor() {}
     virtual std::vector<std::shared_ptr<platform::ui::UIMenuElement>> showInsertItemMenu(const void* sender);
     virtual std::shared_ptr<platform::ui::UIBarButtonItem> sagewhirlBarButtonItem() { return nullptr; }
@@ -252,6 +253,12 @@ public:
     using TextStylePresenter = std::function<void(WebEditorController& editor, const std::shared_ptr<platform::ui::UIBarButtonItem>& sender)>;
     static void setTextStylePresenter(TextStylePresenter presenter);
     static const TextStylePresenter& textStylePresenter();
+    // --- Menus, the edit menu's validation, the command tables and the tools (EditorMenus.h).
+    EditorMenus& menus() { return *menus_; }
+    const EditorMenus& menus() const { return *menus_; }
+    void toolsOptionSelected(std::int64_t code) { menus_->toolsOptionSelected(code); }
+    void magicCursorOptionSelected(std::int64_t code) { menus_->magicCursorOptionSelected(code); }
+    void miscToolsPickerOptionSelected(std::int64_t code) { menus_->miscToolsPickerOptionSelected(code); }
     // --- Insertions: notes, rules, breaks, text, characters, links, tables, dates (EditorInsertions.h).
     EditorInsertions& insertions() { return *insertions_; }
     void setFindOnPageVisible(bool visible) { shared().isFindOnPageVisible = visible; }
@@ -608,6 +615,7 @@ private:
     GtkCssProvider* barColor_ = nullptr;
     std::unique_ptr<EditorFormatting> formatting_ = std::make_unique<EditorFormatting>(*this);
     friend class EditorFormatting;
+    friend class EditorMenus;
 
     // The page views (WebEditorPages.cpp).
     std::shared_ptr<platform::ui::WRRangeSliderState> ruler_;
@@ -625,6 +633,7 @@ private:
     void installEditorActions();
     std::unique_ptr<EditorInsertions> insertions_ = std::make_unique<EditorInsertions>(*this);
     std::unique_ptr<EditorDrop> drops_ = std::make_unique<EditorDrop>(*this);
+    std::unique_ptr<EditorMenus> menus_ = std::make_unique<EditorMenus>(*this);
     FindBarState findBar_;
     bool replacingAll_ = false;
     std::uint64_t searchGeneration_ = 0;

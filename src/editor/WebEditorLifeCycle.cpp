@@ -453,6 +453,7 @@ void WebEditorController::documentWillClose()
     if (dialect_.endsEditingFirst && fd::isMainThread() && isEditing())
         endEditing(page);
     stopSpeakingImmediately();
+    menus_->dismissAllPopover();
 
     // The reading position. While the page answers, the changes it reported before are taken
     // in, so the close knows of every one.
@@ -515,6 +516,9 @@ void WebEditorController::cancelPendingTasks()
 // document's pictures go.
 void WebEditorController::documentDidClose()
 {
+    // Nothing of this editor can be chosen any more; its popovers and screens go.
+    menus_->dismissAllPopover();
+    menus_->removeActions();
     setDefaultTextEditorSizeValues();
     receivedDocumentDidClose_ = true;
     undoBarButtonItem()->setEnabled(false);
