@@ -172,6 +172,8 @@ protected:
 
     // The settings key of the reading position.
     std::string lastPositionKey() const;
+    // The keyboard's handlers and the page's key focus say whether the page is being edited.
+    void setEditing(bool editing) { isEditing_ = editing; }
 
 private:
     void performPageEvent(PageAction action, const std::string& url);

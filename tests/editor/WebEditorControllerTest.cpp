@@ -267,7 +267,10 @@ TEST_F(WebEditorControllerTest, UndoAndRedoRunThePageHistoryAndTheLKItemsFollowI
     for (auto variant : {EditorVariant::Text, EditorVariant::LKText, EditorVariant::LKOutline}) {
         auto editor = make(variant);
         SCOPED_TRACE(editor->dialect().className);
+        // No keyboard: the style poll (which sets the items from the page's answers) stays idle.
+        ui::UIDevice::currentDevice().setHardwareKeyboardAttached(false);
         openPage(*editor);
+        ui::UIDevice::currentDevice().setHardwareKeyboardAttached(std::nullopt);
         auto& page = pageOf(*editor);
         const auto& scripts = editor->dialect().scripts;
         const bool lk = variant != EditorVariant::Text;
