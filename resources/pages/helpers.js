@@ -427,7 +427,58 @@ function hasFootnoteIn(nodes) {
   }
   return false;
 }
+// A note's marker goes as a whole: Backspace or Delete beside it (invisible characters
+// aside) selects the marker and deletes it through the editing command, so that undo brings it
+// back whole and the numbers follow.
+function isInvisible(text) { return /^[\uFEFF]*$/.test(text); }
+function markerBeside(root, backward) {
+  var doc = root.ownerDocument, selection = doc.defaultView.getSelection();
+  if (!selection.rangeCount || !selection.isCollapsed) return null;
+  var node = selection.anchorNode, offset = selection.anchorOffset, candidate = null;
+  if (node.nodeType === 3) {
+    var text = node.data;
+    if (!isInvisible(backward ? text.slice(0, offset) : text.slice(offset))) return null;
+  } else {
+    candidate = backward ? (offset > 0 ? node.childNodes[offset - 1] : null) : node.childNodes[offset] || null;
+  }
+  if (!candidate) {
+    for (var up = node; up && up !== root && !candidate; up = up.parentNode)
+      candidate = backward ? up.previousSibling : up.nextSibling;
+  }
+  while (candidate && candidate.nodeType === 3 && isInvisible(candidate.data))
+    candidate = backward ? candidate.previousSibling : candidate.nextSibling;
+  if (!candidate || candidate.nodeType !== 1 || !root.contains(candidate)) return null;
+  var object = candidate.matches('object.footnote, object.annotation') ? candidate : candidate.querySelector('object.footnote, object.annotation');
+  if (!object) return null;
+  var visible = function (n) { return n.textContent.replace(/[\uFEFF\s]/g, ''); };
+  if (visible(candidate) !== visible(object)) return null;
+  var range = doc.createRange();
+  if (backward) {
+    range.setStartBefore(candidate);
+    range.setEnd(selection.anchorNode, selection.anchorOffset);
+  } else {
+    range.setStart(selection.anchorNode, selection.anchorOffset);
+    range.setEndAfter(candidate);
+  }
+  return range;
+}
+function guardNoteMarkers(root) {
+  if (!root || root.noteMarkerGuard) return;
+  root.noteMarkerGuard = true;
+  root.addEventListener('beforeinput', function (event) {
+    var backward = event.inputType === 'deleteContentBackward';
+    if (!backward && event.inputType !== 'deleteContentForward') return;
+    var range = markerBeside(root, backward);
+    if (!range) return;
+    event.preventDefault();
+    var selection = root.ownerDocument.defaultView.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    root.ownerDocument.execCommand('delete', false, null);
+  });
+}
 function watchFootnotes(root) {
+  guardNoteMarkers(root);
   if (!root || root.footnoteWatch || !window.MutationObserver) return;
   root.footnoteWatch = new MutationObserver(function (changes) {
     for (var i = 0; i < changes.length; i++) {

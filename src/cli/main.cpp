@@ -9,6 +9,8 @@
 #include "rivlet/entities/NSStringHTML.h"
 #include "rivlet/entities/UIColorHTML.h"
 
+#include "BuildInfo.h"
+
 #include <array>
 #include <cstdio>
 #include <string>
@@ -132,7 +134,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (name == "--version") {
-        std::printf("quillaria %s\n", QUILL_VERSION);
+        std::printf("quillaria %s (build %s)\n", QUILL_VERSION, QUILL_BUILD);
         return 0;
     }
     for (const auto& command : Commands) {

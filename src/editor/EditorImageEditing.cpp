@@ -2,12 +2,14 @@
 
 #include "editor/ImageOverlay.h"
 #include "editor/WebEditorController.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIDevice.h"
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/UIMenuController.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 
@@ -92,6 +94,10 @@ void EditorInsertions::registerImageActions()
         {"rightImage:", &EditorInsertions::rightImage},         {"centerImage:", &EditorInsertions::centerImage},
         {"wrapLeftImage:", &EditorInsertions::wrapLeftImage},   {"wrapRightImage:", &EditorInsertions::wrapRightImage},
         {"wrapNoneImage:", &EditorInsertions::wrapNoneImage},   {"editImage:", &EditorInsertions::editImage},
+        {"cropImage:", &EditorInsertions::cropImage},           {"executeCropImage:", &EditorInsertions::executeCropImage},
+        {"removeImageEditing", &EditorInsertions::removeImageEditing}, {"removeResizableView", &EditorInsertions::removeImageEditing},
+        // The crop frame's own menu keeps its "Cancel": it ends the crop as the editor's does.
+        {"removeCropEditing", &EditorInsertions::removeImageEditing},
     };
     for (const auto& action : Actions) {
         auto run = action.run;
@@ -111,7 +117,7 @@ void EditorInsertions::delayedTapInImage()
 {
     fd::cancelPreviousPerformRequests(this, "delayedTapInImage:", fd::Value());
     const bool lk = editor_.variant() != EditorVariant::Text;
-    if (wasEditingImage || !editor_.document()) {
+    if (cropper_ || wasEditingImage || !editor_.document()) {
         wasEditingImage = false;
         return;
     }
@@ -198,8 +204,22 @@ void EditorInsertions::showImageMenuAtPoint()
         menu.showMenuFromView(view, frame);
 }
 
+void EditorInsertions::removeCropFrame()
+{
+    if (overlay_) {
+        overlay_->setContentVisible(true);
+        overlay_->setDragEnabled(true);
+    }
+    if (cropper_) {
+        cropper_->removeFromSuperview();
+        cropper_.reset();
+    }
+}
+
 void EditorInsertions::removeImageEditing()
 {
+    if (cropper_)
+        removeCropFrame();
     if (!overlay_)
         return;
     if (editor_.variant() == EditorVariant::Text)
@@ -305,6 +325,85 @@ void EditorInsertions::userResizableViewDidEndEditing(ImageOverlayView&)
         if (!alive.expired())
             showImageMenuTask();
     });
+}
+
+} // namespace quill::editor
+
+namespace quill::editor {
+
+// The picture to crop: the overlay's (read from the document's folder) on the rich-text page;
+// on the LK pages the page draws its picture at its shown size into a canvas and answers it as
+// a data address.
+std::shared_ptr<const platform::graphics::UIImage> EditorInsertions::pageImageForCrop()
+{
+    if (editor_.variant() == EditorVariant::Text)
+        return overlay_->image();
+    const double width = pageNumber("parseFloat(tinymce.activeEditor.dom.getStyle('imageSelected_555', 'width'));");
+    const double height = pageNumber("parseFloat(tinymce.activeEditor.dom.getStyle('imageSelected_555', 'height'));");
+    const std::string answer = pageAnswer(fd::format(
+        "var img = tinymce.activeEditor.dom.get('imageSelected_555'); var c = document.createElement('CANVAS'); c.width = img.width; "
+        "c.height = img.height; var ctx = c.getContext('2d');ctx.drawImage(img, 0, 0, %f,%f);  c.toDataURL();",
+        width, height));
+    const auto comma = answer.find(',');
+    if (comma == std::string::npos || comma + 1 >= answer.size())
+        return nullptr;
+    auto bytes = fd::base64Decode(std::string_view(answer).substr(comma + 1));
+    auto image = bytes ? platform::graphics::UIImage::imageWithData(*bytes) : nullptr;
+    return image && image->hasPixels() ? image : nullptr;
+}
+
+void EditorInsertions::cropImage()
+{
+    if (!overlay_ || cropper_)
+        return;
+    auto image = pageImageForCrop();
+    if (!image) {
+        showHUDError(NSLocalizedString("The picture could not be read.", ""));
+        return;
+    }
+    overlay_->setEditingHandlesHidden(true);
+    overlay_->setContentVisible(false);
+    overlay_->setDragEnabled(false);
+    cropper_ = std::make_shared<YCCropInterface>(overlay_->bounds(), image);
+    cropper_->setShadowColor(platform::graphics::UIColor::colorWithRed(1, 0, 0, 0.6));
+    cropper_->setBorderColor(platform::graphics::UIColor::colorWithRed(1, 0, 0, 1));
+    overlay_->addSubview(cropper_);
+    auto& menu = ui::UIMenuController::sharedMenuController();
+    menu.setMenuItems({{NSLocalizedString("Crop", ""), "executeCropImage:"},
+                       {NSLocalizedString("Cancel", ""), editor_.variant() == EditorVariant::Text ? "removeImageEditing" : "removeResizableView"}});
+    if (auto view = editor_.webViewHost())
+        menu.showMenuFromView(view, overlay_->frame());
+}
+
+void EditorInsertions::executeCropImage()
+{
+    if (!overlay_ || !cropper_)
+        return;
+    auto cropped = cropper_->getCroppedImage();
+    if (!cropped) {
+        // Nothing under the rectangle (a picture without pixels): the frame stays for another try.
+        showHUDError(NSLocalizedString("The picture could not be cropped.", ""));
+        return;
+    }
+    removeCropFrame();
+    const double width = cropped->size().width, height = cropped->size().height;
+    if (editor_.variant() == EditorVariant::Text) {
+        editor_.evaluateSynchronously(fd::format("var elem = document.getElementById('vellumix_555');elem.width=%f", width),
+                                      WebEditorController::PageQueryTimeout);
+        editor_.evaluateSynchronously(fd::format("var elem = document.getElementById('vellumix_555');elem.height=%f", height),
+                                      WebEditorController::PageQueryTimeout);
+        insertImage(cropped, true);
+        return;
+    }
+    editor_.evaluateSynchronously(fd::format("tinymce.activeEditor.dom.setStyle('imageSelected_555', 'width', '%fpx');", width),
+                                  WebEditorController::PageQueryTimeout);
+    editor_.evaluateSynchronously(fd::format("tinymce.activeEditor.dom.setStyle('imageSelected_555', 'height', '%fpx');", height),
+                                  WebEditorController::PageQueryTimeout);
+    // The cropped picture goes where the edited one is: selected, the insertion replaces it.
+    editor_.evaluateSynchronously("var ed=tinymce.activeEditor;var img=ed.dom.get('imageSelected_555');if(img)ed.selection.select(img);",
+                                  WebEditorController::PageQueryTimeout);
+    removeImageEditing();
+    insertImage(cropped, true);
 }
 
 } // namespace quill::editor

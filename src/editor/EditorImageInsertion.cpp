@@ -200,7 +200,7 @@ void EditorInsertions::imagePicked(const std::shared_ptr<const UIImage>& image)
     insertImage(fitted, true);
 }
 
-bool EditorInsertions::insertImage(const std::shared_ptr<const UIImage>& image, bool)
+bool EditorInsertions::insertImage(const std::shared_ptr<const UIImage>& image, bool autoResize)
 {
     if (!image || !image->hasPixels())
         return false;
@@ -245,6 +245,19 @@ bool EditorInsertions::insertImage(const std::shared_ptr<const UIImage>& image, 
     if (!written) {
         showHUDError(NSLocalizedString("The picture could not be saved.", ""));
         return false;
+    }
+    if (overlay_) {
+        // The edited picture takes the new file: at the new picture's shown size, or at its own.
+        double width = shown.width, height = shown.height;
+        if (!autoResize) {
+            width = pageNumber("var elem = document.getElementById('vellumix_555');elem.width");
+            height = pageNumber("var elem = document.getElementById('vellumix_555');elem.height");
+        }
+        editor_.evaluateSynchronously(fd::format("replaceImage('%@',%f,%f);", fd::escapeJavaScriptString(path), width, height),
+                                      WebEditorController::PageQueryTimeout);
+        removeImageEditing();
+        editor_.documentIsDirty();
+        return true;
     }
     std::string style;
     if (formatting.styleRow().styleBold.isHighlighted())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/CropOverlay.h"
 #include "editor/EditorVariant.h"
 #include "editor/ImageOverlay.h"
 
@@ -150,7 +151,9 @@ public:
     // false, with the HUD's error, for anything else.
     bool insertImageFromFile(const std::string& path);
     // Puts the picture into the page: the rich-text editor as a new PNG file in the document's
-    // picture folder, the LK editors as JPEG data. False when nothing was inserted.
+    // picture folder, the LK editors as JPEG data. False when nothing was inserted. While a
+    // picture of the rich-text page is being edited, the new file replaces it: at its shown
+    // size with `autoResize`, else at the edited picture's size; editing then ends.
     bool insertImage(const std::shared_ptr<const platform::graphics::UIImage>& image, bool autoResize);
     // The size a picture is shown at: halved when both sides exceed 200 points.
     struct ImageSize {
@@ -183,6 +186,12 @@ public:
     void wrapRightImage();
     void wrapNoneImage();
     void editImage() {}
+    // Crop: the crop frame over the edited picture, with the crop menu ("Crop", "Cancel").
+    void cropImage();
+    // The crop menu's "Crop": the part under the crop rectangle replaces the edited picture at
+    // its shown size. A rectangle with no pixels crops nothing (the frame stays up).
+    void executeCropImage();
+    const std::shared_ptr<YCCropInterface>& cropper() const { return cropper_; }
     // The menu's items, in order (titles as shown before translation, and their actions).
     static std::vector<std::pair<std::string, std::string>> imageMenuItems(EditorVariant variant);
 
@@ -191,6 +200,8 @@ public:
     void userResizableViewDidMoveEditing(ImageOverlayView& overlay) override;
     void userResizableViewDidEndEditing(ImageOverlayView& overlay) override;
 
+    // Shows an error in the HUD (and keeps it as the last message).
+    void showHUDError(const std::string& message);
     // The message last shown in the HUD (success or error), for what a person is told.
     const std::string& lastHUDMessage() const { return hud_; }
 
@@ -206,7 +217,6 @@ private:
     void openNote(bool footnote, const std::string& elementId, double x, double y);
     void closeNotePopover(bool footnote);
     void refreshWordCounterSoon();
-    void showHUDError(const std::string& message);
     void buildLinkBar();
     void setLinkBarShown(bool shown);
 
@@ -222,6 +232,9 @@ private:
     std::string hud_;
     GtkWidget* linkBar_ = nullptr;
     std::shared_ptr<ImageOverlayView> overlay_;
+    std::shared_ptr<YCCropInterface> cropper_;
+    void removeCropFrame();
+    std::shared_ptr<const platform::graphics::UIImage> pageImageForCrop();
     platform::ui::CGPoint initialPoint_{};
     void imageCommand(std::initializer_list<std::string_view> scripts);
     double pageNumber(const std::string& script);

@@ -1,5 +1,6 @@
 #include "editor/ImageOverlay.h"
 
+#include "platform/graphics/UIImage.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/UIGestureRecognizer.h"
 
@@ -59,16 +60,27 @@ ImageOverlayView::~ImageOverlayView() = default;
 
 void ImageOverlayView::setPictureFile(const std::string& path)
 {
-    hasPicture_ = false;
+    image_ = platform::graphics::UIImage::imageWithContentsOfFile(path);
+    if (image_ && !image_->hasPixels())
+        image_.reset();
     if (!picture_)
         return;
-    GFile* file = g_file_new_for_path(path.c_str());
-    GdkTexture* texture = gdk_texture_new_from_file(file, nullptr);
-    g_object_unref(file);
+    GdkTexture* texture = nullptr;
+    if (image_) {
+        GBytes* bytes = g_bytes_new(image_->pixels().data(), image_->pixels().size());
+        texture = gdk_memory_texture_new(static_cast<int>(image_->pixelWidth()), static_cast<int>(image_->pixelHeight()), GDK_MEMORY_R8G8B8A8,
+                                         bytes, std::size_t{4} * image_->pixelWidth());
+        g_bytes_unref(bytes);
+    }
     gtk_picture_set_paintable(GTK_PICTURE(picture_), texture ? GDK_PAINTABLE(texture) : nullptr);
-    hasPicture_ = texture != nullptr;
     if (texture)
         g_object_unref(texture);
+}
+
+void ImageOverlayView::setDragEnabled(bool enabled)
+{
+    if (pan_)
+        pan_->setEnabled(enabled);
 }
 
 void ImageOverlayView::showEditingHandles() { setEditingHandlesHidden(false); }

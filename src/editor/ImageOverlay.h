@@ -10,6 +10,9 @@ typedef struct _GtkWidget GtkWidget;
 namespace quill::platform::ui {
 class UIPanGestureRecognizer;
 }
+namespace quill::platform::graphics {
+class UIImage;
+}
 
 namespace quill::editor {
 
@@ -41,9 +44,14 @@ public:
 
     const std::string& alignment() const { return alignment_; }
     void setDelegate(ImageOverlayDelegate* delegate) { delegate_ = delegate; }
-    // The picture shown inside the frame (a file the editor chose; nothing shown when unreadable).
+    // The picture shown inside the frame (a file the editor chose, read through the picture
+    // decoder and its limits; nothing shown when unreadable).
     void setPictureFile(const std::string& path);
-    bool hasPicture() const { return hasPicture_; }
+    bool hasPicture() const { return image_ != nullptr; }
+    // The picture as read (the crop frame crops it).
+    const std::shared_ptr<const platform::graphics::UIImage>& image() const { return image_; }
+    // Whether a drag moves or resizes the frame (not while the crop frame is over it).
+    void setDragEnabled(bool enabled);
     void showEditingHandles();
     bool showsEditingHandles() const { return handles_; }
     void setEditingHandlesHidden(bool hidden);
@@ -67,7 +75,7 @@ private:
     GtkWidget* stack_ = nullptr;
     GtkWidget* picture_ = nullptr;
     GtkWidget* frameArea_ = nullptr;
-    bool hasPicture_ = false;
+    std::shared_ptr<const platform::graphics::UIImage> image_;
     bool handles_ = false;
     bool contentVisible_ = true;
     bool resizing_ = false;

@@ -8,6 +8,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UUID.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "platform/ui/Localization.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 
 #include <cmath>
@@ -15,6 +16,7 @@
 namespace quill::editor {
 
 namespace fd = platform::foundation;
+using platform::ui::NSLocalizedString;
 
 void WebEditorController::insertImage(const std::shared_ptr<const platform::graphics::UIImage>& image, bool autoResize)
 {
@@ -29,12 +31,19 @@ void WebEditorController::insertImage(const std::shared_ptr<const platform::grap
         auto document = textDocument();
         auto data = platform::kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
         auto png = image->dataForPNGRepresentation();
-        if (!document || !data || !png)
+        if (!document || !data || !png) {
+            insertions().showHUDError(NSLocalizedString("The picture could not be saved.", ""));
             return;
+        }
+        // A new file of its own, never over another; a failed write says so and changes nothing.
         const std::string folder = fd::stringByAppendingPathComponent(data->path(), imageFolderName(document->fileURL().lastPathComponent()));
-        const std::string file = fd::stringByAppendingPathComponent(folder, "image-" + fd::uuidString() + ".png");
-        if (!fd::createDirectory(folder, true, nullptr) || !fd::writeFileAtomically(file, *png, nullptr))
+        std::string file;
+        if (fd::createDirectory(folder, true, nullptr))
+            file = fd::stringByAppendingPathComponent(folder, EditorInsertions::newImageFileName(folder));
+        if (file.empty() || fd::fileExists(file) || !fd::writeFileAtomically(file, *png, nullptr)) {
+            insertions().showHUDError(NSLocalizedString("The picture could not be saved.", ""));
             return;
+        }
         html = fd::format("<div style=\"text-align:center;\"><img id=\"vellumix_555\" info=\"\" src=\"%@\" width=\"%ldpx\" height=\"%ldpx\" "
                           "style=\"float:none;\"></div>",
                           fd::escapeHTMLAttribute(file), width, height);

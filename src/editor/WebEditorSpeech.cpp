@@ -1,6 +1,7 @@
 // Read aloud: the selection or the text from the caret, cleaned of the page's invisible markers,
 // cut at full stops and spoken piece by piece in the keyboard's language; the bar shows each word
 // as it is spoken and the speech menu offers pause, resume and cancel.
+#include "editor/EditorInsertions.h"
 #include "editor/PageDialect.h"
 #include "editor/WebEditorController.h"
 
@@ -189,12 +190,13 @@ void WebEditorController::registerSpeechActions()
     registerAction("cancelSpeak:", [this](const void*) { cancelSpeak(); });
 }
 
-// While a reading is under way the edit menu offers only its own items.
+// The edit menu's validation (a reading offers only its own items): EditorMenus.
 bool WebEditorController::canPerformAction(const std::string& action, const void* sender) const
 {
-    if (synthesizer && (synthesizer->isSpeaking() || synthesizer->isPaused()))
-        return (action == "pauseSpeak:" && !synthesizer->isPaused()) || (action == "resumeSpeak:" && synthesizer->isPaused()) || action == "cancelSpeak:";
-    return WebEditor::canPerformAction(action, sender);
+    // While a picture is being cropped, the crop menu's two commands are all there is.
+    if (insertions_->cropper())
+        return action == "executeCropImage:" || action == "removeImageEditing" || action == "removeResizableView" || action == "removeCropEditing";
+    return menus_->canPerformAction(action, WebEditor::canPerformAction(action, sender));
 }
 
 void WebEditorController::showSpeakMenu()

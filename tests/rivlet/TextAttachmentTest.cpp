@@ -330,6 +330,21 @@ TEST_F(TextAttachment, ImageFilesAreWrittenInTheDocumentFolder)
     EXPECT_FALSE(broken.dataURLRepresentation("Doc.rtf", false));
 }
 
+// One name for a document's picture folder: what the page's `src` reads, the RTF writer and the
+// clean-up at the close all use it, so it must stay a single safe path component.
+TEST(ImageFolderName, KeepsASafeComponentThatAPicturesAddressResolves)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"My: Doc.v2.rtf", "My Docv2"},  {" Notes (1) & more.rtf", "Notes (1) & more"},
+        {"Why?.rtf", "Why"},             {"?.rtf", "_"},
+        {"!!!.rtf", "_"},                {"...rtf", "_"},
+        {"...", "_"},                    {"\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE8\xA8\x98.lktext", "\xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE8\xA8\x98"},
+        {"a/b\\c.rtf", "bc"},          {"line\nbreak.rtf", "linebreak"},
+    };
+    for (const auto& [fileName, folder] : cases)
+        EXPECT_EQ(imageFolderName(fileName), folder) << fileName;
+}
+
 TEST_F(TextAttachment, TheSamePictureIsWrittenOnceUnderANameFromItsBytes)
 {
     auto write = [](const fd::Data& bytes, const char* fileType) {

@@ -3,6 +3,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/URL.h"
+#include "platform/kestrin/KUIDocumentPreview.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,6 +23,7 @@ struct KDSFileItem {
     std::string fileType;     // the type identifier of its kind (typeIdentifierForFileName)
     std::optional<std::string> displayedName; // a name shown in place of `name`, when set
     bool selected = false;
+    std::optional<KFFileEdit> fileEdit; // the version of the file its browser preview belongs to
 
     const foundation::URL& url() const { return fileURL; }
     // The name shown in the browser.

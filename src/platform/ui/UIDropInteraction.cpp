@@ -226,6 +226,8 @@ void UIDropInteraction::didMoveToView(UIView* view)
                          return TRUE;
                      }),
                      this);
+    if (captures_)
+        gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(target_), GTK_PHASE_CAPTURE);
     g_object_ref(target_);
     gtk_widget_add_controller(widget_, GTK_EVENT_CONTROLLER(target_));
 }

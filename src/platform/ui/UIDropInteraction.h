@@ -123,6 +123,9 @@ public:
     UIDropOperation performDropOfContent(CGPoint point, const std::vector<std::pair<std::string, foundation::Data>>& content);
 
     GtkDropTargetAsync* dropTarget() const { return target_; }
+    // Whether the view sees a drop before the widgets inside it (the capture phase), so that a
+    // child with a drop target of its own (a web view) does not take it. Set before adding.
+    void setCapturesBeforeChildren(bool captures) { captures_ = captures; }
 
 protected:
     void didMoveToView(UIView* view) override;
@@ -134,6 +137,7 @@ private:
     UIDropInteractionDelegate* delegate_;
     GtkDropTargetAsync* target_ = nullptr;
     GtkWidget* widget_ = nullptr;
+    bool captures_ = false;
 };
 
 } // namespace quill::platform::ui

@@ -1,6 +1,7 @@
 #include "rivlet/attachments/RVTextAttachment.h"
 #include "rivlet/attachments/RVTextAttachmentSupport.h"
 
+#include "platform/foundation/Escape.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/ApplicationFolders.h"
@@ -89,7 +90,8 @@ std::string imageFolderName(std::string_view fileName)
             c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
             width = 2;
         }
-        bool keep = u_isalnum(static_cast<UChar32>(c)) || c == u' ' || (c < 0x80 && std::string_view("?()$&@-").find(static_cast<char>(c)) != std::string_view::npos);
+        // "?" would end the path of a picture's `src` address: it is left out too.
+        bool keep = u_isalnum(static_cast<UChar32>(c)) || c == u' ' || (c < 0x80 && std::string_view("()$&@-").find(static_cast<char>(c)) != std::string_view::npos);
         if (keep)
             kept.append(text, i, width);
         i += width;
@@ -97,7 +99,7 @@ std::string imageFolderName(std::string_view fileName)
     std::string result = fd::utf8(kept);
     auto first = result.find_first_not_of(' ');
     auto last = result.find_last_not_of(' ');
-    return first == std::string::npos ? std::string() : result.substr(first, last - first + 1);
+    return fd::safeFileName(first == std::string::npos ? std::string() : result.substr(first, last - first + 1));
 }
 
 // ---- Allowed paths ---------------------------------------------------------------------------

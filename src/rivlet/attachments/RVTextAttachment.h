@@ -304,7 +304,9 @@ std::optional<std::string> RVAllowedImagePath(std::string_view path, const RVFol
 std::optional<std::string> RVAllowedImagePath(std::string_view path);
 
 // The folder of the document data folder that holds a document's pictures: its file name
-// without extension, trimmed, with only letters, digits, spaces and "?()$&@-" kept.
+// without extension, trimmed, with only letters, digits, spaces and "()$&@-" kept, then made a
+// safe file name ("_" when nothing is left). Every reader and writer of pictures names the
+// folder with this one function.
 std::string imageFolderName(std::string_view fileName);
 
 // An image of the resource folder `resources` (the application's when not given) by its file

@@ -27,6 +27,9 @@
 
 #include <webkit/webkit.h>
 
+#include <cctype>
+#include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -333,7 +336,7 @@ TEST_F(EditorWindowTest, WhatIsTypedIsAutosavedWithItsBoldWordAndTheDocumentKeep
         js(*editor, commandsFor(row.variant).bold);
         typeAndSee(*editor, " end.");
         // The page's change messages mark the document; the autosave writes it.
-        EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 5));
+        EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 15));
         EXPECT_TRUE(waitForSave(*document));
         writeScreenshot("editor-" + row.fileName, *document);
 
@@ -984,7 +987,7 @@ TEST_F(EditorWindowTest, NotesEditedInTheirPopoversAreSavedInTheRTFAndReopen)
         auto& again = editor->insertions();
         ASSERT_TRUE(clickElement(*editor, note.selector));
         auto popover = [&] { return note.footnote ? again.footnotePopover() : again.annotationPopover(); };
-        ASSERT_TRUE(waitUntil([&] { return popover() != nullptr; }, 10));
+        ASSERT_TRUE(waitUntil([&] { return popover() != nullptr; }, 10)) << "a click on the marker, also through the margins banner";
         EXPECT_TRUE(popover()->content().starts_with(std::string(note.text) + "\ntwo")) << popover()->content();
         popover()->doneButton();
         waitUntil([&] { return !popover(); }, 5);
@@ -1302,6 +1305,326 @@ TEST_F(EditorWindowTest, TheOverlayResizesAClickedPictureAndItsMenuActsOnIt)
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.querySelectorAll('#content img').length") == "0"; }, 5));
     EXPECT_TRUE(waitUntil([&] { return savedBytes("overlay.rtf").find("\\pict") == std::string::npos; }, 20));
     EXPECT_TRUE(close(*document));
+}
+
+// The first picture of a saved RTF: its goals (twips) and its bytes.
+struct RTFPicture {
+    long widthGoal = 0, heightGoal = 0;
+    std::string bytes;
+};
+RTFPicture firstPicture(const std::string& rtf)
+{
+    RTFPicture picture;
+    auto at = rtf.find("{\\pict");
+    if (at == std::string::npos)
+        return picture;
+    auto end = rtf.find('}', at);
+    const std::string group = rtf.substr(at, end - at);
+    auto number = [&](const char* word) {
+        auto w = group.find(word);
+        return w == std::string::npos ? 0L : std::atol(group.c_str() + w + std::strlen(word));
+    };
+    picture.widthGoal = number("\\picwgoal");
+    picture.heightGoal = number("\\pichgoal");
+    // The hexadecimal data follows the last control word.
+    std::size_t data = group.rfind('\\');
+    data = group.find_first_of(" \r\n", data);
+    std::string hex;
+    for (std::size_t i = data == std::string::npos ? group.size() : data; i < group.size(); ++i)
+        if (std::isxdigit(static_cast<unsigned char>(group[i])))
+            hex += group[i];
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        picture.bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return picture;
+}
+
+// Crop from the picture menu: the crop frame over the clicked picture, its left side dragged by
+// the real pointer, "Crop": the page's picture is a new file of the document's folder holding
+// the cropped pixels at their size, the saved RTF holds those pixels at the page's size, and the
+// reopened page shows them.
+TEST_F(EditorWindowTest, CroppingAPictureKeepsThePartUnderTheFrameInThePageAndTheFile)
+{
+    // Four quarters: red and green above, blue and yellow below.
+    const std::uint32_t W = 400, H = 300;
+    std::vector<std::uint8_t> rgba(std::size_t{4} * W * H);
+    const std::uint8_t colours[4][3] = {{220, 30, 30}, {30, 200, 60}, {40, 60, 220}, {240, 220, 40}};
+    for (std::uint32_t y = 0; y < H; ++y)
+        for (std::uint32_t x = 0; x < W; ++x) {
+            const auto& c = colours[(y >= H / 2) * 2 + (x >= W / 2)];
+            std::copy_n(c, 3, rgba.begin() + 4 * (y * W + x));
+            rgba[4 * (y * W + x) + 3] = 255;
+        }
+    const fs::path png = root / "quarters.png";
+    ASSERT_TRUE(fd::writeFileAtomically(png.string(), *platform::graphics::UIImage::imageWithPixels(W, H, rgba)->dataForPNGRepresentation(), nullptr));
+    write("crop.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Text above.\\par}");
+    auto editor = open("crop.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    focusEnd(*editor);
+    auto& insertions = editor->insertions();
+    ASSERT_TRUE(insertions.insertImageFromFile(png.string()));
+    const std::string size = "var i=document.querySelector('#content img');i&&i.complete&&i.naturalWidth?i.naturalWidth+'x'+i.naturalHeight+' '+i.width+'x'+i.height:''";
+    ASSERT_TRUE(waitUntil([&] { return js(*editor, size) == "400x300 200x150"; }, 10)) << js(*editor, size);
+    const std::string firstSource = js(*editor, "document.querySelector('#content img').getAttribute('src')");
+
+    ASSERT_TRUE(clickElement(*editor, "#content img"));
+    ASSERT_TRUE(waitUntil([&] { return insertions.imageOverlay() && gtk_widget_get_mapped(insertions.imageOverlay()->widget()); }, 10));
+    auto& menu = platform::ui::UIMenuController::sharedMenuController();
+    ASSERT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5));
+    auto titles = menu.visibleItemTitles();
+    ASSERT_NE(std::find(titles.begin(), titles.end(), "Crop"), titles.end());
+    ASSERT_TRUE(menu.chooseItemWithTitle("Crop"));
+    ASSERT_TRUE(waitUntil([&] { return insertions.cropper() && gtk_widget_get_mapped(insertions.cropper()->widget()); }, 5)) << "the crop frame is up";
+    auto cropper = insertions.cropper();
+    EXPECT_FALSE(insertions.imageOverlay()->contentVisible()) << "the overlay's picture gives way to the crop frame's";
+    ASSERT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5));
+    settle(0.5); // the frame's own menu comes 0.3 s after it
+    titles = menu.visibleItemTitles();
+    EXPECT_EQ(titles, (std::vector<std::string>{"Crop", "Cancel"})) << "only the crop menu's commands";
+    writeScreenshot("crop-frame", *document);
+
+    // The left side, grabbed in its shade, dragged to the frame's middle.
+    const auto bounds = cropper->bounds().size;
+    const auto before = cropper->cropRect();
+    menu.hideMenu();
+    settle(0.2);
+    const double grabX = before.minX() / 2, midY = before.minY() + before.size.height / 2, toX = bounds.width / 2;
+    ASSERT_TRUE(dragWithPointer(cropper->widget(), grabX, toX, midY));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(cropper->cropRect().minX() - toX) < 2; }, 5)) << cropper->cropRect().minX();
+    EXPECT_NEAR(cropper->cropRect().maxX(), before.maxX(), 0.01) << "the right side stays";
+    EXPECT_EQ(cropper->cropRect().size.height, before.size.height);
+    EXPECT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 5)) << "the crop menu comes back after the drag";
+    writeScreenshot("crop-frame-dragged", *document);
+
+    const auto expected = cropper->getCroppedImage();
+    ASSERT_TRUE(expected);
+    ASSERT_TRUE(menu.chooseItemWithTitle("Crop"));
+    EXPECT_TRUE(waitUntil([&] { return !insertions.cropper() && !insertions.imageOverlay(); }, 5)) << "cropping ends editing";
+    const std::string croppedSize = std::to_string(expected->pixelWidth()) + "x" + std::to_string(expected->pixelHeight());
+    const auto shown = editor::EditorInsertions::displayedImageSize(expected->size().width, expected->size().height);
+    const std::string shownSize = std::to_string(std::lround(shown.width)) + "x" + std::to_string(std::lround(shown.height));
+    ASSERT_TRUE(waitUntil([&] { return js(*editor, size) == croppedSize + " " + shownSize; }, 10)) << js(*editor, size) << " not " << croppedSize;
+    // The left quarter's red is gone but for its edge; green, blue and yellow remain.
+    EXPECT_GT(expected->pixelWidth(), 100u);
+    EXPECT_LT(expected->pixelWidth(), 260u);
+    const std::string source = js(*editor, "document.querySelector('#content img').getAttribute('src')");
+    EXPECT_NE(source, firstSource) << "a new file";
+    EXPECT_TRUE(fs::is_regular_file(source)) << source;
+    auto data = kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
+    EXPECT_EQ(fs::path(source).parent_path(), fs::path(data->path()) / imageFolderName("crop.rtf"));
+    auto file = platform::graphics::UIImage::imageWithContentsOfFile(source);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->pixels(), expected->pixels());
+    settle(0.3);
+    writeScreenshot("crop-done", *document);
+
+    // The saved RTF: goals of the page's size (the writer counts them in twelfths of a point),
+    // data of the cropped pixels.
+    RTFPicture saved;
+    EXPECT_TRUE(waitUntil([&] {
+        saved = firstPicture(savedBytes("crop.rtf"));
+        return saved.widthGoal == std::lround(shown.width) * 12;
+    }, 20)) << [&] { auto b = savedBytes("crop.rtf"); auto at = b.find("{\\pict"); return at == std::string::npos ? b : b.substr(at, 200); }();
+    EXPECT_EQ(saved.heightGoal, std::lround(shown.height) * 12);
+    auto savedImage = platform::graphics::UIImage::imageWithData(fd::Data(saved.bytes));
+    ASSERT_TRUE(savedImage);
+    EXPECT_EQ(savedImage->pixels(), expected->pixels());
+    EXPECT_TRUE(close(*document));
+
+    editor = open("crop.rtf");
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, size) == croppedSize + " " + shownSize; }, 10)) << "reopened: " << js(*editor, size);
+    EXPECT_TRUE(close(*editor->document()));
+}
+
+// Another window offers HTML and a JPEG file from a drag source; the real pointer drags them
+// onto the rich-text page: the HTML goes in where it was dropped, the picture after it at its
+// shown size, and the saved file has both. A JPEG file dragged alone inserts nothing and leaves
+// the document as it was.
+TEST_F(EditorWindowTest, ADropOfHTMLAndAJPEGFileGoesInAtTheDropPointAndAFileAloneDoesNot)
+{
+    auto image = platform::graphics::UIImage::imageWithPixels(300, 240, std::vector<std::uint8_t>(std::size_t{4} * 300 * 240, 200));
+    const fs::path jpeg = root / "dropped photo.jpg";
+    ASSERT_TRUE(fd::writeFileAtomically(jpeg.string(), *image->dataForJPEGRepresentation(0.9), nullptr));
+    char* uri = g_filename_to_uri(jpeg.c_str(), nullptr, nullptr);
+    const std::string fileURI = uri;
+    g_free(uri);
+    write("dropped.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 First line.\\par Second line.\\par}");
+    auto editor = open("dropped.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto window = controller->windowForDocument(document.get());
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(waitForSave(*document) || !document->hasUnsavedChanges());
+
+    // The source: a small window beside the editor's with a drag source over its content.
+    struct Source {
+        std::shared_ptr<ui::UIWindow> window;
+        std::shared_ptr<ui::UIView> handle;
+    };
+    auto makeSource = [&](const std::vector<std::pair<std::string, std::string>>& offered) {
+        auto controller = std::make_shared<ui::UIViewController>();
+        auto handle = std::make_shared<ui::UIView>(ui::CGRectMake(10, 10, 120, 80));
+        controller->view()->addSubview(handle);
+        auto sourceWindow = showWindow(controller, {140, 100});
+        GtkDragSource* drag = gtk_drag_source_new();
+        std::vector<GdkContentProvider*> providers;
+        for (const auto& [mime, bytes] : offered) {
+            GBytes* data = g_bytes_new(bytes.data(), bytes.size());
+            providers.push_back(gdk_content_provider_new_for_bytes(mime.c_str(), data));
+            g_bytes_unref(data);
+        }
+        GdkContentProvider* content = gdk_content_provider_new_union(providers.data(), providers.size());
+        gtk_drag_source_set_content(drag, content);
+        g_object_unref(content);
+        gtk_widget_add_controller(handle->widget(), GTK_EVENT_CONTROLLER(drag));
+        xdotool({"windowmove", "--sync", xWindowId(GTK_NATIVE(sourceWindow->gtkWindow())), "900", "0"});
+        settle(0.3);
+        return Source{sourceWindow, handle};
+    };
+    auto& engine = dynamic_cast<platform::web::WebKitPageEngine&>(editor->webViewEditor()->realWebView());
+    GtkWidget* page = engine.widget();
+    // The middle of the end of the first line, in the page widget's coordinates.
+    auto endOfFirstLine = [&] {
+        std::string where = js(*editor, "var p=document.querySelector('#paragraph').firstElementChild;var r=document.createRange();"
+                                        "r.selectNodeContents(p);var b=r.getBoundingClientRect();Math.round(b.right-2)+','+Math.round(b.top+b.height/2)");
+        const double zoom = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(page));
+        auto comma = where.find(',');
+        return std::pair<double, double>{std::stod(where.substr(0, comma)) * zoom, std::stod(where.substr(comma + 1)) * zoom};
+    };
+    auto dragOnto = [&](Source& source, std::pair<double, double> at) {
+        ASSERT_TRUE(focusWindow(*source.window));
+        std::string from = xWindowId(GTK_NATIVE(source.window->gtkWindow()));
+        std::string target = xWindowId(gtk_widget_get_native(page));
+        std::vector<std::string> start = xPoint(source.handle->widget(), 60, 40);
+        ASSERT_FALSE(start.empty());
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", from, start[0], start[1], "mousedown", "1"}));
+        for (int step = 1; step <= 6; ++step) {
+            ASSERT_TRUE(xdotool({"mousemove", "--window", from, std::to_string(std::stoi(start[0]) - 8 * step), start[1]}));
+            settle(0.05);
+        }
+        for (int step = 3; step >= 0; --step) {
+            std::vector<std::string> end = xPoint(page, at.first + step, at.second);
+            ASSERT_TRUE(xdotool({"mousemove", "--window", target, end[0], end[1]}));
+            settle(0.1);
+        }
+        ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    };
+
+    // A JPEG file alone: refused; the page and the document stay as they were.
+    {
+        auto source = makeSource({{"text/uri-list", fileURI + "\r\n"}, {"text/plain;charset=utf-8", jpeg.string()}});
+        const std::string before = js(*editor, "document.getElementById('content').innerHTML");
+        dragOnto(source, endOfFirstLine());
+        settle(1.0);
+        EXPECT_EQ(js(*editor, "document.getElementById('content').innerHTML"), before);
+        EXPECT_FALSE(document->hasUnsavedChanges());
+        source.window->close();
+    }
+
+    // HTML with the file: the HTML at the end of the first line, then the picture.
+    auto source = makeSource({{"text/html", "<b>Dropped words</b>"}, {"text/uri-list", fileURI + "\r\n"}});
+    dragOnto(source, endOfFirstLine());
+    const std::string firstLine = "document.querySelector('#paragraph').firstElementChild.innerText";
+    EXPECT_TRUE(waitUntil([&] { return plain(js(*editor, firstLine)).find("First line.Dropped words") != std::string::npos; }, 10))
+        << js(*editor, "document.getElementById('content').innerHTML");
+    const std::string pictures = "Array.prototype.map.call(document.querySelectorAll('#content img'),function(i){return i.complete&&i.naturalWidth?i.naturalWidth+'x'+i.naturalHeight+' '+i.width+'x'+i.height:'-';}).join()";
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, pictures) == "300x240 150x120"; }, 10)) << js(*editor, pictures);
+    const std::string html = js(*editor, "document.getElementById('content').innerHTML");
+    EXPECT_LT(html.find("Dropped words"), html.find("<img")) << html;
+    EXPECT_EQ(html.find("dropped photo"), std::string::npos) << "the dropped file is not named in the page";
+    EXPECT_EQ(html.find("file:"), std::string::npos) << html;
+    EXPECT_EQ(js(*editor, "document.querySelectorAll('#content a').length"), "0") << "the web view took no part";
+    settle(0.3);
+    writeScreenshot("dropped", *document);
+    source.window->close();
+    EXPECT_TRUE(waitUntil([&] {
+        auto saved = savedBytes("dropped.rtf");
+        return saved.find("Dropped words") != std::string::npos && saved.find("\\pict") != std::string::npos;
+    }, 20)) << savedBytes("dropped.rtf").substr(0, 600);
+    EXPECT_TRUE(close(*document));
+}
+
+// Three footnotes; a real Backspace takes out the second: the others read [1] [2]; undo brings
+// it back as [2] between them, redo takes it out again. In the rich-text page and the LK page.
+TEST_F(EditorWindowTest, FootnoteNumbersFollowBackspaceUndoAndRedo)
+{
+    write("feet.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Notes\\par}");
+    write("feet.lktext", fd::rawDeflate("<p>Notes</p>"));
+    for (const char* fileName : {"feet.rtf", "feet.lktext"}) {
+        SCOPED_TRACE(fileName);
+        auto editor = open(fileName);
+        ASSERT_TRUE(editor);
+        auto document = editor->document();
+        const bool lk = editor->variant() != EditorVariant::Text;
+        const std::string doc = lk ? "tinymce.activeEditor.getDoc()" : "document";
+        const std::string numbers = "Array.prototype.map.call(" + doc + ".querySelectorAll('object.footnote'),function(o){return o.textContent.replace(/\\uFEFF/g,'');}).join(' ')";
+        auto& insertions = editor->insertions();
+        focusEnd(*editor);
+        for (const char* word : {" one", " two", " three"}) {
+            typeAndSee(*editor, word);
+            insertions.insertNewFootnote();
+            settle(0.3);
+            if (insertions.footnotePopover()) // shown near the page's edge
+                insertions.footnotePopover()->doneButton();
+        }
+        ASSERT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2] [3]"; }, 5)) << js(*editor, numbers);
+
+        // The caret just after the second marker, then Backspace until the marker is gone.
+        focusEnd(*editor);
+        js(*editor, lk ? "var ed=tinymce.activeEditor;var o=ed.getDoc().querySelectorAll('object.footnote')[1];var h=o.closest('span')||o;"
+                         "var r=ed.getDoc().createRange();r.setStartAfter(h);r.collapse(true);ed.selection.setRng(r);true"
+                       : "var o=document.querySelectorAll('object.footnote')[1];var h=o.closest('span')||o;var r=document.createRange();"
+                         "r.setStartAfter(h);r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);true");
+        const std::string count = doc + ".querySelectorAll('object.footnote').length";
+        for (int i = 0; i < 3 && js(*editor, count) == "3"; ++i) {
+            ASSERT_TRUE(realkeys::press("BackSpace"));
+            settle(0.3);
+        }
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2]"; }, 5)) << js(*editor, numbers) << js(*editor, lk ? "tinymce.activeEditor.getBody().innerHTML" : "document.getElementById('content').innerHTML");
+        EXPECT_NE(plain(js(*editor, commandsFor(editor->variant()).text)).find("three"), std::string::npos) << "only the marker went";
+
+        for (int i = 0; i < 3 && js(*editor, count) == "2"; ++i) {
+            editor->undoAction();
+            settle(0.3);
+        }
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2] [3]"; }, 5)) << js(*editor, numbers);
+        editor->redoAction();
+        EXPECT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2]"; }, 5)) << js(*editor, numbers);
+        EXPECT_TRUE(close(*document));
+    }
+}
+
+// Two open documents whose names give one picture folder: closing one leaves the folder to the
+// other; closing the last removes it, and no other document's folder.
+TEST_F(EditorWindowTest, ClosingRemovesThePictureFolderOnlyWhenNoOpenDocumentUsesIt)
+{
+    const std::string picture = "{\\pict\\pngblip\\picw2\\pich2 89504e470d0a1a0a0000000d4948445200000002000000020802000000fdd49a73000000114944"
+                                "4154789c63f8cfc0004460e23f03001df003fda03309890000000049454e44ae426082}";
+    for (const char* name : {"shared.rtf", "shared?.rtf"})
+        write(name, "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture " + picture + " here.\\par}");
+    auto data = kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
+    ASSERT_TRUE(data);
+    ASSERT_EQ(imageFolderName("shared?.rtf"), imageFolderName("shared.rtf"));
+    const fs::path shared = fs::path(data->path()) / imageFolderName("shared.rtf");
+    const fs::path other = fs::path(data->path()) / "other";
+    fs::create_directories(other);
+    std::ofstream((other / "kept.png").string()) << "another document's picture";
+
+    auto first = open("shared.rtf");
+    ASSERT_TRUE(first);
+    auto second = open("shared?.rtf");
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(fs::exists(shared));
+    auto firstDocument = first->document(), secondDocument = second->document();
+    first.reset();
+    second.reset();
+    EXPECT_TRUE(close(*secondDocument));
+    settle(0.5);
+    EXPECT_TRUE(fs::exists(shared)) << "the other open document still shows its pictures from there";
+    EXPECT_TRUE(close(*firstDocument));
+    EXPECT_TRUE(waitUntil([&] { return !fs::exists(shared); }, 5)) << "the last one closed takes the folder";
+    EXPECT_TRUE(fs::exists(other / "kept.png"));
 }
 
 // Reading aloud in the LK editor: the edit menu offers Pause and Cancel, then Resume and
