@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <thread>
 
 namespace quill {
 
@@ -297,6 +298,101 @@ std::string chapterXHTML(std::string html, std::vector<std::string>* pictures)
     return std::move(writer.out);
 }
 
+std::vector<std::string_view> topLevelPieces(std::string_view html, std::size_t pieces)
+{
+    std::vector<std::string_view> out;
+    if (pieces < 2 || html.empty())
+        return {html};
+    const std::size_t target = html.size() / pieces + 1;
+    auto isVoid = [](std::string_view name) {
+        static constexpr std::string_view Void[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                                    "link", "meta", "param", "source", "track", "wbr"};
+        return std::find(std::begin(Void), std::end(Void), name) != std::end(Void);
+    };
+    std::size_t start = 0;
+    long depth = 0;
+    for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i)) {
+        if (i + 1 >= html.size())
+            return {html};
+        const bool closing = html[i + 1] == '/';
+        const std::size_t nameStart = i + (closing ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < html.size() && std::isalnum(static_cast<unsigned char>(html[nameEnd])))
+            ++nameEnd;
+        if (nameEnd == nameStart)
+            return {html}; // a comment, a doctype or a stray "<": not the writer's plain form
+        std::string name(html.substr(nameStart, nameEnd - nameStart));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "script" || name == "style" || name == "textarea" || name == "title" || name == "html" || name == "body" ||
+            name == "head")
+            return {html};
+        // The tag's end, past quoted attribute values.
+        std::size_t end = nameEnd;
+        char quote = 0;
+        for (; end < html.size(); ++end) {
+            const char c = html[end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (end >= html.size())
+            return {html};
+        if (!closing && depth == 0 && i - start >= target && out.size() + 1 < pieces) {
+            out.push_back(html.substr(start, i - start));
+            start = i;
+        }
+        if (closing) {
+            if (!isVoid(name) && --depth < 0)
+                return {html};
+        } else if (!isVoid(name) && html[end - 1] != '/') {
+            ++depth;
+        }
+        i = end + 1;
+    }
+    if (depth != 0)
+        return {html};
+    out.push_back(html.substr(start));
+    return out;
+}
+
+std::string chapterXHTMLInPieces(std::string html, std::vector<std::string>* pictures)
+{
+    constexpr std::size_t Small = std::size_t{2} << 20;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    if (html.size() < Small || cores < 2)
+        return chapterXHTML(std::move(html), pictures);
+    const auto pieces = topLevelPieces(html, std::min<std::size_t>(cores, 4));
+    if (pieces.size() < 2)
+        return chapterXHTML(std::move(html), pictures);
+    xmlInitParser();
+    std::vector<std::string> chapters(pieces.size());
+    std::vector<std::vector<std::string>> found(pieces.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        threads.emplace_back([&, i] { chapters[i] = chapterXHTML(std::string(pieces[i]), &found[i]); });
+    chapters[0] = chapterXHTML(std::string(pieces[0]), &found[0]);
+    for (auto& thread : threads)
+        thread.join();
+    std::string out;
+    std::size_t size = 0;
+    for (const auto& chapter : chapters)
+        size += chapter.size();
+    out.reserve(size);
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        out += chapters[i];
+        if (pictures)
+            for (auto& name : found[i])
+                if (std::find(pictures->begin(), pictures->end(), name) == pictures->end())
+                    pictures->push_back(std::move(name));
+    }
+    return out;
+}
+
 std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& item, fd::Error* error)
 {
     if (item.fileURL.path().empty()) {
@@ -311,7 +407,8 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
     // temporary folder's folder of the document, named "data/..." in the HTML.
     std::optional<std::string> html;
     std::optional<std::string> pictureFolder;
-    if (exportKindForType(item.fileType) == ExportKind::RTF) {
+    const bool writerHTML = exportKindForType(item.fileType) == ExportKind::RTF;
+    if (writerHTML) {
         auto rtf = readRTFSource(item, std::nullopt, false, error);
         if (!rtf)
             return std::nullopt;
@@ -326,7 +423,7 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
     if (!html)
         return std::nullopt;
     std::vector<std::string> pictures;
-    const std::string chapter = chapterXHTML(std::move(*html), &pictures);
+    const std::string chapter = writerHTML ? chapterXHTMLInPieces(std::move(*html), &pictures) : chapterXHTML(std::move(*html), &pictures);
 
     auto root = makeExportFolder("epub", error);
     if (!root)

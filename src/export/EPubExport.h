@@ -12,7 +12,14 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
 
 // The chapter's body: the HTML parsed by libxml2 (an HTML document gives its body's children)
 // and written as XHTML. `pictures` gets the file names of the "data/" pictures it shows.
-std::string chapterXHTML(std::string_view html, std::vector<std::string>* pictures);
+std::string chapterXHTML(std::string html, std::vector<std::string>* pictures);
+
+// The same for the rich-text writer's HTML, a run of top-level elements: a long text is cut
+// between top-level elements into a few pieces that are written side by side. HTML of another
+// form (comments, scripts, a whole document, unbalanced tags) is written in one piece.
+std::string chapterXHTMLInPieces(std::string html, std::vector<std::string>* pictures);
+// Where such HTML may be cut: at most `pieces` views that together are the whole text.
+std::vector<std::string_view> topLevelPieces(std::string_view html, std::size_t pieces);
 
 // The user's name for the book's creator: the real name, else the login name.
 std::string bookCreatorName();

@@ -285,3 +285,45 @@ TEST(KUIZipArchive, FoldersGoInWithoutFollowingLinks)
 
 } // namespace
 } // namespace quill
+
+namespace quill {
+namespace {
+
+// The writer's HTML is cut only between top-level elements; anything else stays whole.
+TEST(EPubExport, ALongChapterWrittenInPiecesIsTheSameAsInOne)
+{
+    struct Case {
+        std::string html;
+        std::size_t pieces;
+    } cases[] = {
+        {"<div a=\"x>y\">1</div><div>2<br>3</div><ol><li>4</li></ol>", 3},
+        {"<div><div>1</div></div><div>2</div>", 2},
+        {"<!-- c --><div>1</div><div>2</div>", 1},
+        {"<div>1</div><script>x</script><div>2</div>", 1},
+        {"<div>1<div>2</div>", 1},
+        {"<div>1</div></div><div>2</div>", 1},
+    };
+    for (const auto& c : cases) {
+        auto pieces = topLevelPieces(c.html, 8);
+        EXPECT_EQ(pieces.size(), c.pieces) << c.html;
+        std::string joined;
+        for (auto piece : pieces)
+            joined += piece;
+        EXPECT_EQ(joined, c.html);
+    }
+
+    std::string html;
+    for (int i = 0; html.size() < (std::size_t{3} << 20); ++i)
+        html += "<div dir=\"auto\" style=\"font-family:'A &amp; B';\"><span>caf&eacute; &lt;" + std::to_string(i) +
+                "&gt;</span><br><img src=\"data/image-" + std::to_string(i % 7) + ".png\"><div><b>nested</b></div></div><ol><li>x</li></ol>";
+    std::vector<std::string> onePictures, piecePictures;
+    const std::string one = chapterXHTML(html, &onePictures);
+    const std::string inPieces = chapterXHTMLInPieces(html, &piecePictures);
+    EXPECT_GT(topLevelPieces(html, 4).size(), 1u);
+    EXPECT_EQ(inPieces, one);
+    EXPECT_EQ(piecePictures, onePictures);
+    EXPECT_EQ(onePictures.size(), 7u);
+}
+
+} // namespace
+} // namespace quill
