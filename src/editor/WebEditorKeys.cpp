@@ -74,6 +74,36 @@ bool readableColour(const std::string& colour)
     return colour.size() <= 30 && all(0, colour.size(), [](unsigned char c) { return std::isalpha(c) != 0; });
 }
 
+// The button's own click gesture (it claims the press at once, which would deny a long press
+// beside it).
+GtkGesture* clickGestureOf(GtkWidget* button)
+{
+    GListModel* controllers = gtk_widget_observe_controllers(button);
+    GtkGesture* click = nullptr;
+    for (guint i = 0; !click && i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_GESTURE_CLICK(controller))
+            click = GTK_GESTURE(controller);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return click;
+}
+
+// A long press on a key button: it shares the button's press, and once recognised the button's
+// click is called off, so that the release taps nothing.
+void addLongPress(GtkWidget* button, GtkGesture* press)
+{
+    gtk_widget_add_controller(button, GTK_EVENT_CONTROLLER(press));
+    if (GtkGesture* click = clickGestureOf(button)) {
+        gtk_gesture_group(click, press);
+        g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress*, double, double, gpointer data) {
+                             gtk_event_controller_reset(GTK_EVENT_CONTROLLER(data));
+                         }),
+                         click);
+    }
+}
+
 } // namespace
 
 // A custom key's long press: the editor and the key's number.
@@ -241,14 +271,14 @@ void WebEditorController::buildKeyRows()
         GtkGesture* press = gtk_gesture_long_press_new();
         g_signal_connect_data(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress* gesture, double, double, gpointer data) {
                                   auto* target = static_cast<KeyTarget*>(data);
-                                  gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+                                  (void)gesture;
                                   if (auto self = std::static_pointer_cast<WebEditorController>(target->first.lock()))
                                       self->longPressInCustomKey(target->second);
                               }),
                               new KeyTarget(weak, n),
                               [](gpointer data, GClosure*) { delete static_cast<KeyTarget*>(data); },
                               GConnectFlags(0));
-        gtk_widget_add_controller(w->keys[static_cast<std::size_t>(n)]->contentWidget(), GTK_EVENT_CONTROLLER(press));
+        addLongPress(w->keys[static_cast<std::size_t>(n)]->contentWidget(), press);
     }
     installPadGestures(w->named["pad"]->contentWidget());
     // The arrows repeat while held: from 0.3 s on, on each move and on release.
@@ -272,10 +302,9 @@ void WebEditorController::buildKeyRows()
         GtkGesture* press = gtk_gesture_long_press_new();
         g_object_set(press, "delay-factor", 0.6, nullptr);
         GtkGesture* drag = gtk_gesture_drag_new();
-        gtk_gesture_group(press, drag);
         g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress* gesture, double, double, gpointer data) {
                              auto* h = static_cast<Held*>(data);
-                             gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+                             (void)gesture;
                              h->recognised = true;
                              h->run();
                          }),
@@ -292,8 +321,9 @@ void WebEditorController::buildKeyRows()
                                   h->recognised = false;
                               }),
                               held, [](gpointer data, GClosure*) { delete static_cast<Held*>(data); }, GConnectFlags(0));
-        gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(press));
         gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(drag));
+        addLongPress(target, press);
+        gtk_gesture_group(press, drag);
     }
     syncKeyRows();
 }
