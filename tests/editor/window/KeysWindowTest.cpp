@@ -315,8 +315,11 @@ TEST_F(KeysWindowTest, ArrowsTabAndSelectionCommandsMoveAndSelectAsTheKeysSay)
     editor->updateSCheck(true);
     js(*editor, CaretAtStart);
     editor->checkDocSpelling();
-    js(*editor, "var t=[...document.querySelectorAll('#content p, #content div')].find(function(e){return e.innerText.indexOf('teh')>=0;});"
-                "if(t)t.scrollIntoView({block:'center'});true");
+    const std::string where = js(*editor, "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);var n;"
+                                          "while((n=w.nextNode())&&n.data.indexOf('teh')<0);var r=document.createRange();r.selectNodeContents(n);"
+                                          "var b=r.getBoundingClientRect();var c=document.getElementById('content');c.scrollTop+=b.top-300;"
+                                          "window.scrollBy(0,b.top-300);Math.round(r.getBoundingClientRect().top)");
+    EXPECT_FALSE(where.empty());
     settle(0.5);
     writeScreenshot("spelling-teh-underlined", *editor);
 }
