@@ -3,6 +3,7 @@
 #include "editor/ZMToolbarButton.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/Toolkit.h"
@@ -242,7 +243,8 @@ void WebEditorController::buildKeyRows()
     std::array<std::vector<std::shared_ptr<ZMToolbarButton>>, 2> keyRows;
     for (int n = 1; n <= CustomKeyCount; ++n) {
         auto button = key(std::to_string(n), customButtons[static_cast<std::size_t>(n)], [weak, n] {
-            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
+            // The release that ends the long press which opened the redefine alert taps nothing.
+            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()); self && !self->isDisplayingAlert)
                 self->insertKeyFromKeyboardToolbar(n);
         });
         button->setTag(n);
@@ -272,8 +274,9 @@ void WebEditorController::buildKeyRows()
         g_signal_connect_data(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress* gesture, double, double, gpointer data) {
                                   auto* target = static_cast<KeyTarget*>(data);
                                   (void)gesture;
-                                  if (auto self = std::static_pointer_cast<WebEditorController>(target->first.lock()))
+                                  if (auto self = std::static_pointer_cast<WebEditorController>(target->first.lock())) {
                                       self->longPressInCustomKey(target->second);
+                                  }
                               }),
                               new KeyTarget(weak, n),
                               [](gpointer data, GClosure*) { delete static_cast<KeyTarget*>(data); },
@@ -290,6 +293,7 @@ void WebEditorController::buildKeyRows()
         struct Held {
             std::weak_ptr<ui::UIResponder> editor;
             void (WebEditorController::*step)();
+            std::string name;
             bool recognised = false;
             void run()
             {
@@ -297,7 +301,7 @@ void WebEditorController::buildKeyRows()
                     (self.get()->*step)();
             }
         };
-        auto* held = new Held{weak, step};
+        auto* held = new Held{weak, step, name};
         GtkWidget* target = w->named[name]->contentWidget();
         GtkGesture* press = gtk_gesture_long_press_new();
         g_object_set(press, "delay-factor", 0.6, nullptr);
@@ -558,9 +562,15 @@ void WebEditorController::longPressInCustomKey(int tag)
             self->evaluate("document.getElementById('content').focus();");
         else
             self->evaluate("tinymce.activeEditor.focus();");
-        if (auto view = self->webViewEditor())
-            if (auto* engine = dynamic_cast<platform::web::WebKitPageEngine*>(&view->realWebView()))
+        // Now, and once the dialog's window has gone (the window gives the focus back then).
+        auto focusPage = [weak] {
+            auto editor = std::static_pointer_cast<WebEditorController>(weak.lock());
+            auto view = editor ? editor->webViewEditor() : nullptr;
+            if (auto* engine = view ? dynamic_cast<platform::web::WebKitPageEngine*>(&view->realWebView()) : nullptr)
                 gtk_widget_grab_focus(engine->widget());
+        };
+        focusPage();
+        fd::performAfterDelay(self.get(), "focusPageAfterAlert", fd::Value(), 0.2, focusPage);
         self->isDisplayingAlert = false;
         self->customKeyAlert_.reset();
     }));
