@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <map>
 #include <thread>
 
 namespace quill {
@@ -127,6 +129,9 @@ std::string tocXHTML(const std::string& uuid)
 struct ChapterWriter {
     std::string out;
     std::vector<std::string>* pictures = nullptr;
+    // The document's own folder and, by book name, the pictures of it that the chapter shows.
+    std::string documentFolder;
+    std::map<std::string, std::string>* localPictures = nullptr;
     int inBody = 0;     // depth of the body element, 0 outside it
     int skipping = 0;   // depth inside a left-out element (head, script, style)
     std::vector<bool> written; // per open element: whether its tags are written
@@ -162,6 +167,44 @@ struct ChapterWriter {
         out.append(bytes.data() + from, bytes.size() - from);
     }
 
+    // A picture file of the document's folder that a relative src names: its name in the book
+    // (the file-name escaper's, made unique), or nothing. Only PNG, JPEG and GIF files inside
+    // the folder, links resolved, are taken.
+    std::optional<std::string> localPicture(std::string_view src)
+    {
+        if (!localPictures || documentFolder.empty() || src.empty() || src.front() == '/' || src.front() == '#' ||
+            src.find(':') < src.find('/'))
+            return std::nullopt;
+        std::string decoded;
+        for (std::size_t i = 0; i < src.size() && src[i] != '?' && src[i] != '#'; ++i) {
+            if (src[i] == '%' && i + 2 < src.size() && std::isxdigit(static_cast<unsigned char>(src[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(src[i + 2]))) {
+                decoded += static_cast<char>(std::stoi(std::string(src.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += src[i];
+            }
+        }
+        std::error_code ec;
+        const auto folder = std::filesystem::canonical(documentFolder, ec);
+        if (ec)
+            return std::nullopt;
+        const auto file = std::filesystem::canonical(folder / decoded, ec);
+        const std::string extension = fd::lowercasePathExtension(file.string());
+        if (ec || !std::filesystem::is_regular_file(file, ec) || !file.string().starts_with(folder.string() + "/") ||
+            (extension != "png" && extension != "jpg" && extension != "jpeg" && extension != "gif"))
+            return std::nullopt;
+        std::string name = fd::safeFileName(file.filename().string());
+        for (int count = 2;; ++count) {
+            auto known = localPictures->find(name);
+            if (known == localPictures->end() || known->second == file.string())
+                break;
+            name = fd::safeFileName(std::to_string(count) + "-" + file.filename().string());
+        }
+        (*localPictures)[name] = file.string();
+        return name;
+    }
+
     void start(std::string_view name, const xmlChar** attributes)
     {
         if (skipping) {
@@ -191,7 +234,13 @@ struct ChapterWriter {
             // Event handlers are scripts too.
             if (!isXMLName(attribute) || attribute.starts_with("on"))
                 continue;
-            const std::string_view value = a[1] ? std::string_view(reinterpret_cast<const char*>(a[1])) : std::string_view();
+            std::string_view value = a[1] ? std::string_view(reinterpret_cast<const char*>(a[1])) : std::string_view();
+            std::string local;
+            if (name == "img" && attribute == "src" && !value.starts_with("data/"))
+                if (auto named = localPicture(value)) {
+                    local = "data/" + *named;
+                    value = local;
+                }
             out += ' ';
             out += attribute;
             out += "=\"";
@@ -257,7 +306,8 @@ std::string bookCreatorName()
     return user && *user ? user : "Unknown";
 }
 
-std::string chapterXHTML(std::string html, std::vector<std::string>* pictures)
+std::string chapterXHTML(std::string html, std::vector<std::string>* pictures, const std::string& documentFolder,
+                         std::map<std::string, std::string>* localPictures)
 {
     // XML takes no C0 control character but tab and line ends, and the HTML parser loses the text
     // after one: they are taken out first.
@@ -266,6 +316,8 @@ std::string chapterXHTML(std::string html, std::vector<std::string>* pictures)
         std::erase_if(html, isControl);
     ChapterWriter writer;
     writer.pictures = pictures;
+    writer.documentFolder = documentFolder;
+    writer.localPictures = localPictures;
     writer.out.reserve(html.size() + html.size() / 8);
     htmlSAXHandler sax{};
     sax.startElement = [](void* context, const xmlChar* name, const xmlChar** attributes) {
@@ -423,7 +475,10 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
     if (!html)
         return std::nullopt;
     std::vector<std::string> pictures;
-    const std::string chapter = writerHTML ? chapterXHTMLInPieces(std::move(*html), &pictures) : chapterXHTML(std::move(*html), &pictures);
+    std::map<std::string, std::string> localPictures;
+    const std::string chapter = writerHTML ? chapterXHTMLInPieces(std::move(*html), &pictures)
+                                           : chapterXHTML(std::move(*html), &pictures,
+                                                          fd::stringByDeletingLastPathComponent(item.fileURL.path()), &localPictures);
 
     auto root = makeExportFolder("epub", error);
     if (!root)
@@ -446,12 +501,15 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
 
     // Only the pictures the chapter shows, each once, and each listed in the manifest.
     std::vector<std::string> shipped;
-    if (pictureFolder && !pictures.empty()) {
+    if (!pictures.empty()) {
         const std::string data = fd::stringByAppendingPathComponent(ops, "data");
         if (!fd::createDirectory(data, true, &failure))
             return fail();
         for (const auto& name : pictures) {
-            const std::string from = fd::stringByAppendingPathComponent(*pictureFolder, name);
+            auto local = localPictures.find(name);
+            if (local == localPictures.end() && !pictureFolder)
+                continue;
+            const std::string from = local != localPictures.end() ? local->second : fd::stringByAppendingPathComponent(*pictureFolder, name);
             if (fd::copyItem(from, fd::stringByAppendingPathComponent(data, name), &failure))
                 shipped.push_back(name);
             else

@@ -2,6 +2,7 @@
 
 #include "export/EPubExport.h"
 #include "export/RTFDExport.h"
+#include "export/ExportSources.h"
 #include "platform/foundation/Files.h"
 #include "platform/kestrin/KUIZipArchive.h"
 
@@ -323,6 +324,40 @@ TEST(EPubExport, ALongChapterWrittenInPiecesIsTheSameAsInOne)
     EXPECT_EQ(inPieces, one);
     EXPECT_EQ(piecePictures, onePictures);
     EXPECT_EQ(onePictures.size(), 7u);
+}
+
+} // namespace
+} // namespace quill
+
+namespace quill {
+namespace {
+
+std::string bytesOfHex(const std::string& hex) { return *hexStringToData(hex); }
+
+// A Markdown or HTML book carries the pictures of the document's folder that its chapter shows;
+// nothing from outside that folder.
+TEST(EPubExport, PicturesBesideTheDocumentGoIntoTheBook)
+{
+    test::ExportSandbox sandbox;
+    std::filesystem::create_directories(sandbox.docs() + "/sub");
+    std::ofstream(sandbox.docs() + "/pic one.png", std::ios::binary) << bytesOfHex(test::RedPNG);
+    std::ofstream(sandbox.docs() + "/sub/blue.png", std::ios::binary) << bytesOfHex(test::BluePNG);
+    std::ofstream(sandbox.docs() + "/notes.txt") << "not a picture";
+    std::ofstream(sandbox.folder().file("outside.png"), std::ios::binary) << bytesOfHex(test::RedPNG);
+    auto item = sandbox.document("pics.md", "![a](pic%20one.png) ![b](sub/blue.png) ![c](../outside.png) ![d](notes.txt) "
+                                            "![e](http://example.org/x.png)\n");
+    fd::Error error;
+    auto book = documentPicker_ePubURLForFileItem(item, &error);
+    ASSERT_TRUE(book) << error.message;
+    auto all = byName(entries(*book));
+    const std::string& chapter = all["OPS/chapter-1.xhtml"];
+    EXPECT_THAT(xpath(chapter, "//x:img/@src"),
+                ElementsAre("data/pic one.png", "data/blue.png", "../outside.png", "notes.txt", "http://example.org/x.png"));
+    EXPECT_EQ(all["OPS/data/pic one.png"], bytesOfHex(test::RedPNG));
+    EXPECT_EQ(all["OPS/data/blue.png"], bytesOfHex(test::BluePNG));
+    auto listed = xpath(all["OPS/epb.opf"], "//opf:item[starts-with(@media-type,'image/')]/@href");
+    EXPECT_THAT(listed, ElementsAre("data/pic one.png", "data/blue.png"));
+    EXPECT_EQ(all.count("OPS/data/outside.png"), 0u);
 }
 
 } // namespace
