@@ -15,6 +15,8 @@
 
 #include "BuildInfo.h"
 
+#include <webkit/webkit.h>
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -76,6 +78,14 @@ protected:
             done = true;
         });
         return waitUntil([&] { return done; }, 30) && closed;
+    }
+
+    // Moves the pointer to (x, y) of a widget and clicks there.
+    static bool clickAt(GtkWidget* widget, double x, double y)
+    {
+        std::string id = xWindowId(gtk_widget_get_native(widget));
+        std::vector<std::string> at = xPoint(widget, x, y);
+        return !id.empty() && !at.empty() && xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "click", "1"});
     }
 
     // Activates an action of the editor's "editor" group as a menu entry does.
@@ -332,6 +342,50 @@ TEST_F(MenusWindowTest, ClosingAnEditorWithItsScreensOpenClosesThemWithoutCritic
     g_log_set_always_fatal(before);
     editor::EditorMenus::internetConnectedOverride().reset();
     fd::UserDefaults::standardUserDefaults()->removeObjectForKey("webClipLastUsedURL");
+}
+
+TEST_F(MenusWindowTest, TheViewInspectorsLargeAZoomsThePageTenPercent)
+{
+    write("zoom.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Arimo;}\\f0\\fs24 Zoomed text\\par}");
+    auto editor = open("zoom.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto& engine = dynamic_cast<platform::web::WebKitPageEngine&>(editor->webViewEditor()->realWebView());
+    const double before = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget()));
+    ASSERT_TRUE(activate(*editor, "editor.view-inspector", 0));
+    settle(0.3);
+    EXPECT_TRUE(editor->isAnyInspectorOrMenuVisible);
+    // The pane's large "A": the second button of the slice's row.
+    GtkWidget* root = GTK_WIDGET(controller->windowForDocument(document.get())->gtkWindow());
+    std::vector<GtkWidget*> buttons;
+    GtkEntry* well = nullptr;
+    std::function<void(GtkWidget*)> collect = [&](GtkWidget* w) {
+        if (GTK_IS_POPOVER(w) && !gtk_widget_get_visible(w))
+            return;
+        if (GTK_IS_BUTTON(w) && gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER) && !gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER_MENU))
+            buttons.push_back(w);
+        if (GTK_IS_ENTRY(w) && gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER))
+            well = GTK_ENTRY(w);
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+            collect(c);
+    };
+    collect(root);
+    ASSERT_TRUE(well);
+    ASSERT_GE(buttons.size(), 2u);
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(well)), "100%");
+    ASSERT_TRUE(clickAt(buttons.back(), gtk_widget_get_width(buttons.back()) / 2.0, gtk_widget_get_height(buttons.back()) / 2.0));
+    EXPECT_TRUE(waitUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(well))) == "110%"; }, 5)) << gtk_editable_get_text(GTK_EDITABLE(well));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget())) - before * 1.1) < 0.01; }, 5))
+        << webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget()));
+    settle(0.3);
+    writeScreenshot("view-inspector", controller->windowForDocument(document.get()).get());
+    // A typed zoom past the range is held to 350.
+    gtk_editable_set_text(GTK_EDITABLE(well), "1000");
+    g_signal_emit_by_name(well, "activate");
+    EXPECT_EQ(editor->documentTextZoomPercent(), 350);
+    editor->documentViewZoomModified(100);
+    settle(1.2);
+    EXPECT_TRUE(close(*document));
 }
 
 } // namespace
