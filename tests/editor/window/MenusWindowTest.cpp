@@ -80,6 +80,32 @@ protected:
         return waitUntil([&] { return done; }, 30) && closed;
     }
 
+    // A picture of one widget as drawn now (popovers are surfaces of their own, outside the
+    // window's picture).
+    static void writeWidgetScreenshot(const std::string& name, GtkWidget* widget)
+    {
+        std::filesystem::create_directories(QUILL_SCREENSHOTS_DIR);
+        const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+        if (width <= 0 || height <= 0)
+            return;
+        GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, snapshot, width, height);
+        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        if (node)
+            gsk_render_node_draw(node, cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(surface, (std::string(QUILL_SCREENSHOTS_DIR) + "/" + name + ".png").c_str());
+        cairo_surface_destroy(surface);
+        if (node)
+            gsk_render_node_unref(node);
+        g_object_unref(paintable);
+    }
+
     // Moves the pointer to (x, y) of a widget and clicks there.
     static bool clickAt(GtkWidget* widget, double x, double y)
     {
@@ -122,7 +148,8 @@ TEST_F(MenusWindowTest, TheEditMenuOffersWhatTheSelectionAllowsAndASecondaryClic
     for (const char* title : {"Cut", "Copy", "Select All", "Bold", "Italic", "Underline", "Highlight"})
         EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
     EXPECT_EQ(std::find(titles.begin(), titles.end(), "deleteImage"), titles.end());
-    writeScreenshot("edit-menu-selection", controller->windowForDocument(editor->document().get()).get());
+    settle(0.3);
+    writeWidgetScreenshot("edit-menu-selection", GTK_WIDGET(menu.popover()));
     // Bold from the menu reaches the page.
     ASSERT_TRUE(menu.chooseItemWithTitle("Bold"));
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.queryCommandState('bold')") == "true"; }, 5));
@@ -378,7 +405,7 @@ TEST_F(MenusWindowTest, TheViewInspectorsLargeAZoomsThePageTenPercent)
     EXPECT_TRUE(waitUntil([&] { return std::abs(webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget())) - before * 1.1) < 0.01; }, 5))
         << webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget()));
     settle(0.3);
-    writeScreenshot("view-inspector", controller->windowForDocument(document.get()).get());
+    writeWidgetScreenshot("view-inspector", gtk_widget_get_ancestor(GTK_WIDGET(well), GTK_TYPE_POPOVER));
     // A typed zoom past the range is held to 350.
     gtk_editable_set_text(GTK_EDITABLE(well), "1000");
     g_signal_emit_by_name(well, "activate");
