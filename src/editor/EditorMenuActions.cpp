@@ -305,6 +305,7 @@ void EditorMenus::addActions(GActionMap* group)
     addIntAction(group, "misc-tools-picker", weak, +[](WebEditorController& e, std::int64_t code) { e.menus().miscToolsPickerOptionSelected(code); });
     addIntAction(group, "tool", weak, +[](WebEditorController& e, std::int64_t code) { e.menus().toolsOptionSelected(code); });
     addIntAction(group, "tools-row", weak, +[](WebEditorController& e, std::int64_t row) { e.menus().toolsPickerRowSelected(row); });
+    addIntAction(group, "view-inspector", weak, +[](WebEditorController& e, std::int64_t) { e.menus().showViewInspector(); });
     refreshActionStates();
 }
 
@@ -316,8 +317,17 @@ void EditorMenus::refreshActionStates()
         g_simple_action_set_enabled(G_SIMPLE_ACTION(keyboard), editor_.isKeyboardVisible() && alive());
 }
 
+void EditorMenus::runCloseHandlers()
+{
+    auto handlers = std::move(closeHandlers_);
+    closeHandlers_.clear();
+    for (auto& handler : handlers)
+        handler();
+}
+
 void EditorMenus::removeActions()
 {
+    runCloseHandlers();
     if (group_ && editor_.isViewLoaded() && editor_.view()->widget())
         gtk_widget_insert_action_group(editor_.view()->widget(), "editor", nullptr);
     group_ = nullptr;
@@ -378,6 +388,11 @@ std::vector<std::shared_ptr<ui::UIMenuElement>> EditorMenus::toolsMenuElements()
             }
         }));
     }
+    // The inspector's View pane (text zoom).
+    items.push_back(ui::UIAction::actionWithTitle(NSLocalizedString("View", ""), "textformat.size", "", [weak = Weak(editor_.weak_from_this())](ui::UIAction&) {
+        if (auto self = lockEditor(weak))
+            self->menus().showViewInspector();
+    }));
     // The About screen is the application's ("app.about").
     items.push_back(ui::UIAction::actionWithTitle(NSLocalizedString("About Quillaria", ""), "info.circle", "", [](ui::UIAction&) {
         if (auto* application = ui::UIApplication::sharedApplication(); application && application->gtkApplication())
@@ -390,7 +405,7 @@ std::vector<std::shared_ptr<ui::UIMenuElement>> EditorMenus::toolsMenuElements()
 
 namespace {
 struct Hooks {
-    EditorMenus::EditorHook scanner, header;
+    EditorMenus::EditorHook scanner, header, view;
     EditorMenus::LocationRequest location;
 };
 Hooks& hooks()
@@ -402,6 +417,13 @@ Hooks& hooks()
 
 void EditorMenus::setScannerHook(EditorHook hook) { hooks().scanner = std::move(hook); }
 void EditorMenus::setHeaderInspectorHook(EditorHook hook) { hooks().header = std::move(hook); }
+void EditorMenus::setViewInspectorHook(EditorHook hook) { hooks().view = std::move(hook); }
+
+void EditorMenus::showViewInspector()
+{
+    if (alive() && hooks().view)
+        hooks().view(editor_);
+}
 void EditorMenus::setLocationRequest(LocationRequest request) { hooks().location = std::move(request); }
 
 void EditorMenus::insertTextFromLiveTextScanner()

@@ -51,7 +51,11 @@ EditorMenus::EditorMenus(WebEditorController& editor) : editor_(editor)
     editor.registerAction("speakSelectedText:", run([](WebEditorController& e) { e.speakSelectedText(); }));
 }
 
-EditorMenus::~EditorMenus() { *alive_ = false; }
+EditorMenus::~EditorMenus()
+{
+    *alive_ = false;
+    runCloseHandlers();
+}
 
 bool EditorMenus::alive() const { return !editor_.receivedDocumentDidClose(); }
 

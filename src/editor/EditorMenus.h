@@ -142,6 +142,9 @@ public:
     using EditorHook = std::function<void(WebEditorController& editor)>;
     static void setScannerHook(EditorHook hook);
     static void setHeaderInspectorHook(EditorHook hook);
+    // The inspector with the View pane (the zoom slice), installed by the pickers.
+    static void setViewInspectorHook(EditorHook hook);
+    void showViewInspector();
     // The reverse geocoder (none here unless installed): its permission status (0 and 3 go on)
     // and the request, which answers the place or nothing.
     struct LocationRequest {
@@ -159,6 +162,9 @@ public:
 
     // --- Popovers.
     void dismissAllPopover();
+    // Runs when the editor closes (screens and inspectors that belong to it go).
+    void addCloseHandler(std::function<void()> handler) { closeHandlers_.push_back(std::move(handler)); }
+    void runCloseHandlers();
     void dismissAllPopoverWithCompletion(const std::function<void(bool)>& completion);
     void menuIsVisible(bool visible);
     bool anyMenuVisible() const;
@@ -173,6 +179,7 @@ private:
     WebEditorController& editor_;
     std::weak_ptr<platform::kestrin::KUIWebViewController> browser_;
     GActionMap* group_ = nullptr;
+    std::vector<std::function<void()>> closeHandlers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

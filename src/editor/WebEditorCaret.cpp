@@ -185,7 +185,6 @@ void WebEditorController::showMenuTask()
             return;
     }
     lastMenuPoint = platform::ui::CGPoint{point.x, point.y + 8};
-    menus().presentEditMenu(lastMenuPoint->x, lastMenuPoint->y);
 }
 
 // A drag on the pad: one step per update in the drag's direction, when the drag is straight.

@@ -2,6 +2,7 @@
 
 #include "pickers/AboutTableViewController.h"
 #include "pickers/LiveTextScanner.h"
+#include "pickers/ZoomInspectorSlices.h"
 #include "pickers/TextStylePicker.h"
 #include "pickers/ToolPanels.h"
 #include "platform/ui/UIDevice.h"
@@ -186,6 +187,13 @@ void installEditorPickers()
                                              [](ui::UIViewController& presenter) { presentNameGenerator(presenter); });
     installAboutScreen();
     installLiveTextScanner();
+    editor::EditorMenus::setViewInspectorHook([](editor::WebEditorController& editor) {
+        auto item = editor.toolsBarButtonItem();
+        GtkWidget* anchor = item ? item->widget() : nullptr;
+        if (!anchor || !gtk_widget_get_root(anchor))
+            anchor = editor.isViewLoaded() ? editor.view()->widget() : nullptr;
+        showViewInspector(editor, anchor);
+    });
 }
 
 } // namespace quill

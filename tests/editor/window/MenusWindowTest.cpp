@@ -15,6 +15,8 @@
 
 #include "BuildInfo.h"
 
+#include <webkit/webkit.h>
+
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -78,6 +80,40 @@ protected:
         return waitUntil([&] { return done; }, 30) && closed;
     }
 
+    // A picture of one widget as drawn now (popovers are surfaces of their own, outside the
+    // window's picture).
+    static void writeWidgetScreenshot(const std::string& name, GtkWidget* widget)
+    {
+        std::filesystem::create_directories(QUILL_SCREENSHOTS_DIR);
+        const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+        if (width <= 0 || height <= 0)
+            return;
+        GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, snapshot, width, height);
+        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_paint(cr);
+        if (node)
+            gsk_render_node_draw(node, cr);
+        cairo_destroy(cr);
+        cairo_surface_write_to_png(surface, (std::string(QUILL_SCREENSHOTS_DIR) + "/" + name + ".png").c_str());
+        cairo_surface_destroy(surface);
+        if (node)
+            gsk_render_node_unref(node);
+        g_object_unref(paintable);
+    }
+
+    // Moves the pointer to (x, y) of a widget and clicks there.
+    static bool clickAt(GtkWidget* widget, double x, double y)
+    {
+        std::string id = xWindowId(gtk_widget_get_native(widget));
+        std::vector<std::string> at = xPoint(widget, x, y);
+        return !id.empty() && !at.empty() && xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "click", "1"});
+    }
+
     // Activates an action of the editor's "editor" group as a menu entry does.
     static bool activate(WebEditorController& editor, const char* name, std::int64_t value)
     {
@@ -112,7 +148,8 @@ TEST_F(MenusWindowTest, TheEditMenuOffersWhatTheSelectionAllowsAndASecondaryClic
     for (const char* title : {"Cut", "Copy", "Select All", "Bold", "Italic", "Underline", "Highlight"})
         EXPECT_NE(std::find(titles.begin(), titles.end(), title), titles.end()) << title;
     EXPECT_EQ(std::find(titles.begin(), titles.end(), "deleteImage"), titles.end());
-    writeScreenshot("edit-menu-selection", controller->windowForDocument(editor->document().get()).get());
+    settle(0.3);
+    writeWidgetScreenshot("edit-menu-selection", GTK_WIDGET(menu.popover()));
     // Bold from the menu reaches the page.
     ASSERT_TRUE(menu.chooseItemWithTitle("Bold"));
     EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.queryCommandState('bold')") == "true"; }, 5));
@@ -332,6 +369,50 @@ TEST_F(MenusWindowTest, ClosingAnEditorWithItsScreensOpenClosesThemWithoutCritic
     g_log_set_always_fatal(before);
     editor::EditorMenus::internetConnectedOverride().reset();
     fd::UserDefaults::standardUserDefaults()->removeObjectForKey("webClipLastUsedURL");
+}
+
+TEST_F(MenusWindowTest, TheViewInspectorsLargeAZoomsThePageTenPercent)
+{
+    write("zoom.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Arimo;}\\f0\\fs24 Zoomed text\\par}");
+    auto editor = open("zoom.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto& engine = dynamic_cast<platform::web::WebKitPageEngine&>(editor->webViewEditor()->realWebView());
+    const double before = webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget()));
+    ASSERT_TRUE(activate(*editor, "editor.view-inspector", 0));
+    settle(0.3);
+    EXPECT_TRUE(editor->isAnyInspectorOrMenuVisible);
+    // The pane's large "A": the second button of the slice's row.
+    GtkWidget* root = GTK_WIDGET(controller->windowForDocument(document.get())->gtkWindow());
+    std::vector<GtkWidget*> buttons;
+    GtkEntry* well = nullptr;
+    std::function<void(GtkWidget*)> collect = [&](GtkWidget* w) {
+        if (GTK_IS_POPOVER(w) && !gtk_widget_get_visible(w))
+            return;
+        if (GTK_IS_BUTTON(w) && gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER) && !gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER_MENU))
+            buttons.push_back(w);
+        if (GTK_IS_ENTRY(w) && gtk_widget_get_ancestor(w, GTK_TYPE_POPOVER))
+            well = GTK_ENTRY(w);
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+            collect(c);
+    };
+    collect(root);
+    ASSERT_TRUE(well);
+    ASSERT_GE(buttons.size(), 2u);
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(well)), "100%");
+    ASSERT_TRUE(clickAt(buttons.back(), gtk_widget_get_width(buttons.back()) / 2.0, gtk_widget_get_height(buttons.back()) / 2.0));
+    EXPECT_TRUE(waitUntil([&] { return std::string(gtk_editable_get_text(GTK_EDITABLE(well))) == "110%"; }, 5)) << gtk_editable_get_text(GTK_EDITABLE(well));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget())) - before * 1.1) < 0.01; }, 5))
+        << webkit_web_view_get_zoom_level(WEBKIT_WEB_VIEW(engine.widget()));
+    settle(0.3);
+    writeWidgetScreenshot("view-inspector", gtk_widget_get_ancestor(GTK_WIDGET(well), GTK_TYPE_POPOVER));
+    // A typed zoom past the range is held to 350.
+    gtk_editable_set_text(GTK_EDITABLE(well), "1000");
+    g_signal_emit_by_name(well, "activate");
+    EXPECT_EQ(editor->documentTextZoomPercent(), 350);
+    editor->documentViewZoomModified(100);
+    settle(1.2);
+    EXPECT_TRUE(close(*document));
 }
 
 } // namespace
