@@ -12,7 +12,7 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
 
 // The chapter's body: the HTML parsed by libxml2 (an HTML document gives its body's children)
 // and written as XHTML. `pictures` gets the file names of the "data/" pictures it shows.
-std::string chapterXHTML(std::string_view html, std::vector<std::string>* pictures);
+std::string chapterXHTML(std::string html, std::vector<std::string>* pictures);
 
 // The user's name for the book's creator: the real name, else the login name.
 std::string bookCreatorName();
