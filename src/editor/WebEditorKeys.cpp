@@ -3,6 +3,7 @@
 #include "editor/ZMToolbarButton.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/Toolkit.h"
@@ -72,6 +73,36 @@ bool readableColour(const std::string& colour)
     if (colour[0] == '#')
         return colour.size() >= 4 && colour.size() <= 9 && all(1, colour.size(), [](unsigned char c) { return std::isxdigit(c) != 0; });
     return colour.size() <= 30 && all(0, colour.size(), [](unsigned char c) { return std::isalpha(c) != 0; });
+}
+
+// The button's own click gesture (it claims the press at once, which would deny a long press
+// beside it).
+GtkGesture* clickGestureOf(GtkWidget* button)
+{
+    GListModel* controllers = gtk_widget_observe_controllers(button);
+    GtkGesture* click = nullptr;
+    for (guint i = 0; !click && i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GObject*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_GESTURE_CLICK(controller))
+            click = GTK_GESTURE(controller);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return click;
+}
+
+// A long press on a key button: it shares the button's press, and once recognised the button's
+// click is called off, so that the release taps nothing.
+void addLongPress(GtkWidget* button, GtkGesture* press)
+{
+    gtk_widget_add_controller(button, GTK_EVENT_CONTROLLER(press));
+    if (GtkGesture* click = clickGestureOf(button)) {
+        gtk_gesture_group(click, press);
+        g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress*, double, double, gpointer data) {
+                             gtk_event_controller_reset(GTK_EVENT_CONTROLLER(data));
+                         }),
+                         click);
+    }
 }
 
 } // namespace
@@ -212,7 +243,8 @@ void WebEditorController::buildKeyRows()
     std::array<std::vector<std::shared_ptr<ZMToolbarButton>>, 2> keyRows;
     for (int n = 1; n <= CustomKeyCount; ++n) {
         auto button = key(std::to_string(n), customButtons[static_cast<std::size_t>(n)], [weak, n] {
-            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
+            // The release that ends the long press which opened the redefine alert taps nothing.
+            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()); self && !self->isDisplayingAlert)
                 self->insertKeyFromKeyboardToolbar(n);
         });
         button->setTag(n);
@@ -241,14 +273,15 @@ void WebEditorController::buildKeyRows()
         GtkGesture* press = gtk_gesture_long_press_new();
         g_signal_connect_data(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress* gesture, double, double, gpointer data) {
                                   auto* target = static_cast<KeyTarget*>(data);
-                                  gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
-                                  if (auto self = std::static_pointer_cast<WebEditorController>(target->first.lock()))
+                                  (void)gesture;
+                                  if (auto self = std::static_pointer_cast<WebEditorController>(target->first.lock())) {
                                       self->longPressInCustomKey(target->second);
+                                  }
                               }),
                               new KeyTarget(weak, n),
                               [](gpointer data, GClosure*) { delete static_cast<KeyTarget*>(data); },
                               GConnectFlags(0));
-        gtk_widget_add_controller(w->keys[static_cast<std::size_t>(n)]->contentWidget(), GTK_EVENT_CONTROLLER(press));
+        addLongPress(w->keys[static_cast<std::size_t>(n)]->contentWidget(), press);
     }
     installPadGestures(w->named["pad"]->contentWidget());
     // The arrows repeat while held: from 0.3 s on, on each move and on release.
@@ -260,6 +293,7 @@ void WebEditorController::buildKeyRows()
         struct Held {
             std::weak_ptr<ui::UIResponder> editor;
             void (WebEditorController::*step)();
+            std::string name;
             bool recognised = false;
             void run()
             {
@@ -267,15 +301,14 @@ void WebEditorController::buildKeyRows()
                     (self.get()->*step)();
             }
         };
-        auto* held = new Held{weak, step};
+        auto* held = new Held{weak, step, name};
         GtkWidget* target = w->named[name]->contentWidget();
         GtkGesture* press = gtk_gesture_long_press_new();
         g_object_set(press, "delay-factor", 0.6, nullptr);
         GtkGesture* drag = gtk_gesture_drag_new();
-        gtk_gesture_group(press, drag);
         g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress* gesture, double, double, gpointer data) {
                              auto* h = static_cast<Held*>(data);
-                             gtk_gesture_set_state(GTK_GESTURE(gesture), GTK_EVENT_SEQUENCE_CLAIMED);
+                             (void)gesture;
                              h->recognised = true;
                              h->run();
                          }),
@@ -292,8 +325,9 @@ void WebEditorController::buildKeyRows()
                                   h->recognised = false;
                               }),
                               held, [](gpointer data, GClosure*) { delete static_cast<Held*>(data); }, GConnectFlags(0));
-        gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(press));
         gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(drag));
+        addLongPress(target, press);
+        gtk_gesture_group(press, drag);
     }
     syncKeyRows();
 }
@@ -528,9 +562,15 @@ void WebEditorController::longPressInCustomKey(int tag)
             self->evaluate("document.getElementById('content').focus();");
         else
             self->evaluate("tinymce.activeEditor.focus();");
-        if (auto view = self->webViewEditor())
-            if (auto* engine = dynamic_cast<platform::web::WebKitPageEngine*>(&view->realWebView()))
+        // Now, and once the dialog's window has gone (the window gives the focus back then).
+        auto focusPage = [weak] {
+            auto editor = std::static_pointer_cast<WebEditorController>(weak.lock());
+            auto view = editor ? editor->webViewEditor() : nullptr;
+            if (auto* engine = view ? dynamic_cast<platform::web::WebKitPageEngine*>(&view->realWebView()) : nullptr)
                 gtk_widget_grab_focus(engine->widget());
+        };
+        focusPage();
+        fd::performAfterDelay(self.get(), "focusPageAfterAlert", fd::Value(), 0.2, focusPage);
         self->isDisplayingAlert = false;
         self->customKeyAlert_.reset();
     }));

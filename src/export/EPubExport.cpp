@@ -20,6 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <map>
+#include <thread>
 
 namespace quill {
 
@@ -126,6 +129,9 @@ std::string tocXHTML(const std::string& uuid)
 struct ChapterWriter {
     std::string out;
     std::vector<std::string>* pictures = nullptr;
+    // The document's own folder and, by book name, the pictures of it that the chapter shows.
+    std::string documentFolder;
+    std::map<std::string, std::string>* localPictures = nullptr;
     int inBody = 0;     // depth of the body element, 0 outside it
     int skipping = 0;   // depth inside a left-out element (head, script, style)
     std::vector<bool> written; // per open element: whether its tags are written
@@ -161,6 +167,44 @@ struct ChapterWriter {
         out.append(bytes.data() + from, bytes.size() - from);
     }
 
+    // A picture file of the document's folder that a relative src names: its name in the book
+    // (the file-name escaper's, made unique), or nothing. Only PNG, JPEG and GIF files inside
+    // the folder, links resolved, are taken.
+    std::optional<std::string> localPicture(std::string_view src)
+    {
+        if (!localPictures || documentFolder.empty() || src.empty() || src.front() == '/' || src.front() == '#' ||
+            src.find(':') < src.find('/'))
+            return std::nullopt;
+        std::string decoded;
+        for (std::size_t i = 0; i < src.size() && src[i] != '?' && src[i] != '#'; ++i) {
+            if (src[i] == '%' && i + 2 < src.size() && std::isxdigit(static_cast<unsigned char>(src[i + 1])) &&
+                std::isxdigit(static_cast<unsigned char>(src[i + 2]))) {
+                decoded += static_cast<char>(std::stoi(std::string(src.substr(i + 1, 2)), nullptr, 16));
+                i += 2;
+            } else {
+                decoded += src[i];
+            }
+        }
+        std::error_code ec;
+        const auto folder = std::filesystem::canonical(documentFolder, ec);
+        if (ec)
+            return std::nullopt;
+        const auto file = std::filesystem::canonical(folder / decoded, ec);
+        const std::string extension = fd::lowercasePathExtension(file.string());
+        if (ec || !std::filesystem::is_regular_file(file, ec) || !file.string().starts_with(folder.string() + "/") ||
+            (extension != "png" && extension != "jpg" && extension != "jpeg" && extension != "gif"))
+            return std::nullopt;
+        std::string name = fd::safeFileName(file.filename().string());
+        for (int count = 2;; ++count) {
+            auto known = localPictures->find(name);
+            if (known == localPictures->end() || known->second == file.string())
+                break;
+            name = fd::safeFileName(std::to_string(count) + "-" + file.filename().string());
+        }
+        (*localPictures)[name] = file.string();
+        return name;
+    }
+
     void start(std::string_view name, const xmlChar** attributes)
     {
         if (skipping) {
@@ -190,7 +234,13 @@ struct ChapterWriter {
             // Event handlers are scripts too.
             if (!isXMLName(attribute) || attribute.starts_with("on"))
                 continue;
-            const std::string_view value = a[1] ? std::string_view(reinterpret_cast<const char*>(a[1])) : std::string_view();
+            std::string_view value = a[1] ? std::string_view(reinterpret_cast<const char*>(a[1])) : std::string_view();
+            std::string local;
+            if (name == "img" && attribute == "src" && !value.starts_with("data/"))
+                if (auto named = localPicture(value)) {
+                    local = "data/" + *named;
+                    value = local;
+                }
             out += ' ';
             out += attribute;
             out += "=\"";
@@ -256,7 +306,8 @@ std::string bookCreatorName()
     return user && *user ? user : "Unknown";
 }
 
-std::string chapterXHTML(std::string html, std::vector<std::string>* pictures)
+std::string chapterXHTML(std::string html, std::vector<std::string>* pictures, const std::string& documentFolder,
+                         std::map<std::string, std::string>* localPictures)
 {
     // XML takes no C0 control character but tab and line ends, and the HTML parser loses the text
     // after one: they are taken out first.
@@ -265,6 +316,8 @@ std::string chapterXHTML(std::string html, std::vector<std::string>* pictures)
         std::erase_if(html, isControl);
     ChapterWriter writer;
     writer.pictures = pictures;
+    writer.documentFolder = documentFolder;
+    writer.localPictures = localPictures;
     writer.out.reserve(html.size() + html.size() / 8);
     htmlSAXHandler sax{};
     sax.startElement = [](void* context, const xmlChar* name, const xmlChar** attributes) {
@@ -297,6 +350,101 @@ std::string chapterXHTML(std::string html, std::vector<std::string>* pictures)
     return std::move(writer.out);
 }
 
+std::vector<std::string_view> topLevelPieces(std::string_view html, std::size_t pieces)
+{
+    std::vector<std::string_view> out;
+    if (pieces < 2 || html.empty())
+        return {html};
+    const std::size_t target = html.size() / pieces + 1;
+    auto isVoid = [](std::string_view name) {
+        static constexpr std::string_view Void[] = {"area", "base", "br", "col", "embed", "hr", "img", "input",
+                                                    "link", "meta", "param", "source", "track", "wbr"};
+        return std::find(std::begin(Void), std::end(Void), name) != std::end(Void);
+    };
+    std::size_t start = 0;
+    long depth = 0;
+    for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i)) {
+        if (i + 1 >= html.size())
+            return {html};
+        const bool closing = html[i + 1] == '/';
+        const std::size_t nameStart = i + (closing ? 2 : 1);
+        std::size_t nameEnd = nameStart;
+        while (nameEnd < html.size() && std::isalnum(static_cast<unsigned char>(html[nameEnd])))
+            ++nameEnd;
+        if (nameEnd == nameStart)
+            return {html}; // a comment, a doctype or a stray "<": not the writer's plain form
+        std::string name(html.substr(nameStart, nameEnd - nameStart));
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "script" || name == "style" || name == "textarea" || name == "title" || name == "html" || name == "body" ||
+            name == "head")
+            return {html};
+        // The tag's end, past quoted attribute values.
+        std::size_t end = nameEnd;
+        char quote = 0;
+        for (; end < html.size(); ++end) {
+            const char c = html[end];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (end >= html.size())
+            return {html};
+        if (!closing && depth == 0 && i - start >= target && out.size() + 1 < pieces) {
+            out.push_back(html.substr(start, i - start));
+            start = i;
+        }
+        if (closing) {
+            if (!isVoid(name) && --depth < 0)
+                return {html};
+        } else if (!isVoid(name) && html[end - 1] != '/') {
+            ++depth;
+        }
+        i = end + 1;
+    }
+    if (depth != 0)
+        return {html};
+    out.push_back(html.substr(start));
+    return out;
+}
+
+std::string chapterXHTMLInPieces(std::string html, std::vector<std::string>* pictures)
+{
+    constexpr std::size_t Small = std::size_t{2} << 20;
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    if (html.size() < Small || cores < 2)
+        return chapterXHTML(std::move(html), pictures);
+    const auto pieces = topLevelPieces(html, std::min<std::size_t>(cores, 4));
+    if (pieces.size() < 2)
+        return chapterXHTML(std::move(html), pictures);
+    xmlInitParser();
+    std::vector<std::string> chapters(pieces.size());
+    std::vector<std::vector<std::string>> found(pieces.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        threads.emplace_back([&, i] { chapters[i] = chapterXHTML(std::string(pieces[i]), &found[i]); });
+    chapters[0] = chapterXHTML(std::string(pieces[0]), &found[0]);
+    for (auto& thread : threads)
+        thread.join();
+    std::string out;
+    std::size_t size = 0;
+    for (const auto& chapter : chapters)
+        size += chapter.size();
+    out.reserve(size);
+    for (std::size_t i = 0; i < chapters.size(); ++i) {
+        out += chapters[i];
+        if (pictures)
+            for (auto& name : found[i])
+                if (std::find(pictures->begin(), pictures->end(), name) == pictures->end())
+                    pictures->push_back(std::move(name));
+    }
+    return out;
+}
+
 std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& item, fd::Error* error)
 {
     if (item.fileURL.path().empty()) {
@@ -311,7 +459,8 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
     // temporary folder's folder of the document, named "data/..." in the HTML.
     std::optional<std::string> html;
     std::optional<std::string> pictureFolder;
-    if (exportKindForType(item.fileType) == ExportKind::RTF) {
+    const bool writerHTML = exportKindForType(item.fileType) == ExportKind::RTF;
+    if (writerHTML) {
         auto rtf = readRTFSource(item, std::nullopt, false, error);
         if (!rtf)
             return std::nullopt;
@@ -326,7 +475,10 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
     if (!html)
         return std::nullopt;
     std::vector<std::string> pictures;
-    const std::string chapter = chapterXHTML(std::move(*html), &pictures);
+    std::map<std::string, std::string> localPictures;
+    const std::string chapter = writerHTML ? chapterXHTMLInPieces(std::move(*html), &pictures)
+                                           : chapterXHTML(std::move(*html), &pictures,
+                                                          fd::stringByDeletingLastPathComponent(item.fileURL.path()), &localPictures);
 
     auto root = makeExportFolder("epub", error);
     if (!root)
@@ -349,12 +501,15 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
 
     // Only the pictures the chapter shows, each once, and each listed in the manifest.
     std::vector<std::string> shipped;
-    if (pictureFolder && !pictures.empty()) {
+    if (!pictures.empty()) {
         const std::string data = fd::stringByAppendingPathComponent(ops, "data");
         if (!fd::createDirectory(data, true, &failure))
             return fail();
         for (const auto& name : pictures) {
-            const std::string from = fd::stringByAppendingPathComponent(*pictureFolder, name);
+            auto local = localPictures.find(name);
+            if (local == localPictures.end() && !pictureFolder)
+                continue;
+            const std::string from = local != localPictures.end() ? local->second : fd::stringByAppendingPathComponent(*pictureFolder, name);
             if (fd::copyItem(from, fd::stringByAppendingPathComponent(data, name), &failure))
                 shipped.push_back(name);
             else

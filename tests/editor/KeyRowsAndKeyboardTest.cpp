@@ -172,6 +172,66 @@ TEST_F(WebEditorControllerTest, CustomKeysInsertTheirTextExactlyInTheCaretsStyle
     EXPECT_EQ(output, expected);
 }
 
+// Search and replacement texts reach the page literally: the commands the bar sends, run in a JS
+// engine against a stand-in search object and execCommand, carry each text exactly.
+TEST_F(WebEditorControllerTest, SearchAndReplacementCommandsCarryHostileTextsExactly)
+{
+    auto editor = make(EditorVariant::Text);
+    openPage(*editor);
+    auto& page = pageOf(*editor);
+    page.addRule([](const std::string& script) -> std::optional<platform::web::ScriptResult> {
+        if (script.rfind("JSL.setKW(", 0) == 0)
+            return platform::web::ScriptResult{"1", std::nullopt};
+        if (script.rfind("JSL.replace(", 0) == 0 || script.find("insertHTML") != std::string::npos)
+            return platform::web::ScriptResult{"true", std::nullopt};
+        return std::nullopt;
+    });
+    const std::vector<std::string> texts = {"q'uote \"dq\" \\ \\'", "cr\rlf\n", "sep\u2028", "</script><script>window.pwned=1</script>",
+                                            "<img src=x onerror=window.pwned=1>", "&amp;", "$& $1 \\1 .*+?^${}()|[]", "\U0001F600 e\u0301 \u0130",
+                                            std::string(1 << 20, 'a')};
+    std::vector<std::string> commands;
+    for (const auto& text : texts) {
+        page.clearScripts();
+        editor->findFieldTextChanged(text);
+        editor->fieldShouldReturn();
+        clock->advance(0.2);
+        editor->setReplaceText(text);
+        editor->replaceOnPage();
+        for (const auto& sent : page.scripts())
+            if (sent.rfind("JSL.setKW(", 0) == 0 || sent.rfind("JSL.replace(", 0) == 0 || sent.find("insertHTML") != std::string::npos)
+                commands.push_back(sent);
+    }
+    ASSERT_EQ(commands.size(), texts.size() * 3);
+    fs::path script = folder / "search.js";
+    {
+        std::ofstream out(script);
+        out << "var out=[];var JSL={setKW:function(t){out.push(t);return 1;},replace:function(t){out.push(t);return true;}};"
+               "var document={execCommand:function(c,u,h){if(/[<>]/.test(h))throw new Error('markup: '+h.slice(0,200));"
+               "out.push(h.replace(/&lt;/g,'<').replace(/&gt;/g,'>').replace(/&#13;/g,'\\r').replace(/&amp;/g,'&'));return true;}};\n";
+        for (const auto& command : commands)
+            out << command << "\n";
+        out << "out.forEach(function(t){process.stdout.write(JSON.stringify(t)+'\\n');});\n";
+    }
+    auto output = commandOutput("node " + script.string() + " 2>&1");
+    std::string expected;
+    for (const auto& text : texts) {
+        std::string json = "\"";
+        for (unsigned char c : text) {
+            if (c == '"' || c == '\\')
+                json += '\\', json += static_cast<char>(c);
+            else if (c == '\n')
+                json += "\\n";
+            else if (c == '\r')
+                json += "\\r";
+            else
+                json += static_cast<char>(c);
+        }
+        expected += json + "\"\n" + json + "\"\n" + json + "\"\n";
+    }
+    EXPECT_EQ(output.size(), expected.size());
+    EXPECT_TRUE(output == expected) << output.substr(0, 2000);
+}
+
 // Keyboard frames in the editor view (at the top of the screen, 1024 high, landscape pad).
 TEST_F(WebEditorControllerTest, TheKeyboardsFramesSetTheEditorsAndThePagesHeights)
 {

@@ -2,6 +2,7 @@
 
 #include "export/EPubExport.h"
 #include "export/RTFDExport.h"
+#include "export/ExportSources.h"
 #include "platform/foundation/Files.h"
 #include "platform/kestrin/KUIZipArchive.h"
 
@@ -281,6 +282,82 @@ TEST(KUIZipArchive, FoldersGoInWithoutFollowingLinks)
     EXPECT_FALSE(platform::kestrin::KUIZipArchive::createZipFile(folder.file("pack.zip"), {*wrapper}, &error));
     EXPECT_FALSE(platform::kestrin::KUIZipArchive::createAppendZipFile(folder.file("none.zip"), {staging}, &error));
     EXPECT_FALSE(platform::kestrin::KUIFileWrapper::directoryWrapperWithPath(folder.file("secret"), nullptr));
+}
+
+} // namespace
+} // namespace quill
+
+namespace quill {
+namespace {
+
+// The writer's HTML is cut only between top-level elements; anything else stays whole.
+TEST(EPubExport, ALongChapterWrittenInPiecesIsTheSameAsInOne)
+{
+    struct Case {
+        std::string html;
+        std::size_t pieces;
+    } cases[] = {
+        {"<div a=\"x>y\">1</div><div>2<br>3</div><ol><li>4</li></ol>", 3},
+        {"<div><div>1</div></div><div>2</div>", 2},
+        {"<!-- c --><div>1</div><div>2</div>", 1},
+        {"<div>1</div><script>x</script><div>2</div>", 1},
+        {"<div>1<div>2</div>", 1},
+        {"<div>1</div></div><div>2</div>", 1},
+    };
+    for (const auto& c : cases) {
+        auto pieces = topLevelPieces(c.html, 8);
+        EXPECT_EQ(pieces.size(), c.pieces) << c.html;
+        std::string joined;
+        for (auto piece : pieces)
+            joined += piece;
+        EXPECT_EQ(joined, c.html);
+    }
+
+    std::string html;
+    for (int i = 0; html.size() < (std::size_t{3} << 20); ++i)
+        html += "<div dir=\"auto\" style=\"font-family:'A &amp; B';\"><span>caf&eacute; &lt;" + std::to_string(i) +
+                "&gt;</span><br><img src=\"data/image-" + std::to_string(i % 7) + ".png\"><div><b>nested</b></div></div><ol><li>x</li></ol>";
+    std::vector<std::string> onePictures, piecePictures;
+    const std::string one = chapterXHTML(html, &onePictures);
+    const std::string inPieces = chapterXHTMLInPieces(html, &piecePictures);
+    EXPECT_GT(topLevelPieces(html, 4).size(), 1u);
+    EXPECT_EQ(inPieces, one);
+    EXPECT_EQ(piecePictures, onePictures);
+    EXPECT_EQ(onePictures.size(), 7u);
+}
+
+} // namespace
+} // namespace quill
+
+namespace quill {
+namespace {
+
+std::string bytesOfHex(const std::string& hex) { return *hexStringToData(hex); }
+
+// A Markdown or HTML book carries the pictures of the document's folder that its chapter shows;
+// nothing from outside that folder.
+TEST(EPubExport, PicturesBesideTheDocumentGoIntoTheBook)
+{
+    test::ExportSandbox sandbox;
+    std::filesystem::create_directories(sandbox.docs() + "/sub");
+    std::ofstream(sandbox.docs() + "/pic one.png", std::ios::binary) << bytesOfHex(test::RedPNG);
+    std::ofstream(sandbox.docs() + "/sub/blue.png", std::ios::binary) << bytesOfHex(test::BluePNG);
+    std::ofstream(sandbox.docs() + "/notes.txt") << "not a picture";
+    std::ofstream(sandbox.folder().file("outside.png"), std::ios::binary) << bytesOfHex(test::RedPNG);
+    auto item = sandbox.document("pics.md", "![a](pic%20one.png) ![b](sub/blue.png) ![c](../outside.png) ![d](notes.txt) "
+                                            "![e](http://example.org/x.png)\n");
+    fd::Error error;
+    auto book = documentPicker_ePubURLForFileItem(item, &error);
+    ASSERT_TRUE(book) << error.message;
+    auto all = byName(entries(*book));
+    const std::string& chapter = all["OPS/chapter-1.xhtml"];
+    EXPECT_THAT(xpath(chapter, "//x:img/@src"),
+                ElementsAre("data/pic one.png", "data/blue.png", "../outside.png", "notes.txt", "http://example.org/x.png"));
+    EXPECT_EQ(all["OPS/data/pic one.png"], bytesOfHex(test::RedPNG));
+    EXPECT_EQ(all["OPS/data/blue.png"], bytesOfHex(test::BluePNG));
+    auto listed = xpath(all["OPS/epb.opf"], "//opf:item[starts-with(@media-type,'image/')]/@href");
+    EXPECT_THAT(listed, ElementsAre("data/pic one.png", "data/blue.png"));
+    EXPECT_EQ(all.count("OPS/data/outside.png"), 0u);
 }
 
 } // namespace
