@@ -9,6 +9,7 @@
 #include "export/ExportRequests.h"
 #include "export/RTFDExport.h"
 #include "export/TextExports.h"
+#include "export/plug/ExportMakersPlug.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
@@ -201,6 +202,8 @@ int exportDocument(const std::vector<std::string_view>& args)
         return failure("'" + output + "' exists; use --force to replace it");
 
     AppController app;
+    if (call->format == "pdf" || call->format == "png")
+        installExportMakers();
     KDSFileItem item = KDSFileItem::itemWithPath(resolved);
     fd::Error error;
     Made made;

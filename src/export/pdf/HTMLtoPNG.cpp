@@ -7,6 +7,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/web/WebKitPageEngine.h"
 
+#include <cairo.h>
 #include <gtk/gtk.h>
 
 #include <cmath>
@@ -26,6 +27,30 @@ namespace {
 constexpr const char* ErrorDomain = "HTMLtoPNGErrorDomain";
 // Room below the content, as the page has always had.
 constexpr double BottomRoom = 44;
+
+// Cuts the snapshot to the page's width: content wider than the page (a wide picture or table)
+// makes the document wider than the view, and the image is the page's width whatever it holds.
+bool cropToWidth(const std::string& path, int width)
+{
+    cairo_surface_t* image = cairo_image_surface_create_from_png(path.c_str());
+    if (cairo_surface_status(image) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(image);
+        return false;
+    }
+    bool ok = true;
+    if (cairo_image_surface_get_width(image) > width) {
+        cairo_surface_t* cropped = cairo_image_surface_create(cairo_image_surface_get_format(image), width, cairo_image_surface_get_height(image));
+        cairo_t* cr = cairo_create(cropped);
+        cairo_set_source_surface(cr, image, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        ok = cairo_surface_write_to_png(cropped, path.c_str()) == CAIRO_STATUS_SUCCESS;
+        cairo_surface_destroy(cropped);
+    }
+    cairo_surface_destroy(image);
+    return ok;
+}
 
 } // namespace
 
@@ -79,6 +104,10 @@ std::shared_ptr<HTMLtoPNG> HTMLtoPNG::start(const std::string& page, const std::
     gtk_window_set_decorated(GTK_WINDOW(window), FALSE);
     gtk_window_set_default_size(GTK_WINDOW(window), int(PageWidth), 480);
     gtk_widget_set_size_request(engine->widget(), int(PageWidth), 480);
+    // Exactly the page's width, whatever width the window takes (a theme may widen it).
+    gtk_widget_set_halign(engine->widget(), GTK_ALIGN_START);
+    gtk_widget_set_valign(engine->widget(), GTK_ALIGN_START);
+    gtk_widget_set_hexpand(engine->widget(), FALSE);
     gtk_window_set_child(GTK_WINDOW(window), engine->widget());
     gtk_window_present(GTK_WINDOW(window));
     job->window_ = window;
@@ -155,6 +184,8 @@ void HTMLtoPNG::snapshot(double height)
             return;
         if (error)
             return self->finish(Result{std::nullopt, error, false, self->measured_});
+        if (!cropToWidth(path, int(PageWidth)))
+            return self->finish(Result{std::nullopt, fd::Error{ErrorDomain, 4, "the snapshot could not be read back"}, false, self->measured_});
         fd::Error readError;
         auto bytes = fd::readFile(path, &readError, std::size_t(1) << 30);
         if (!bytes)

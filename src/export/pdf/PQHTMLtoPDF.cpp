@@ -302,12 +302,18 @@ void PQHTMLtoPDF::terminateWebTask()
 {
     if (renderer_)
         renderer_->cancel();
-    if (!webview_)
+    if (webview_)
+        webview_->setDelegate(nullptr);
+    if (!webview_ && !renderer_)
         return;
-    webview_->setDelegate(nullptr);
-    // The view may be inside one of its own callbacks: it goes on the run loop's next turn.
-    fd::RunLoop::main().perform([view = std::move(webview_)]() mutable { view.reset(); });
+    // The renderer and its view may be inside one of their own callbacks: they go on the run
+    // loop's next turn, so nothing of the web view outlives the job.
+    fd::RunLoop::main().perform([view = std::move(webview_), renderer = std::move(renderer_)]() mutable {
+        renderer.reset();
+        view.reset();
+    });
     webview_ = nullptr;
+    renderer_ = nullptr;
 }
 
 std::shared_ptr<kestrin::DLPRSourcePage> PQHTMLtoPDF::renderer(kestrin::DLPRRenderer&, std::size_t)

@@ -74,6 +74,13 @@ TEST_F(HTMLtoPNGTest, TheImageIs768WideAsTallAsTheContentOnItsPaperColour)
 
 TEST_F(HTMLtoPNGTest, APageOverTheLimitIsRefusedAndAHostileOneShowsNothingOfItsOwn)
 {
+    // Content wider than the page leaves the image at the page's width.
+    auto wide = exportPNG("<div style='width:1200px;height:50px;background:#00F'>wide</div>");
+    ASSERT_TRUE(wide.png);
+    PNGImage wideImage;
+    read(*wide.png, wideImage, "wide.png");
+    EXPECT_EQ(wideImage.width, 768);
+
     auto tall = exportPNG("<div style='height:30001px'>x</div>");
     EXPECT_TRUE(tall.tooTall);
     EXPECT_FALSE(tall.png);
