@@ -217,6 +217,9 @@ TEST_F(EditorMenusTest, TheMenusHoldTheirTablesEntriesInOrder)
     auto lkInsert = lkText->menus().showInsertItemMenu(nullptr);
     ASSERT_EQ(lkInsert.size(), 13u);
     // Without a keyboard: every rich-text entry disabled; in the LK menus only those that need it.
+    text->isWirelessKeyboardConnected = false;
+    lkText->isWirelessKeyboardConnected = false;
+    lkInsert = lkText->menus().showInsertItemMenu(nullptr);
     for (const auto& item : text->menus().showInsertItemMenu(nullptr))
         EXPECT_TRUE(std::static_pointer_cast<platform::ui::UIAction>(item)->attributes() & platform::ui::UIMenuElementAttributesDisabled);
     std::vector<std::string> enabled;
