@@ -1434,6 +1434,7 @@ TEST_F(EditorWindowTest, CroppingAPictureKeepsThePartUnderTheFrameInThePageAndTh
     editor = open("crop.rtf");
     ASSERT_TRUE(editor);
     EXPECT_TRUE(waitUntil([&] { return js(*editor, size) == croppedSize + " " + shownSize; }, 10)) << "reopened: " << js(*editor, size);
+    EXPECT_EQ(js(*editor, "document.querySelectorAll('#content img').length"), "1") << "the picture was saved once";
 
     // Copy: the picture as PNG on the display's clipboard.
     auto& reopened = editor->insertions();
