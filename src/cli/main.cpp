@@ -4,9 +4,12 @@
 #include "cli/ApplicationCommand.h"
 #include "cli/Arguments.h"
 #include "cli/DocumentCommands.h"
+#include "cli/ExportCommand.h"
 #include "cli/Messages.h"
 #include "rivlet/entities/NSStringHTML.h"
 #include "rivlet/entities/UIColorHTML.h"
+
+#include "BuildInfo.h"
 
 #include <array>
 #include <cstdio>
@@ -58,7 +61,7 @@ struct Command {
 
 int edit(const std::vector<std::string_view>& args) { return quill::cli::runApplication(args, true); }
 
-constexpr std::array<Command, 7> Commands = {{
+constexpr std::array<Command, 8> Commands = {{
     {"edit",
      "  edit FILE... [--screenshots FOLDER]\n"
      "                         start the application and open each document in its editor\n"
@@ -88,6 +91,12 @@ constexpr std::array<Command, 7> Commands = {{
      "                         (FILE.bak.1, ... when taken); a file that another program changed\n"
      "                         meanwhile is left as it is\n",
      quill::cli::resaveDocument},
+    {"export",
+     "  export FILE --to pdf|html|txt|png|rtfd|epub [-o OUT] [--force]\n"
+     "                         export a document; OUT is FILE with the format's extension\n"
+     "                         (.rtfd.zip for rtfd) unless named; an existing OUT is replaced\n"
+     "                         only after a yes on a terminal or with --force\n",
+     quill::cli::exportDocument},
     {"help", "  help                   show this help\n", nullptr},
 }};
 
@@ -125,7 +134,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (name == "--version") {
-        std::printf("quillaria %s\n", QUILL_VERSION);
+        std::printf("quillaria %s (build %s)\n", QUILL_VERSION, QUILL_BUILD);
         return 0;
     }
     for (const auto& command : Commands) {

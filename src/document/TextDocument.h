@@ -58,6 +58,13 @@ public:
     explicit TextDocument(platform::foundation::URL fileURL);
     ~TextDocument() override;
 
+    // The browser's preview of a file that has none yet: one image for every file and area.
+    static std::string placeholderPreviewImageNameForFileURL(const platform::foundation::URL& url, const std::string& area);
+    // The open editor's view, snapshotted at its size, stored as the preview of the document's
+    // current version; the editor is marked as making a preview only while the snapshot is taken.
+    // The completion, if any, runs on the main queue. Main thread.
+    static void writePreviewsForDocument(TextDocument& document, std::function<void()> completionHandler);
+
     // A template, when given, is copied to `saveURL` (a failed copy is ignored); without one the
     // document starts empty with margins of 2.54 cm and scale 1. The type is not used.
     bool initWithContentsOfTemplateAtURL(const std::optional<platform::foundation::URL>& templateURL,

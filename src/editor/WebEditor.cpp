@@ -3,9 +3,11 @@
 #include "editor/EditingPages.h"
 #include "editor/FontFaceList.h"
 #include "editor/PageResources.h"
+#include "editor/html/HTMLSanitizer.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Unicode.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/foundation/UserDefaults.h"
@@ -13,6 +15,10 @@
 #include "rivlet/entities/UIColorHTML.h"
 
 #include <unicode/locid.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 
@@ -115,18 +121,54 @@ void WebEditor::insertTabKey()
     documentIsDirty();
 }
 
+// The assistant's file, read only when it is our own regular file (not a link, a pipe or
+// another user's), at most 1 MB of valid UTF-8.
+std::optional<std::string> WebEditor::readAssistantFile(const std::string& path)
+{
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0)
+        return std::nullopt;
+    struct stat status {};
+    std::string bytes;
+    bool ok = ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+              status.st_size <= static_cast<off_t>(AssistantFileLimit);
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(status.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            ssize_t n = ::read(descriptor, bytes.data() + done, bytes.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        bytes.resize(done);
+    }
+    ::close(descriptor);
+    if (!ok || !fd::isValidUtf8(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+// The assistant's HTML goes through the paste sanitiser, then into the page's command as a
+// single-quoted string. The document is marked only when the page took it, and the file goes
+// once it is in.
 void WebEditor::addContentFromSagewhirl()
 {
-    auto bytes = fd::readFile(fd::temporaryDirectory() + "pondrix-temp.text", nullptr);
-    if (!bytes)
+    const std::string path = fd::temporaryDirectory() + "pondrix-temp.text";
+    auto bytes = readAssistantFile(path);
+    if (!bytes || bytes->empty())
         return;
-    // The assistant's answer is text: it is shown as written, line breaks kept, never as markup.
-    std::string html;
-    for (char c : fd::escapeHTMLText(*bytes))
-        html += c == '\n' ? std::string("<br>") : std::string(1, c);
-    std::string command = variant_ == EditorVariant::Text ? "document.execCommand('insertHTML',false,'%@')"
-                                                          : "tinymce.activeEditor.execCommand('insertHTML',false,'%@')";
-    evaluate(fd::format(command, escapeString(html)));
+    const std::string html = escapeString(sanitizedPastedHTML(*bytes));
+    std::optional<std::string> answer;
+    switch (variant_) {
+    case EditorVariant::Text: answer = evaluateSynchronously(fd::format("document.execCommand('insertHTML',false,'%@')", html)); break;
+    case EditorVariant::LKText: answer = evaluateSynchronously(fd::format("tinymce.activeEditor.execCommand('mceInsertContent','false','%@')", html)); break;
+    // The outline's command answers nothing of its own: true says that it ran.
+    case EditorVariant::LKOutline: answer = evaluateSynchronously(fd::format("leftSortable.addNewBranchWithContent('%@');true", html)); break;
+    }
+    if (!answer || *answer != "true")
+        return;
+    fd::removeItem(path, nullptr);
     documentIsDirty();
 }
 

@@ -69,9 +69,11 @@ public:
     static std::string escapeString(const std::string& text);
     // A tab at the caret through the browser's editing command, then the document is dirty.
     virtual void insertTabKey();
-    // The assistant's text file ("pondrix-temp.text" in the temporary folder) inserted at the
-    // caret as text; the document is dirty.
+    // The assistant's file ("pondrix-temp.text" in the temporary folder, an HTML fragment)
+    // inserted at the caret, sanitised; the document is dirty when the page took it.
     virtual void addContentFromSagewhirl();
+    static constexpr std::size_t AssistantFileLimit = 1 << 20;
+    static std::optional<std::string> readAssistantFile(const std::string& path);
 
     std::string viewBackgroundColorHex() const override;
 
@@ -170,6 +172,8 @@ protected:
 
     // The settings key of the reading position.
     std::string lastPositionKey() const;
+    // The keyboard's handlers and the page's key focus say whether the page is being edited.
+    void setEditing(bool editing) { isEditing_ = editing; }
 
 private:
     void performPageEvent(PageAction action, const std::string& url);

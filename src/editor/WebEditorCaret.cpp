@@ -2,7 +2,13 @@
 
 #include "editor/EditorFormatting.h"
 
+#include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/ui/UIMenuController.h"
+
+#include <glib.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -95,11 +101,12 @@ void WebEditorController::increaseFontSizeKcommand() { formatting().increaseFont
 
 void WebEditorController::decreaseFontSizeKcommand() { formatting().decreaseFontSizeKcommand(); }
 
-// One of the browser's editing commands on the page; false when there is none to send it to.
+// One of the browser's editing commands on the page; sent only when the browser says in time
+// that it can run it now; false when it was not sent.
 bool WebEditorController::sendEditingCommand(const char* command)
 {
     auto view = webViewEditor();
-    if (!view || !view->realWebView().executeEditingCommand(command))
+    if (!view || !view->realWebView().canExecuteEditingCommand(command, 1.0) || !view->realWebView().executeEditingCommand(command))
         return false;
     sentEditingCommands.emplace_back(command);
     return true;
@@ -221,21 +228,56 @@ void WebEditorController::panningDismissKeyboard()
         closeKeyboard();
 }
 
-// The whole-document spell pass: the caret walks every line once (at most 50,000).
+// The page's spell checking, in the locale's language (the browser's dictionaries).
+void WebEditorController::updateSCheck(bool enabled)
+{
+    auto view = webViewEditor();
+    if (!view)
+        return;
+    std::string locale = "en_US";
+    if (const char* const* names = g_get_language_names(); names && names[0]) {
+        std::string name = names[0];
+        name = name.substr(0, name.find_first_of(".@"));
+        if (!name.empty() && name != "C" && name != "POSIX")
+            locale = name;
+    }
+    view->realWebView().setSpellChecking(enabled, locale);
+}
+
+// The whole-document spell pass. The browser checks a word once the caret has left it, so the
+// caret walks the text word by word (at most 50,000 steps) in one page call whose steps let the
+// page's event loop turn between them; the editor waits for the walk's end, then puts the
+// caret and the scroll position back.
 void WebEditorController::checkDocSpelling()
 {
     evaluateCaretStep("jumpCaretToTop();");
     auto text = evaluateSynchronously("document.getElementById('content').innerText", PageQueryTimeout);
-    std::size_t lines = 0;
-    if (text && !text->empty()) {
-        lines = 1;
-        for (std::size_t i = 0; i < text->size(); ++i)
-            if ((*text)[i] == '\n' && i + 1 < text->size())
-                ++lines;
+    std::size_t words = 0;
+    bool inWord = false;
+    for (unsigned char c : text.value_or("")) {
+        const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r';
+        if (!space && !inWord)
+            ++words;
+        inWord = !space;
     }
-    for (std::size_t i = 0; i < lines && i < 50000; ++i)
-        cursorDown();
-    evaluateCaretStep("window.pageYOffset");
+    const std::size_t steps = std::min<std::size_t>(words, 50000);
+    if (steps > 0 &&
+        evaluateCaretStep(fd::format("(function(n){var sel=window.getSelection();var pass=window.quillSpellPass={done:false,steps:0};"
+                                     "function step(){if(pass.steps<n){sel.modify('move','forward','word');pass.steps++;setTimeout(step,0);}"
+                                     "else{pass.done=true;}}step();return n;})(%ld)",
+                                     static_cast<long>(steps)))) {
+        // About 2 ms a step; the wait ends at the walk's end, or when the page stops answering.
+        auto& loop = fd::RunLoop::main();
+        const fd::Date deadline = loop.now().dateByAddingTimeInterval(5.0 + 0.01 * static_cast<double>(steps));
+        while (loop.now() < deadline) {
+            auto done = evaluateSynchronously("window.quillSpellPass ? window.quillSpellPass.done : true", PageQueryTimeout);
+            if (!done || *done == "true")
+                break;
+            loop.runOnce(0.02);
+        }
+    }
+    if (auto offset = evaluateSynchronously("window.pageYOffset", PageQueryTimeout); offset && webViewEditor())
+        webViewEditor()->scrollView().setContentOffset(0, std::strtod(offset->c_str(), nullptr));
     if (dialect_.restoresCaretAfterSpelling)
         evaluateCaretStep("restoreCaretSelection ();");
     dismissProgressHUD();

@@ -169,6 +169,7 @@ void WebEditorController::installEditorActions()
                           pickerHolder, +[](gpointer p, GClosure*) { delete static_cast<std::weak_ptr<ui::UIResponder>*>(p); }, GConnectFlags(0));
     g_action_map_add_action(G_ACTION_MAP(group), G_ACTION(picker));
     g_object_unref(picker);
+    menus_->addActions(G_ACTION_MAP(group));
     gtk_widget_insert_action_group(view()->widget(), "editor", G_ACTION_GROUP(group));
     g_object_unref(group);
 }
@@ -204,6 +205,7 @@ void WebEditorController::makeWebView()
         countKeysGivenTo(page);
         installKeyCommands(column, page);
         installPageGestures(page);
+        menus_->installEditMenuTriggers(page);
     } else if (!view) {
         GtkWidget* label = gtk_label_new(nullptr);
         gtk_label_set_text(GTK_LABEL(label), (NSLocalizedString("The editing page cannot be shown: ", "") + error.message).c_str());
@@ -356,20 +358,7 @@ void WebEditorController::updatePageUpDownCounterTimer()
 
 std::vector<std::shared_ptr<ui::UIMenuElement>> WebEditorController::showInsertItemMenu(const void*)
 {
-    // The picture, scanner and header entries come with their code; until then they are shown disabled.
-    std::vector<std::shared_ptr<ui::UIMenuElement>> entries;
-    std::weak_ptr<ui::UIResponder> weak = weak_from_this();
-    for (const char* title : {"Insert Image", "Take Photo", "Scan Text", "Insert Markers/Symbols", "Header & Footer"}) {
-        bool markers = std::string_view(title) == "Insert Markers/Symbols";
-        auto action = ui::UIAction::actionWithTitle(NSLocalizedString(title, ""), "", title, markers ? ui::UIAction::Handler([weak](ui::UIAction&) {
-            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
-                self->insertions().showSpecialCharsMenu(self->insertItemBarButtonItem());
-        }) : nullptr);
-        if (!markers)
-            action->setAttributes(ui::UIMenuElementAttributesDisabled);
-        entries.push_back(action);
-    }
-    return entries;
+    return menus_->showInsertItemMenu(nullptr);
 }
 
 // ---- The classes and their factories ----------------------------------------------------------

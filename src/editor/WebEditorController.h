@@ -4,6 +4,7 @@
 #include "editor/EditorDrop.h"
 #include "editor/EditorFormatting.h"
 #include "editor/EditorInsertions.h"
+#include "editor/EditorMenus.h"
 #include "editor/EditorPaste.h"
 #include "editor/WebEditor.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -211,26 +212,28 @@ public:
     virtual void cancelSpeak();
     virtual void stopSpeakingImmediately();
     virtual void textStyleMonitor();
-    virtual void initCustomButtons() {}
-    virtual void updateSCheck(bool enabled) { (void)enabled; }
-    virtual void updateContextualMenu() {}
+    virtual void initCustomButtons();
+    // The page's spell checking on or off, in the languages of the locale.
+    virtual void updateSCheck(bool enabled);
+    virtual void updateContextualMenu() { menus_->updateContextualMenu(); }
     // Drops onto the page (EditorDrop.h): the drop target on the page's container.
     virtual void prepareWebViewText() { drops_->prepareWebViewText(); }
     EditorDrop& drops() { return *drops_; }
-    virtual void dismissAllPopover() {}
+    virtual void dismissAllPopover() { menus_->dismissAllPopover(); }
     virtual void hideStatistics() {}
     virtual void removeImageEditing() { insertions_->removeImageEditing(); }
     virtual void removeResizableView() { insertions_->removeImageEditing(); }
     virtual void moveToBeginOfDocument();
-    virtual void keyboardWillShow() {}
-    virtual void keyboardWillHide() {}
-    virtual void keyboardDidHide() {}
-    virtual void keyboardWasShown() {}
-    virtual void keyboardDidChangeFrame() {}
-    virtual void keyboardWillChangeFrame() {}
+    // The keyboard notifications' handlers, with the keyboard's end frame (WebEditorKeyboard.cpp).
+    virtual void keyboardWillShow(platform::ui::CGRect endFrame);
+    virtual void keyboardWillHide(platform::ui::CGRect endFrame);
+    virtual void keyboardDidHide(platform::ui::CGRect endFrame);
+    virtual void keyboardWasShown(platform::ui::CGRect endFrame);
+    virtual void keyboardDidChangeFrame(platform::ui::CGRect endFrame);
+    virtual void keyboardWillChangeFrame(platform::ui::CGRect endFrame);
     virtual void keyboardInputModeDidChange();
-    virtual void contextualMenuWillShow() {}
-    virtual void contextualMenuDidHide() {}
+    virtual void contextualMenuWillShow() { menus_->contextualMenuWillShow(); }
+    virtual void contextualMenuDidHide() { menus_->contextualMenuDidHide(); }
     virtual void pasteBoardMonitor() {}
     virtual std::vector<std::shared_ptr<platform::ui::UIMenuElement>> showInsertItemMenu(const void* sender);
     virtual std::shared_ptr<platform::ui::UIBarButtonItem> sagewhirlBarButtonItem() { return nullptr; }
@@ -252,6 +255,12 @@ public:
     using TextStylePresenter = std::function<void(WebEditorController& editor, const std::shared_ptr<platform::ui::UIBarButtonItem>& sender)>;
     static void setTextStylePresenter(TextStylePresenter presenter);
     static const TextStylePresenter& textStylePresenter();
+    // --- Menus, the edit menu's validation, the command tables and the tools (EditorMenus.h).
+    EditorMenus& menus() { return *menus_; }
+    const EditorMenus& menus() const { return *menus_; }
+    void toolsOptionSelected(std::int64_t code) { menus_->toolsOptionSelected(code); }
+    void magicCursorOptionSelected(std::int64_t code) { menus_->magicCursorOptionSelected(code); }
+    void miscToolsPickerOptionSelected(std::int64_t code) { menus_->miscToolsPickerOptionSelected(code); }
     // --- Insertions: notes, rules, breaks, text, characters, links, tables, dates (EditorInsertions.h).
     EditorInsertions& insertions() { return *insertions_; }
     void setFindOnPageVisible(bool visible) { shared().isFindOnPageVisible = visible; }
@@ -492,6 +501,75 @@ public:
     void increaseFontSizeKcommand();
     void decreaseFontSizeKcommand();
 
+    // --- The editor's height as the keyboard comes and goes (WebEditorKeyboard.cpp).
+    void adjustEditorHeights(double height);
+    void resizeEditor();
+    void modifyScrollContentOffset();
+    // The editor is what the window shows on top (nothing presented over it).
+    bool isTopMostController() const;
+    // Lowers the keyboard (the page gives up the key focus).
+    void dismissKeyb() { closeKeyboard(); }
+    // Script focus already takes the keyboard here.
+    void allowDisplayingKeyboardWithoutUserAction() {}
+    // The scripts the page was sent with their completions' follow-up, for the height steps.
+    bool didShowStatsAlready = false;
+    bool isHeaderFooterInspectorVisible = false;
+    static constexpr double NavigationBarHeight = 44;
+
+    // --- Key rows and custom keys (WebEditorKeys.cpp). Under the rich-text page one row holds
+    // the style toolbar (formatting buttons and the caret pad) and two rows of custom keys, one
+    // of them in front; the LK editors have an accessory of their own that takes no room. Row
+    // buttons never take the key focus, so the caret stays where it is.
+    enum class KeyToolbar { Style = 0, Keys1 = 1, Keys2 = 2 };
+    static constexpr int CustomKeyCount = 26;
+    // The titles of the custom keys: index n is key n, index 0 key 1 again.
+    std::vector<std::string> customButtons;
+    // The toolbars in the installed row, back to front (empty: no row installed).
+    std::vector<KeyToolbar> keyRowOrder;
+    // Hidden toolbars, by KeyToolbar.
+    std::array<bool, 3> keyToolbarHidden{};
+    // The toolbar shown: the frontmost one that is not hidden.
+    std::optional<KeyToolbar> frontKeyToolbar() const;
+    // How often a row was installed.
+    int keyRowsInstalled = 0;
+    bool isRemovingFormBar = false;
+    // The LK editors' accessory (their page component's own bar): its class, frame and keys.
+    struct InputAccessory {
+        std::string className;
+        platform::ui::CGRect frame;
+        bool hasTextView = false;
+        int scrollKeysCount = 0;
+    };
+    std::optional<InputAccessory> inputAccessory;
+    void bringCustomKeyboardToFront();
+    void showStyleToolBar();
+    void hideStyleToolBar();
+    // The toolbar switch: 1 key row 1, 2 key row 2, 3 the style toolbar.
+    void toogleKeyboardToolbar(int tag);
+    // Inserts custom key `tag`'s text at the caret in the caret's font, size and colour.
+    void insertKeyFromKeyboardToolbar(int tag);
+    // Opens the redefine alert for custom key `tag` (once: a second press while it is up does nothing).
+    void longPressInCustomKey(int tag);
+    void setNewCustomKey(long index, const std::string& text);
+    // The redefine alert while it is up.
+    const std::shared_ptr<platform::ui::UIAlertController>& customKeyAlert() const { return customKeyAlert_; }
+    // The index of the key that shows the hint until it is redefined (10 on a pad, 17 on a phone).
+    int customKeyHintIndex() const;
+    static std::string customKeyHint();
+    // The script that inserts `tag`'s key (what insertKeyFromKeyboardToolbar sends).
+    std::string customKeyScript(int tag);
+    // Who makes the menus of the row's alignment, picture and tools buttons ("align", "image",
+    // "tools"); the menus' code installs it. Without one the buttons show no menu.
+    using KeyRowMenuMaker = std::function<std::vector<std::shared_ptr<platform::ui::UIMenuElement>>(WebEditorController&, const std::string& button)>;
+    static void setKeyRowMenuMaker(KeyRowMenuMaker maker);
+    // The row's widget (nullptr without a display).
+    GtkWidget* keyRowWidget() const;
+    // Presses a key row button as a click does, by key number (1-26) or style button name
+    // ("bold", "left", "right", "up", "down", "pad", "switch").
+    bool pressKeyRowButton(const std::string& name);
+    // That button's widget (nullptr without a display).
+    GtkWidget* keyRowButtonWidget(const std::string& name) const;
+
     // --- State (the Parts' names).
     bool isInForegroundState() const { return isInForeground; }
     bool wasInBackground = false;
@@ -532,7 +610,7 @@ public:
 
 protected:
     // --- What the page calls; the editors' formatting and insertion code fills these in.
-    void removeFormBar() override {}
+    void removeFormBar() override;
     void updateWordCounter() override;
     void setTextDirection() override;
     void delayedTapInImage() override { insertions_->delayedTapInImage(); }
@@ -608,6 +686,7 @@ private:
     GtkCssProvider* barColor_ = nullptr;
     std::unique_ptr<EditorFormatting> formatting_ = std::make_unique<EditorFormatting>(*this);
     friend class EditorFormatting;
+    friend class EditorMenus;
 
     // The page views (WebEditorPages.cpp).
     std::shared_ptr<platform::ui::WRRangeSliderState> ruler_;
@@ -625,6 +704,7 @@ private:
     void installEditorActions();
     std::unique_ptr<EditorInsertions> insertions_ = std::make_unique<EditorInsertions>(*this);
     std::unique_ptr<EditorDrop> drops_ = std::make_unique<EditorDrop>(*this);
+    std::unique_ptr<EditorMenus> menus_ = std::make_unique<EditorMenus>(*this);
     FindBarState findBar_;
     bool replacingAll_ = false;
     std::uint64_t searchGeneration_ = 0;
@@ -642,6 +722,13 @@ private:
         bool syncing = false;
     };
     std::unique_ptr<FindBarWidgets> findWidgets_;
+    struct KeyRowWidgets;
+    std::shared_ptr<KeyRowWidgets> keyRowWidgets_;
+    std::shared_ptr<platform::ui::UIAlertController> customKeyAlert_;
+    void buildKeyRows();
+    void syncKeyRows();
+    void installPadGestures(GtkWidget* pad);
+    void observeKeyboard(const char* name, void (WebEditorController::*handler)(platform::ui::CGRect));
     EditorPaste pasting_{*this, *this};
 };
 

@@ -88,6 +88,9 @@ void WebEditorController::fieldShouldReturn()
 
 void WebEditorController::findFieldShouldClear()
 {
+    // A search still waiting for the typing to pause is dropped with the text.
+    ++searchGeneration_;
+    fd::cancelPreviousPerformRequests(this, "findOnPage:", fd::Value(findBar_.findText));
     findBar_.replaceEnabled = findBar_.replaceAllEnabled = false;
     findBar_.findText.clear();
     findOnPage({});

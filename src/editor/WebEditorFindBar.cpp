@@ -140,6 +140,7 @@ void WebEditorController::syncFindBar()
     gtk_widget_set_sensitive(w.find, findBar_.acceptsInput);
     gtk_widget_set_sensitive(w.replace, findBar_.acceptsInput);
     gtk_spinner_set_spinning(GTK_SPINNER(w.spinner), findBar_.spinning);
+    syncKeyRows();
     if (visible && !gtk_widget_has_focus(w.find) && !gtk_widget_is_focus(w.replace) && findBar_.countText == "0/0" &&
         findBar_.findText.empty())
         gtk_widget_grab_focus(w.find);

@@ -157,6 +157,8 @@ void WebEditorController::viewDidLoad()
         scheduleTimer();
 
     updateSCheck(defaults->boolForKey("autocorrectEnabled"));
+    // No keyboard comes up on the screen here: the page keeps its full height with the hardware one.
+    isWirelessKeyboardConnected = ui::UIDevice::currentDevice().isHardwareKeyboardAttached();
     documentTextZoomPercentSlot() = 100;
     wordCounterVisible = defaults->boolForKey("wordCounterVisible");
     scaledSlider.hidden = !(deviceIsPad() && !isiPadProFlag());
@@ -222,12 +224,12 @@ void WebEditorController::addObservers()
         return;
     observersAdded_ = true;
     observe(UIDeviceOrientationDidChangeNotification, &WebEditorController::orientationChanged);
-    observe(ui::UIKeyboardWillShowNotification, &WebEditorController::keyboardWillShow);
-    observe(ui::UIKeyboardWillHideNotification, &WebEditorController::keyboardWillHide);
-    observe(ui::UIKeyboardDidHideNotification, &WebEditorController::keyboardDidHide);
-    observe(ui::UIKeyboardDidShowNotification, &WebEditorController::keyboardWasShown);
-    observe(ui::UIKeyboardDidChangeFrameNotification, &WebEditorController::keyboardDidChangeFrame);
-    observe(ui::UIKeyboardWillChangeFrameNotification, &WebEditorController::keyboardWillChangeFrame);
+    observeKeyboard(ui::UIKeyboardWillShowNotification, &WebEditorController::keyboardWillShow);
+    observeKeyboard(ui::UIKeyboardWillHideNotification, &WebEditorController::keyboardWillHide);
+    observeKeyboard(ui::UIKeyboardDidHideNotification, &WebEditorController::keyboardDidHide);
+    observeKeyboard(ui::UIKeyboardDidShowNotification, &WebEditorController::keyboardWasShown);
+    observeKeyboard(ui::UIKeyboardDidChangeFrameNotification, &WebEditorController::keyboardDidChangeFrame);
+    observeKeyboard(ui::UIKeyboardWillChangeFrameNotification, &WebEditorController::keyboardWillChangeFrame);
     observe(UITextInputCurrentInputModeDidChangeNotification, &WebEditorController::keyboardInputModeDidChange);
     observe(ui::UIApplicationDidEnterBackgroundNotification, &WebEditorController::applicationWillEnterBackground);
     observe(ui::UIApplicationWillEnterForegroundNotification, &WebEditorController::willEnterForeground);
@@ -453,6 +455,7 @@ void WebEditorController::documentWillClose()
     if (dialect_.endsEditingFirst && fd::isMainThread() && isEditing())
         endEditing(page);
     stopSpeakingImmediately();
+    menus_->dismissAllPopover();
 
     // The reading position. While the page answers, the changes it reported before are taken
     // in, so the close knows of every one.
@@ -515,6 +518,9 @@ void WebEditorController::cancelPendingTasks()
 // document's pictures go.
 void WebEditorController::documentDidClose()
 {
+    // Nothing of this editor can be chosen any more; its popovers and screens go.
+    menus_->dismissAllPopover();
+    menus_->removeActions();
     setDefaultTextEditorSizeValues();
     receivedDocumentDidClose_ = true;
     undoBarButtonItem()->setEnabled(false);

@@ -130,11 +130,15 @@ std::shared_ptr<ui::UIBarButtonItem> WebEditorController::textStyleBarButtonItem
     return styleItem_;
 }
 
-// The framework's tools for the document.
+// The editor's tools (its labels as the settings are now), then the framework's for the document.
 std::vector<std::shared_ptr<ui::UIMenuElement>> WebEditorController::toolMenu(const void* sender)
 {
-    auto* controller = kestrin::KUIDocumentAppController::controller();
-    return controller ? controller->toolMenuActions(sender) : std::vector<std::shared_ptr<ui::UIMenuElement>>{};
+    std::vector<std::shared_ptr<ui::UIMenuElement>> elements{
+        ui::UIMenu::menuWithTitle("", "", "editor-tools", ui::UIMenuOptionsDisplayInline, menus_->toolsMenuElements())};
+    if (auto* controller = kestrin::KUIDocumentAppController::controller())
+        for (auto& element : controller->toolMenuActions(sender))
+            elements.push_back(element);
+    return elements;
 }
 
 // The document's exports; until there are any, the file handed to the desktop or to a mail.

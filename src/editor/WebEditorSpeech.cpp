@@ -190,15 +190,13 @@ void WebEditorController::registerSpeechActions()
     registerAction("cancelSpeak:", [this](const void*) { cancelSpeak(); });
 }
 
-// While a reading is under way the edit menu offers only its own items.
+// The edit menu's validation (a reading offers only its own items): EditorMenus.
 bool WebEditorController::canPerformAction(const std::string& action, const void* sender) const
 {
     // While a picture is being cropped, the crop menu's two commands are all there is.
     if (insertions_->cropper())
         return action == "executeCropImage:" || action == "removeImageEditing" || action == "removeResizableView" || action == "removeCropEditing";
-    if (synthesizer && (synthesizer->isSpeaking() || synthesizer->isPaused()))
-        return (action == "pauseSpeak:" && !synthesizer->isPaused()) || (action == "resumeSpeak:" && synthesizer->isPaused()) || action == "cancelSpeak:";
-    return WebEditor::canPerformAction(action, sender);
+    return menus_->canPerformAction(action, WebEditor::canPerformAction(action, sender));
 }
 
 void WebEditorController::showSpeakMenu()

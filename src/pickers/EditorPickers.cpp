@@ -1,6 +1,10 @@
 #include "pickers/EditorPickers.h"
 
+#include "pickers/AboutTableViewController.h"
+#include "pickers/LiveTextScanner.h"
+#include "pickers/ZoomInspectorSlices.h"
 #include "pickers/TextStylePicker.h"
+#include "pickers/ToolPanels.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UINavigationController.h"
 #include "platform/ui/UIPopoverPresentationController.h"
@@ -25,6 +29,9 @@ void answerPickerRow(editor::WebEditorController& editor, OptionPickerKind kind,
     case OptionPickerKind::FontSize: editor.formatting().sizeSelected(label); break;
     case OptionPickerKind::Other: editor.formatting().optionSelected(static_cast<long>(row)); break;
     case OptionPickerKind::Align: editor.formatting().alignSelected(static_cast<long>(row)); break;
+    case OptionPickerKind::Tools: editor.menus().toolsPickerRowSelected(static_cast<std::int64_t>(row)); break;
+    case OptionPickerKind::MagicCursor: editor.menus().magicCursorOptionSelected(static_cast<std::int64_t>(row)); break;
+    case OptionPickerKind::MiscTools: editor.menus().miscToolsPickerOptionSelected(static_cast<std::int64_t>(row)); break;
     default:
         if (otherRows())
             otherRows()(editor, kind, row);
@@ -176,6 +183,17 @@ void installEditorPickers()
 {
     editor::WebEditorController::setTextStylePresenter(
         [](editor::WebEditorController& editor, const std::shared_ptr<ui::UIBarButtonItem>& item) { showEditorTextStylePicker(editor, item); });
+    editor::EditorMenus::setScreenPresenters([](ui::UIViewController& presenter, std::string text) { presentStatistics(presenter, std::move(text)); },
+                                             [](ui::UIViewController& presenter) { presentNameGenerator(presenter); });
+    installAboutScreen();
+    installLiveTextScanner();
+    editor::EditorMenus::setViewInspectorHook([](editor::WebEditorController& editor) {
+        auto item = editor.toolsBarButtonItem();
+        GtkWidget* anchor = item ? item->widget() : nullptr;
+        if (!anchor || !gtk_widget_get_root(anchor))
+            anchor = editor.isViewLoaded() ? editor.view()->widget() : nullptr;
+        showViewInspector(editor, anchor);
+    });
 }
 
 } // namespace quill

@@ -267,7 +267,10 @@ TEST_F(WebEditorControllerTest, UndoAndRedoRunThePageHistoryAndTheLKItemsFollowI
     for (auto variant : {EditorVariant::Text, EditorVariant::LKText, EditorVariant::LKOutline}) {
         auto editor = make(variant);
         SCOPED_TRACE(editor->dialect().className);
+        // No keyboard: the style poll (which sets the items from the page's answers) stays idle.
+        ui::UIDevice::currentDevice().setHardwareKeyboardAttached(false);
         openPage(*editor);
+        ui::UIDevice::currentDevice().setHardwareKeyboardAttached(std::nullopt);
         auto& page = pageOf(*editor);
         const auto& scripts = editor->dialect().scripts;
         const bool lk = variant != EditorVariant::Text;
@@ -412,8 +415,8 @@ TEST_F(WebEditorControllerTest, TheBarItemsAndTheirSymbols)
         EXPECT_EQ(editor->compactCloseDocumentBarButtonItem()->symbolPointSize(), row.compactCloseSize);
         EXPECT_EQ(editor->closeDocumentBarButtonItem()->title(), "Documents");
         EXPECT_EQ(editor->undoBarButtonItem(), editor->undoBarButtonItem()); // made once
-        // The insert entries come with the insertion code: shown, not yet chosen.
-        ASSERT_EQ(editor->insertItemBarButtonItem()->menu()->children().size(), 5u);
+        // The insert menu: the rich-text editor's five entries, the LK editors' thirteen.
+        ASSERT_EQ(editor->insertItemBarButtonItem()->menu()->children().size(), row.variant == EditorVariant::Text ? 5u : 13u);
         EXPECT_EQ(editor->insertItemBarButtonItem()->menu()->children()[0]->title(), "Insert Image");
     }
 }

@@ -343,13 +343,21 @@ TEST_F(WebEditorTest, PageCommandsEscapeOutsideText)
     EXPECT_EQ(WebEditor::escapeString("a'b\"c\\d\re\nf\u2028g\u2029h</script>"), "a\\'b\\\"c\\\\d\\re\\nf\\u2028g\\u2029h<\\/script>");
 
     auto [editor, page] = make(EditorVariant::Text);
+    // The assistant's file is an HTML fragment: sanitised, then escaped; the file goes once in.
     std::string file = fd::temporaryDirectory() + "pondrix-temp.text";
-    ASSERT_TRUE(fd::writeFileAtomically(file, fd::Data("<b>not bold</b>\nIt's 'quoted'"), nullptr));
+    const std::string inserted = "document.execCommand('insertHTML',false,'<b>bold<\\/b>\\nIt\\'s \\'quoted\\'')";
+    ASSERT_TRUE(fd::writeFileAtomically(file, fd::Data("<b>bold</b><script>alert(1)</script><img src=x onerror=alert(2)>\nIt's 'quoted'"), nullptr));
+    page->answer(inserted, std::nullopt); // the page did not take it: nothing marked, the file stays
     editor->addContentFromSagewhirl();
-    fd::removeItem(file, nullptr);
+    EXPECT_EQ(editor->count("documentIsDirty"), 0);
+    EXPECT_TRUE(fd::fileExists(file));
+    page->answer("document.execCommand('insertHTML',false,'<b>bold<\\/b><img src=\\\"x\\\">\\nIt\\'s \\'quoted\\'')", "true");
+    editor->addContentFromSagewhirl();
     ASSERT_FALSE(page->scripts().empty());
-    EXPECT_EQ(page->scripts().back(), "document.execCommand('insertHTML',false,'&lt;b&gt;not bold&lt;/b&gt;<br>It\\'s \\'quoted\\'')");
+    EXPECT_EQ(page->scripts().back(), "document.execCommand('insertHTML',false,'<b>bold<\\/b><img src=\\\"x\\\">\\nIt\\'s \\'quoted\\'')");
     EXPECT_EQ(editor->count("documentIsDirty"), 1);
+    EXPECT_FALSE(fd::fileExists(file));
+    (void)inserted;
 
     editor->setPaperColor("#FFF8E7");
     EXPECT_EQ(page->scripts().back(), "document.body.style.backgroundColor ='#FFF8E7'");

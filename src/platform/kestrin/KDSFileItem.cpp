@@ -75,6 +75,7 @@ std::optional<std::vector<KDSFileItem>> documentsInFolder(const std::string& fol
         item.modificationDate = fd::Date(static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9);
         item.size = static_cast<std::uint64_t>(st.st_size);
         item.isDirectory = directory;
+        item.fileType = typeIdentifierForFileName(item.fileName);
         items.push_back(std::move(item));
     }
     std::sort(items.begin(), items.end(), [](const KDSFileItem& a, const KDSFileItem& b) {
@@ -83,6 +84,30 @@ std::optional<std::vector<KDSFileItem>> documentsInFolder(const std::string& fol
         return a.fileName < b.fileName;
     });
     return items;
+}
+
+std::string typeIdentifierForFileName(const std::string& name)
+{
+    static const std::pair<const char*, const char*> Types[] = {
+        {"html", "public.html"}, {"htm", "public.html"}, {"lktext", "com.velmora.lktext"},
+        {"lkoutline", "com.velmora.lkoutline"}, {"md", "net.daringfireball.markdown"},
+        {"markdown", "net.daringfireball.markdown"}, {"tex", "com.corvane.tex"}, {"txt", "public.text"},
+    };
+    const std::string extension = fd::lowercasePathExtension(name);
+    for (const auto& [ext, type] : Types)
+        if (extension == ext)
+            return type;
+    return "public.rtf";
+}
+
+KDSFileItem KDSFileItem::itemWithPath(const std::string& path)
+{
+    KDSFileItem item;
+    item.fileURL = fd::URL::fileURLWithPath(path);
+    item.fileName = fd::lastPathComponent(path);
+    item.displayName = displayNameForFileName(item.fileName);
+    item.fileType = typeIdentifierForFileName(item.fileName);
+    return item;
 }
 
 } // namespace quill::platform::kestrin

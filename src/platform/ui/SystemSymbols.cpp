@@ -16,7 +16,7 @@ struct Symbol {
 };
 
 // Sorted by symbol name (looked up by binary search).
-constexpr std::array<Symbol, 73> kSymbols{{
+constexpr std::array<Symbol, 74> kSymbols{{
     {"arrow.clockwise", "view-refresh-symbolic"},
     {"arrow.down", "go-down-symbolic"},
     {"arrow.down.to.line.alt", "go-bottom-symbolic"},
@@ -83,6 +83,7 @@ constexpr std::array<Symbol, 73> kSymbols{{
     {"text.alignleft", "format-justify-left-symbolic"},
     {"text.alignright", "format-justify-right-symbolic"},
     {"text.append", "insert-text-symbolic"},
+    {"text.badge.xmark", "edit-clear-symbolic"},
     {"text.insert", "insert-text-symbolic"},
     {"text.justify", "format-justify-fill-symbolic"},
     {"textformat", "font-x-generic-symbolic"},

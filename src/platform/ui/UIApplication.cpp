@@ -117,6 +117,37 @@ void UIApplication::makeGtkApplication()
     g_object_unref(quit);
     const char* quitAccels[] = {"<Control>q", nullptr};
     gtk_application_set_accels_for_action(gtkApplication_, "app.quit", quitAccels);
+    for (const auto& [name, run] : applicationActions())
+        addActionTo(gtkApplication_, name, run);
+}
+
+std::vector<std::pair<std::string, std::function<void()>>>& UIApplication::applicationActions()
+{
+    static std::vector<std::pair<std::string, std::function<void()>>> actions;
+    return actions;
+}
+
+void UIApplication::addActionTo(GtkApplication* application, const std::string& name, const std::function<void()>& run)
+{
+    GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+    g_signal_connect_data(action, "activate", detail::signalHandler(+[](GSimpleAction*, GVariant*, gpointer data) {
+                              (*static_cast<std::function<void()>*>(data))();
+                          }),
+                          new std::function<void()>(run), +[](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+                          GConnectFlags(0));
+    g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(action));
+    g_object_unref(action);
+}
+
+void UIApplication::addApplicationAction(const std::string& name, std::function<void()> run)
+{
+    auto& actions = applicationActions();
+    auto entry = std::find_if(actions.begin(), actions.end(), [&](const auto& a) { return a.first == name; });
+    if (entry == actions.end())
+        entry = actions.insert(actions.end(), {name, nullptr});
+    entry->second = std::move(run);
+    if (shared && shared->gtkApplication_)
+        addActionTo(shared->gtkApplication_, name, entry->second);
 }
 
 bool UIApplication::launch(const std::vector<fd::URL>& urls)

@@ -86,6 +86,9 @@ public:
     void terminate();
     // The GtkApplication while the application runs; nullptr before.
     GtkApplication* gtkApplication() const { return gtkApplication_; }
+    // Adds an action of the application ("app.NAME") to every application made from now on and
+    // to the running one.
+    static void addApplicationAction(const std::string& name, std::function<void()> run);
 
     // Every click and touch in a window of the application comes here before its views get it.
     // The base hands it on to the views (GTK delivers it when the hook returns); an override
@@ -122,6 +125,8 @@ public:
     void windowClosed(UIWindow& window);
 
 private:
+    static std::vector<std::pair<std::string, std::function<void()>>>& applicationActions();
+    static void addActionTo(GtkApplication* application, const std::string& name, const std::function<void()>& run);
     struct WindowState {
         bool active = false;
         bool minimized = false;

@@ -78,6 +78,8 @@ UILabel::UILabel(CGRect frame) : UIView(frame)
     gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
     gtk_label_set_xalign(GTK_LABEL(label), 0);
     setContentWidget(label);
+    // A label takes no pointer events, so a click on one lying over the page reaches the page.
+    setUserInteractionEnabled(false);
 }
 
 void UILabel::setText(std::string text)

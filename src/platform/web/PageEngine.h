@@ -63,6 +63,22 @@ public:
         (void)argument;
         return false;
     }
+    // Whether the browser would run the editing command now (its answer within `timeout`
+    // seconds; false without one or when the engine has no editing commands).
+    virtual bool canExecuteEditingCommand(const std::string& command, double timeout)
+    {
+        (void)command;
+        (void)timeout;
+        return false;
+    }
+    // Turns the browser's spell checking on or off, in the dictionary of `locale` ("de_DE"), or
+    // American English when there is none for it; false when the engine does not check spelling.
+    virtual bool setSpellChecking(bool enabled, const std::string& locale)
+    {
+        (void)enabled;
+        (void)locale;
+        return false;
+    }
     // Draws the whole page into a PNG file; the completion gets the failure, if any.
     using Done = std::function<void(const std::optional<foundation::Error>& error)>;
     virtual void takeSnapshot(const std::string& pngPath, Done done) { unsupported("snapshots", pngPath, std::move(done)); }

@@ -23,6 +23,14 @@ void ScriptedPageEngine::evaluateJavaScript(const std::string& script, Completio
     fd::RunLoop::main().perform([completion = std::move(completion), result = resultFor(script)] { completion(result); });
 }
 
+bool ScriptedPageEngine::canExecuteEditingCommand(const std::string&, double) { return !editingRefused_; }
+
+bool ScriptedPageEngine::setSpellChecking(bool enabled, const std::string& locale)
+{
+    spelling_.push_back(std::string(enabled ? "on " : "off ") + locale);
+    return true;
+}
+
 bool ScriptedPageEngine::executeEditingCommand(const std::string& command, const std::string& argument)
 {
     editingCommands_.push_back(argument.empty() ? command : command + " " + argument);

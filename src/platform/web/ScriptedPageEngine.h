@@ -25,6 +25,12 @@ public:
     bool isLoading() const override { return loading_; }
     // Recorded, and answered as run.
     bool executeEditingCommand(const std::string& command, const std::string& argument = {}) override;
+    // Yes, unless the test refuses the editing commands.
+    bool canExecuteEditingCommand(const std::string& command, double timeout) override;
+    void setEditingCommandsRefused(bool refused) { editingRefused_ = refused; }
+    // Recorded as "on LOCALE" or "off LOCALE".
+    bool setSpellChecking(bool enabled, const std::string& locale) override;
+    const std::vector<std::string>& spellCheckingSwitches() const { return spelling_; }
 
     // --- Rules. The rule added last is asked first; a script no rule knows has no value.
     void addRule(Rule rule);
@@ -68,6 +74,8 @@ private:
     int loads_ = 0;
     bool loading_ = false;
     bool unresponsive_ = false;
+    bool editingRefused_ = false;
+    std::vector<std::string> spelling_;
 };
 
 } // namespace quill::platform::web

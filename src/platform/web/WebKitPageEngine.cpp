@@ -327,6 +327,47 @@ bool WebKitPageEngine::executeEditingCommand(const std::string& command, const s
     return true;
 }
 
+// Asks the browser and turns the main context until it answers or the time is up.
+bool WebKitPageEngine::canExecuteEditingCommand(const std::string& command, double timeout)
+{
+    struct Answer {
+        bool done = false;
+        bool yes = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    webkit_web_view_can_execute_editing_command(
+        state_->view, command.c_str(), nullptr,
+        +[](GObject* view, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Answer>> held(static_cast<std::shared_ptr<Answer>*>(data));
+            (*held)->yes = webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, nullptr) != FALSE;
+            (*held)->done = true;
+        },
+        new std::shared_ptr<Answer>(answer));
+    const gint64 deadline = g_get_monotonic_time() + static_cast<gint64>(timeout * G_USEC_PER_SEC);
+    while (!answer->done && g_get_monotonic_time() < deadline)
+        if (!g_main_context_iteration(nullptr, FALSE))
+            g_usleep(1000);
+    return answer->done && answer->yes;
+}
+
+// The dictionaries WebKit takes are those enchant has: the locale's when there is one,
+// otherwise American English.
+bool WebKitPageEngine::setSpellChecking(bool enabled, const std::string& locale)
+{
+    WebKitWebContext* context = webkit_web_view_get_context(state_->view);
+    if (enabled) {
+        const char* wanted[] = {locale.c_str(), nullptr};
+        webkit_web_context_set_spell_checking_languages(context, wanted);
+        const gchar* const* taken = webkit_web_context_get_spell_checking_languages(context);
+        if (!taken || !taken[0]) {
+            const char* fallback[] = {"en_US", nullptr};
+            webkit_web_context_set_spell_checking_languages(context, fallback);
+        }
+    }
+    webkit_web_context_set_spell_checking_enabled(context, enabled ? TRUE : FALSE);
+    return true;
+}
+
 void WebKitPageEngine::takeSnapshot(const std::string& pngPath, Done done)
 {
     snapshotToPNG(state_->view, pngPath, std::move(done));

@@ -68,6 +68,8 @@ public:
     void evaluateJavaScript(const std::string& script, Completion completion) override;
     bool isLoading() const override;
     bool executeEditingCommand(const std::string& command, const std::string& argument = {}) override;
+    bool canExecuteEditingCommand(const std::string& command, double timeout) override;
+    bool setSpellChecking(bool enabled, const std::string& locale) override;
     void takeSnapshot(const std::string& pngPath, Done done) override;
     void printToPDF(const std::string& pdfPath, PaperSize size, Done done) override;
 

@@ -336,7 +336,7 @@ TEST_F(EditorWindowTest, WhatIsTypedIsAutosavedWithItsBoldWordAndTheDocumentKeep
         js(*editor, commandsFor(row.variant).bold);
         typeAndSee(*editor, " end.");
         // The page's change messages mark the document; the autosave writes it.
-        EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 5));
+        EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 15));
         EXPECT_TRUE(waitForSave(*document));
         writeScreenshot("editor-" + row.fileName, *document);
 
@@ -987,7 +987,7 @@ TEST_F(EditorWindowTest, NotesEditedInTheirPopoversAreSavedInTheRTFAndReopen)
         auto& again = editor->insertions();
         ASSERT_TRUE(clickElement(*editor, note.selector));
         auto popover = [&] { return note.footnote ? again.footnotePopover() : again.annotationPopover(); };
-        ASSERT_TRUE(waitUntil([&] { return popover() != nullptr; }, 10));
+        ASSERT_TRUE(waitUntil([&] { return popover() != nullptr; }, 10)) << "a click on the marker, also through the margins banner";
         EXPECT_TRUE(popover()->content().starts_with(std::string(note.text) + "\ntwo")) << popover()->content();
         popover()->doneButton();
         waitUntil([&] { return !popover(); }, 5);

@@ -1,4 +1,4 @@
-#include "markdown/editor/ZMToolbarButton.h"
+#include "editor/ZMToolbarButton.h"
 
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/Signals.h"
@@ -184,6 +184,28 @@ std::shared_ptr<ZMToolbarButton> ZMToolbarButton::buttonWithTitle(std::string ti
     auto key = buttonWithTitle(std::move(title), backgroundColor);
     key->addEventHandler(std::move(block), events);
     return key;
+}
+
+void ZMToolbarButton::setTitle(std::string title)
+{
+    title_ = std::move(title);
+    gtk_widget_set_tooltip_text(contentWidget(), title_.empty() ? nullptr : title_.c_str());
+    if (look_ == Look::Image)
+        return;
+    GtkWidget* child = gtk_button_get_child(button());
+    if (look_ == Look::Menu)
+        child = gtk_widget_get_last_child(child);
+    if (GTK_IS_LABEL(child))
+        gtk_label_set_text(GTK_LABEL(child), title_.c_str());
+}
+
+void ZMToolbarButton::setKeyWidth(double width, int characters)
+{
+    const int w = static_cast<int>(width), h = static_cast<int>(ZMKeyRow::KeyHeight);
+    gtk_widget_set_size_request(contentWidget(), w, h);
+    gtk_widget_set_size_request(widget(), w, h);
+    if (GtkWidget* child = gtk_button_get_child(button()); GTK_IS_LABEL(child))
+        gtk_label_set_max_width_chars(GTK_LABEL(child), characters);
 }
 
 void ZMToolbarButton::addEventHandler(Block block, unsigned events)
