@@ -376,6 +376,7 @@ void EditorInsertions::cropImage()
     cropper_->setBorderColor(platform::graphics::UIColor::colorWithRed(1, 0, 0, 1));
     overlay_->addSubview(cropper_);
     auto& menu = ui::UIMenuController::sharedMenuController();
+    menu.hideMenu(); // (its observers may set items when it closes)
     menu.setMenuItems({{NSLocalizedString("Crop", ""), "executeCropImage:"},
                        {NSLocalizedString("Cancel", ""), editor_.variant() == EditorVariant::Text ? "removeImageEditing" : "removeResizableView"}});
     if (auto view = editor_.webViewHost())
