@@ -32,6 +32,8 @@ var leftSortable = null;
       extended_valid_elements: 'span[class|style|data-atom-id]',
       element_format: 'html',
       entity_encoding: 'raw',
+      allow_script_urls: false,
+      allow_html_data_urls: false,
       verify_html: false,
       branding: false,
       promotion: false,

@@ -549,6 +549,8 @@ void YCCropInterface::showCropMenu()
         return;
     auto host = std::static_pointer_cast<UIView>(parent->shared_from_this());
     auto& menu = platform::ui::UIMenuController::sharedMenuController();
+    // A menu still shown closes first: whoever hears it close may set items of its own.
+    menu.hideMenu();
     menu.setMenuItems({{platform::ui::NSLocalizedString("Crop", ""), "executeCropImage:"},
                        {platform::ui::NSLocalizedString("Cancel", ""), "removeCropEditing"}});
     menu.showMenuFromView(host, frame());

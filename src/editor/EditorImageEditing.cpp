@@ -10,11 +10,15 @@
 #include "platform/ui/Localization.h"
 #include "platform/ui/UIDevice.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/Toolkit.h"
 #include "platform/ui/UIMenuController.h"
+#include "platform/ui/UIPasteboard.h"
 #include "rivlet/attachments/RVTextAttachment.h"
 
+#include <cairo.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -95,6 +99,7 @@ void EditorInsertions::registerImageActions()
         {"wrapLeftImage:", &EditorInsertions::wrapLeftImage},   {"wrapRightImage:", &EditorInsertions::wrapRightImage},
         {"wrapNoneImage:", &EditorInsertions::wrapNoneImage},   {"editImage:", &EditorInsertions::editImage},
         {"cropImage:", &EditorInsertions::cropImage},           {"executeCropImage:", &EditorInsertions::executeCropImage},
+        {"copyImage:", &EditorInsertions::copyImage},           {"settingsImage:", &EditorInsertions::settingsImage},
         {"removeImageEditing", &EditorInsertions::removeImageEditing}, {"removeResizableView", &EditorInsertions::removeImageEditing},
         // The crop frame's own menu keeps its "Cancel": it ends the crop as the editor's does.
         {"removeCropEditing", &EditorInsertions::removeImageEditing},
@@ -103,6 +108,8 @@ void EditorInsertions::registerImageActions()
         auto run = action.run;
         editor_.registerAction(action.name, [this, run](const void*) { (this->*run)(); });
     }
+    if (editor_.variant() == EditorVariant::Text)
+        editor_.registerAction("borderImage:", [this](const void*) { borderImage(); });
 }
 
 double EditorInsertions::pageNumber(const std::string& script)
@@ -369,6 +376,7 @@ void EditorInsertions::cropImage()
     cropper_->setBorderColor(platform::graphics::UIColor::colorWithRed(1, 0, 0, 1));
     overlay_->addSubview(cropper_);
     auto& menu = ui::UIMenuController::sharedMenuController();
+    menu.hideMenu(); // (its observers may set items when it closes)
     menu.setMenuItems({{NSLocalizedString("Crop", ""), "executeCropImage:"},
                        {NSLocalizedString("Cancel", ""), editor_.variant() == EditorVariant::Text ? "removeImageEditing" : "removeResizableView"}});
     if (auto view = editor_.webViewHost())
@@ -404,6 +412,179 @@ void EditorInsertions::executeCropImage()
                                   WebEditorController::PageQueryTimeout);
     removeImageEditing();
     insertImage(cropped, true);
+}
+
+std::optional<fd::Data> EditorInsertions::pictureBytesAt(const std::string& address, const std::string& folder)
+{
+    if (address.rfind("data:", 0) == 0) {
+        const auto comma = address.find(',');
+        if (comma == std::string::npos || address.substr(0, comma).find(";base64") == std::string::npos)
+            return std::nullopt;
+        return fd::base64Decode(std::string_view(address).substr(comma + 1));
+    }
+    std::string path;
+    if (address.rfind("file:", 0) == 0) {
+        char* local = g_filename_from_uri(address.c_str(), nullptr, nullptr);
+        if (!local)
+            return std::nullopt;
+        path = local;
+        g_free(local);
+    } else if (!address.empty() && address[0] == '/') {
+        path = address;
+    }
+    if (folder.empty() || path.empty() || fd::stringByDeletingLastPathComponent(path) != folder)
+        return std::nullopt;
+    const std::string name = fd::lastPathComponent(path);
+    if (name.empty() || name == "." || name == "..")
+        return std::nullopt;
+    return fd::readFile(path, nullptr);
+}
+
+namespace {
+
+// Each pixel's alpha averaged over a square of `radius` around it, rows then columns.
+void boxBlurAlpha(std::vector<float>& alpha, int width, int height, int radius)
+{
+    std::vector<float> line;
+    auto pass = [&](int count, int length, auto at) {
+        for (int i = 0; i < count; ++i) {
+            line.assign(static_cast<std::size_t>(length), 0);
+            float sum = 0;
+            for (int k = -radius; k <= radius; ++k)
+                sum += (k >= 0 && k < length) ? at(i, k) : 0;
+            for (int j = 0; j < length; ++j) {
+                line[static_cast<std::size_t>(j)] = sum / static_cast<float>(2 * radius + 1);
+                const int out = j - radius, in = j + radius + 1;
+                sum += (in < length ? at(i, in) : 0) - (out >= 0 ? at(i, out) : 0);
+            }
+            for (int j = 0; j < length; ++j)
+                at(i, j) = line[static_cast<std::size_t>(j)];
+        }
+    };
+    pass(height, width, [&](int y, int x) -> float& { return alpha[static_cast<std::size_t>(y) * width + x]; });
+    pass(width, height, [&](int x, int y) -> float& { return alpha[static_cast<std::size_t>(y) * width + x]; });
+}
+
+} // namespace
+
+std::shared_ptr<const platform::graphics::UIImage> EditorInsertions::generatePhotoStackWithImage(const platform::graphics::UIImage& image)
+{
+    if (!image.hasPixels())
+        return nullptr;
+    const double scale = image.scale();
+    const double pointWidth = image.size().width, pointHeight = image.size().height;
+    const int width = static_cast<int>(std::lround((pointWidth + 45) * scale)), height = static_cast<int>(std::lround((pointHeight + 45) * scale));
+    if (width <= 0 || height <= 0 || static_cast<std::uint32_t>(std::max(width, height)) > platform::graphics::UIImage::MaxPixelDimension)
+        return nullptr;
+    // The shadow: the framed picture's area, blurred (three box passes come near a blur of 10).
+    const double frameX = 25 * scale, frameY = 25 * scale, frameW = pointWidth * scale, frameH = pointHeight * scale, stroke = 4 * scale;
+    std::vector<float> shadow(static_cast<std::size_t>(width) * height, 0);
+    for (int y = std::max(0, static_cast<int>(frameY - stroke)); y < std::min(height, static_cast<int>(std::ceil(frameY + frameH + stroke))); ++y)
+        for (int x = std::max(0, static_cast<int>(frameX - stroke)); x < std::min(width, static_cast<int>(std::ceil(frameX + frameW + stroke))); ++x)
+            shadow[static_cast<std::size_t>(y) * width + x] = 1;
+    for (int i = 0; i < 3; ++i)
+        boxBlurAlpha(shadow, width, height, std::max(1, static_cast<int>(std::lround(10 * scale / 3))));
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4, 0);
+    for (std::size_t i = 0; i < shadow.size(); ++i)
+        rgba[4 * i + 3] = static_cast<std::uint8_t>(std::lround(std::clamp(shadow[i], 0.0f, 1.0f) * 0.5f * 255));
+    auto canvas = platform::graphics::UIImage::imageWithPixels(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), std::move(rgba), scale);
+    if (!canvas)
+        return nullptr;
+    // The picture over it, then the white frame stroked over the picture's edge.
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(image.pixelWidth()), static_cast<int>(image.pixelHeight()));
+    std::shared_ptr<const platform::graphics::UIImage> result;
+    if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS && cairo_surface_status(picture) == CAIRO_STATUS_SUCCESS) {
+        auto fill = [](cairo_surface_t* target, const platform::graphics::UIImage& from) {
+            cairo_surface_flush(target);
+            unsigned char* rows = cairo_image_surface_get_data(target);
+            const int stride = cairo_image_surface_get_stride(target);
+            const std::uint8_t* p = from.pixels().data();
+            for (std::uint32_t y = 0; y < from.pixelHeight(); ++y) {
+                auto* row = reinterpret_cast<std::uint32_t*>(rows + static_cast<std::size_t>(y) * stride);
+                for (std::uint32_t x = 0; x < from.pixelWidth(); ++x, p += 4) {
+                    const std::uint32_t a = p[3];
+                    row[x] = (a << 24) | (((p[0] * a + 127) / 255) << 16) | (((p[1] * a + 127) / 255) << 8) | ((p[2] * a + 127) / 255);
+                }
+            }
+            cairo_surface_mark_dirty(target);
+        };
+        fill(surface, *canvas);
+        fill(picture, image);
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_surface(cr, picture, frameX, frameY);
+        cairo_rectangle(cr, frameX, frameY, frameW, frameH);
+        cairo_fill(cr);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        cairo_set_line_width(cr, 8 * scale);
+        cairo_rectangle(cr, frameX, frameY, frameW, frameH);
+        cairo_stroke(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(surface);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
+        const unsigned char* rows = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(rows + static_cast<std::size_t>(y) * stride);
+            for (int x = 0; x < width; ++x) {
+                const std::uint32_t v = row[x], a = v >> 24;
+                std::uint8_t* o = &out[(static_cast<std::size_t>(y) * width + x) * 4];
+                auto channel = [&](std::uint32_t c) { return static_cast<std::uint8_t>(a ? std::min<std::uint32_t>(255, (c * 255 + a / 2) / a) : 0); };
+                o[0] = channel((v >> 16) & 0xFF);
+                o[1] = channel((v >> 8) & 0xFF);
+                o[2] = channel(v & 0xFF);
+                o[3] = static_cast<std::uint8_t>(a);
+            }
+        }
+        result = platform::graphics::UIImage::imageWithPixels(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), std::move(out), scale);
+    }
+    cairo_surface_destroy(picture);
+    cairo_surface_destroy(surface);
+    return result;
+}
+
+void EditorInsertions::copyImage()
+{
+    if (!overlay_)
+        return;
+    const bool lk = editor_.variant() != EditorVariant::Text;
+    const std::string address = pageAnswer(lk ? "var element = document.getElementById('imageSelected_555');element.style.opacity=1.0;element.src;"
+                                              : "var element = document.getElementById('vellumix_555');element.style.opacity=1.0;element.src;");
+    std::string folder;
+    auto data = platform::kestrin::KDSLocalDirectoryScope::documentDataFolderDirectoryURL();
+    if (data && editor_.document())
+        folder = fd::stringByAppendingPathComponent(data->path(), imageFolderName(editor_.document()->fileURL().lastPathComponent()));
+    auto bytes = pictureBytesAt(address, folder);
+    auto image = bytes ? platform::graphics::UIImage::imageWithData(*bytes) : nullptr;
+    if (!image || !image->hasPixels()) {
+        showHUDError(NSLocalizedString("The picture could not be copied.", ""));
+    } else if (ui::isToolkitInitialized()) {
+        ui::UIPasteboard::generalPasteboard().setImage(*image);
+    }
+    removeImageEditing();
+    editor_.documentIsDirty();
+}
+
+void EditorInsertions::borderImage()
+{
+    if (!overlay_ || editor_.variant() != EditorVariant::Text)
+        return;
+    auto image = overlay_->image();
+    auto framed = image ? generatePhotoStackWithImage(*image) : nullptr;
+    if (!framed) {
+        showHUDError(NSLocalizedString("The picture could not be read.", ""));
+        return;
+    }
+    insertImage(framed, false);
+}
+
+void EditorInsertions::settingsImage()
+{
+    if (!overlay_ || editor_.variant() == EditorVariant::Text)
+        return;
+    overlay_->setAlpha(0);
+    editor_.evaluateSynchronously("tinymce.activeEditor.execCommand('mceImage');", WebEditorController::PageQueryTimeout);
+    editor_.documentIsDirty();
 }
 
 } // namespace quill::editor

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CropOverlay.h"
+#include "platform/foundation/Data.h"
 #include "editor/EditorVariant.h"
 #include "editor/ImageOverlay.h"
 
@@ -192,6 +193,20 @@ public:
     // its shown size. A rectangle with no pixels crops nothing (the frame stays up).
     void executeCropImage();
     const std::shared_ptr<YCCropInterface>& cropper() const { return cropper_; }
+    // Copy: the edited picture as PNG on the clipboard. Only a file of the document's picture
+    // folder or the page's own data address is read.
+    void copyImage();
+    // Border (rich-text page): the picture in a white frame with a shadow replaces the edited
+    // one at the edited element's size.
+    void borderImage();
+    // Settings (LK pages): the component's picture dialog; editing goes on.
+    void settingsImage();
+    // A picture's bytes from the page's address for it: a "data:" address with base64 content,
+    // or a file directly inside `folder` (the document's picture folder); nothing otherwise.
+    static std::optional<platform::foundation::Data> pictureBytesAt(const std::string& address, const std::string& folder);
+    // The picture in a white 8-point frame on a transparent canvas 45 points larger, with a soft
+    // shadow (blur 10, black at half alpha) under both.
+    static std::shared_ptr<const platform::graphics::UIImage> generatePhotoStackWithImage(const platform::graphics::UIImage& image);
     // The menu's items, in order (titles as shown before translation, and their actions).
     static std::vector<std::pair<std::string, std::string>> imageMenuItems(EditorVariant variant);
 

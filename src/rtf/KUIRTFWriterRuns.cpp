@@ -344,8 +344,14 @@ void rtf::RTFWriterPass::writeListWords(const RunStyle& style)
 
 void rtf::RTFWriterPass::writeFontAttributes(const RunStyle& style, fd::Range range)
 {
-    if (style.hasAttachment)
-        writeAttachment(*style.attributes);
+    // An attachment is written for its object character: a run that only carries the attribute
+    // beside it (the line end of a picture shown as a block) would write the picture twice.
+    if (style.hasAttachment) {
+        const std::u16string& text = attributedString_.string();
+        for (std::size_t i = range.location; i < range.location + range.length && i < text.size(); ++i)
+            if (text[i] == u'\uFFFC')
+                writeAttachment(*style.attributes);
+    }
 
     const std::int32_t index = style.fontIndex;
     const std::int32_t size = style.fontSize;

@@ -278,3 +278,67 @@ TEST_F(DropTest, OnlyRegularFilesWithinTheLimitAreReadAndPicturesByTheirFirstByt
 
 } // namespace
 } // namespace quill::editor
+
+namespace quill::editor {
+namespace {
+
+// Copy reads only the page's own data addresses and files of the document's picture folder.
+TEST(CopyImageTest, OnlyDataAddressesAndFilesOfThePictureFolderAreRead)
+{
+    const fs::path folder = fs::temp_directory_path() / ("quill-copy-" + std::to_string(::getpid())) / "Doc";
+    fs::create_directories(folder);
+    std::ofstream((folder / "image-1.png").string()) << "picture bytes";
+    std::ofstream((folder.parent_path() / "secret.png").string()) << "not the document's";
+    const std::string inside = (folder / "image-1.png").string();
+    char* uri = g_filename_to_uri(inside.c_str(), nullptr, nullptr);
+    const std::string insideURI = uri;
+    g_free(uri);
+    struct Case {
+        std::string address;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {insideURI, "picture bytes"},
+        {inside, "picture bytes"},
+        {"data:image/png;base64,cGljdHVyZQ==", "picture"},
+        {"data:image/png,picture", std::nullopt},
+        {(folder.parent_path() / "secret.png").string(), std::nullopt},
+        {folder.string() + "/../secret.png", std::nullopt},
+        {"file:///etc/passwd", std::nullopt},
+        {"https://example.com/image-1.png", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto bytes = EditorInsertions::pictureBytesAt(c.address, folder.string());
+        EXPECT_EQ(bytes ? std::optional<std::string>(std::string(*bytes)) : std::nullopt, c.bytes) << c.address;
+    }
+    fs::remove_all(folder.parent_path());
+}
+
+// The photo stack: a canvas 45 points larger, the picture at (25, 25), a white frame 8 wide over
+// its edge, a soft shadow around it and clear corners.
+TEST(CopyImageTest, ThePhotoStackFramesThePictureOverItsShadow)
+{
+    auto picture = gr::UIImage::imageWithPixels(40, 30, [] {
+        std::vector<std::uint8_t> rgba(std::size_t{4} * 40 * 30);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            rgba[i] = 200;
+            rgba[i + 3] = 255;
+        }
+        return rgba;
+    }());
+    auto stack = EditorInsertions::generatePhotoStackWithImage(*picture);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->pixelWidth(), 85u);
+    EXPECT_EQ(stack->pixelHeight(), 75u);
+    auto pixel = [&](int x, int y) { return stack->pixels().data() + 4 * (y * 85 + x); };
+    EXPECT_EQ(pixel(45, 40)[0], 200) << "the picture's middle";
+    EXPECT_EQ(pixel(45, 40)[1], 0);
+    EXPECT_EQ(pixel(25, 40)[0], 255) << "the frame on its left edge";
+    EXPECT_EQ(pixel(25, 40)[1], 255);
+    EXPECT_EQ(pixel(0, 0)[3], 0) << "a clear corner";
+    EXPECT_GT(pixel(45, 63)[3], 0) << "shadow under the frame";
+    EXPECT_LT(pixel(45, 63)[3], 128);
+}
+
+} // namespace
+} // namespace quill::editor

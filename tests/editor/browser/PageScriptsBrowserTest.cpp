@@ -127,6 +127,17 @@ TEST_F(PageScriptsBrowserTest, LKCommandsReachTheEditedTextThroughTheTopWindow)
         {"a tap on its text does not", "var li = tinymce.activeEditor.getDoc().getElementById('item'); var r = li.getBoundingClientRect();"
                                        "li.dispatchEvent(new (tinymce.activeEditor.getWin().MouseEvent)('click', {bubbles: true, clientX: r.left + 10, clientY: r.top + 4}));"
                                        "li.className", "tox-checklist--checked"},
+        // The component's link dialog inserts through its link command: web addresses are kept,
+        // script and data addresses are not (the saved HTML is what the component gives).
+        {"a web link", "tinymce.activeEditor.setContent('<p>home</p>'); tinymce.activeEditor.selection.select(tinymce.activeEditor.getBody().firstChild);"
+                       "tinymce.activeEditor.execCommand('mceInsertLink', false, 'https://example.com/?a=1&b=2#top');"
+                       "tinymce.activeEditor.getContent()", "<p><a href=\"https://example.com/?a=1&amp;b=2#top\">home</a></p>"},
+        {"no script link", "tinymce.activeEditor.setContent('<p>home</p>'); tinymce.activeEditor.selection.select(tinymce.activeEditor.getBody().firstChild);"
+                           "tinymce.activeEditor.execCommand('mceInsertLink', false, 'JavaScript:alert(1)');"
+                           "String(/script:/i.test(tinymce.activeEditor.getContent()))", "false"},
+        {"no data link", "tinymce.activeEditor.setContent('<p>home</p>'); tinymce.activeEditor.selection.select(tinymce.activeEditor.getBody().firstChild);"
+                         "tinymce.activeEditor.execCommand('mceInsertLink', false, 'data:text/html,<script>alert(1)</script>');"
+                         "String(/data:/i.test(tinymce.activeEditor.getContent()))", "false"},
     });
 }
 

@@ -1434,6 +1434,40 @@ TEST_F(EditorWindowTest, CroppingAPictureKeepsThePartUnderTheFrameInThePageAndTh
     editor = open("crop.rtf");
     ASSERT_TRUE(editor);
     EXPECT_TRUE(waitUntil([&] { return js(*editor, size) == croppedSize + " " + shownSize; }, 10)) << "reopened: " << js(*editor, size);
+    EXPECT_EQ(js(*editor, "document.querySelectorAll('#content img').length"), "1") << "the picture was saved once";
+
+    // Copy: the picture as PNG on the display's clipboard.
+    auto& reopened = editor->insertions();
+    ASSERT_TRUE(clickElement(*editor, "#content img"));
+    ASSERT_TRUE(waitUntil([&] { return reopened.imageOverlay() != nullptr; }, 10));
+    ASSERT_TRUE(editor->performAction("copyImage:", nullptr));
+    menu.hideMenu(); // the picture menu the click opened (no item was chosen from it)
+    EXPECT_FALSE(reopened.imageOverlay()) << "copying ends editing";
+    std::optional<fd::Data> copied;
+    bool answered = false;
+    ui::UIPasteboard::generalPasteboard().readDataForMIMEType("image/png", 64 << 20, [&](std::optional<fd::Data> bytes) {
+        copied = std::move(bytes);
+        answered = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered; }, 5));
+    ASSERT_TRUE(copied);
+    auto onClipboard = platform::graphics::UIImage::imageWithData(*copied);
+    ASSERT_TRUE(onClipboard);
+    EXPECT_EQ(onClipboard->pixels(), expected->pixels());
+
+    // Border: the framed picture replaces it at the element's size (the first click after a
+    // command may be swallowed).
+    for (int i = 0; i < 2 && !reopened.imageOverlay(); ++i) {
+        ASSERT_TRUE(clickElement(*editor, "#content img"));
+        waitUntil([&] { return reopened.imageOverlay() != nullptr; }, 2);
+    }
+    ASSERT_TRUE(reopened.imageOverlay());
+    ASSERT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 10)) << "the picture menu";
+    ASSERT_TRUE(menu.chooseItemWithTitle("Border"));
+    const std::string framedSize = std::to_string(expected->pixelWidth() + 45) + "x" + std::to_string(expected->pixelHeight() + 45) + " " + shownSize;
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, size) == framedSize; }, 10)) << js(*editor, size) << " not " << framedSize;
+    settle(0.3);
+    writeScreenshot("crop-bordered", *editor->document());
     EXPECT_TRUE(close(*editor->document()));
 }
 
@@ -1577,16 +1611,18 @@ TEST_F(EditorWindowTest, FootnoteNumbersFollowBackspaceUndoAndRedo)
                        : "var o=document.querySelectorAll('object.footnote')[1];var h=o.closest('span')||o;var r=document.createRange();"
                          "r.setStartAfter(h);r.collapse(true);var s=getSelection();s.removeAllRanges();s.addRange(r);true");
         const std::string count = doc + ".querySelectorAll('object.footnote').length";
+        // (A marker with invisible characters beside it may take a press for them first.)
         for (int i = 0; i < 3 && js(*editor, count) == "3"; ++i) {
             ASSERT_TRUE(realkeys::press("BackSpace"));
-            settle(0.3);
+            editor->waitForThePageToTakeItsKeys();
+            waitUntil([&] { return js(*editor, count) != "3"; }, 2);
         }
         EXPECT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2]"; }, 5)) << js(*editor, numbers) << js(*editor, lk ? "tinymce.activeEditor.getBody().innerHTML" : "document.getElementById('content').innerHTML");
         EXPECT_NE(plain(js(*editor, commandsFor(editor->variant()).text)).find("three"), std::string::npos) << "only the marker went";
 
         for (int i = 0; i < 3 && js(*editor, count) == "2"; ++i) {
             editor->undoAction();
-            settle(0.3);
+            waitUntil([&] { return js(*editor, count) != "2"; }, 2);
         }
         EXPECT_TRUE(waitUntil([&] { return js(*editor, numbers) == "[1] [2] [3]"; }, 5)) << js(*editor, numbers);
         editor->redoAction();
