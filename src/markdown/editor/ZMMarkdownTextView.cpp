@@ -1,5 +1,7 @@
 #include "markdown/editor/ZMMarkdownTextView.h"
 
+#include "markdown/editor/MDSpecialCharsPopover.h"
+
 #include "platform/foundation/ComposedCharacters.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
@@ -140,7 +142,8 @@ void ZMMarkdownTextView::setIsTeXFormat(bool tex)
 
 MDSpecialCharsPickerFactory& ZMMarkdownTextView::specialCharsPickerFactory()
 {
-    static MDSpecialCharsPickerFactory factory;
+    // The symbols key opens the insertion picker's Markdown form unless another is installed.
+    static MDSpecialCharsPickerFactory factory = [] { return std::make_unique<MDSpecialCharsPopover>(); };
     return factory;
 }
 

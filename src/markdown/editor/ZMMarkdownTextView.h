@@ -16,9 +16,9 @@
 
 namespace quill {
 
-// The symbols picker the "✪" key opens, once the special characters are built: it shows
-// itself over `anchor` (a rectangle of `row`) and sends what is chosen to `insert`. The key
-// does nothing while none is installed.
+// The symbols picker the "✪" key opens (by default the insertion picker's Markdown form,
+// MDSpecialCharsPopover): it shows itself over `anchor` (a rectangle of `row`) and sends what is
+// chosen to `insert`. The key does nothing while the factory makes none.
 class MDSpecialCharsPicker {
 public:
     virtual ~MDSpecialCharsPicker() = default;
@@ -116,6 +116,8 @@ public:
     platform::ui::CGRect anchorForKey(const ZMToolbarButton& key) const;
 
     static void setSpecialCharsPickerFactory(MDSpecialCharsPickerFactory factory);
+    // The symbols picker once the key has opened it.
+    MDSpecialCharsPicker* specialCharsPicker() const { return specialCharPicker_.get(); }
 
     // An entry of the markup menus (the tables are in ZMMarkdownMenus.cpp).
     struct Entry;

@@ -2,6 +2,7 @@
 // a selection, just after an emoji (four UTF-16 units of one character).
 
 #include "EditorTestSupport.h"
+#include "markdown/editor/MDSpecialCharsPopover.h"
 
 #include <vector>
 
@@ -217,7 +218,7 @@ TEST_F(KeyRowsAndMenusTest, EveryKeyActsOnACaretAndOnASelection)
         {12, "👍🏽'‸ab", "👍🏽'⟦ab⟧'"},
         {13, "👍🏽(‸)ab", "👍🏽(ab‸)"},            // a pair wraps, the caret after the text
         {14, "👍🏽“‸”ab", "👍🏽“ab‸”"},
-        {15, "👍🏽‸ab", "👍🏽⟦ab⟧"},               // the symbols picker is not here yet: nothing
+        {15, "👍🏽‸ab", "👍🏽⟦ab⟧"},               // the symbols picker opens (its own test): the text stays
         {17, "👍🏽‸b", "👍🏽‸"},                   // delete forward
         {18, "👍🏽=‸ab", "👍🏽=⟦ab⟧="},
         {19, "👍🏽\\‸ab", "👍🏽\\⟦ab⟧\\"},
@@ -305,6 +306,40 @@ TEST_F(KeyRowsAndMenusTest, TeXMenusInsertTheirSnippets)
     checkMenu(Menu{3, characterRows}, "Headers");
     checkMenu(texPairs, "Headers");
     checkMenu(extraCommands, "Extra Commands");
+}
+
+// The "✪" key opens the insertion picker's Markdown form over the row: its date and location
+// rows, then the character sets; a cell goes in at the caret, over a selection, and is
+// remembered, and the picker stays open for the next one.
+TEST_F(KeyRowsAndMenusTest, TheSymbolsKeyOpensThePickerAndACellGoesInAtTheCaret)
+{
+    open(false);
+    harness->set("a‸b");
+    key(15).press();
+    auto* popover = dynamic_cast<MDSpecialCharsPopover*>(harness->textView->specialCharsPicker());
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(waitUntil([&] { return popover->isShowing(); }));
+    auto& picker = popover->controller();
+    const auto& options = picker.options();
+    ASSERT_GE(options.size(), 4u);
+    EXPECT_EQ(options[0], "Date & Time");
+    auto arrows = std::find_if(options.begin(), options.end(), [](const std::string& o) { return o.find("Arrows") != std::string::npos; });
+    ASSERT_NE(arrows, options.end());
+    picker.rowSelected(static_cast<std::size_t>(arrows - options.begin()));
+    const auto set = editor::specialCharSet(picker.charset());
+    ASSERT_FALSE(set.specialChars.empty() || set.specialChars[0].empty());
+    const std::string first = set.specialChars[0][0];
+    picker.cellSelected(0, 0);
+    EXPECT_EQ(harness->state(), "a" + first + "‸b");
+    harness->set("⟦ab⟧");
+    picker.cellSelected(0, 0);
+    EXPECT_EQ(harness->state(), first + "‸");
+    EXPECT_TRUE(popover->isShowing()) << "the picker stays for the next symbol";
+    auto recents = editor::recentSpecialChars();
+    ASSERT_FALSE(recents.empty());
+    EXPECT_EQ(recents.back(), first);
+    harness.reset();
+    window->close();
 }
 
 TEST_F(KeyRowsAndMenusTest, AMenuPointsAtItsKeyWhereverTheRowIsScrolled)
