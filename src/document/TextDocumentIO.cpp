@@ -50,22 +50,6 @@ std::string normalizeLineEndings(std::string_view text)
     return out;
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    if (from.empty())
-        return;
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t pos; (pos = text.find(from, start)) != std::string::npos; start = pos + from.size()) {
-        out.append(text, start, pos - start);
-        out += to;
-    }
-    if (start == 0)
-        return;
-    out.append(text, start, std::string::npos);
-    text = std::move(out);
-}
-
 bool isTextKind(const std::string& type)
 {
     return type == "net.daringfireball.markdown" || type == "com.corvane.tex" || type == "public.text" || type.ends_with(".markdown") ||
@@ -251,11 +235,11 @@ std::optional<std::string> TextDocument::prepareHTML()
         return std::nullopt;
     auto orZero = [](const std::optional<std::string>& v) { return v && !v->empty() ? fd::escapeHTMLAttribute(*v) : std::string("0"); };
     std::string html = fd::format("<div style='line-height:%@;text-indent:%@cm'>%@</div>", orZero(lineHeight), orZero(textIndent), *inner);
-    replaceAll(html, "[\U0001F4AC]", "");
-    replaceAll(html, "\uFEFF", "");
-    replaceAll(html, "\uFFFC", "");
-    replaceAll(html, " &nbsp;", "  ");
-    replaceAll(html,
+    fd::replaceOccurrences(html, "[\U0001F4AC]", "");
+    fd::replaceOccurrences(html, "\uFEFF", "");
+    fd::replaceOccurrences(html, "\uFFFC", "");
+    fd::replaceOccurrences(html, " &nbsp;", "  ");
+    fd::replaceOccurrences(html,
                "<span id=\"replaced\" style=\"border: 0px solid rgb(0, 0, 0); border-top-left-radius: 4px; "
                "border-top-right-radius: 4px; border-bottom-right-radius: 4px; border-bottom-left-radius: 4px; "
                "-webkit-box-shadow: none; position: inherit; margin: -1px; z-index: 101; background-color: transparent; "

@@ -10,6 +10,7 @@
 #include "platform/graphics/UIImage.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/PictureFileChooser.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/UIView.h"
 #include "rivlet/attachments/RVTextAttachment.h"
@@ -46,39 +47,6 @@ EditorInsertions::ImageFileChooser& imageFileChooser()
 {
     static EditorInsertions::ImageFileChooser chooser;
     return chooser;
-}
-
-// The toolkit's file chooser for PNG and JPEG files, answering the chosen path.
-void chooseImageFile(GtkWindow* parent, std::function<void(std::optional<std::string>)> done)
-{
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(NSLocalizedString("Choose a Picture", "").c_str(), parent,
-                                                                GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, NSLocalizedString("Pictures", "").c_str());
-    gtk_file_filter_add_mime_type(filter, "image/png");
-    gtk_file_filter_add_mime_type(filter, "image/jpeg");
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    g_object_unref(filter);
-    auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answer(static_cast<std::function<void(std::optional<std::string>)>*>(data));
-                         std::optional<std::string> path;
-                         if (response == GTK_RESPONSE_ACCEPT) {
-                             if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))) {
-                                 if (char* local = g_file_get_path(file)) {
-                                     path = local;
-                                     g_free(local);
-                                 }
-                                 g_object_unref(file);
-                             }
-                         }
-                         g_object_unref(dialog);
-                         (*answer)(path);
-                     }),
-                     callback);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-    G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 } // namespace
@@ -159,7 +127,7 @@ void EditorInsertions::attachImage()
         return;
     GtkWidget* widget = editor_.view() ? editor_.view()->widget() : nullptr;
     GtkRoot* root = widget ? gtk_widget_get_root(widget) : nullptr;
-    chooseImageFile(root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr, answer);
+    ui::choosePictureFile(root && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr, NSLocalizedString("Choose a Picture", ""), answer);
 }
 
 void EditorInsertions::takePhoto()

@@ -21,17 +21,11 @@ using platform::ui::NSLocalizedString;
 
 namespace {
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 // The comment marker (U+FEFF, "[", U+1F4AC, "]") and U+FEFF become spaces.
 void removeMarkers(std::string& text)
 {
-    editor::replaceAll(text, "\xEF\xBB\xBF[\xF0\x9F\x92\xAC]", " ");
-    editor::replaceAll(text, "\xEF\xBB\xBF", " ");
+    fd::replaceOccurrences(text, "\xEF\xBB\xBF[\xF0\x9F\x92\xAC]", " ");
+    fd::replaceOccurrences(text, "\xEF\xBB\xBF", " ");
 }
 
 // The UTF-16 range of a UTF-8 text as UTF-8 bytes (clamped to the text).
@@ -99,12 +93,12 @@ void WebEditorController::speakSelectedText()
         synthesizer->stopSpeaking();
     std::string text = *selection;
     removeMarkers(text);
-    editor::replaceAll(text, "\r", ".");
+    fd::replaceOccurrences(text, "\r", ".");
     if (pages.selectionSplitsSentences)
-        editor::replaceAll(text, ". ", "\n");
+        fd::replaceOccurrences(text, ". ", "\n");
     else
-        editor::replaceAll(text, "\n", ".");
-    editor::replaceAll(text, "\"", " ");
+        fd::replaceOccurrences(text, "\n", ".");
+    fd::replaceOccurrences(text, "\"", " ");
     selectedSpeakText = text;
     readAloudText(text);
 }
@@ -125,10 +119,10 @@ void WebEditorController::readAloudFromCursorToEnd()
     evaluate(fd::format(pages.restoreScroll, offset));
     std::string cleaned = text.value_or("");
     removeMarkers(cleaned);
-    editor::replaceAll(cleaned, "\r", ".");
+    fd::replaceOccurrences(cleaned, "\r", ".");
     if (pages.cursorTextLineFeedsStop)
-        editor::replaceAll(cleaned, "\n", ".");
-    editor::replaceAll(cleaned, "\"", " ");
+        fd::replaceOccurrences(cleaned, "\n", ".");
+    fd::replaceOccurrences(cleaned, "\"", " ");
     selectedSpeakText = cleaned;
     readAloudText(cleaned);
 }

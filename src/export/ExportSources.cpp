@@ -9,6 +9,7 @@
 #include "markdown/editor/ZMMarkdownTextView.h"
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
@@ -38,18 +39,6 @@ bool samePlace(const std::string& a, const std::string& b)
 {
     std::error_code ec;
     return a == b || std::filesystem::equivalent(a, b, ec);
-}
-
-std::string replaced(std::string text, std::string_view from, std::string_view to)
-{
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size())
-        out.append(text, start, at - start).append(to);
-    if (start == 0)
-        return text;
-    out.append(text, start);
-    return out;
 }
 
 // An RTF file begins with its header group; anything else is not read as RTF.
@@ -186,7 +175,7 @@ std::optional<RTFSource> readRTFSource(const KDSFileItem& item, const std::optio
     RTFSource source;
     std::string rtf = removeCustomTags(std::move(*text), &source.page.paperColor);
     if (cutNotSign)
-        rtf = replaced(std::move(rtf), "}\xC2\xAC", "}");
+        rtf = fd::stringByReplacingOccurrencesOfString(std::move(rtf), "}\xC2\xAC", "}");
     source.text = KUIRTFReader::parseRTFString(rtf, documentName);
     // The parse leaves this document's header and footer (and removes any earlier one's).
     auto defaults = fd::UserDefaults::standardUserDefaults();

@@ -3,6 +3,7 @@
 #include "markdown/QLMMarkdown.h"
 #include "markdown/editor/MDTextViewController.h"
 #include "markdown/editor/ZMMarkdownTextView.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
 #include "rivlet/entities/NSStringHTML.h"
 #include "rivlet/html/RVHTMLAttributedStringBuilder.h"
@@ -13,18 +14,6 @@ namespace quill {
 namespace fd = platform::foundation;
 
 namespace {
-
-std::string replaced(std::string text, std::string_view from, std::string_view to)
-{
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(from, start)) != std::string::npos; start = at + from.size())
-        out.append(text, start, at - start).append(to);
-    if (start == 0)
-        return text;
-    out.append(text, start);
-    return out;
-}
 
 // The HTML data and HTML string exports share their sources but for RTF.
 std::optional<std::string> ownHTML(const KDSFileItem& item, fd::Error* error)
@@ -106,7 +95,7 @@ std::optional<fd::Data> documentPicker_TXTDataForFileItem(const KDSFileItem& ite
     if (!text)
         return std::nullopt;
     if (tabs)
-        *text = replaced(std::move(*text), "\t ", "\t");
+        *text = fd::stringByReplacingOccurrencesOfString(std::move(*text), "\t ", "\t");
     return fd::Data(std::move(*text));
 }
 

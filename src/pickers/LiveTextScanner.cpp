@@ -5,6 +5,7 @@
 #include "pickers/ToolPanels.h"
 #include "platform/kestrin/KUIProgressHUD.h"
 #include "platform/ui/Localization.h"
+#include "platform/ui/PictureFileChooser.h"
 #include "platform/ui/Signals.h"
 #include "platform/ui/Toolkit.h"
 #include "platform/ui/UIAlertController.h"
@@ -28,40 +29,6 @@ ScanTextViewController::FileChooser& fileChooser()
 {
     static ScanTextViewController::FileChooser chooser;
     return chooser;
-}
-
-// The toolkit's chooser for PNG and JPEG pictures (GTK 4.8: the native chooser).
-void choosePictureFile(GtkWindow* parent, std::function<void(std::optional<std::string>)> done)
-{
-    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-    GtkFileChooserNative* chooser = gtk_file_chooser_native_new(NSLocalizedString("Choose a Picture of Text", "").c_str(), parent,
-                                                                GTK_FILE_CHOOSER_ACTION_OPEN, nullptr, nullptr);
-    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
-    GtkFileFilter* filter = gtk_file_filter_new();
-    gtk_file_filter_set_name(filter, NSLocalizedString("Pictures", "").c_str());
-    gtk_file_filter_add_mime_type(filter, "image/png");
-    gtk_file_filter_add_mime_type(filter, "image/jpeg");
-    gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), filter);
-    g_object_unref(filter);
-    auto* callback = new std::function<void(std::optional<std::string>)>(std::move(done));
-    g_signal_connect(chooser, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, int response, gpointer data) {
-                         std::unique_ptr<std::function<void(std::optional<std::string>)>> answer(
-                             static_cast<std::function<void(std::optional<std::string>)>*>(data));
-                         std::optional<std::string> path;
-                         if (response == GTK_RESPONSE_ACCEPT)
-                             if (GFile* file = gtk_file_chooser_get_file(GTK_FILE_CHOOSER(dialog))) {
-                                 if (char* local = g_file_get_path(file)) {
-                                     path = local;
-                                     g_free(local);
-                                 }
-                                 g_object_unref(file);
-                             }
-                         g_object_unref(dialog);
-                         (*answer)(path);
-                     }),
-                     callback);
-    gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
-    G_GNUC_END_IGNORE_DEPRECATIONS
 }
 
 constexpr double MaxShownWidth = 640, MaxShownHeight = 480;
@@ -158,7 +125,7 @@ void ScanTextViewController::choosePicture()
     GtkWindow* parent = nullptr;
     if (isViewLoaded() && view()->widget())
         parent = GTK_WINDOW(gtk_widget_get_root(view()->widget()));
-    choosePictureFile(parent, std::move(answer));
+    ui::choosePictureFile(parent, NSLocalizedString("Choose a Picture of Text", ""), std::move(answer));
 }
 
 void ScanTextViewController::showPicture(const std::string& path)

@@ -1,6 +1,7 @@
 #include "export/pdf/PDFHeaderFooter.h"
 
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Format.h"
 #include "rivlet/entities/UIColorHTML.h"
 
 #include <pango/pangocairo.h>
@@ -15,12 +16,6 @@ namespace quill {
 namespace fd = quill::platform::foundation;
 
 namespace {
-
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
 
 std::string currentDate(fd::DateFormatterStyle dateStyle)
 {
@@ -138,16 +133,16 @@ PDFHeaderFooter headerFooterFromPage(const std::function<std::optional<std::stri
 
 std::string fillTitleAndDate(std::string text, const std::string& title, const std::string& shortDate, const std::string& longDate)
 {
-    replaceAll(text, "[title]", title);
-    replaceAll(text, "[date]", shortDate);
-    replaceAll(text, "[datelong]", longDate);
+    fd::replaceOccurrences(text, "[title]", title);
+    fd::replaceOccurrences(text, "[date]", shortDate);
+    fd::replaceOccurrences(text, "[datelong]", longDate);
     return text;
 }
 
 std::string fillPageNumbers(std::string text, std::size_t index, std::size_t count)
 {
-    replaceAll(text, "[totalpages]", std::to_string(count));
-    replaceAll(text, "[pagenumber]", std::to_string(index + 1));
+    fd::replaceOccurrences(text, "[totalpages]", std::to_string(count));
+    fd::replaceOccurrences(text, "[pagenumber]", std::to_string(index + 1));
     return text;
 }
 

@@ -29,12 +29,6 @@ std::function<PDFPageStyles()>& provider()
     return p;
 }
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to)
-{
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-}
-
 // The body's paper colour as a declaration of its style attribute, or nothing.
 std::string paperColorDeclaration(const std::optional<std::string>& paperColor)
 {
@@ -122,12 +116,12 @@ PreparedPDFHTML prepareLKBodyStyle(const std::string& html)
     result.hasBodyStyle = true;
     std::string style = html.substr(from + start.size(), to - from - start.size());
     for (const char* cut : {"overflow-y: hidden; padding-left: 10px; padding-right: 10px;", "visibility: hidden;", "display: none;"})
-        replaceAll(style, cut, "");
+        fd::replaceOccurrences(style, cut, "");
     if (auto m = style.find("margin: "); m != std::string::npos) {
         auto valuesStart = m + 8;
         if (auto cm = style.find("cm;", valuesStart); cm != std::string::npos) {
             std::string values = style.substr(valuesStart, cm - valuesStart);
-            replaceAll(values, "cm", "");
+            fd::replaceOccurrences(values, "cm", "");
             std::vector<double> numbers;
             std::istringstream words(values);
             for (std::string word; words >> word;)
@@ -144,7 +138,7 @@ PreparedPDFHTML prepareLKBodyStyle(const std::string& html)
         }
     }
     std::string body = html;
-    replaceAll(body,
+    fd::replaceOccurrences(body,
                "<hr class=\"vellumix-pagebreak\" style=\"page-break-before: always; border-color: #005; height: 3px; border-style: dotted none; "
                "border-width: 1px;\" />",
                "<div style=\"page-break-before:always;\"></div>");

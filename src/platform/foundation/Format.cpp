@@ -604,4 +604,26 @@ std::string format(std::string_view fmt, std::span<const FormatArg> args)
     return out;
 }
 
+void replaceOccurrences(std::string& text, std::string_view target, std::string_view replacement)
+{
+    if (target.empty())
+        return;
+    std::size_t at = text.find(target);
+    if (at == std::string::npos)
+        return;
+    std::string out;
+    out.reserve(text.size());
+    std::size_t start = 0;
+    for (; at != std::string::npos; start = at + target.size(), at = text.find(target, start))
+        out.append(text, start, at - start).append(replacement);
+    out.append(text, start);
+    text = std::move(out);
+}
+
+std::string stringByReplacingOccurrencesOfString(std::string text, std::string_view target, std::string_view replacement)
+{
+    replaceOccurrences(text, target, replacement);
+    return text;
+}
+
 } // namespace quill::platform::foundation

@@ -108,4 +108,9 @@ std::string shortestDecimal(float value);
 // The text `%@` writes for a property-list value.
 std::string description(const Value& value);
 
+// Every occurrence of `target` in `text` replaced by `replacement`, left to right in one pass
+// (what a replacement brings in is not searched again); an empty target changes nothing.
+void replaceOccurrences(std::string& text, std::string_view target, std::string_view replacement);
+std::string stringByReplacingOccurrencesOfString(std::string text, std::string_view target, std::string_view replacement);
+
 } // namespace quill::platform::foundation
