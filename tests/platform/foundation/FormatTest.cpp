@@ -170,3 +170,30 @@ TEST(Format, HostileFormatsStayBounded)
     EXPECT_EQ(format("%.9999f", 1.0).size(), 4098u);
     EXPECT_EQ(format("%.999999e", 1e308).size(), std::string("1.") .size() + 4096 + 5);
 }
+
+// Replacing runs left to right once: a replacement is not searched again, overlaps take the
+// first match, and an empty target changes nothing.
+TEST(Format, ReplacingOccurrencesIsOnePassFromTheLeft)
+{
+    struct Row {
+        const char* text;
+        const char* target;
+        const char* replacement;
+        const char* expected;
+    } rows[] = {
+        {"a.b.c", ".", "::", "a::b::c"},
+        {"aaa", "aa", "b", "ba"},
+        {"[title] [date]", "[title]", "[title][title]", "[title][title] [date]"},
+        {"\xEF\xBB\xBFx\xEF\xBB\xBF", "\xEF\xBB\xBF", "", "x"},
+        {"abc", "", "x", "abc"},
+        {"abc", "d", "x", "abc"},
+        {"", "a", "b", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(stringByReplacingOccurrencesOfString(row.text, row.target, row.replacement), row.expected);
+        std::string inPlace = row.text;
+        replaceOccurrences(inPlace, row.target, row.replacement);
+        EXPECT_EQ(inPlace, row.expected);
+    }
+}
