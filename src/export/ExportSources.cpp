@@ -81,14 +81,27 @@ OpenEditor openEditorForItem(const KDSFileItem& item)
     return open;
 }
 
-std::optional<std::string> readExportFile(const KDSFileItem& item, fd::Error* error)
+namespace {
+
+// The item's bytes, with the same bound as opening a document: a larger file is refused, never
+// half read.
+std::optional<std::string> readBoundedFile(const KDSFileItem& item, fd::Error* error)
 {
     if (item.fileURL.path().empty()) {
         exportFailure(error, item, "the item has no file");
         return std::nullopt;
     }
-    // The same bound as opening a document: a larger file is refused, never half read.
     auto bytes = fd::readFile(item.fileURL.path(), error, TextDocument::MaximumFileSize);
+    if (!bytes)
+        return std::nullopt;
+    return std::string(std::move(*bytes));
+}
+
+} // namespace
+
+std::optional<std::string> readExportFile(const KDSFileItem& item, fd::Error* error)
+{
+    auto bytes = readBoundedFile(item, error);
     if (!bytes)
         return std::nullopt;
     if (!fd::isValidUtf8(*bytes)) {
@@ -100,11 +113,7 @@ std::optional<std::string> readExportFile(const KDSFileItem& item, fd::Error* er
 
 std::optional<std::string> inflateExportFile(const KDSFileItem& item, fd::Error* error)
 {
-    if (item.fileURL.path().empty()) {
-        exportFailure(error, item, "the item has no file");
-        return std::nullopt;
-    }
-    auto bytes = fd::readFile(item.fileURL.path(), error, TextDocument::MaximumFileSize);
+    auto bytes = readBoundedFile(item, error);
     if (!bytes)
         return std::nullopt;
     fd::Error inflateError;

@@ -111,17 +111,22 @@ std::optional<KUIFileWrapper> KUIFileWrapper::directoryWrapperWithPath(const std
     return KUIFileWrapper{path, fd::lastPathComponent(trimmed)};
 }
 
+// What libzip says of an archive it could not open.
+static std::string openFailure(int code)
+{
+    zip_error_t reason;
+    zip_error_init_with_code(&reason, code);
+    std::string message = zip_error_strerror(&reason);
+    zip_error_fini(&reason);
+    return message;
+}
+
 bool KUIZipArchive::createZipFile(const std::string& path, const std::vector<KUIFileWrapper>& fileWrappers, fd::Error* error)
 {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
-    if (!archive) {
-        zip_error_t reason;
-        zip_error_init_with_code(&reason, code);
-        const std::string message = zip_error_strerror(&reason);
-        zip_error_fini(&reason);
-        return zipFailure(error, path, message);
-    }
+    if (!archive)
+        return zipFailure(error, path, openFailure(code));
     for (const auto& wrapper : fileWrappers) {
         std::string problem;
         if (wrapper.preferredFilename.empty() || wrapper.preferredFilename.find('/') != std::string::npos ||
@@ -141,13 +146,8 @@ bool KUIZipArchive::createAppendZipFile(const std::string& path, const std::vect
 {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), 0, &code);
-    if (!archive) {
-        zip_error_t reason;
-        zip_error_init_with_code(&reason, code);
-        const std::string message = zip_error_strerror(&reason);
-        zip_error_fini(&reason);
-        return zipFailure(error, path, message);
-    }
+    if (!archive)
+        return zipFailure(error, path, openFailure(code));
     for (const auto& folder : folderPaths) {
         std::string trimmed = folder;
         while (trimmed.size() > 1 && trimmed.back() == '/')

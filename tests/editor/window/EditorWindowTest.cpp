@@ -1,5 +1,4 @@
-#include "AppTestSupport.h"
-#include "RealKeys.h"
+#include "EditorWindowFixture.h"
 
 #include "editor/EditorInsertions.h"
 #include "editor/NotePopovers.h"
@@ -97,49 +96,8 @@ PageCommands commandsFor(EditorVariant variant)
             "tinymce.activeEditor.execCommand('Bold');true", "tinymce.activeEditor.getBody().innerText"};
 }
 
-class EditorWindowTest : public AppTest {
+class EditorWindowTest : public EditorWindowFixture {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (!realkeys::available())
-            FAIL() << "the display has no X test extension for real keys";
-        editor::installWebEditors();
-        launch();
-    }
-
-    void TearDown() override
-    {
-        for (auto editorClass : {EditorClass::TextViewController, EditorClass::LKTextViewController, EditorClass::LKOutlineViewController})
-            setEditorMaker(editorClass, nullptr);
-        AppTest::TearDown();
-    }
-
-    // Opens the file in its window and waits until its editor's page is set up.
-    std::shared_ptr<WebEditorController> open(const std::string& fileName)
-    {
-        std::shared_ptr<kestrin::KUIDocument> document;
-        controller->openDocumentInWindow(fd::URL::fileURLWithPath((documents / fileName).string()),
-                                         [&](std::shared_ptr<kestrin::KUIDocument> opened, const fd::Error&) { document = opened; });
-        EXPECT_TRUE(waitUntil([&] { return document != nullptr; }, 20)) << fileName;
-        auto editor = document ? std::dynamic_pointer_cast<WebEditorController>(document->documentViewController()) : nullptr;
-        EXPECT_TRUE(editor) << fileName << ": no web editor";
-        if (!editor || !waitUntil([&] { return editor->isDOOMLoaded(); }, 40)) {
-            ADD_FAILURE() << fileName << ": the page did not become ready";
-            return nullptr;
-        }
-        document->setAutosaveDelay(0.5); // the framework's delay, shortened
-        settle(0.3);
-        return editor;
-    }
-
-    static std::string js(WebEditorController& editor, const std::string& script)
-    {
-        return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 10).value_or("");
-    }
-
     // The window gets the focus, the page the key focus, and the caret goes to the end.
     void focusEnd(WebEditorController& editor)
     {
@@ -182,16 +140,6 @@ protected:
         waitUntil([&] { return ended && (!ok || (!document.hasUnsavedChanges() && !document.isSaving())); }, seconds);
         fd::NotificationCenter::defaultCenter().removeObserver(token);
         return ended && ok;
-    }
-
-    bool close(kestrin::KUIDocument& document)
-    {
-        bool done = false, closed = false;
-        controller->closeDocument(openedDocument(document.fileURL().lastPathComponent()), [&](bool c) {
-            closed = c;
-            done = true;
-        });
-        return waitUntil([&] { return done; }, 30) && closed;
     }
 
     // The saved file's text: the HTML of the LK kinds, the RTF's text otherwise.

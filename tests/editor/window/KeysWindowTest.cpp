@@ -1,5 +1,4 @@
-#include "AppTestSupport.h"
-#include "RealKeys.h"
+#include "EditorWindowFixture.h"
 
 #include "editor/WebEditorController.h"
 #include "platform/foundation/Compression.h"
@@ -19,47 +18,8 @@ namespace {
 using editor::EditorVariant;
 using editor::WebEditorController;
 
-class KeysWindowTest : public AppTest {
+class KeysWindowTest : public EditorWindowFixture {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (!realkeys::available())
-            FAIL() << "the display has no X test extension for real keys";
-        editor::installWebEditors();
-        launch();
-    }
-
-    void TearDown() override
-    {
-        for (auto editorClass : {EditorClass::TextViewController, EditorClass::LKTextViewController, EditorClass::LKOutlineViewController})
-            setEditorMaker(editorClass, nullptr);
-        AppTest::TearDown();
-    }
-
-    std::shared_ptr<WebEditorController> open(const std::string& fileName)
-    {
-        std::shared_ptr<kestrin::KUIDocument> document;
-        controller->openDocumentInWindow(fd::URL::fileURLWithPath((documents / fileName).string()),
-                                         [&](std::shared_ptr<kestrin::KUIDocument> opened, const fd::Error&) { document = opened; });
-        EXPECT_TRUE(waitUntil([&] { return document != nullptr; }, 20)) << fileName;
-        auto editor = document ? std::dynamic_pointer_cast<WebEditorController>(document->documentViewController()) : nullptr;
-        if (!editor || !waitUntil([&] { return editor->isDOOMLoaded(); }, 40)) {
-            ADD_FAILURE() << fileName << ": the page did not become ready";
-            return nullptr;
-        }
-        document->setAutosaveDelay(0.5);
-        settle(0.3);
-        return editor;
-    }
-
-    static std::string js(WebEditorController& editor, const std::string& script)
-    {
-        return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 10).value_or("");
-    }
-
     static GtkWidget* pageWidget(WebEditorController& editor)
     {
         return dynamic_cast<platform::web::WebKitPageEngine&>(editor.webViewEditor()->realWebView()).widget();

@@ -1,4 +1,4 @@
-#include "AppTestSupport.h"
+#include "EditorWindowFixture.h"
 
 #include "editor/EditorMenus.h"
 #include "editor/WebEditorController.h"
@@ -28,56 +28,16 @@ namespace {
 using editor::EditorVariant;
 using editor::WebEditorController;
 
-class MenusWindowTest : public AppTest {
+class MenusWindowTest : public EditorWindowFixture {
 protected:
-    void SetUp() override
-    {
-        AppTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        editor::installWebEditors();
-        installEditorPickers();
-        launch();
-    }
+    bool typesWithRealKeys() const override { return false; }
+    void installBeforeLaunch() override { installEditorPickers(); }
 
     void TearDown() override
     {
         ScanTextViewController::setFileChooser(nullptr);
         AboutTableViewController::setOpener(nullptr);
-        for (auto editorClass : {EditorClass::TextViewController, EditorClass::LKTextViewController, EditorClass::LKOutlineViewController})
-            setEditorMaker(editorClass, nullptr);
-        AppTest::TearDown();
-    }
-
-    std::shared_ptr<WebEditorController> open(const std::string& fileName)
-    {
-        std::shared_ptr<kestrin::KUIDocument> document;
-        controller->openDocumentInWindow(fd::URL::fileURLWithPath((documents / fileName).string()),
-                                         [&](std::shared_ptr<kestrin::KUIDocument> opened, const fd::Error&) { document = opened; });
-        EXPECT_TRUE(waitUntil([&] { return document != nullptr; }, 20)) << fileName;
-        auto editor = document ? std::dynamic_pointer_cast<WebEditorController>(document->documentViewController()) : nullptr;
-        if (!editor || !waitUntil([&] { return editor->isDOOMLoaded(); }, 40)) {
-            ADD_FAILURE() << fileName << ": the page did not become ready";
-            return nullptr;
-        }
-        document->setAutosaveDelay(0.5);
-        settle(0.3);
-        return editor;
-    }
-
-    static std::string js(WebEditorController& editor, const std::string& script)
-    {
-        return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 10).value_or("");
-    }
-
-    bool close(kestrin::KUIDocument& document)
-    {
-        bool done = false, closed = false;
-        controller->closeDocument(openedDocument(document.fileURL().lastPathComponent()), [&](bool c) {
-            closed = c;
-            done = true;
-        });
-        return waitUntil([&] { return done; }, 30) && closed;
+        EditorWindowFixture::TearDown();
     }
 
     // A picture of one widget as drawn now (popovers are surfaces of their own, outside the

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "AppTestSupport.h"
+#include "RealKeys.h"
+
+#include "editor/WebEditorController.h"
+
+#include <memory>
+#include <string>
+
+namespace quill::testing {
+
+// The application with its web editors, and what the window tests do with a document: open it
+// in its window until its page is ready, run a script in its page, close it.
+class EditorWindowFixture : public AppTest {
+protected:
+    // Whether the tests type with real keys, which needs the display's X test extension.
+    virtual bool typesWithRealKeys() const { return true; }
+    // What a suite installs besides the editors before the application starts.
+    virtual void installBeforeLaunch() {}
+
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (typesWithRealKeys() && !realkeys::available())
+            FAIL() << "the display has no X test extension for real keys";
+        editor::installWebEditors();
+        installBeforeLaunch();
+        launch();
+    }
+
+    void TearDown() override
+    {
+        for (auto editorClass : {EditorClass::TextViewController, EditorClass::LKTextViewController, EditorClass::LKOutlineViewController})
+            setEditorMaker(editorClass, nullptr);
+        AppTest::TearDown();
+    }
+
+    // Opens the file in its window and waits until its editor's page is set up.
+    std::shared_ptr<editor::WebEditorController> open(const std::string& fileName)
+    {
+        std::shared_ptr<kestrin::KUIDocument> document;
+        controller->openDocumentInWindow(fd::URL::fileURLWithPath((documents / fileName).string()),
+                                         [&](std::shared_ptr<kestrin::KUIDocument> opened, const fd::Error&) { document = opened; });
+        EXPECT_TRUE(waitUntil([&] { return document != nullptr; }, 20)) << fileName;
+        auto editor = document ? std::dynamic_pointer_cast<editor::WebEditorController>(document->documentViewController()) : nullptr;
+        EXPECT_TRUE(editor) << fileName << ": no web editor";
+        if (!editor || !waitUntil([&] { return editor->isDOOMLoaded(); }, 40)) {
+            ADD_FAILURE() << fileName << ": the page did not become ready";
+            return nullptr;
+        }
+        document->setAutosaveDelay(0.5); // the framework's delay, shortened
+        settle(0.3);
+        return editor;
+    }
+
+    static std::string js(editor::WebEditorController& editor, const std::string& script)
+    {
+        return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 10).value_or("");
+    }
+
+    // Closes the document through the application, as its close item does: saved, then gone.
+    bool close(kestrin::KUIDocument& document)
+    {
+        bool done = false, closed = false;
+        controller->closeDocument(openedDocument(document.fileURL().lastPathComponent()), [&](bool c) {
+            closed = c;
+            done = true;
+        });
+        return waitUntil([&] { return done; }, 30) && closed;
+    }
+};
+
+} // namespace quill::testing
