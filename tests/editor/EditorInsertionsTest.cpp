@@ -3,6 +3,8 @@
 #include "editor/SpecialChars.h"
 #include "editor/WebEditorController.h"
 
+#include "EditorFixture.h"
+
 #include "document/TextDocument.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/RunLoop.h"
@@ -53,60 +55,27 @@ std::string runInNode(const std::string& script)
     return output;
 }
 
-class EditorInsertionsTest : public ::testing::Test {
+// The editors' fixture, with a portrait device and no set screen; each editor made has its view
+// loaded and its scripts so far forgotten.
+class EditorInsertionsTest : public WebEditorControllerTest {
 protected:
     void SetUp() override
     {
-        fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory());
-        folder = fs::temp_directory_path() / ("quill-insertions-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
-        setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-        fd::RunLoop::main().setClock(clock);
-        platform::web::DMWebView::setDefaultEngineFactory([this] {
-            pages.push_back(std::make_shared<ScriptedPageEngine>());
-            return pages.back();
-        });
-        ui::UIDevice::currentDevice().setUserInterfaceIdiom(ui::UIUserInterfaceIdiom::Pad);
+        WebEditorControllerTest::SetUp();
         ui::UIDevice::currentDevice().setOrientation(ui::UIDeviceOrientation::Portrait);
-    }
-    void TearDown() override
-    {
-        editors.clear();
-        documents.clear();
-        pages.clear();
-        platform::web::DMWebView::setDefaultEngineFactory(nullptr);
-        ui::UIDevice::currentDevice().setUserInterfaceIdiom(std::nullopt);
-        ui::UIDevice::currentDevice().setOrientation(std::nullopt);
-        fd::RunLoop::main().setClock(nullptr);
-        fd::UserDefaults::setStandardUserDefaults(nullptr);
-        fs::remove_all(folder);
+        ui::UIScreen::mainScreen().setBounds(std::nullopt);
     }
 
     std::shared_ptr<WebEditorController> make(EditorVariant variant)
     {
-        std::shared_ptr<WebEditorController> editor;
-        switch (variant) {
-        case EditorVariant::Text: editor = std::make_shared<TextViewController>(); break;
-        case EditorVariant::LKText: editor = std::make_shared<LKTextViewController>(); break;
-        case EditorVariant::LKOutline: editor = std::make_shared<LKOutlineViewController>(); break;
-        }
-        const char* extension = variant == EditorVariant::Text ? "rtf" : variant == EditorVariant::LKText ? "lktext" : "lkoutline";
-        auto document = std::make_shared<TextDocument>(fd::URL::fileURLWithPath((folder / (std::string("doc.") + extension)).string()));
-        document->setText("<p>Hello</p>");
-        document->setAutosaveDelay(1e9);
-        documents.push_back(document);
-        editor->setDocument(document);
+        auto editor = WebEditorControllerTest::make(variant);
         editor->viewDidLoad();
         clock->advance(0.01);
-        editors.push_back(editor);
         page(*editor).clearScripts();
         return editor;
     }
 
-    static ScriptedPageEngine& page(WebEditorController& editor)
-    {
-        return dynamic_cast<ScriptedPageEngine&>(editor.webViewEditor()->realWebView());
-    }
+    static ScriptedPageEngine& page(WebEditorController& editor) { return pageOf(editor); }
 
     // The page's style at the caret, with hostile answers.
     static void hostileStyle(ScriptedPageEngine& page, EditorVariant variant)
@@ -117,12 +86,6 @@ protected:
     }
 
     static std::string lastScript(ScriptedPageEngine& page) { return page.scripts().empty() ? "" : page.scripts().back(); }
-
-    std::shared_ptr<fd::VirtualClock> clock = std::make_shared<fd::VirtualClock>();
-    fs::path folder;
-    std::vector<std::shared_ptr<ScriptedPageEngine>> pages;
-    std::vector<std::shared_ptr<TextDocument>> documents;
-    std::vector<std::shared_ptr<WebEditorController>> editors;
 };
 
 TEST(LinkAddressTest, WebMailPhoneAndFragmentsStayOtherSchemesMakeNoLink)

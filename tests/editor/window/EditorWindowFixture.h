@@ -4,6 +4,8 @@
 #include "RealKeys.h"
 
 #include "editor/WebEditorController.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/kestrin/KUIDocument.h"
 
 #include <memory>
 #include <string>
@@ -59,6 +61,23 @@ protected:
     static std::string js(editor::WebEditorController& editor, const std::string& script)
     {
         return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 10).value_or("");
+    }
+
+    // Waits for the next save of the document to end with nothing left unsaved (an autosave that
+    // began while keys were still arriving leaves the document changed, and the next one follows);
+    // false when the last save failed or none came.
+    bool waitForSave(kestrin::KUIDocument& document, double seconds = 20)
+    {
+        bool ended = false, ok = false;
+        auto token = fd::NotificationCenter::defaultCenter().addObserverForName(
+            kestrin::KUIDocumentSaveDidEndNotification, &document, [&](const fd::Notification& n) {
+                ended = true;
+                auto success = n.userInfo.find("success");
+                ok = success != n.userInfo.end() && success->second.boolValue();
+            });
+        waitUntil([&] { return ended && (!ok || (!document.hasUnsavedChanges() && !document.isSaving())); }, seconds);
+        fd::NotificationCenter::defaultCenter().removeObserver(token);
+        return ended && ok;
     }
 
     // Closes the document through the application, as its close item does: saved, then gone.

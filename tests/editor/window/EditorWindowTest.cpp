@@ -125,23 +125,6 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return (shown = plain(js(editor, script))).find(text) != std::string::npos; }, 10)) << text << " not in: " << shown;
     }
 
-    // Waits for the next save of the document to end with nothing left unsaved (an autosave that
-    // began while keys were still arriving leaves the document changed, and the next one follows);
-    // false when the last save failed or none came.
-    bool waitForSave(kestrin::KUIDocument& document, double seconds = 20)
-    {
-        bool ended = false, ok = false;
-        auto token = fd::NotificationCenter::defaultCenter().addObserverForName(
-            kestrin::KUIDocumentSaveDidEndNotification, &document, [&](const fd::Notification& n) {
-                ended = true;
-                auto success = n.userInfo.find("success");
-                ok = success != n.userInfo.end() && success->second.boolValue();
-            });
-        waitUntil([&] { return ended && (!ok || (!document.hasUnsavedChanges() && !document.isSaving())); }, seconds);
-        fd::NotificationCenter::defaultCenter().removeObserver(token);
-        return ended && ok;
-    }
-
     // The saved file's text: the HTML of the LK kinds, the RTF's text otherwise.
     std::string savedHTML(const std::string& fileName) const
     {

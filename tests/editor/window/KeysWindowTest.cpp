@@ -47,20 +47,6 @@ protected:
         settle(0.05);
     }
 
-    bool waitForSave(kestrin::KUIDocument& document, double seconds = 20)
-    {
-        bool ended = false, ok = false;
-        auto token = fd::NotificationCenter::defaultCenter().addObserverForName(
-            kestrin::KUIDocumentSaveDidEndNotification, &document, [&](const fd::Notification& n) {
-                ended = true;
-                auto success = n.userInfo.find("success");
-                ok = success != n.userInfo.end() && success->second.boolValue();
-            });
-        waitUntil([&] { return ended && (!ok || (!document.hasUnsavedChanges() && !document.isSaving())); }, seconds);
-        fd::NotificationCenter::defaultCenter().removeObserver(token);
-        return ended && ok;
-    }
-
     // Saves now and answers the file's bytes.
     std::string saveAndRead(WebEditorController& editor, const std::string& fileName)
     {
