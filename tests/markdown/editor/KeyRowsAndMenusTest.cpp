@@ -329,6 +329,11 @@ TEST_F(KeyRowsAndMenusTest, TheSymbolsKeyOpensThePickerAndACellGoesInAtTheCaret)
     const auto set = editor::specialCharSet(picker.charset());
     ASSERT_FALSE(set.specialChars.empty() || set.specialChars[0].empty());
     const std::string first = set.specialChars[0][0];
+    if (const char* dir = std::getenv("QUILL_SCREENSHOT_DIR")) {
+        settle(0.3);
+        picker.view()->writeSnapshotToPNG(std::string(dir) + "/markdown-symbols-picker.png");
+        window->writeSnapshotToPNG(std::string(dir) + "/markdown-symbols-key-row.png");
+    }
     picker.cellSelected(0, 0);
     EXPECT_EQ(harness->state(), "a" + first + "‸b");
     harness->set("⟦ab⟧");
