@@ -277,6 +277,9 @@ void EditorFormatting::toggle(const char* editingCommand, const char* pageComman
     }
     if (!view->realWebView().executeEditingCommand(editingCommand))
         sync(isLK() ? fd::format("tinymce.activeEditor.execCommand('%@')", pageCommand) : fd::format("document.execCommand('%@')", pageCommand));
+    // The page reports its own input, but a command run from outside it is marked here too: an
+    // autosave that has just taken the page must not be the last word on the change.
+    dirty();
 }
 
 void EditorFormatting::boldExecCommand() { toggle("ToggleBold", "bold", true, true); }

@@ -7,6 +7,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kestrin/KUIDocument.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ protected:
 
     void TearDown() override
     {
+        for (auto& [document, watch] : saveWatches_)
+            fd::NotificationCenter::defaultCenter().removeObserver(watch.token);
+        saveWatches_.clear();
         for (auto editorClass : {EditorClass::TextViewController, EditorClass::LKTextViewController, EditorClass::LKOutlineViewController})
             setEditorMaker(editorClass, nullptr);
         AppTest::TearDown();
@@ -54,6 +58,7 @@ protected:
             return nullptr;
         }
         document->setAutosaveDelay(0.5); // the framework's delay, shortened
+        watchSaves(*document);
         settle(0.3);
         return editor;
     }
@@ -63,32 +68,56 @@ protected:
         return editor.webViewEditor()->stringByEvaluatingJavaScript(script, 10).value_or("");
     }
 
-    // Waits for the next save of the document to end with nothing left unsaved (an autosave that
-    // began while keys were still arriving leaves the document changed, and the next one follows);
-    // false when the last save failed or none came.
+    // Waits until a save of the document that ended since it was opened or since the last wait
+    // (a save that ended before the test looked counts too) has left nothing unsaved; an
+    // autosave that began while keys were still arriving leaves the document changed, and the
+    // next one follows. False when the last save failed or none came.
     bool waitForSave(kestrin::KUIDocument& document, double seconds = 20)
     {
-        bool ended = false, ok = false;
-        auto token = fd::NotificationCenter::defaultCenter().addObserverForName(
-            kestrin::KUIDocumentSaveDidEndNotification, &document, [&](const fd::Notification& n) {
-                ended = true;
-                auto success = n.userInfo.find("success");
-                ok = success != n.userInfo.end() && success->second.boolValue();
-            });
-        waitUntil([&] { return ended && (!ok || (!document.hasUnsavedChanges() && !document.isSaving())); }, seconds);
-        fd::NotificationCenter::defaultCenter().removeObserver(token);
-        return ended && ok;
+        auto& watch = saveWatches_[&document];
+        waitUntil([&] { return watch.ended && (!watch.ok || (!document.hasUnsavedChanges() && !document.isSaving())); }, seconds);
+        bool saved = watch.ended && watch.ok;
+        watch.ended = false;
+        return saved;
     }
 
     // Closes the document through the application, as its close item does: saved, then gone.
     bool close(kestrin::KUIDocument& document)
     {
+        stopWatchingSaves(document);
         bool done = false, closed = false;
         controller->closeDocument(openedDocument(document.fileURL().lastPathComponent()), [&](bool c) {
             closed = c;
             done = true;
         });
         return waitUntil([&] { return done; }, 30) && closed;
+    }
+
+private:
+    struct SaveWatch {
+        fd::ObserverToken token{};
+        bool ended = false, ok = false;
+    };
+    std::map<kestrin::KUIDocument*, SaveWatch> saveWatches_;
+
+    void watchSaves(kestrin::KUIDocument& document)
+    {
+        stopWatchingSaves(document);
+        auto& watch = saveWatches_[&document];
+        watch.token = fd::NotificationCenter::defaultCenter().addObserverForName(
+            kestrin::KUIDocumentSaveDidEndNotification, &document, [&watch](const fd::Notification& n) {
+                auto success = n.userInfo.find("success");
+                watch.ok = success != n.userInfo.end() && success->second.boolValue();
+                watch.ended = true;
+            });
+    }
+
+    void stopWatchingSaves(kestrin::KUIDocument& document)
+    {
+        if (auto found = saveWatches_.find(&document); found != saveWatches_.end()) {
+            fd::NotificationCenter::defaultCenter().removeObserver(found->second.token);
+            saveWatches_.erase(found);
+        }
     }
 };
 

@@ -267,7 +267,6 @@ TEST_F(EditorWindowTest, WhatIsTypedIsAutosavedWithItsBoldWordAndTheDocumentKeep
         js(*editor, commandsFor(row.variant).bold);
         typeAndSee(*editor, " end.");
         // The page's change messages mark the document; the autosave writes it.
-        EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 15));
         EXPECT_TRUE(waitForSave(*document));
         writeScreenshot("editor-" + row.fileName, *document);
 
@@ -1107,7 +1106,6 @@ TEST_F(EditorWindowTest, CtrlVPastesThroughTheEditorsPaste)
         << "the page shows the picture's file";
 
     // The page's change messages mark the document; the autosave writes the text and the picture.
-    EXPECT_TRUE(waitUntil([&] { return document->hasUnsavedChanges(); }, 5));
     EXPECT_TRUE(waitForSave(*document));
     writeScreenshot("editor-paste", *document);
     auto read = savedRTF("pasted.rtf");

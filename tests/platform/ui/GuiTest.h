@@ -136,8 +136,18 @@ protected:
         // A popover is mapped a little before it is laid out.
         if (!waitUntil([&] { return gtk_widget_get_width(widget) > 0 && gtk_widget_get_height(widget) > 0; }))
             return false;
+        // ... and may still be moving into place (a popover's grid lays out its rows as they
+        // come): the click waits until the widget stays where it is.
+        auto middle = [&] { return xPoint(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0); };
+        std::vector<std::string> at = middle();
+        for (int i = 0; i < 20; ++i) {
+            settle(0.1);
+            auto now = middle();
+            if (now == at && !at.empty())
+                break;
+            at = now;
+        }
         std::string id = xWindowId(gtk_widget_get_native(widget));
-        std::vector<std::string> at = xPoint(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0);
         return !id.empty() && !at.empty() && xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "click", "1"});
     }
 
