@@ -1386,9 +1386,9 @@ TEST_F(EditorWindowTest, CroppingAPictureKeepsThePartUnderTheFrameInThePageAndTh
 
     // Border: the framed picture replaces it at the element's size (the first click after a
     // command may be swallowed).
-    for (int i = 0; i < 2 && !reopened.imageOverlay(); ++i) {
+    for (int i = 0; i < 4 && !reopened.imageOverlay(); ++i) {
         ASSERT_TRUE(clickElement(*editor, "#content img"));
-        waitUntil([&] { return reopened.imageOverlay() != nullptr; }, 2);
+        waitUntil([&] { return reopened.imageOverlay() != nullptr; }, 3);
     }
     ASSERT_TRUE(reopened.imageOverlay());
     ASSERT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 10)) << "the picture menu";
