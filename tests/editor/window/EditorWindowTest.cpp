@@ -546,8 +546,9 @@ void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, 
         const std::string scrollHeight = editor->variant() == EditorVariant::Text ? "document.getElementById('content').scrollHeight"
                                                                                   : "tinymce.activeEditor.getBody().scrollHeight";
         const std::string total = std::to_string(std::stoll("0" + js(*editor, scrollHeight)) / p);
-        if (filler == Filler::PageBlocks)
+        if (filler == Filler::PageBlocks) {
             EXPECT_EQ(total, "100");
+        }
         ASSERT_GE(std::stoll(total), 40);
         // The page reports its numbers (the banner's end asks it to).
         editor->hideMarginsBanner();
