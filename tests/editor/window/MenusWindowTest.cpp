@@ -4,9 +4,11 @@
 #include "editor/WebEditorController.h"
 #include "pickers/AboutTableViewController.h"
 #include "pickers/EditorPickers.h"
+#include "pickers/InspectorPanes.h"
 #include "pickers/LiveTextScanner.h"
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Files.h"
+#include "platform/kestrin/KUIInspector.h"
 #include "platform/kestrin/KUIWebViewController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIMenuController.h"
@@ -373,6 +375,146 @@ TEST_F(MenusWindowTest, TheViewInspectorsLargeAZoomsThePageTenPercent)
     editor->documentViewZoomModified(100);
     settle(1.2);
     EXPECT_TRUE(close(*document));
+}
+
+// The widgets of one kind under `root`, in order.
+std::vector<GtkWidget*> widgetsOfType(GtkWidget* root, GType type)
+{
+    std::vector<GtkWidget*> found;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+        if (G_TYPE_CHECK_INSTANCE_TYPE(w, type))
+            found.push_back(w);
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+            walk(c);
+    };
+    if (root)
+        walk(root);
+    return found;
+}
+
+GtkWidget* buttonLabelled(GtkWidget* root, const std::string& label)
+{
+    for (GtkWidget* b : widgetsOfType(root, GTK_TYPE_BUTTON))
+        if (const char* l = gtk_button_get_label(GTK_BUTTON(b)); l && label == l && gtk_widget_is_visible(b))
+            return b;
+    return nullptr;
+}
+
+TEST_F(MenusWindowTest, TheHeaderItemOpensItsPaneWhoseChangesReachThePageAndTheSavedFile)
+{
+    write("header.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Arimo;}\\f0\\fs24 Body text\\par}");
+    auto editor = open("header.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    editor->isWirelessKeyboardConnected = true;
+    editor->menus().refreshActionStates();
+    // "Header & Footer", the rich-text insert menu's fifth entry.
+    ASSERT_TRUE(activate(*editor, "editor.insert-item-keyboard", 4));
+    auto* inspectors = EditorInspectors::forEditor(*editor);
+    ASSERT_TRUE(inspectors);
+    auto* inspector = inspectors->inspector(InspectorPane::HeaderFooter);
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    settle(0.5);
+    GtkWidget* popover = GTK_WIDGET(inspector->popover());
+    // The header pane: its switch (a real click) and its text.
+    auto switches = widgetsOfType(popover, GTK_TYPE_SWITCH);
+    auto entries = widgetsOfType(popover, GTK_TYPE_ENTRY);
+    ASSERT_EQ(switches.size(), 2u);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(clickAt(switches[0], gtk_widget_get_width(switches[0]) / 2.0, gtk_widget_get_height(switches[0]) / 2.0));
+    const std::string header = "Quarterly report <draft> [pagenumber]";
+    gtk_editable_set_text(GTK_EDITABLE(entries[0]), header.c_str());
+    const std::string element = "document.getElementById('pageHeader')";
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, element + ".getAttribute('data-enabled')") == "YES"; }, 5));
+    EXPECT_EQ(js(*editor, element + ".textContent"), header);
+    ASSERT_TRUE(clickAt(buttonLabelled(popover, "Center"), 10, 10));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, element + ".style.textAlign") == "center"; }, 5));
+    settle(0.3);
+    writeWidgetScreenshot("header-inspector", popover);
+
+    // The "Footer" switcher button shows the footer pane.
+    GtkWidget* footerTab = nullptr;
+    for (GtkWidget* b : widgetsOfType(popover, GTK_TYPE_TOGGLE_BUTTON))
+        for (GtkWidget* l : widgetsOfType(b, GTK_TYPE_LABEL))
+            if (std::string(gtk_label_get_text(GTK_LABEL(l))) == "Footer")
+                footerTab = b;
+    ASSERT_TRUE(footerTab);
+    ASSERT_TRUE(clickAt(footerTab, gtk_widget_get_width(footerTab) / 2.0, gtk_widget_get_height(footerTab) / 2.0));
+    EXPECT_TRUE(waitUntil([&] { return inspectors->isFooterInspectorVisible(); }, 5));
+    gtk_editable_set_text(GTK_EDITABLE(entries[1]), "Footer words");
+    EXPECT_EQ(js(*editor, "document.getElementById('pageFooter').textContent"), "Footer words");
+
+    // A second use of the entry closes it; closing marks the document.
+    ASSERT_TRUE(activate(*editor, "editor.insert-item-keyboard", 4));
+    EXPECT_TRUE(waitUntil([&] { return !inspector->isVisible(); }, 5));
+    EXPECT_FALSE(editor->isAnyInspectorOrMenuVisible);
+    EXPECT_TRUE(close(*document));
+    auto saved = fd::readFile((documents / "header.rtf").string(), nullptr).value_or("");
+    EXPECT_NE(saved.find("Quarterly report"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Footer words"), std::string::npos) << saved;
+}
+
+TEST_F(MenusWindowTest, TheTextToolsInspectorAlignsAndInsertsInTheLKPage)
+{
+    write("tools.lktext", fd::rawDeflate("<p>alpha</p><p>beta</p>"));
+    auto editor = open("tools.lktext");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    const std::string body = "tinymce.activeEditor.getBody()";
+    js(*editor, "var ed=tinymce.activeEditor;ed.focus();ed.selection.select(ed.getBody().firstChild,true);true");
+    // Codes outside the list do nothing.
+    for (std::int64_t bad : {std::int64_t(INT64_MIN), std::int64_t(-1), editor::EditorMenus::InspectorCount})
+        activate(*editor, "editor.inspector", bad);
+    auto* inspectors = EditorInspectors::forEditor(*editor);
+    ASSERT_TRUE(inspectors);
+    EXPECT_EQ(inspectors->inspector(InspectorPane::TextTools), nullptr);
+    // Without the keyboard: the not-editing notice instead.
+    editor->isWirelessKeyboardConnected = false;
+    if (!editor->isKeyboardVisible()) {
+        ASSERT_TRUE(activate(*editor, "editor.inspector", 3));
+        ASSERT_TRUE(inspectors->inspector(InspectorPane::NotEditing));
+        EXPECT_TRUE(waitUntil([&] { return inspectors->isVisible(InspectorPane::NotEditing); }, 5));
+        settle(0.3);
+        writeWidgetScreenshot("not-editing-inspector", GTK_WIDGET(inspectors->inspector(InspectorPane::NotEditing)->popover()));
+        inspectors->dismissAll();
+        settle(0.3);
+    }
+    editor->isWirelessKeyboardConnected = true;
+    // The seventeen slices: made and shown at the first use, shown again at the second.
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 3));
+    const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    auto* inspector = inspectors->inspector(InspectorPane::TextTools);
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    settle(0.5);
+    GtkWidget* popover = GTK_WIDGET(inspector->popover());
+    writeWidgetScreenshot("text-tools-inspector", popover);
+    inspector->dismiss();
+    settle(0.3);
+    started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 3));
+    const double again = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    std::printf("text-tools inspector: first %.1f ms, again %.1f ms\n", first, again);
+    settle(0.5);
+    // "Center" of the alignment slice, then "Horizontal Line" of the insertions (a real click each).
+    js(*editor, "var ed=tinymce.activeEditor;ed.focus();ed.selection.select(ed.getBody().firstChild,true);true");
+    GtkWidget* center = buttonLabelled(popover, "Center");
+    ASSERT_TRUE(center);
+    ASSERT_TRUE(clickAt(center, 10, 10));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "getComputedStyle(" + body + ".firstChild).textAlign") == "center"; }, 5));
+    js(*editor, "var ed=tinymce.activeEditor;ed.selection.select(ed.getBody().lastChild,true);ed.selection.collapse(false);true");
+    GtkWidget* rule = buttonLabelled(popover, "Horizontal Line");
+    ASSERT_TRUE(rule);
+    gtk_widget_activate(rule);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, body + ".querySelectorAll('hr').length") != "0"; }, 5));
+    EXPECT_FALSE(inspector->isVisible()); // the insertion closed it
+    EXPECT_TRUE(close(*document));
+    auto saved = fd::rawInflate(fd::readFile((documents / "tools.lktext").string(), nullptr).value_or(""), nullptr).value_or("");
+    EXPECT_NE(saved.find("<hr"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("text-align: center"), std::string::npos) << saved;
 }
 
 } // namespace
