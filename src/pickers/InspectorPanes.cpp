@@ -10,6 +10,7 @@
 #include "platform/graphics/UIFont.h"
 #include "platform/kestrin/KUIInspector.h"
 #include "platform/kestrin/KUIMenuController.h"
+#include "platform/kestrin/KUIProgressHUD.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/Signals.h"
 #include "platform/ui/UIBarButtonItem.h"
@@ -252,7 +253,7 @@ std::vector<std::string> InspectorSlice::choices() const
         return out;
     }
     case Kind::HeaderStyle:
-    case Kind::FooterStyle: return localised({"Left", "Center", "Right"});
+    case Kind::FooterStyle: return localised({"Left", "Center", "Right", "Preview"});
     case Kind::TextColor:
     case Kind::BackgroundColor:
     case Kind::HeaderTextColor:
@@ -490,6 +491,10 @@ void InspectorSlice::choose(std::size_t index)
         break;
     case Kind::HeaderStyle:
     case Kind::FooterStyle: {
+        if (index == 3) {
+            showHeaderFooterPreview(*e);
+            break;
+        }
         static const char* alignments[] = {"left", "center", "right"};
         name_ = alignments[index];
         changeHeaderFooter("e.style.textAlign=" + literal(name_) + ";");
@@ -1151,6 +1156,109 @@ std::shared_ptr<platform::kestrin::KUIMenuController> EditorInspectors::showAlig
     alignPicker_->setSizesToOptionWidth(true);
     alignPicker_->presentFromView(view, rect);
     return alignPicker_;
+}
+
+// ---- The header and footer preview ------------------------------------------------------------
+
+HeaderFooterPreview headerFooterPreview(WebEditorController& editor)
+{
+    HeaderFooterPreview preview;
+    // The LK pages hold the elements in the editing component's document.
+    const bool lk = editor.variant() != EditorVariant::Text;
+    auto evaluate = [&](const std::string& script) -> std::optional<std::string> {
+        std::string s = script;
+        if (lk && s.starts_with("document."))
+            s = "tinymce.activeEditor.getDoc()." + s.substr(9);
+        return editor.evaluateSynchronously(s, WebEditorController::PageQueryTimeout);
+    };
+    preview.header = headerFooterFromPage(evaluate, false);
+    preview.footer = headerFooterFromPage(evaluate, true);
+    std::string title;
+    if (auto document = editor.textDocument()) {
+        title = document->fileURL().lastPathComponent();
+        if (auto dot = title.rfind('.'); dot != std::string::npos && dot > 0)
+            title.erase(dot);
+    }
+    const std::size_t pages = editor.totalPagesNumber > 0 ? static_cast<std::size_t>(editor.totalPagesNumber) : 1;
+    auto fill = [&](const std::string& text) { return fillPageNumbers(fillTitleAndDate(text, title, currentShortDate(), currentLongDate()), 0, pages); };
+    preview.headerText = fill(preview.header.text);
+    preview.footerText = fill(preview.footer.text);
+    auto size = WebEditorController::sizeFromPageSize(fd::UserDefaults::standardUserDefaults()->stringForKey("defaultPageSize"));
+    if (size.width > 0 && size.height > 0 && std::isfinite(size.width) && std::isfinite(size.height)) {
+        preview.pageWidth = size.width;
+        preview.pageHeight = size.height;
+    }
+    return preview;
+}
+
+void drawHeaderFooterPreview(cairo_t* cr, const HeaderFooterPreview& preview, double width, double height)
+{
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0.85, 0.85, 0.87);
+    cairo_paint(cr);
+    const double scale = std::min((width - 16) / preview.pageWidth, (height - 16) / preview.pageHeight);
+    if (!(scale > 0)) {
+        cairo_restore(cr);
+        return;
+    }
+    cairo_translate(cr, (width - preview.pageWidth * scale) / 2, (height - preview.pageHeight * scale) / 2);
+    cairo_scale(cr, scale, scale);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_rectangle(cr, 0, 0, preview.pageWidth, preview.pageHeight);
+    cairo_fill(cr);
+    // Grey lines where the body's text goes.
+    cairo_set_source_rgb(cr, 0.88, 0.88, 0.88);
+    for (double y = 110; y < preview.pageHeight - 110; y += 22) {
+        cairo_rectangle(cr, 72, y, preview.pageWidth - 144, 8);
+        cairo_fill(cr);
+    }
+    if (preview.header.enabled)
+        drawHeaderFooter(cr, preview.header, preview.headerText, false, 30, preview.pageWidth - 30, preview.pageHeight);
+    if (preview.footer.enabled)
+        drawHeaderFooter(cr, preview.footer, preview.footerText, true, 30, preview.pageWidth - 30, preview.pageHeight);
+    cairo_restore(cr);
+}
+
+namespace {
+void forgetWindow(gpointer holder, GObject*) { *static_cast<GtkWidget**>(holder) = nullptr; }
+} // namespace
+
+GtkWidget* showHeaderFooterPreview(WebEditorController& editor)
+{
+    if (editor.receivedDocumentDidClose() || !editor.isViewLoaded() || !editor.view()->widget())
+        return nullptr;
+    auto* root = gtk_widget_get_root(editor.view()->widget());
+    if (!root || !GTK_IS_WINDOW(root))
+        return nullptr;
+    platform::kestrin::KUIProgressHUD::showWithStatus(ui::NSLocalizedString("Preparing Preview", ""));
+    auto* preview = new HeaderFooterPreview(headerFooterPreview(editor));
+    editor.dismissAllPopover();
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_title(GTK_WINDOW(window), ui::NSLocalizedString("Header & Footer", "").c_str());
+    gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(root));
+    gtk_window_set_modal(GTK_WINDOW(window), TRUE);
+    gtk_window_set_default_size(GTK_WINDOW(window), 420, 560);
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_drawing_area_set_draw_func(
+        GTK_DRAWING_AREA(area),
+        +[](GtkDrawingArea*, cairo_t* cr, int width, int height, gpointer data) {
+            drawHeaderFooterPreview(cr, *static_cast<HeaderFooterPreview*>(data), width, height);
+        },
+        preview, +[](gpointer data) { delete static_cast<HeaderFooterPreview*>(data); });
+    gtk_window_set_child(GTK_WINDOW(window), area);
+    // The preview goes with its editor.
+    auto holder = std::make_shared<GtkWidget*>(window);
+    g_object_weak_ref(G_OBJECT(window), &forgetWindow, holder.get());
+    editor.menus().addCloseHandler([holder] {
+        if (GtkWidget* w = *holder) {
+            g_object_weak_unref(G_OBJECT(w), &forgetWindow, holder.get());
+            *holder = nullptr;
+            gtk_window_destroy(GTK_WINDOW(w));
+        }
+    });
+    gtk_window_present(GTK_WINDOW(window));
+    platform::kestrin::KUIProgressHUD::dismiss();
+    return window;
 }
 
 // ---- Installation --------------------------------------------------------------------------------

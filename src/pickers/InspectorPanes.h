@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/EditorMenus.h"
+#include "export/pdf/PDFHeaderFooter.h"
 #include "platform/ui/UIView.h"
 
 #include <gtk/gtk.h>
@@ -164,6 +165,20 @@ private:
     std::shared_ptr<platform::kestrin::KUIMenuController> alignPicker_;
     bool footerVisible_ = false;
 };
+
+// The header and footer as the page holds them now, with their texts filled for the first page
+// (title, dates, "Page 1 of n"), and the paper they are drawn on.
+struct HeaderFooterPreview {
+    PDFHeaderFooter header, footer;
+    std::string headerText, footerText;
+    double pageWidth = 612, pageHeight = 792;
+};
+HeaderFooterPreview headerFooterPreview(editor::WebEditorController& editor);
+// Draws the preview's page (scaled to `width` x `height`).
+void drawHeaderFooterPreview(cairo_t* cr, const HeaderFooterPreview& preview, double width, double height);
+// The header and footer preview: a modal window over the editor's window with the first page's
+// header and footer as the PDF export draws them. Returns the window (nullptr without one).
+GtkWidget* showHeaderFooterPreview(editor::WebEditorController& editor);
 
 // Where an editor's inspectors point when no control is given: its tools bar item, else its view.
 GtkWidget* inspectorAnchor(editor::WebEditorController& editor, bool insertItem);

@@ -221,6 +221,16 @@ TEST_F(InspectorPanesTest, HeaderAndFooterSlicesChangeThePagesElementsWithEscape
                                  "var e=" + footer + ";if(e){e.style.color='blue';}",
                                  "var e=" + footer + ";if(e){e.setAttribute('data-bottomMargin','0.00');}"}));
         EXPECT_TRUE(documents.back()->hasUnsavedChanges());
+
+        // The preview reads both elements from the page it has and fills the first page's texts.
+        page.answer(header + ".getAttribute('data-enabled')", "YES");
+        page.answer(header + ".textContent", "[title], page [pagenumber] of [totalpages]");
+        page.answer(footer + ".getAttribute('data-enabled')", "NO");
+        auto preview = headerFooterPreview(*editor);
+        EXPECT_TRUE(preview.header.enabled);
+        EXPECT_FALSE(preview.footer.enabled);
+        EXPECT_EQ(preview.headerText, "doc, page 1 of 1");
+        EXPECT_GT(preview.pageHeight, preview.pageWidth);
     }
 }
 

@@ -432,6 +432,16 @@ TEST_F(MenusWindowTest, TheHeaderItemOpensItsPaneWhoseChangesReachThePageAndTheS
     EXPECT_TRUE(waitUntil([&] { return js(*editor, element + ".style.textAlign") == "center"; }, 5));
     settle(0.3);
     writeWidgetScreenshot("header-inspector", popover);
+    // Its preview: the first page with the header drawn as the PDF draws it.
+    GtkWidget* preview = showHeaderFooterPreview(*editor);
+    ASSERT_TRUE(preview);
+    settle(0.5);
+    writeWidgetScreenshot("header-footer-preview", preview);
+    gtk_window_destroy(GTK_WINDOW(preview));
+    settle(0.2);
+    ASSERT_TRUE(activate(*editor, "editor.insert-item-keyboard", 4));
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    settle(0.3);
 
     // The "Footer" switcher button shows the footer pane.
     GtkWidget* footerTab = nullptr;
