@@ -15,6 +15,7 @@
 #include "platform/ui/Signals.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIDevice.h"
+#include "rivlet/entities/UIColorHTML.h"
 
 #include <algorithm>
 #include <cmath>
@@ -174,6 +175,25 @@ std::string headerElement(EditorVariant variant, bool footer)
 }
 
 std::string literal(const std::string& text) { return fd::javaScriptStringLiteral(text, '\''); }
+
+// The list's name for a colour the page answers ("rgb(255, 0, 0)" is "red"); the text itself
+// when no name of the list has that colour.
+std::string listedColourName(const std::string& text, const std::vector<std::string>& names)
+{
+    if (std::find(names.begin(), names.end(), text) != names.end())
+        return text;
+    auto colour = platform::graphics::colorWithHTMLName(text);
+    double r, g, b, a;
+    if (!colour || !colour->getRed(&r, &g, &b, &a))
+        return text;
+    for (const auto& name : names) {
+        auto listed = platform::graphics::colorWithHTMLName(name);
+        double lr, lg, lb, la;
+        if (listed && listed->getRed(&lr, &lg, &lb, &la) && std::abs(lr - r) < 0.5 / 255 && std::abs(lg - g) < 0.5 / 255 && std::abs(lb - b) < 0.5 / 255)
+            return name;
+    }
+    return text;
+}
 
 } // namespace
 
@@ -583,6 +603,9 @@ void InspectorSlice::setSwitch(bool on)
 
 void InspectorSlice::syncControls()
 {
+    if (kind_ == Kind::TextColor || kind_ == Kind::BackgroundColor || kind_ == Kind::PaperColor || kind_ == Kind::HeaderTextColor
+        || kind_ == Kind::FooterTextColor)
+        name_ = listedColourName(name_, choices());
     syncing_ = true;
     if (spin_)
         gtk_spin_button_set_value(GTK_SPIN_BUTTON(spin_), value_);

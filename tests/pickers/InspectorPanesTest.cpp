@@ -185,7 +185,7 @@ TEST_F(InspectorPanesTest, HeaderAndFooterSlicesChangeThePagesElementsWithEscape
         page.addRule([](const std::string& script) -> std::optional<platform::web::ScriptResult> {
             if (script.find("getAttribute('data-topMargin'),e.textContent") == std::string::npos)
                 return std::nullopt;
-            return platform::web::ScriptResult{std::string("YES\n\"Arial\", sans-serif\n14px\ncenter\nred\n0.8\nPage [pagenumber]\nline two"), std::nullopt};
+            return platform::web::ScriptResult{std::string("YES\n\"Arial\", sans-serif\n14px\ncenter\nrgb(255, 0, 0)\n0.8\nPage [pagenumber]\nline two"), std::nullopt};
         });
         auto* inspectors = EditorInspectors::forEditor(*editor);
         auto from = page.scripts().size();
@@ -202,6 +202,7 @@ TEST_F(InspectorPanesTest, HeaderAndFooterSlicesChangeThePagesElementsWithEscape
         EXPECT_EQ(inspectors->slice(InspectorPane::HeaderFooter, Kind::HeaderFont)->name(), "Arial");
         EXPECT_EQ(inspectors->slice(InspectorPane::HeaderFooter, Kind::HeaderFont)->value(), 14);
         EXPECT_DOUBLE_EQ(inspectors->slice(InspectorPane::HeaderFooter, Kind::HeaderTopMargin)->value(), 0.8);
+        EXPECT_EQ(inspectors->slice(InspectorPane::HeaderFooter, Kind::HeaderTextColor)->name(), "red"); // the list's name
 
         clean();
         from = page.scripts().size();

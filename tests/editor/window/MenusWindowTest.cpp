@@ -9,6 +9,7 @@
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Files.h"
 #include "platform/kestrin/KUIInspector.h"
+#include "platform/kestrin/KUIMenuController.h"
 #include "platform/kestrin/KUIWebViewController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIMenuController.h"
@@ -463,6 +464,59 @@ TEST_F(MenusWindowTest, TheHeaderItemOpensItsPaneWhoseChangesReachThePageAndTheS
     auto saved = fd::readFile((documents / "header.rtf").string(), nullptr).value_or("");
     EXPECT_NE(saved.find("Quarterly report"), std::string::npos) << saved;
     EXPECT_NE(saved.find("Footer words"), std::string::npos) << saved;
+}
+
+TEST_F(MenusWindowTest, TheStyleInspectorsPanesAndTheAlignmentListActOnTheRichTextPage)
+{
+    write("style.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Arimo;}\\f0\\fs24 Hello world\\par}");
+    auto editor = open("style.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    ASSERT_EQ(js(*editor, SelectHello), "Hello");
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 0)); // the style inspector
+    auto* inspectors = EditorInspectors::forEditor(*editor);
+    auto* inspector = inspectors->inspector(InspectorPane::TextFormat);
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    settle(0.5);
+    GtkWidget* popover = GTK_WIDGET(inspector->popover());
+    writeWidgetScreenshot("style-inspector", popover);
+    // "Color" of the switcher (a real click): the colour pane, whose paper list paints the page.
+    GtkWidget* colorTab = nullptr;
+    for (GtkWidget* b : widgetsOfType(popover, GTK_TYPE_TOGGLE_BUTTON))
+        for (GtkWidget* l : widgetsOfType(b, GTK_TYPE_LABEL))
+            if (std::string(gtk_label_get_text(GTK_LABEL(l))) == "Color")
+                colorTab = b;
+    ASSERT_TRUE(colorTab);
+    ASSERT_TRUE(clickAt(colorTab, gtk_widget_get_width(colorTab) / 2.0, gtk_widget_get_height(colorTab) / 2.0));
+    EXPECT_TRUE(waitUntil([&] { return inspector->visiblePane() == 1; }, 5));
+    auto* paper = inspectors->slice(InspectorPane::TextColor, InspectorSliceKind::PaperColor);
+    ASSERT_TRUE(paper);
+    auto lists = widgetsOfType(paper->widget(), GTK_TYPE_DROP_DOWN);
+    ASSERT_EQ(lists.size(), 1u);
+    auto names = paper->choices();
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(lists[0]), static_cast<guint>(std::find(names.begin(), names.end(), "beige") - names.begin()));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "getComputedStyle(document.body).backgroundColor") == "rgb(245, 245, 220)"; }, 5))
+        << js(*editor, "getComputedStyle(document.body).backgroundColor");
+    settle(0.3);
+    writeWidgetScreenshot("style-inspector-color", popover);
+    inspector->dismiss();
+    EXPECT_TRUE(waitUntil([&] { return !editor->isAnyInspectorOrMenuVisible; }, 5));
+
+    // The alignment option list: "Center" centres the selected paragraph.
+    ASSERT_EQ(js(*editor, SelectHello), "Hello");
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 9));
+    auto list = inspectors->alignPicker();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->topOptions().size(), 6u);
+    EXPECT_TRUE(waitUntil([&] { return list->isVisible(); }, 5));
+    ASSERT_TRUE(list->chooseOptionWithTitle("Center"));
+    EXPECT_TRUE(waitUntil([&] {
+        return js(*editor, "getComputedStyle(window.getSelection().anchorNode.parentElement.closest('p,div')).textAlign") == "center";
+    }, 5));
+    EXPECT_TRUE(close(*document));
+    auto saved = fd::readFile((documents / "style.rtf").string(), nullptr).value_or("");
+    EXPECT_NE(saved.find("\\qc"), std::string::npos) << saved;
 }
 
 TEST_F(MenusWindowTest, TheTextToolsInspectorAlignsAndInsertsInTheLKPage)
