@@ -323,6 +323,10 @@ TEST_F(MenusWindowTest, ClosingAnEditorWithItsScreensOpenClosesThemWithoutCritic
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->currentURL().rfind("https://", 0), 0u) << browser->currentURL();
     editor->menus().presentEditMenu(50, 50);
+    // The text-tools inspector and the header preview go with the editor too.
+    editor->isWirelessKeyboardConnected = true;
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 3));
+    ASSERT_TRUE(showHeaderFooterPreview(*editor));
     settle(0.3);
     editor.reset();
     browser.reset();
