@@ -639,8 +639,8 @@ GtkWidget* InspectorSlice::widget()
     auto addButtons = [this](const std::vector<std::string>& titles) {
         GtkWidget* row = gtk_flow_box_new();
         gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(row), GTK_SELECTION_NONE);
+        gtk_flow_box_set_min_children_per_line(GTK_FLOW_BOX(row), titles.size() > 1 ? 2 : 1);
         gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(row), 4);
-        gtk_flow_box_set_homogeneous(GTK_FLOW_BOX(row), TRUE);
         for (std::size_t i = 0; i < titles.size(); ++i) {
             GtkWidget* button = gtk_button_new_with_label(titles[i].c_str());
             g_object_set_data(G_OBJECT(button), "choice", GSIZE_TO_POINTER(i));

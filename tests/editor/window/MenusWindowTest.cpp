@@ -518,6 +518,22 @@ TEST_F(MenusWindowTest, TheStyleInspectorsPanesAndTheAlignmentListActOnTheRichTe
     EXPECT_TRUE(waitUntil([&] {
         return js(*editor, "getComputedStyle(window.getSelection().anchorNode.parentElement.closest('p,div')).textAlign") == "center";
     }, 5));
+
+    // The insert-item inspector (with a keyboard): its "Horizontal Line" puts a rule in the page.
+    editor->isWirelessKeyboardConnected = true;
+    js(*editor, "var s=window.getSelection();s.collapseToEnd();true");
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 7));
+    auto* insert = inspectors->inspector(InspectorPane::InsertItem);
+    ASSERT_TRUE(insert);
+    ASSERT_TRUE(waitUntil([&] { return insert->isVisible(); }, 5));
+    settle(0.5);
+    writeWidgetScreenshot("insert-item-inspector", GTK_WIDGET(insert->popover()));
+    GtkWidget* rule = buttonLabelled(GTK_WIDGET(insert->popover()), "Horizontal Line");
+    ASSERT_TRUE(rule);
+    gtk_widget_grab_focus(rule); // scrolled into the pane's view
+    settle(0.5);
+    ASSERT_TRUE(clickAt(rule, 10, 10));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').querySelectorAll('hr').length") != "0"; }, 5));
     EXPECT_TRUE(close(*document));
     auto saved = fd::readFile((documents / "style.rtf").string(), nullptr).value_or("");
     EXPECT_NE(saved.find("\\qc"), std::string::npos) << saved;
