@@ -795,6 +795,9 @@ EditorInspectors* EditorInspectors::forEditor(WebEditorController& editor)
     if (editor.receivedDocumentDidClose())
         return nullptr;
     auto& entry = allInspectors()[&editor];
+    // An entry left by an editor that went without closing, whose address this one now has, goes.
+    if (entry && entry->editor_.lock().get() != &editor)
+        entry.reset();
     if (!entry) {
         entry = std::make_unique<EditorInspectors>(editor);
         const void* key = &editor;

@@ -102,6 +102,9 @@ TEST_F(InspectorPanesTest, InsertOpenersShowTheNoticeWithoutAKeyboard)
         sent = sentSince(page, from);
         // Only the rich-text editor saves the caret before the insert items.
         EXPECT_EQ(std::count(sent.begin(), sent.end(), "saveCaretSelection ();"), variant == EditorVariant::Text ? 1 : 0);
+        // The style toggle only ever closes the style inspector: it prepares none.
+        inspectors->showTextInspectorMenu(nullptr);
+        EXPECT_TRUE(inspectors->slices(InspectorPane::TextFormat).empty());
     }
 }
 
