@@ -77,6 +77,10 @@ TEST_F(InspectorPanesTest, PreparingClosesTheFindBarAndKeepsEachInspector)
     EXPECT_EQ(inspectors->slices(InspectorPane::TextLayout).size(), 10u);
     EXPECT_EQ(inspectors->slice(InspectorPane::TextColor, Kind::TextColor)->title(), "Text color");
     EXPECT_EQ(inspectors->slice(InspectorPane::TextTools, Kind::TextColor)->title(), "Text Color");
+    // The footer inspector is the header inspector's second pane.
+    inspectors->showFooterInspector(nullptr);
+    EXPECT_EQ(inspectors->slices(InspectorPane::Footer).size(), 4u);
+    EXPECT_EQ(inspectors->inspector(InspectorPane::Footer), inspectors->inspector(InspectorPane::HeaderFooter));
 }
 
 TEST_F(InspectorPanesTest, InsertOpenersShowTheNoticeWithoutAKeyboard)
