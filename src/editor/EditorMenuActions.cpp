@@ -306,6 +306,10 @@ void EditorMenus::addActions(GActionMap* group)
     addIntAction(group, "tool", weak, +[](WebEditorController& e, std::int64_t code) { e.menus().toolsOptionSelected(code); });
     addIntAction(group, "tools-row", weak, +[](WebEditorController& e, std::int64_t row) { e.menus().toolsPickerRowSelected(row); });
     addIntAction(group, "view-inspector", weak, +[](WebEditorController& e, std::int64_t) { e.menus().showViewInspector(); });
+    addIntAction(group, "inspector", weak, +[](WebEditorController& e, std::int64_t code) {
+        if (code >= 0 && code < InspectorCount)
+            e.menus().showInspector(static_cast<Inspector>(code));
+    });
     refreshActionStates();
 }
 
@@ -388,11 +392,17 @@ std::vector<std::shared_ptr<ui::UIMenuElement>> EditorMenus::toolsMenuElements()
             }
         }));
     }
-    // The inspector's View pane (text zoom).
+    // The inspector's View pane (text zoom), and the style and text-tools inspectors.
     items.push_back(ui::UIAction::actionWithTitle(NSLocalizedString("View", ""), "textformat.size", "", [weak = Weak(editor_.weak_from_this())](ui::UIAction&) {
         if (auto self = lockEditor(weak))
             self->menus().showViewInspector();
     }));
+    const std::pair<const char*, Inspector> inspectors[] = {{"Style", Inspector::TextStyle}, {"Text Tools", Inspector::TextTools}};
+    for (const auto& [title, which] : inspectors)
+        items.push_back(ui::UIAction::actionWithTitle(NSLocalizedString(title, ""), "textformat", "", [weak = Weak(editor_.weak_from_this()), which](ui::UIAction&) {
+            if (auto self = lockEditor(weak))
+                self->menus().showInspector(which);
+        }));
     // The About screen is the application's ("app.about").
     items.push_back(ui::UIAction::actionWithTitle(NSLocalizedString("About Quillaria", ""), "info.circle", "", [](ui::UIAction&) {
         if (auto* application = ui::UIApplication::sharedApplication(); application && application->gtkApplication())
@@ -406,6 +416,7 @@ std::vector<std::shared_ptr<ui::UIMenuElement>> EditorMenus::toolsMenuElements()
 namespace {
 struct Hooks {
     EditorMenus::EditorHook scanner, header, view;
+    EditorMenus::InspectorHook inspector;
     EditorMenus::LocationRequest location;
 };
 Hooks& hooks()
@@ -418,6 +429,14 @@ Hooks& hooks()
 void EditorMenus::setScannerHook(EditorHook hook) { hooks().scanner = std::move(hook); }
 void EditorMenus::setHeaderInspectorHook(EditorHook hook) { hooks().header = std::move(hook); }
 void EditorMenus::setViewInspectorHook(EditorHook hook) { hooks().view = std::move(hook); }
+
+void EditorMenus::setInspectorHook(InspectorHook hook) { hooks().inspector = std::move(hook); }
+
+void EditorMenus::showInspector(Inspector which)
+{
+    if (alive() && hooks().inspector)
+        hooks().inspector(editor_, which);
+}
 
 void EditorMenus::showViewInspector()
 {

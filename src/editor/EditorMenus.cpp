@@ -292,6 +292,10 @@ void EditorMenus::dismissAllPopoverWithCompletion(const std::function<void(bool)
 void EditorMenus::dismissAllPopover()
 {
     dismissAllPopoverWithCompletion(nullptr);
+    // Copies: a handler may close what adds another.
+    auto handlers = dismissHandlers_;
+    for (auto& handler : handlers)
+        handler();
     // The edit menu of this editor goes too.
     auto& menu = ui::UIMenuController::sharedMenuController();
     if (menu.isMenuVisible() && editor_.isViewLoaded() && ui::isToolkitInitialized())

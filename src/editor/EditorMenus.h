@@ -145,6 +145,13 @@ public:
     // The inspector with the View pane (the zoom slice), installed by the pickers.
     static void setViewInspectorHook(EditorHook hook);
     void showViewInspector();
+    // The other inspectors and the alignment option list, installed by the pickers. The
+    // "inspector" action of the group takes these codes, in this order (others do nothing).
+    enum class Inspector { TextStyle, TextStyleFromKeyboard, TextStyleToggle, TextTools, HeaderFooter, Footer, NotEditing, InsertItem, InsertImage, AlignmentList };
+    static constexpr std::int64_t InspectorCount = 10;
+    using InspectorHook = std::function<void(WebEditorController& editor, Inspector which)>;
+    static void setInspectorHook(InspectorHook hook);
+    void showInspector(Inspector which);
     // The reverse geocoder (none here unless installed): its permission status (0 and 3 go on)
     // and the request, which answers the place or nothing.
     struct LocationRequest {
@@ -165,6 +172,8 @@ public:
     // Runs when the editor closes (screens and inspectors that belong to it go).
     void addCloseHandler(std::function<void()> handler) { closeHandlers_.push_back(std::move(handler)); }
     void runCloseHandlers();
+    // Runs at every `dismissAllPopover` (the inspectors and option lists of this editor close).
+    void addDismissHandler(std::function<void()> handler) { dismissHandlers_.push_back(std::move(handler)); }
     void dismissAllPopoverWithCompletion(const std::function<void(bool)>& completion);
     void menuIsVisible(bool visible);
     bool anyMenuVisible() const;
@@ -180,6 +189,7 @@ private:
     std::weak_ptr<platform::kestrin::KUIWebViewController> browser_;
     GActionMap* group_ = nullptr;
     std::vector<std::function<void()>> closeHandlers_;
+    std::vector<std::function<void()>> dismissHandlers_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,6 +1,7 @@
 #include "pickers/EditorPickers.h"
 
 #include "pickers/AboutTableViewController.h"
+#include "pickers/InspectorPanes.h"
 #include "pickers/LiveTextScanner.h"
 #include "pickers/ZoomInspectorSlices.h"
 #include "pickers/TextStylePicker.h"
@@ -187,6 +188,7 @@ void installEditorPickers()
                                              [](ui::UIViewController& presenter) { presentNameGenerator(presenter); });
     installAboutScreen();
     installLiveTextScanner();
+    installInspectorPanes();
     editor::EditorMenus::setViewInspectorHook([](editor::WebEditorController& editor) {
         auto item = editor.toolsBarButtonItem();
         GtkWidget* anchor = item ? item->widget() : nullptr;

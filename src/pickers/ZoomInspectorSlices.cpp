@@ -222,6 +222,7 @@ void DocumentContentsZoomInspectorSliceMD::zoomChanged(const std::string& text)
 
 namespace {
 struct ViewInspector {
+    std::weak_ptr<ui::UIResponder> editor;
     std::shared_ptr<platform::kestrin::KUIInspector> inspector;
     std::unique_ptr<DocumentContentsZoomInspectorSlice> slice;
 };
@@ -237,6 +238,16 @@ std::shared_ptr<platform::kestrin::KUIInspector> showViewInspector(editor::WebEd
     if (editor.receivedDocumentDidClose())
         return nullptr;
     auto& entry = viewInspectors()[&editor];
+    // An entry left by an editor that went without closing, whose address this one now has, goes.
+    if (entry.editor.lock().get() != &editor) {
+        if (entry.inspector) {
+            entry.inspector->onDismiss = nullptr;
+            entry.inspector->dismiss();
+            entry.inspector->detach();
+        }
+        entry = ViewInspector{};
+        entry.editor = editor.weak_from_this();
+    }
     if (entry.inspector && entry.inspector->isVisible()) {
         entry.inspector->dismiss(); // a second tap closes it
         return entry.inspector;

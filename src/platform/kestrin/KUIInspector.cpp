@@ -13,6 +13,7 @@ KUIInspector::~KUIInspector()
             g_object_unref(pane.box);
     if (popover_) {
         g_signal_handlers_disconnect_by_data(popover_, this);
+        g_signal_handlers_disconnect_by_data(stack_, this);
         detach();
         g_object_unref(popover_);
     }
@@ -35,6 +36,10 @@ void KUIInspector::addPane(const std::string& title, std::vector<GtkWidget*> sli
     panes_.push_back(pane);
     if (switcher_)
         gtk_widget_set_visible(switcher_, panes_.size() > 1);
+    if (heading_) {
+        gtk_label_set_text(GTK_LABEL(heading_), panes_.front().title.c_str());
+        gtk_widget_set_visible(heading_, panes_.size() == 1 && !panes_.front().title.empty());
+    }
 }
 
 void KUIInspector::removeAllPanes()
@@ -59,7 +64,13 @@ void KUIInspector::build()
     switcher_ = gtk_stack_switcher_new();
     gtk_stack_switcher_set_stack(GTK_STACK_SWITCHER(switcher_), GTK_STACK(stack_));
     gtk_widget_set_halign(switcher_, GTK_ALIGN_CENTER);
+    gtk_widget_set_margin_top(switcher_, 6);
     gtk_box_append(GTK_BOX(column), switcher_);
+    // A single pane shows its title instead of the switcher.
+    heading_ = gtk_label_new(nullptr);
+    gtk_widget_add_css_class(heading_, "title-4");
+    gtk_widget_set_margin_top(heading_, 6);
+    gtk_box_append(GTK_BOX(column), heading_);
     GtkWidget* scroller = scroller_ = gtk_scrolled_window_new();
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scroller), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
     gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scroller), TRUE);
@@ -71,11 +82,48 @@ void KUIInspector::build()
         g_object_unref(pane.box); // the stack holds it now
     }
     gtk_widget_set_visible(switcher_, panes_.size() > 1);
+    gtk_widget_set_visible(heading_, panes_.size() == 1 && !panes_.front().title.empty());
+    if (!panes_.empty())
+        gtk_label_set_text(GTK_LABEL(heading_), panes_.front().title.c_str());
+    setTinted(tinted_);
+    g_signal_connect_swapped(stack_, "notify::visible-child", ui::detail::signalHandler(+[](KUIInspector* self) {
+                                 if (self->onPaneChanged)
+                                     self->onPaneChanged(self->visiblePane());
+                             }),
+                             this);
     g_signal_connect_swapped(popover_, "closed", ui::detail::signalHandler(+[](KUIInspector* self) {
                                  if (self->onDismiss)
                                      self->onDismiss();
                              }),
                              this);
+}
+
+std::size_t KUIInspector::visiblePane() const
+{
+    GtkWidget* shown = stack_ ? gtk_stack_get_visible_child(GTK_STACK(stack_)) : nullptr;
+    for (std::size_t i = 0; i < panes_.size(); ++i)
+        if (panes_[i].box == shown)
+            return i;
+    return 0;
+}
+
+void KUIInspector::setTinted(bool tinted)
+{
+    tinted_ = tinted;
+    if (!popover_)
+        return;
+    static GtkCssProvider* tint = [] {
+        GtkCssProvider* provider = gtk_css_provider_new();
+        gtk_css_provider_load_from_data(provider, "popover.tinted button label, popover.tinted switch:checked { color: rgb(0, 120, 255); }"
+                                                  "popover.tinted switch:checked { background-color: rgb(0, 120, 255); color: white; }", -1);
+        gtk_style_context_add_provider_for_display(gdk_display_get_default(), GTK_STYLE_PROVIDER(provider), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        return provider;
+    }();
+    (void)tint;
+    if (tinted)
+        gtk_widget_add_css_class(GTK_WIDGET(popover_), "tinted");
+    else
+        gtk_widget_remove_css_class(GTK_WIDGET(popover_), "tinted");
 }
 
 void KUIInspector::anchorGone(gpointer data, GObject*) { static_cast<KUIInspector*>(data)->anchor_ = nullptr; }

@@ -24,6 +24,10 @@ public:
     void removeAllPanes();
     std::size_t paneCount() const { return panes_.size(); }
     void showPane(std::size_t index);
+    // The pane shown (0 before the first presentation).
+    std::size_t visiblePane() const;
+    // A tinted inspector draws its controls in the tint colour (red 0, green 0.47, blue 1).
+    void setTinted(bool tinted);
 
     // Shows the inspector pointing at `anchor` (or at `rect` of it), `height` points tall at
     // most. Nothing happens when the anchor is in no window.
@@ -35,6 +39,8 @@ public:
     GtkPopover* popover() const { return popover_; }
 
     std::function<void()> onDismiss;
+    // Runs when the person switches panes with the buttons, with the pane's index.
+    std::function<void(std::size_t)> onPaneChanged;
 
 private:
     void build();
@@ -49,6 +55,8 @@ private:
     GtkWidget* switcher_ = nullptr;
     GtkWidget* scroller_ = nullptr;
     GtkWidget* anchor_ = nullptr;
+    GtkWidget* heading_ = nullptr;
+    bool tinted_ = false;
 };
 
 } // namespace quill::platform::kestrin

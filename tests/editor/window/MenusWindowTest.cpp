@@ -4,9 +4,12 @@
 #include "editor/WebEditorController.h"
 #include "pickers/AboutTableViewController.h"
 #include "pickers/EditorPickers.h"
+#include "pickers/InspectorPanes.h"
 #include "pickers/LiveTextScanner.h"
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Files.h"
+#include "platform/kestrin/KUIInspector.h"
+#include "platform/kestrin/KUIMenuController.h"
 #include "platform/kestrin/KUIWebViewController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIMenuController.h"
@@ -321,6 +324,10 @@ TEST_F(MenusWindowTest, ClosingAnEditorWithItsScreensOpenClosesThemWithoutCritic
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->currentURL().rfind("https://", 0), 0u) << browser->currentURL();
     editor->menus().presentEditMenu(50, 50);
+    // The text-tools inspector and the header preview go with the editor too.
+    editor->isWirelessKeyboardConnected = true;
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 3));
+    ASSERT_TRUE(showHeaderFooterPreview(*editor));
     settle(0.3);
     editor.reset();
     browser.reset();
@@ -374,6 +381,225 @@ TEST_F(MenusWindowTest, TheViewInspectorsLargeAZoomsThePageTenPercent)
     editor->documentViewZoomModified(100);
     settle(1.2);
     EXPECT_TRUE(close(*document));
+}
+
+// The widgets of one kind under `root`, in order.
+std::vector<GtkWidget*> widgetsOfType(GtkWidget* root, GType type)
+{
+    std::vector<GtkWidget*> found;
+    std::function<void(GtkWidget*)> walk = [&](GtkWidget* w) {
+        if (G_TYPE_CHECK_INSTANCE_TYPE(w, type))
+            found.push_back(w);
+        for (GtkWidget* c = gtk_widget_get_first_child(w); c; c = gtk_widget_get_next_sibling(c))
+            walk(c);
+    };
+    if (root)
+        walk(root);
+    return found;
+}
+
+GtkWidget* buttonLabelled(GtkWidget* root, const std::string& label)
+{
+    for (GtkWidget* b : widgetsOfType(root, GTK_TYPE_BUTTON))
+        if (const char* l = gtk_button_get_label(GTK_BUTTON(b)); l && label == l && gtk_widget_is_visible(b))
+            return b;
+    return nullptr;
+}
+
+TEST_F(MenusWindowTest, TheHeaderItemOpensItsPaneWhoseChangesReachThePageAndTheSavedFile)
+{
+    write("header.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Arimo;}\\f0\\fs24 Body text\\par}");
+    auto editor = open("header.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    editor->isWirelessKeyboardConnected = true;
+    editor->menus().refreshActionStates();
+    // "Header & Footer", the rich-text insert menu's fifth entry.
+    ASSERT_TRUE(activate(*editor, "editor.insert-item-keyboard", 4));
+    auto* inspectors = EditorInspectors::forEditor(*editor);
+    ASSERT_TRUE(inspectors);
+    auto* inspector = inspectors->inspector(InspectorPane::HeaderFooter);
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    settle(0.5);
+    GtkWidget* popover = GTK_WIDGET(inspector->popover());
+    // The header pane: its switch (a real click) and its text.
+    auto switches = widgetsOfType(popover, GTK_TYPE_SWITCH);
+    auto entries = widgetsOfType(popover, GTK_TYPE_ENTRY);
+    ASSERT_EQ(switches.size(), 2u);
+    ASSERT_EQ(entries.size(), 2u);
+    ASSERT_TRUE(clickAt(switches[0], gtk_widget_get_width(switches[0]) / 2.0, gtk_widget_get_height(switches[0]) / 2.0));
+    const std::string header = "Quarterly report <draft> [pagenumber]";
+    gtk_editable_set_text(GTK_EDITABLE(entries[0]), header.c_str());
+    const std::string element = "document.getElementById('pageHeader')";
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, element + ".getAttribute('data-enabled')") == "YES"; }, 5));
+    EXPECT_EQ(js(*editor, element + ".textContent"), header);
+    ASSERT_TRUE(clickAt(buttonLabelled(popover, "Center"), 10, 10));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, element + ".style.textAlign") == "center"; }, 5));
+    settle(0.3);
+    writeWidgetScreenshot("header-inspector", popover);
+    // Its preview: the first page with the header drawn as the PDF draws it.
+    GtkWidget* preview = showHeaderFooterPreview(*editor);
+    ASSERT_TRUE(preview);
+    settle(0.5);
+    writeWidgetScreenshot("header-footer-preview", preview);
+    gtk_window_destroy(GTK_WINDOW(preview));
+    settle(0.2);
+    ASSERT_TRUE(activate(*editor, "editor.insert-item-keyboard", 4));
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    settle(0.3);
+
+    // The "Footer" switcher button shows the footer pane.
+    GtkWidget* footerTab = nullptr;
+    for (GtkWidget* b : widgetsOfType(popover, GTK_TYPE_TOGGLE_BUTTON))
+        for (GtkWidget* l : widgetsOfType(b, GTK_TYPE_LABEL))
+            if (std::string(gtk_label_get_text(GTK_LABEL(l))) == "Footer")
+                footerTab = b;
+    ASSERT_TRUE(footerTab);
+    ASSERT_TRUE(clickAt(footerTab, gtk_widget_get_width(footerTab) / 2.0, gtk_widget_get_height(footerTab) / 2.0));
+    EXPECT_TRUE(waitUntil([&] { return inspectors->isFooterInspectorVisible(); }, 5));
+    gtk_editable_set_text(GTK_EDITABLE(entries[1]), "Footer words");
+    EXPECT_EQ(js(*editor, "document.getElementById('pageFooter').textContent"), "Footer words");
+
+    // A second use of the entry closes it; closing marks the document.
+    ASSERT_TRUE(activate(*editor, "editor.insert-item-keyboard", 4));
+    EXPECT_TRUE(waitUntil([&] { return !inspector->isVisible(); }, 5));
+    EXPECT_FALSE(editor->isAnyInspectorOrMenuVisible);
+    EXPECT_TRUE(close(*document));
+    auto saved = fd::readFile((documents / "header.rtf").string(), nullptr).value_or("");
+    EXPECT_NE(saved.find("Quarterly report"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("Footer words"), std::string::npos) << saved;
+}
+
+TEST_F(MenusWindowTest, TheStyleInspectorsPanesAndTheAlignmentListActOnTheRichTextPage)
+{
+    write("style.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Arimo;}\\f0\\fs24 Hello world\\par}");
+    auto editor = open("style.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    ASSERT_EQ(js(*editor, SelectHello), "Hello");
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 0)); // the style inspector
+    auto* inspectors = EditorInspectors::forEditor(*editor);
+    auto* inspector = inspectors->inspector(InspectorPane::TextFormat);
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    settle(0.5);
+    GtkWidget* popover = GTK_WIDGET(inspector->popover());
+    writeWidgetScreenshot("style-inspector", popover);
+    // "Color" of the switcher (a real click): the colour pane, whose paper list paints the page.
+    GtkWidget* colorTab = nullptr;
+    for (GtkWidget* b : widgetsOfType(popover, GTK_TYPE_TOGGLE_BUTTON))
+        for (GtkWidget* l : widgetsOfType(b, GTK_TYPE_LABEL))
+            if (std::string(gtk_label_get_text(GTK_LABEL(l))) == "Color")
+                colorTab = b;
+    ASSERT_TRUE(colorTab);
+    ASSERT_TRUE(clickAt(colorTab, gtk_widget_get_width(colorTab) / 2.0, gtk_widget_get_height(colorTab) / 2.0));
+    EXPECT_TRUE(waitUntil([&] { return inspector->visiblePane() == 1; }, 5));
+    auto* paper = inspectors->slice(InspectorPane::TextColor, InspectorSliceKind::PaperColor);
+    ASSERT_TRUE(paper);
+    auto lists = widgetsOfType(paper->widget(), GTK_TYPE_DROP_DOWN);
+    ASSERT_EQ(lists.size(), 1u);
+    auto names = paper->choices();
+    gtk_drop_down_set_selected(GTK_DROP_DOWN(lists[0]), static_cast<guint>(std::find(names.begin(), names.end(), "beige") - names.begin()));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "getComputedStyle(document.body).backgroundColor") == "rgb(245, 245, 220)"; }, 5))
+        << js(*editor, "getComputedStyle(document.body).backgroundColor");
+    settle(0.3);
+    writeWidgetScreenshot("style-inspector-color", popover);
+    inspector->dismiss();
+    EXPECT_TRUE(waitUntil([&] { return !editor->isAnyInspectorOrMenuVisible; }, 5));
+
+    // The alignment option list: "Center" centres the selected paragraph.
+    ASSERT_EQ(js(*editor, SelectHello), "Hello");
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 9));
+    auto list = inspectors->alignPicker();
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->topOptions().size(), 6u);
+    EXPECT_TRUE(waitUntil([&] { return list->isVisible(); }, 5));
+    ASSERT_TRUE(list->chooseOptionWithTitle("Center"));
+    EXPECT_TRUE(waitUntil([&] {
+        return js(*editor, "getComputedStyle(window.getSelection().anchorNode.parentElement.closest('p,div')).textAlign") == "center";
+    }, 5));
+
+    // The insert-item inspector (with a keyboard): its "Horizontal Line" puts a rule in the page.
+    editor->isWirelessKeyboardConnected = true;
+    js(*editor, "var s=window.getSelection();s.collapseToEnd();true");
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 7));
+    auto* insert = inspectors->inspector(InspectorPane::InsertItem);
+    ASSERT_TRUE(insert);
+    ASSERT_TRUE(waitUntil([&] { return insert->isVisible(); }, 5));
+    settle(0.5);
+    writeWidgetScreenshot("insert-item-inspector", GTK_WIDGET(insert->popover()));
+    GtkWidget* rule = buttonLabelled(GTK_WIDGET(insert->popover()), "Horizontal Line");
+    ASSERT_TRUE(rule);
+    gtk_widget_grab_focus(rule); // scrolled into the pane's view
+    settle(0.5);
+    ASSERT_TRUE(clickAt(rule, 10, 10));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').querySelectorAll('hr').length") != "0"; }, 5));
+    EXPECT_TRUE(close(*document));
+    auto saved = fd::readFile((documents / "style.rtf").string(), nullptr).value_or("");
+    EXPECT_NE(saved.find("\\qc"), std::string::npos) << saved;
+}
+
+TEST_F(MenusWindowTest, TheTextToolsInspectorAlignsAndInsertsInTheLKPage)
+{
+    write("tools.lktext", fd::rawDeflate("<p>alpha</p><p>beta</p>"));
+    auto editor = open("tools.lktext");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    const std::string body = "tinymce.activeEditor.getBody()";
+    js(*editor, "var ed=tinymce.activeEditor;ed.focus();ed.selection.select(ed.getBody().firstChild,true);true");
+    // Codes outside the list do nothing.
+    for (std::int64_t bad : {std::int64_t(INT64_MIN), std::int64_t(-1), editor::EditorMenus::InspectorCount})
+        activate(*editor, "editor.inspector", bad);
+    auto* inspectors = EditorInspectors::forEditor(*editor);
+    ASSERT_TRUE(inspectors);
+    EXPECT_EQ(inspectors->inspector(InspectorPane::TextTools), nullptr);
+    // Without the keyboard: the not-editing notice instead.
+    editor->isWirelessKeyboardConnected = false;
+    if (!editor->isKeyboardVisible()) {
+        ASSERT_TRUE(activate(*editor, "editor.inspector", 3));
+        ASSERT_TRUE(inspectors->inspector(InspectorPane::NotEditing));
+        EXPECT_TRUE(waitUntil([&] { return inspectors->isVisible(InspectorPane::NotEditing); }, 5));
+        settle(0.3);
+        writeWidgetScreenshot("not-editing-inspector", GTK_WIDGET(inspectors->inspector(InspectorPane::NotEditing)->popover()));
+        inspectors->dismissAll();
+        settle(0.3);
+    }
+    editor->isWirelessKeyboardConnected = true;
+    // The seventeen slices: made and shown at the first use, shown again at the second.
+    auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 3));
+    const double first = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    auto* inspector = inspectors->inspector(InspectorPane::TextTools);
+    ASSERT_TRUE(inspector);
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    settle(0.5);
+    GtkWidget* popover = GTK_WIDGET(inspector->popover());
+    writeWidgetScreenshot("text-tools-inspector", popover);
+    inspector->dismiss();
+    settle(0.3);
+    started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(activate(*editor, "editor.inspector", 3));
+    const double again = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(waitUntil([&] { return inspector->isVisible(); }, 5));
+    std::printf("text-tools inspector: first %.1f ms, again %.1f ms\n", first, again);
+    settle(0.5);
+    // "Center" of the alignment slice, then "Horizontal Line" of the insertions (a real click each).
+    js(*editor, "var ed=tinymce.activeEditor;ed.focus();ed.selection.select(ed.getBody().firstChild,true);true");
+    GtkWidget* center = buttonLabelled(popover, "Center");
+    ASSERT_TRUE(center);
+    ASSERT_TRUE(clickAt(center, 10, 10));
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "getComputedStyle(" + body + ".firstChild).textAlign") == "center"; }, 5));
+    js(*editor, "var ed=tinymce.activeEditor;ed.selection.select(ed.getBody().lastChild,true);ed.selection.collapse(false);true");
+    GtkWidget* rule = buttonLabelled(popover, "Horizontal Line");
+    ASSERT_TRUE(rule);
+    gtk_widget_activate(rule);
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, body + ".querySelectorAll('hr').length") != "0"; }, 5));
+    EXPECT_FALSE(inspector->isVisible()); // the insertion closed it
+    EXPECT_TRUE(close(*document));
+    auto saved = fd::rawInflate(fd::readFile((documents / "tools.lktext").string(), nullptr).value_or(""), nullptr).value_or("");
+    EXPECT_NE(saved.find("<hr"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("text-align: center"), std::string::npos) << saved;
 }
 
 } // namespace
