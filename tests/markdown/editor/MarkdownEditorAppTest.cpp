@@ -122,6 +122,18 @@ TEST_F(MarkdownAppTest, TheTextStyleItemsZoomSliceScalesTheText)
     ASSERT_TRUE(editor);
     auto document = editor->textDocument();
     auto window = controller->windowForDocument(document.get());
+    // How tall the first line is drawn.
+    auto lineHeight = [&] {
+        GtkTextView* text = editor->mdTextView()->textView();
+        GtkTextIter start;
+        gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(text), &start);
+        int y = 0, height = 0;
+        gtk_text_view_get_line_yrange(text, &start, &y, &height);
+        return height;
+    };
+    settle(0.2);
+    const int unscaled = lineHeight();
+    ASSERT_GT(unscaled, 0);
     auto item = editor->textStyleBarButtonItem();
     ASSERT_TRUE(item && item->isEnabled());
     ASSERT_TRUE(clickWidget(item->widget()));
@@ -151,6 +163,7 @@ TEST_F(MarkdownAppTest, TheTextStyleItemsZoomSliceScalesTheText)
     EXPECT_DOUBLE_EQ(document->scale(), 3);
     EXPECT_DOUBLE_EQ(editor->mdTextView()->scale(), 3);
     EXPECT_EQ(slice->wellText(), "300%");
+    EXPECT_TRUE(waitUntil([&] { return lineHeight() > 2 * unscaled; }, 5)) << unscaled << " then " << lineHeight();
     // A second press closes it.
     item->press();
     EXPECT_TRUE(waitUntil([&] { return !editor->textFormatInspector()->isVisible(); }, 5));
