@@ -211,11 +211,12 @@ BENCHMARK(BM_ReplaceStepAtAMegabyte)->UseManualTime()->Iterations(30)->Unit(benc
 
 // ---- Replace All -------------------------------------------------------------------------------
 
-// Replace All of 10,000 matches in 100 KB (9,999 by the cap): the whole run, and the longest
-// gap between two turns of the main loop while it ran (what a person sees as a frozen window).
-void BM_ReplaceAllOf10000In100KB(benchmark::State& state)
+// Replace All of the argument's matches in 100 KB (10,000: 9,999 by the cap): the whole run,
+// and the longest gap between two turns of the main loop while it ran (what a person sees as
+// a frozen window).
+void BM_ReplaceAllIn100KB(benchmark::State& state)
 {
-    Opened opened = open("all.rtf", rtfWithMatches(100 * 1024, 10000));
+    Opened opened = open("all-" + std::to_string(state.range(0)) + ".rtf", rtfWithMatches(100 * 1024, static_cast<int>(state.range(0))));
     if (!opened.editor) {
         state.SkipWithError("the page was never ready");
         return;
@@ -250,7 +251,7 @@ void BM_ReplaceAllOf10000In100KB(benchmark::State& state)
     editor.hideFindOnPage();
     close(opened);
 }
-BENCHMARK(BM_ReplaceAllOf10000In100KB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReplaceAllIn100KB)->Arg(1000)->Arg(10000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
