@@ -507,6 +507,8 @@ public:
     void modifyScrollContentOffset();
     // The editor is what the window shows on top (nothing presented over it).
     bool isTopMostController() const;
+    // The number a page script answers (nothing when it answers none or no number).
+    std::optional<double> pageNumber(const std::string& script);
     // Lowers the keyboard (the page gives up the key focus).
     void dismissKeyb() { closeKeyboard(); }
     // Script focus already takes the keyboard here.
@@ -558,10 +560,12 @@ public:
     static std::string customKeyHint();
     // The script that inserts `tag`'s key (what insertKeyFromKeyboardToolbar sends).
     std::string customKeyScript(int tag);
-    // Who makes the menus of the row's alignment, picture and tools buttons ("align", "image",
-    // "tools"); the menus' code installs it. Without one the buttons show no menu.
-    using KeyRowMenuMaker = std::function<std::vector<std::shared_ptr<platform::ui::UIMenuElement>>(WebEditorController&, const std::string& button)>;
-    static void setKeyRowMenuMaker(KeyRowMenuMaker maker);
+    // Opens the menu of a menu key of the style toolbar: the alignment menu of "alignLeft",
+    // "alignCenter", "alignRight" and "alignFull", the insert-image menu of "image", the
+    // miscellaneous tools of "tools". Other names open nothing.
+    void showKeyRowMenu(const std::string& name);
+    // That key's menu (nullptr without a display or for another name).
+    GtkPopover* keyRowMenu(const std::string& name) const;
     // The row's widget (nullptr without a display).
     GtkWidget* keyRowWidget() const;
     // Presses a key row button as a click does, by key number (1-26) or style button name

@@ -5,6 +5,11 @@
 #include "platform/ui/UIDevice.h"
 #include "platform/ui/UIKeyboard.h"
 
+#include "editor/ImageOverlay.h"
+
+#include <cmath>
+#include <cstdlib>
+
 // The keyboard's notifications and the editor's height. Nothing here posts them (a desktop has
 // no keyboard on the screen); whatever stands in for one, and the tests, post their frames, and
 // the editor follows them as the page would follow a keyboard coming and going.
@@ -31,6 +36,19 @@ void WebEditorController::observeKeyboard(const char* name, void (WebEditorContr
 
 bool WebEditorController::isTopMostController() const { return !presentedViewController(); }
 
+// A number the page answers; nothing when it answers none or something else.
+std::optional<double> WebEditorController::pageNumber(const std::string& script)
+{
+    auto answer = evaluateSynchronously(script, PageQueryTimeout);
+    if (!answer || answer->empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double value = std::strtod(answer->c_str(), &end);
+    if (end == answer->c_str() || *end != '\0' || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 // The keyboard's frame in the editor view's coordinates (the view starts `viewFrameY` down).
 static ui::CGRect inEditorView(ui::CGRect frame, double viewFrameY)
 {
@@ -54,6 +72,9 @@ void WebEditorController::keyboardWillShow(ui::CGRect endFrame)
             removeFormBar();
         }
     }
+    // The insert item's menu again, now with the item: its entries that need the keyboard follow it.
+    if (auto item = insertItemBarButtonItem())
+        item->setMenu(ui::UIMenu::menuWithChildren(menus().showInsertItemMenu(item)));
     insertions().wasEditingImage = false;
     setEditorScrolling(false);
     if (lk) {
@@ -199,6 +220,15 @@ void WebEditorController::keyboardDidHide(ui::CGRect endFrame)
         insertItemBarButtonItem()->setEnabled(false);
     if (getDeviceScreenSize() == 1 && wordCounterVisible)
         topAlertBarHidden = false;
+    // The frame of the picture being edited follows the picture, which moved with the page.
+    if (!lk) {
+        if (const auto& overlay = insertions().imageOverlay()) {
+            auto x = pageNumber("var elem = document.getElementById('vellumix_555');elem.x");
+            auto y = pageNumber("var elem = document.getElementById('vellumix_555');elem.y");
+            if (x && y)
+                overlay->setFrame({{*x, *y + 20}, overlay->frame().size});
+        }
+    }
     if (shared().isFindOnPageVisible) {
         const double x = endFrame.origin.x, y = endFrame.origin.y;
         if (x < -396 && y != 1024 && y != -260 && y != -308 && (y <= 0 || y > 980 || y == 716)) {

@@ -1,5 +1,6 @@
 #include "editor/WebEditorController.h"
 
+#include "editor/EditorMenus.h"
 #include "editor/ZMToolbarButton.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/Format.h"
@@ -37,12 +38,6 @@ constexpr const char* DefaultKeyTitles[WebEditorController::CustomKeyCount] = {
 
 // Keys of the first row, then of the second.
 constexpr int KeysPerRow = 13;
-
-WebEditorController::KeyRowMenuMaker& menuMaker()
-{
-    static WebEditorController::KeyRowMenuMaker maker;
-    return maker;
-}
 
 // A font name goes into the span's style as it is when it is a plain name, else as a CSS string.
 std::string cssFontFamily(const std::string& font)
@@ -116,20 +111,19 @@ struct WebEditorController::KeyRowWidgets {
     // Custom keys by number (index 0 unused: key 1 is index 1).
     std::array<std::shared_ptr<ZMToolbarButton>, CustomKeyCount + 1> keys;
     std::map<std::string, std::shared_ptr<ZMToolbarButton>> named;
-    std::unique_ptr<ui::GMenuBinding> menu;
-    GtkWidget* popover = nullptr;
+    // The menus of the alignment, picture and tools keys, by key name (popovers over the
+    // editor's "editor" actions, made once with the row).
+    std::map<std::string, GtkWidget*> menus;
     // The pad's drag: the last update's offset and time.
     double lastX = 0, lastY = 0;
     guint32 lastTime = 0;
 
     ~KeyRowWidgets()
     {
-        if (popover)
+        for (auto& [name, popover] : menus)
             gtk_widget_unparent(popover);
     }
 };
-
-void WebEditorController::setKeyRowMenuMaker(KeyRowMenuMaker maker) { menuMaker() = std::move(maker); }
 
 std::string WebEditorController::customKeyHint()
 {
@@ -193,22 +187,11 @@ void WebEditorController::buildKeyRows()
                 self->formatting().styleToolbarButtonPressed(style);
         });
     };
+    // A menu key opens its menu (made below, once the keys exist).
     auto menuKey = [&](const std::string& name, const std::string& title) {
         return key(name, title, [weak, name] {
-            auto self = std::static_pointer_cast<WebEditorController>(weak.lock());
-            if (!self || !menuMaker() || !self->keyRowWidgets_)
-                return;
-            auto children = menuMaker()(*self, name);
-            if (children.empty())
-                return;
-            auto& kw = *self->keyRowWidgets_;
-            if (kw.popover)
-                gtk_widget_unparent(kw.popover);
-            kw.menu = std::make_unique<ui::GMenuBinding>(ui::UIMenu::menuWithChildren(std::move(children)), self.get());
-            kw.popover = gtk_popover_menu_new_from_model(kw.menu->model());
-            kw.menu->insertInto(kw.popover);
-            gtk_widget_set_parent(kw.popover, kw.named[name]->widget());
-            gtk_popover_popup(GTK_POPOVER(kw.popover));
+            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
+                self->showKeyRowMenu(name);
         });
     };
     auto switchKey = [&](const std::string& name, int tag) {
@@ -267,6 +250,24 @@ void WebEditorController::buildKeyRows()
     gtk_widget_set_visible(w->stack, FALSE);
     gtk_box_append(GTK_BOX(rowSlot_), w->stack);
     keyRowWidgets_ = w;
+
+    // The keys' menus: alignment on the four alignment keys, the insert-image menu on the picture
+    // key, the miscellaneous tools on the tools key. Their items are the editor's actions, so
+    // each acts on this window's editor and does nothing once it has closed.
+    for (auto [name, menu] : std::initializer_list<std::pair<const char*, EditorMenus::Menu>>{
+             {"alignLeft", EditorMenus::Menu::Alignment},
+             {"alignCenter", EditorMenus::Menu::Alignment},
+             {"alignRight", EditorMenus::Menu::Alignment},
+             {"alignFull", EditorMenus::Menu::Alignment},
+             {"image", EditorMenus::Menu::InsertImage},
+             {"tools", EditorMenus::Menu::MiscTools}}) {
+        GMenuModel* model = menus().menuModel(menu);
+        GtkWidget* popover = gtk_popover_menu_new_from_model(model);
+        g_object_unref(model);
+        gtk_popover_set_position(GTK_POPOVER(popover), GTK_POS_TOP);
+        gtk_widget_set_parent(popover, w->named[name]->widget());
+        w->menus[name] = popover;
+    }
 
     // A long press on a custom key redefines it (0.5 s); the tap that began it inserts nothing.
     for (int n = 1; n <= CustomKeyCount; ++n) {
@@ -598,6 +599,27 @@ GtkWidget* WebEditorController::keyRowButtonWidget(const std::string& name) cons
         return nullptr;
     auto it = keyRowWidgets_->named.find(name);
     return it == keyRowWidgets_->named.end() ? nullptr : it->second->contentWidget();
+}
+
+void WebEditorController::showKeyRowMenu(const std::string& name)
+{
+    if (!keyRowWidgets_ || receivedDocumentDidClose())
+        return;
+    auto found = keyRowWidgets_->menus.find(name);
+    if (found == keyRowWidgets_->menus.end())
+        return;
+    for (auto& [other, popover] : keyRowWidgets_->menus)
+        if (other != name)
+            gtk_popover_popdown(GTK_POPOVER(popover));
+    gtk_popover_popup(GTK_POPOVER(found->second));
+}
+
+GtkPopover* WebEditorController::keyRowMenu(const std::string& name) const
+{
+    if (!keyRowWidgets_)
+        return nullptr;
+    auto found = keyRowWidgets_->menus.find(name);
+    return found == keyRowWidgets_->menus.end() ? nullptr : GTK_POPOVER(found->second);
 }
 
 bool WebEditorController::pressKeyRowButton(const std::string& name)

@@ -36,6 +36,68 @@ std::string trimmedToDigits(const std::string& text)
 
 } // namespace
 
+namespace {
+
+// The slice's look, shared by both twins: its title, a small and a large "A" and the well
+// between them. The buttons and Return in the well call the given steps.
+struct ZoomSliceWidgets {
+    GtkWidget* box = nullptr;
+    GtkWidget* entry = nullptr;
+};
+
+template <typename Slice>
+ZoomSliceWidgets makeZoomSliceWidgets(Slice* slice, const std::string& well)
+{
+    ZoomSliceWidgets made;
+    made.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+    GtkWidget* heading = gtk_label_new(DocumentContentsZoomInspectorSlice::title().c_str());
+    gtk_widget_add_css_class(heading, "heading");
+    gtk_label_set_xalign(GTK_LABEL(heading), 0);
+    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    auto button = [&](const char* markup, void (*clicked)(GtkButton*, Slice*)) {
+        GtkWidget* b = gtk_button_new();
+        GtkWidget* label = gtk_label_new(nullptr);
+        gtk_label_set_markup(GTK_LABEL(label), markup);
+        gtk_button_set_child(GTK_BUTTON(b), label);
+        gtk_widget_set_size_request(b, 56, 48);
+        g_signal_connect(b, "clicked", ui::detail::signalHandler(clicked), slice);
+        return b;
+    };
+    GtkWidget* smaller = button("<span font_weight='bold' size='14pt' foreground='#0078FF'>A</span>", +[](GtkButton*, Slice* self) { self->zoomDecrease(); });
+    GtkWidget* larger = button("<span font_weight='bold' size='32pt' foreground='#0078FF'>A</span>", +[](GtkButton*, Slice* self) { self->zoomIncrease(); });
+    gtk_accessible_update_property(GTK_ACCESSIBLE(smaller), GTK_ACCESSIBLE_PROPERTY_LABEL, ui::NSLocalizedString("Smaller Text", "").c_str(), -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(larger), GTK_ACCESSIBLE_PROPERTY_LABEL, ui::NSLocalizedString("Larger Text", "").c_str(), -1);
+    GtkWidget* label = gtk_label_new(fd::format(ui::NSLocalizedString("Zoom: %@", ""), std::string()).c_str());
+    made.entry = gtk_entry_new();
+    gtk_entry_set_input_purpose(GTK_ENTRY(made.entry), GTK_INPUT_PURPOSE_DIGITS);
+    gtk_editable_set_width_chars(GTK_EDITABLE(made.entry), 6);
+    gtk_editable_set_text(GTK_EDITABLE(made.entry), well.c_str());
+    g_signal_connect(made.entry, "activate", ui::detail::signalHandler(+[](GtkEntry* entry, Slice* self) {
+                         if (!self->syncing())
+                             self->zoomChanged(gtk_editable_get_text(GTK_EDITABLE(entry)));
+                     }),
+                     slice);
+    gtk_box_append(GTK_BOX(row), smaller);
+    gtk_box_append(GTK_BOX(row), label);
+    gtk_box_append(GTK_BOX(row), made.entry);
+    gtk_box_append(GTK_BOX(row), larger);
+    gtk_box_append(GTK_BOX(made.box), heading);
+    gtk_box_append(GTK_BOX(made.box), row);
+    return made;
+}
+
+// Shows `well` in the entry without it counting as typed.
+void showWell(GtkWidget* entry, const std::string& well, bool& syncing)
+{
+    if (!entry)
+        return;
+    syncing = true;
+    gtk_editable_set_text(GTK_EDITABLE(entry), well.c_str());
+    syncing = false;
+}
+
+} // namespace
+
 // ---- The web slice -------------------------------------------------------------------------------
 
 DocumentContentsZoomInspectorSlice::DocumentContentsZoomInspectorSlice(editor::WebEditorController& editor)
@@ -88,11 +150,7 @@ void DocumentContentsZoomInspectorSlice::updateInterfaceFromInspectedObjects(int
     if (reason == 0 || current == 0)
         current = 100;
     well_ = fd::format("%ld%%", static_cast<long>(heldPercent(static_cast<double>(current))));
-    if (entry_) {
-        syncing_ = true;
-        gtk_editable_set_text(GTK_EDITABLE(entry_), well_.c_str());
-        syncing_ = false;
-    }
+    showWell(entry_, well_, syncing_);
 }
 
 void DocumentContentsZoomInspectorSlice::apply(std::int64_t value)
@@ -128,46 +186,14 @@ void DocumentContentsZoomInspectorSlice::zoomChanged(const std::string& text)
     apply(heldPercent(typed));
 }
 
+
 GtkWidget* DocumentContentsZoomInspectorSlice::widget()
 {
-    if (box_)
-        return box_;
-    box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
-    GtkWidget* heading = gtk_label_new(title().c_str());
-    gtk_widget_add_css_class(heading, "heading");
-    gtk_label_set_xalign(GTK_LABEL(heading), 0);
-    GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-    auto button = [&](const char* markup, void (*clicked)(GtkButton*, DocumentContentsZoomInspectorSlice*)) {
-        GtkWidget* b = gtk_button_new();
-        GtkWidget* label = gtk_label_new(nullptr);
-        gtk_label_set_markup(GTK_LABEL(label), markup);
-        gtk_button_set_child(GTK_BUTTON(b), label);
-        gtk_widget_set_size_request(b, 56, 48);
-        g_signal_connect(b, "clicked", ui::detail::signalHandler(clicked), this);
-        return b;
-    };
-    GtkWidget* smaller = button("<span font_weight='bold' size='14pt' foreground='#0078FF'>A</span>",
-                                +[](GtkButton*, DocumentContentsZoomInspectorSlice* self) { self->zoomDecrease(); });
-    GtkWidget* larger = button("<span font_weight='bold' size='32pt' foreground='#0078FF'>A</span>",
-                               +[](GtkButton*, DocumentContentsZoomInspectorSlice* self) { self->zoomIncrease(); });
-    gtk_accessible_update_property(GTK_ACCESSIBLE(smaller), GTK_ACCESSIBLE_PROPERTY_LABEL, ui::NSLocalizedString("Smaller Text", "").c_str(), -1);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(larger), GTK_ACCESSIBLE_PROPERTY_LABEL, ui::NSLocalizedString("Larger Text", "").c_str(), -1);
-    GtkWidget* label = gtk_label_new(fd::format(ui::NSLocalizedString("Zoom: %@", ""), std::string()).c_str());
-    entry_ = gtk_entry_new();
-    gtk_entry_set_input_purpose(GTK_ENTRY(entry_), GTK_INPUT_PURPOSE_DIGITS);
-    gtk_editable_set_width_chars(GTK_EDITABLE(entry_), 6);
-    gtk_editable_set_text(GTK_EDITABLE(entry_), well_.c_str());
-    g_signal_connect(entry_, "activate", ui::detail::signalHandler(+[](GtkEntry* entry, DocumentContentsZoomInspectorSlice* self) {
-                         if (!self->syncing_)
-                             self->zoomChanged(gtk_editable_get_text(GTK_EDITABLE(entry)));
-                     }),
-                     this);
-    gtk_box_append(GTK_BOX(row), smaller);
-    gtk_box_append(GTK_BOX(row), label);
-    gtk_box_append(GTK_BOX(row), entry_);
-    gtk_box_append(GTK_BOX(row), larger);
-    gtk_box_append(GTK_BOX(box_), heading);
-    gtk_box_append(GTK_BOX(box_), row);
+    if (!box_) {
+        auto made = makeZoomSliceWidgets(this, well_);
+        box_ = made.box;
+        entry_ = made.entry;
+    }
     return box_;
 }
 
@@ -186,9 +212,26 @@ double DocumentContentsZoomInspectorSliceMD::scale() const
     return document && document->scale() > 0 ? document->scale() : 1;
 }
 
+DocumentContentsZoomInspectorSliceMD::~DocumentContentsZoomInspectorSliceMD()
+{
+    if (entry_)
+        g_signal_handlers_disconnect_by_data(entry_, this);
+}
+
 void DocumentContentsZoomInspectorSliceMD::updateInterfaceFromInspectedObjects(int)
 {
     well_ = fd::format("%ld%%", static_cast<long>(std::lround(scale() * 100)));
+    showWell(entry_, well_, syncing_);
+}
+
+GtkWidget* DocumentContentsZoomInspectorSliceMD::widget()
+{
+    if (!box_) {
+        auto made = makeZoomSliceWidgets(this, well_);
+        box_ = made.box;
+        entry_ = made.entry;
+    }
+    return box_;
 }
 
 void DocumentContentsZoomInspectorSliceMD::zoomDecrease()

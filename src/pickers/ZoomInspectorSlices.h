@@ -40,6 +40,8 @@ public:
     const std::string& wellText() const { return well_; }
     // The slice's widget (made on first use; the inspector takes it).
     GtkWidget* widget();
+    // While the well is being set from code (not typed).
+    bool syncing() const { return syncing_; }
 
 private:
     std::int64_t& percent();
@@ -52,10 +54,17 @@ private:
     bool syncing_ = false;
 };
 
-// The Markdown twin: the document's display scale, 0.25 to 3 in steps of 0.1.
+// The Markdown twin: the document's display scale, 0.25 to 3 in steps of 0.1, which the
+// document passes to its Markdown editor's text.
 class DocumentContentsZoomInspectorSliceMD {
 public:
-    explicit DocumentContentsZoomInspectorSliceMD(std::shared_ptr<TextDocument> document) : document_(std::move(document)) {}
+    explicit DocumentContentsZoomInspectorSliceMD(std::shared_ptr<TextDocument> document) : document_(std::move(document))
+    {
+        updateInterfaceFromInspectedObjects(1);
+    }
+    ~DocumentContentsZoomInspectorSliceMD();
+    DocumentContentsZoomInspectorSliceMD(const DocumentContentsZoomInspectorSliceMD&) = delete;
+    DocumentContentsZoomInspectorSliceMD& operator=(const DocumentContentsZoomInspectorSliceMD&) = delete;
     static double steppedScale(double scale, int direction);
     static double heldScale(double scale);
     void updateInterfaceFromInspectedObjects(int reason);
@@ -63,11 +72,17 @@ public:
     void zoomIncrease();
     void zoomChanged(const std::string& text);
     const std::string& wellText() const { return well_; }
+    // The slice's widget (made on first use; the inspector takes it).
+    GtkWidget* widget();
+    bool syncing() const { return syncing_; }
 
 private:
     double scale() const;
     std::weak_ptr<TextDocument> document_;
     std::string well_;
+    GtkWidget* box_ = nullptr;
+    GtkWidget* entry_ = nullptr;
+    bool syncing_ = false;
 };
 
 // The web editor's "View" inspector (the zoom slice), pointing at `anchor`; a second call while

@@ -6,6 +6,7 @@
 #include "platform/ui/UIKeyboard.h"
 
 #include <fstream>
+#include <tuple>
 
 // The key rows and custom keys, the keyboard's frames and the editor's height, the browser's
 // editing commands and the spell pass, on the scripted page with the virtual clock.
@@ -293,6 +294,32 @@ TEST_F(WebEditorControllerTest, TheKeyboardsFramesSetTheEditorsAndThePagesHeight
     EXPECT_TRUE(sentInOrder(sentSince(lkPage, from), {"tinymce.activeEditor.dom.setStyle(tinymce.activeEditor.getContentAreaContainer(),'height', '500.000000px');",
                                                        "tinymce.activeEditor.selection.getNode().scrollIntoViewIfNeeded(false);"}));
     EXPECT_EQ(lk->webViewFrame.size.height, 570);
+}
+
+// The keyboard coming gives the insert item a new menu whose keyboard entries follow it.
+TEST_F(WebEditorControllerTest, TheKeyboardRebuildsTheInsertMenu)
+{
+    // The editor, and how many of its insert entries need the keyboard out of how many.
+    for (auto [variant, needKeyboard, entries] : {std::tuple{EditorVariant::Text, 5, 5}, std::tuple{EditorVariant::LKText, 5, 13}}) {
+        auto editor = make(variant);
+        openPage(*editor);
+        classState(variant).isShowingExportMenuFromDocument = false;
+        auto disabled = [&] {
+            int count = 0;
+            for (const auto& child : editor->insertItemBarButtonItem()->menu()->children())
+                count += (std::dynamic_pointer_cast<ui::UIAction>(child)->attributes() & ui::UIMenuElementAttributesDisabled) != 0;
+            return count;
+        };
+        // Built while nothing is edited and no keyboard is attached.
+        editor->isWirelessKeyboardConnected = false;
+        ui::UIKeyboard::postNotification(ui::UIKeyboardDidHideNotification, {}, {0, 1024, 1280, 300});
+        ASSERT_FALSE(editor->isEditing());
+        editor->insertItemBarButtonItem()->setMenu(ui::UIMenu::menuWithChildren(editor->menus().showInsertItemMenu(nullptr)));
+        EXPECT_EQ(disabled(), needKeyboard);
+        ui::UIKeyboard::postNotification(ui::UIKeyboardWillShowNotification, {}, {0, 600, 1280, 300});
+        EXPECT_EQ(editor->insertItemBarButtonItem()->menu()->children().size(), static_cast<std::size_t>(entries));
+        EXPECT_EQ(disabled(), 0);
+    }
 }
 
 TEST_F(WebEditorControllerTest, EditingCommandsAreSentOnlyWhenTheBrowserCanRunThem)

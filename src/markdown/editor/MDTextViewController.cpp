@@ -4,6 +4,8 @@
 #include "markdown/editor/MarkdownPreviewController.h"
 #include "pickers/TextCounting.h"
 #include "pickers/ToolPanels.h"
+#include "pickers/ZoomInspectorSlices.h"
+#include "platform/kestrin/KUIInspector.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
@@ -90,6 +92,9 @@ MDTextViewController::~MDTextViewController()
 {
     if (mdTextView_)
         mdTextView_->setDelegate(nullptr);
+    // The inspector (and the slice widgets in it) goes before the slice.
+    textFormatInspector_.reset();
+    zoomSlice_.reset();
 }
 
 std::shared_ptr<MDTextViewController> MDTextViewController::initWithDocument(const std::shared_ptr<TextDocument>& document)
@@ -164,9 +169,10 @@ void MDTextViewController::buildBarItems()
     textStyleItem_ = ui::UIBarButtonItem::initWithImage("paintbrush", ui::UIBarButtonItemStyle::Plain, [this](ui::UIBarButtonItem& item) {
         if (toolHooks().showTextStyleMenu)
             toolHooks().showTextStyleMenu(*this, item);
+        else
+            showTextStyleInspector(item);
     });
     textStyleItem_->setTitle(ui::NSLocalizedString("Text Style", ""));
-    textStyleItem_->setEnabled(static_cast<bool>(toolHooks().showTextStyleMenu));
     if (!isTeXDocument_) {
         previewItem_ = ui::UIBarButtonItem::initWithImage("eye", ui::UIBarButtonItemStyle::Plain, [this](ui::UIBarButtonItem&) { showPreview(); });
         previewItem_->setTitle(ui::NSLocalizedString("Preview", ""));
@@ -266,6 +272,32 @@ void MDTextViewController::documentDidClose()
 {
     receivedDocumentDidClose_ = true;
     documentNavigationItem_.reset();
+    if (textFormatInspector_) {
+        textFormatInspector_->onDismiss = nullptr;
+        textFormatInspector_->dismiss();
+        textFormatInspector_->detach();
+    }
+}
+
+void MDTextViewController::showTextStyleInspector(ui::UIBarButtonItem& item)
+{
+    auto document = textDocument();
+    if (receivedDocumentDidClose_ || !document || !ui::isToolkitInitialized())
+        return;
+    if (textFormatInspector_ && textFormatInspector_->isVisible()) {
+        textFormatInspector_->dismiss();
+        return;
+    }
+    if (!textFormatInspector_) {
+        zoomSlice_ = std::make_unique<DocumentContentsZoomInspectorSliceMD>(document);
+        textFormatInspector_ = std::make_shared<kestrin::KUIInspector>();
+        textFormatInspector_->addPane(ui::NSLocalizedString("Layout", ""), {zoomSlice_->widget()});
+    }
+    zoomSlice_->updateInterfaceFromInspectedObjects(1);
+    GtkWidget* anchor = item.widget();
+    if (!anchor || !gtk_widget_get_root(anchor))
+        anchor = isViewLoaded() ? view()->widget() : nullptr;
+    textFormatInspector_->presentFromWidget(anchor, 546);
 }
 
 void MDTextViewController::willCloseDocument()

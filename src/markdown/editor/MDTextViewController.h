@@ -16,8 +16,14 @@
 
 namespace quill {
 
+class DocumentContentsZoomInspectorSliceMD;
+namespace platform::kestrin {
+class KUIInspector;
+}
+
 // What the editor's bar opens that is built elsewhere: the text-style menu of its "paintbrush"
-// item, given the editor to present from. The item is disabled while there is none.
+// item, given the editor to present from. Without one the item opens the editor's own text
+// format inspector.
 struct MarkdownEditorTools {
     std::function<void(platform::ui::UIViewController& presenter, platform::ui::UIBarButtonItem& item)> showTextStyleMenu;
 };
@@ -110,6 +116,12 @@ public:
         if (completion)
             completion();
     }
+    // The text format inspector from the text-style item: its "Layout" pane with the zoom slice
+    // (the document's display scale). A second call while it is shown closes it.
+    void showTextStyleInspector(platform::ui::UIBarButtonItem& item);
+    const std::shared_ptr<platform::kestrin::KUIInspector>& textFormatInspector() const { return textFormatInspector_; }
+    DocumentContentsZoomInspectorSliceMD* zoomSlice() const { return zoomSlice_.get(); }
+
     // The text view's font: the named font at the size in use; the size as "%f".
     void setNewFont(const std::string& fontName);
     std::string getTextValueCurrentFontSize() const;
@@ -142,6 +154,8 @@ private:
     std::shared_ptr<platform::ui::UIBarButtonItem> textStyleItem_;
     std::shared_ptr<platform::ui::UIViewController> preview_;
     std::shared_ptr<platform::ui::UIViewController> webResearch_;
+    std::shared_ptr<platform::kestrin::KUIInspector> textFormatInspector_;
+    std::unique_ptr<DocumentContentsZoomInspectorSliceMD> zoomSlice_;
 };
 
 // Installs the Markdown editor as the editor of Markdown, TeX and text documents.

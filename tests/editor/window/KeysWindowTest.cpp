@@ -4,6 +4,8 @@
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Unicode.h"
+#include "platform/graphics/UIImage.h"
+#include "platform/ui/UIKeyboard.h"
 #include "platform/web/WebKitPageEngine.h"
 #include "rtf/KUIRTFReader.h"
 
@@ -83,6 +85,63 @@ protected:
                 todo.push_back(child);
         }
         return nullptr;
+    }
+
+    // Presses the pointer's first button in the middle of `widget` and holds it until `done`
+    // answers true (at most 10 s), then lets go; false when it never did.
+    bool holdPointerUntil(GtkWidget* widget, const std::function<bool()>& done)
+    {
+        std::string id = xWindowId(gtk_widget_get_native(widget));
+        auto at = xPoint(widget, gtk_widget_get_width(widget) / 2.0, gtk_widget_get_height(widget) / 2.0);
+        if (id.empty() || at.empty() || !xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "mousedown", "1"}))
+            return false;
+        const bool reached = waitUntil(done, 10);
+        const bool released = xdotool({"mouseup", "1"});
+        settle(0.2);
+        return reached && released;
+    }
+
+    // The redefine alert is on screen and has stopped moving: mapped, with the same size over
+    // three looks 0.1 s apart.
+    bool alertSettled(WebEditorController& editor)
+    {
+        auto alert = editor.customKeyAlert();
+        GtkWidget* dialog = alert && alert->dialog() ? GTK_WIDGET(alert->dialog()) : nullptr;
+        if (!dialog || !gtk_widget_get_mapped(dialog) || gtk_widget_get_width(dialog) <= 0)
+            return false;
+        const int width = gtk_widget_get_width(dialog), height = gtk_widget_get_height(dialog);
+        for (int i = 0; i < 3; ++i) {
+            settle(0.1);
+            if (!gtk_widget_get_mapped(dialog) || gtk_widget_get_width(dialog) != width || gtk_widget_get_height(dialog) != height)
+                return false;
+        }
+        return true;
+    }
+
+    // The row's key menu `name` opened by a real click on its key, then the entry `title` clicked.
+    void chooseFromKeyMenu(WebEditorController& editor, const std::string& name, const std::string& title)
+    {
+        ASSERT_TRUE(clickWidget(editor.keyRowButtonWidget(name)));
+        GtkPopover* menu = editor.keyRowMenu(name);
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(menu)) != FALSE; }, 5)) << name << "'s menu did not open";
+        GtkWidget* entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (entry = findLabel(GTK_WIDGET(menu), title)) != nullptr; }, 5)) << title << " not in " << name;
+        writePopoverScreenshot("key-menu-" + name, editor, menu);
+        ASSERT_TRUE(clickWidget(entry));
+        EXPECT_TRUE(waitUntil([&] { return !gtk_widget_get_mapped(GTK_WIDGET(menu)); }, 5));
+    }
+
+    // The window with an open popover over it, as a person sees it.
+    void writePopoverScreenshot(const std::string& name, WebEditorController& editor, GtkPopover* popover)
+    {
+        auto window = controller->windowForDocument(editor.document().get());
+        std::filesystem::create_directories(QUILL_SCREENSHOTS_DIR);
+        settle(0.2);
+        if (GdkTexture* texture = window ? renderWindow(*window, {popover}) : nullptr) {
+            gdk_texture_save_to_png(texture, (std::string(QUILL_SCREENSHOTS_DIR) + "/" + name + ".png").c_str());
+            g_object_unref(texture);
+        }
     }
 
     void writeScreenshot(const std::string& name, WebEditorController& editor)
@@ -170,15 +229,26 @@ TEST_F(KeysWindowTest, ARedefinedKeyInsertsItsTextAndTypingGoesOn)
     settle(0.2);
     GtkWidget* five = editor->keyRowButtonWidget("5");
     ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_mapped(five) && gtk_widget_get_width(five) > 0; }));
-    // The long press's action opens the alert (a real long press is a recogniser's business).
-    editor->longPressInCustomKey(5);
-    ASSERT_TRUE(waitUntil([&] { return editor->customKeyAlert() && editor->customKeyAlert()->dialog(); }));
+    // A real held click on key 5: held until its alert is on screen and stays put, then let go.
+    ASSERT_TRUE(holdPointerUntil(five, [&] { return alertSettled(*editor); })) << "the long press opened no alert";
     auto alert = editor->customKeyAlert();
+    ASSERT_TRUE(alert);
     ASSERT_EQ(alert->textFields().size(), 1u);
     EXPECT_EQ(alert->textFields()[0]->text(), editor->customButtons[5]);
+    // The new text typed into the alert's field with real keys; Return is the alert's OK.
     const std::string text = "a'b <i>&\"\\";
-    alert->textFields()[0]->setText(text);
-    ASSERT_TRUE(alert->chooseAction("OK"));
+    GtkWidget* field = alert->textFields()[0]->widget();
+    ASSERT_TRUE(realkeys::focus(alert->dialog()));
+    ASSERT_TRUE(waitUntil([&] { return gtk_window_is_active(GTK_WINDOW(alert->dialog())) != FALSE; }));
+    ASSERT_TRUE(waitUntil([&] {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(alert->dialog()));
+        return focus && (focus == field || gtk_widget_is_ancestor(focus, field));
+    })) << "the field has the key focus";
+    ASSERT_TRUE(realkeys::press("a", true));
+    ASSERT_TRUE(realkeys::type(text));
+    ASSERT_TRUE(waitUntil([&] { return alert->textFields()[0]->text() == text; }, 5)) << alert->textFields()[0]->text();
+    ASSERT_TRUE(realkeys::press("Return"));
+    ASSERT_TRUE(waitUntil([&] { return !editor->customKeyAlert(); }, 5));
     settle(0.3);
     EXPECT_FALSE(editor->isDisplayingAlert);
     EXPECT_EQ(fd::UserDefaults::standardUserDefaults()->stringForKey("customKey5"), text);
@@ -201,6 +271,73 @@ TEST_F(KeysWindowTest, ARedefinedKeyInsertsItsTextAndTypingGoesOn)
     std::string plain = fd::utf8(saved.string());
     EXPECT_NE(plain.find("start"), std::string::npos) << plain;
     EXPECT_NE(plain.find(text), std::string::npos) << plain;
+}
+
+// The style row's menu keys open their menus on a click, and an entry acts on the page and the
+// saved file: an alignment key's "Center", the tools key's "Uppercase Selection"; the picture
+// key offers the insert-image entries.
+TEST_F(KeysWindowTest, TheRowsMenuKeysOpenTheirMenusAndAnEntryActs)
+{
+    write("menus.rtf", rtf("first words\\par second\\par"));
+    auto editor = open("menus.rtf");
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] { return editor->frontKeyToolbar() == WebEditorController::KeyToolbar::Style; }));
+    focusPage(*editor, CaretAtStart);
+
+    chooseFromKeyMenu(*editor, "alignLeft", "Center");
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "getComputedStyle(document.querySelector('#content [dir]')).textAlign") == "center"; }, 5))
+        << js(*editor, "document.getElementById('content').innerHTML");
+
+    js(*editor, "var c=document.getElementById('content');c.focus();var t=document.createTreeWalker(c,NodeFilter.SHOW_TEXT).nextNode();"
+                "var r=document.createRange();r.setStart(t,0);r.setEnd(t,5);var s=window.getSelection();s.removeAllRanges();s.addRange(r);true");
+    chooseFromKeyMenu(*editor, "tools", "Uppercase Selection");
+    EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').innerText").rfind("FIRST", 0) == 0; }, 5))
+        << js(*editor, "document.getElementById('content').innerText");
+
+    // The picture key's menu: the three insert-image entries.
+    ASSERT_TRUE(clickWidget(editor->keyRowButtonWidget("image")));
+    GtkPopover* images = editor->keyRowMenu("image");
+    ASSERT_TRUE(waitUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(images)) != FALSE; }, 5));
+    for (const char* title : {"Insert Image", "Take Photo", "Scan Text"})
+        EXPECT_TRUE(waitUntil([&] { return findLabel(GTK_WIDGET(images), title) != nullptr; }, 2)) << title;
+    gtk_popover_popdown(images);
+
+    const std::string saved = saveAndRead(*editor, "menus.rtf");
+    EXPECT_NE(saved.find("\\qc"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("FIRST"), std::string::npos) << saved;
+}
+
+// When the keyboard has gone, the frame of the picture being edited is laid over the picture
+// where the page now has it (20 points lower, its size kept).
+TEST_F(KeysWindowTest, TheKeyboardGoingPutsThePictureFrameOverThePicture)
+{
+    std::vector<std::uint8_t> rgba(std::size_t{4} * 120 * 80, 255);
+    const fs::path png = root / "white.png";
+    ASSERT_TRUE(fd::writeFileAtomically(png.string(), *platform::graphics::UIImage::imageWithPixels(120, 80, rgba)->dataForPNGRepresentation(), nullptr));
+    write("picture.rtf", rtf("Text above.\\par"));
+    auto editor = open("picture.rtf");
+    ASSERT_TRUE(editor);
+    focusPage(*editor, "var c=document.getElementById('content');c.focus();var r=document.createRange();r.selectNodeContents(c);r.collapse(false);"
+                       "var s=window.getSelection();s.removeAllRanges();s.addRange(r);true");
+    ASSERT_TRUE(editor->insertions().insertImageFromFile(png.string()));
+    ASSERT_TRUE(waitUntil([&] { return js(*editor, "var i=document.querySelector('#content img');i&&i.complete?i.width:0") == "120"; }, 10));
+    // The page marks a clicked picture so; the editor then lays its frame over it.
+    js(*editor, "document.querySelector('#content img').id='vellumix_555';true");
+    editor->insertions().delayedTapInImage();
+    auto overlay = editor->insertions().imageOverlay();
+    ASSERT_TRUE(overlay);
+    const auto size = overlay->frame().size;
+
+    // Text put above the picture moves it down the page.
+    js(*editor, "var p=document.createElement('p');p.textContent='Pushed down.';var c=document.getElementById('content');c.insertBefore(p,c.firstChild);true");
+    const std::string at = js(*editor, "var elem = document.getElementById('vellumix_555');elem.x+','+elem.y");
+    editor->isAnyInspectorOrMenuVisible = false;
+    platform::ui::UIKeyboard::postNotification(platform::ui::UIKeyboardDidHideNotification, {}, {0, 1024, 1280, 300});
+    const auto frame = overlay->frame();
+    EXPECT_EQ(std::to_string(static_cast<int>(frame.origin.x)) + "," + std::to_string(static_cast<int>(frame.origin.y) - 20), at);
+    EXPECT_EQ(frame.size.width, size.width);
+    EXPECT_EQ(frame.size.height, size.height);
+    editor->insertions().removeImageEditing();
 }
 
 TEST_F(KeysWindowTest, ArrowsTabAndSelectionCommandsMoveAndSelectAsTheKeysSay)

@@ -6,6 +6,8 @@
 
 #include "markdown/editor/MDTextViewController.h"
 #include "markdown/editor/MarkdownPreviewController.h"
+#include "pickers/ZoomInspectorSlices.h"
+#include "platform/kestrin/KUIInspector.h"
 
 namespace quill::testing {
 namespace {
@@ -108,6 +110,63 @@ TEST_F(MarkdownAppTest, TypedTextIsColouredSavedAndPreviewed)
             settle(0.1);
         }
     }
+}
+
+// The text-style item opens the inspector's Layout pane; its large "A", clicked, scales the
+// text by a tenth, and a zoom typed in the well is held to the largest scale.
+TEST_F(MarkdownAppTest, TheTextStyleItemsZoomSliceScalesTheText)
+{
+    write("zoom.md", "Some *text* to zoom\n");
+    launch();
+    auto editor = openEditor("zoom.md");
+    ASSERT_TRUE(editor);
+    auto document = editor->textDocument();
+    auto window = controller->windowForDocument(document.get());
+    // How tall the first line is drawn.
+    auto lineHeight = [&] {
+        GtkTextView* text = editor->mdTextView()->textView();
+        GtkTextIter start;
+        gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(text), &start);
+        int y = 0, height = 0;
+        gtk_text_view_get_line_yrange(text, &start, &y, &height);
+        return height;
+    };
+    settle(0.2);
+    const int unscaled = lineHeight();
+    ASSERT_GT(unscaled, 0);
+    auto item = editor->textStyleBarButtonItem();
+    ASSERT_TRUE(item && item->isEnabled());
+    ASSERT_TRUE(clickWidget(item->widget()));
+    ASSERT_TRUE(waitUntil([&] { return editor->textFormatInspector() && editor->textFormatInspector()->isVisible(); }));
+    auto* slice = editor->zoomSlice();
+    ASSERT_TRUE(slice);
+    EXPECT_EQ(slice->wellText(), "100%");
+    // The slice: a heading, then the small "A", the label, the well and the large "A".
+    GtkWidget* row = gtk_widget_get_next_sibling(gtk_widget_get_first_child(slice->widget()));
+    ASSERT_TRUE(row);
+    GtkWidget* larger = gtk_widget_get_last_child(row);
+    GtkWidget* well = gtk_widget_get_prev_sibling(larger);
+    ASSERT_TRUE(clickWidget(larger));
+    EXPECT_TRUE(waitUntil([&] { return std::abs(document->scale() - 1.1) < 1e-9; }, 5)) << document->scale();
+    EXPECT_DOUBLE_EQ(editor->mdTextView()->scale(), document->scale());
+    EXPECT_EQ(slice->wellText(), "110%");
+    EXPECT_STREQ(gtk_editable_get_text(GTK_EDITABLE(well)), "110%");
+    settle(0.3);
+    if (const char* dir = std::getenv("QUILL_SCREENSHOT_DIR"))
+        if (GdkTexture* texture = renderWindow(*window, {editor->textFormatInspector()->popover()})) {
+            gdk_texture_save_to_png(texture, (std::string(dir) + "/markdown-zoom-slice.png").c_str());
+            g_object_unref(texture);
+        }
+    // A typed 500 % is held to the largest scale, 3.
+    gtk_editable_set_text(GTK_EDITABLE(well), "500");
+    g_signal_emit_by_name(well, "activate");
+    EXPECT_DOUBLE_EQ(document->scale(), 3);
+    EXPECT_DOUBLE_EQ(editor->mdTextView()->scale(), 3);
+    EXPECT_EQ(slice->wellText(), "300%");
+    EXPECT_TRUE(waitUntil([&] { return lineHeight() > 2 * unscaled; }, 5)) << unscaled << " then " << lineHeight();
+    // A second press closes it.
+    item->press();
+    EXPECT_TRUE(waitUntil([&] { return !editor->textFormatInspector()->isVisible(); }, 5));
 }
 
 } // namespace
