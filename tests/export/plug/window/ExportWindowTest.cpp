@@ -68,6 +68,41 @@ platform::ui::UIAction* findAction(const platform::ui::UIMenuElement* element, c
     return nullptr;
 }
 
+// The first widget under `root` (itself included) that is of `type`, or that shows `label`.
+GtkWidget* findWidget(GtkWidget* root, GType type, const char* label = nullptr)
+{
+    if (!root)
+        return nullptr;
+    if (label ? GTK_IS_LABEL(root) && std::string(gtk_label_get_text(GTK_LABEL(root))) == label && gtk_widget_is_drawable(root)
+              : G_TYPE_CHECK_INSTANCE_TYPE(root, type))
+        return root;
+    for (GtkWidget* child = gtk_widget_get_first_child(root); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = findWidget(child, type, label))
+            return found;
+    return nullptr;
+}
+
+// A picture of a widget as it is drawn now (a popover is a surface of its own), for a person.
+void writeWidgetPicture(GtkWidget* widget, const std::string& name)
+{
+    const char* dir = std::getenv("QUILL_SCREENSHOT_DIR");
+    const int width = gtk_widget_get_width(widget), height = gtk_widget_get_height(widget);
+    if (!dir || width <= 0 || height <= 0)
+        return;
+    GdkPaintable* paintable = gtk_widget_paintable_new(widget);
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    if (node) {
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, float(width), float(height));
+        GdkTexture* texture = gsk_renderer_render_texture(gtk_native_get_renderer(gtk_widget_get_native(widget)), node, &bounds);
+        gdk_texture_save_to_png(texture, (std::string(dir) + "/" + name).c_str());
+        g_object_unref(texture);
+        gsk_render_node_unref(node);
+    }
+    g_object_unref(paintable);
+}
+
 class ExportWindowTest : public AppTest {
 protected:
     void SetUp() override
@@ -178,6 +213,46 @@ TEST_F(ExportWindowTest, TheBrowserMenuExportsADocumentToTheFileThePersonPicks)
     // The browser after the exports, for a person to look at.
     if (const char* dir = std::getenv("QUILL_SCREENSHOT_DIR"))
         controller->documentBrowserWindow()->writeSnapshotToPNG(std::string(dir) + "/browser-after-exports.png");
+}
+
+TEST_F(ExportWindowTest, APersonExportsFromTheRowsMenuWithThePointer)
+{
+    write("Poem.md", "# Rain\n\nIt *falls*.\n");
+    launch();
+    ui::UIWindow* browser = controller->documentBrowserWindow().get();
+    ASSERT_TRUE(focusWindow(*browser));
+    settle(0.3);
+
+    // The row's "..." button, then "Export As", then "HTML...", as a person clicks them.
+    GtkWidget* button = findWidget(GTK_WIDGET(scope()->listView()), GTK_TYPE_MENU_BUTTON);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(clickWidget(button));
+    GtkPopover* popover = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        popover = gtk_menu_button_get_popover(GTK_MENU_BUTTON(button));
+        return popover && gtk_widget_get_mapped(GTK_WIDGET(popover));
+    }));
+    GtkWidget* exportAs = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (exportAs = findWidget(GTK_WIDGET(popover), G_TYPE_NONE, "Export As")) != nullptr; }));
+    settle(0.3);
+    writeWidgetPicture(GTK_WIDGET(popover), "row-menu.png");
+    // The submenu slides in place of the menu.
+    auto slid = [&] { return findWidget(GTK_WIDGET(popover), G_TYPE_NONE, "Open") == nullptr; };
+    ASSERT_TRUE(clickWidget(exportAs));
+    if (!waitUntil(slid, 3)) // the first click may only have moved the pointer in
+        ASSERT_TRUE(clickWidget(exportAs));
+    ASSERT_TRUE(waitUntil(slid, 5));
+    GtkWidget* html = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (html = findWidget(GTK_WIDGET(popover), G_TYPE_NONE, "HTML\u2026")) != nullptr; }));
+    settle(0.5);
+    writeWidgetPicture(GTK_WIDGET(popover), "row-menu-export-as.png");
+    ASSERT_TRUE(clickWidget(html));
+
+    ASSERT_TRUE(waitUntil([] { return platform::kestrin::exportSaveChooser() != nullptr; }));
+    answerChooser(root / "Poem.html");
+    std::string out = fd::readFile((root / "Poem.html").string(), nullptr).value_or("");
+    EXPECT_NE(out.find(">Rain</h1>"), std::string::npos) << out;
+    EXPECT_NE(out.find("<em>falls</em>"), std::string::npos) << out;
 }
 
 TEST_F(ExportWindowTest, ADocumentWindowExportsItsOwnFileFromItsMenu)
