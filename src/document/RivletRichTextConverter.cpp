@@ -72,6 +72,9 @@ std::optional<fd::Data> RivletRichTextConverter::rtfFromHTMLPieces(std::span<con
     // The reader takes the default font from the settings when one is set.
     RVHTMLBuilderOptions options;
     options.folders = folders();
+    auto settings = fd::UserDefaults::standardUserDefaults();
+    options.defaultFontFamily = settings->stringForKey("defaultFont");
+    options.defaultFontSize = settings->integerForKey("defaultFontSize");
     fd::MutableAttributedString text = initWithHTMLData(pieces, options).value_or(fd::MutableAttributedString());
     if (text.length() > 0) {
         // Document attributes travel on the first character.
@@ -83,7 +86,8 @@ std::optional<fd::Data> RivletRichTextConverter::rtfFromHTMLPieces(std::span<con
     }
     const std::string dataFolder = options.folders->documentData;
     return KUIRTFWriter::rtfDataForAttributedString(text, false, documentName,
-                                                    dataFolder.empty() ? std::nullopt : std::optional<std::string>(dataFolder));
+                                                    dataFolder.empty() ? std::nullopt : std::optional<std::string>(dataFolder),
+                                                    settings->boolForKey("isNewBlankDocument"));
 }
 
 } // namespace quill

@@ -1,5 +1,6 @@
 #include "markdown/ZMMarkdownSyntaxStorage.h"
 
+#include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/NSParagraphStyle.h"
@@ -7,8 +8,12 @@
 #include "platform/graphics/UIFontFontTraits.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace quill {
 
@@ -360,8 +365,14 @@ void ZMMarkdownSyntaxStorage::applyStylesToRange(Range range)
     range.length = std::min(range.length, text.size() - range.location);
     if (range.length == 0)
         return;
-    const auto& table = rules();
-    fd::MutableAttributedString styled(text.substr(range.location, range.length), bodyAttributes());
+    setStyles(range, stylesForRange(range, bodyAttributes(), rules()));
+}
+
+fd::MutableAttributedString ZMMarkdownSyntaxStorage::stylesForRange(Range range, const AttributeDictionary& body,
+                                                                   const std::vector<Rule>& table) const
+{
+    const std::u16string& text = string();
+    fd::MutableAttributedString styled(text.substr(range.location, range.length), body);
     fd::RegularExpression::SearchOptions options;
     options.timeLimitSteps = MatchingBudgetSteps;
     options.seeSurroundingText = true;
@@ -374,10 +385,58 @@ void ZMMarkdownSyntaxStorage::applyStylesToRange(Range range)
                 styled.addAttributes(rule.attributes, Range{group.location - range.location, group.length});
         });
     }
+    return styled;
+}
+
+void ZMMarkdownSyntaxStorage::setStyles(Range range, const fd::MutableAttributedString& styled)
+{
     beginEditing();
     backingStore().setAttributeRuns(range, styled);
     edited(EditedAttributes, range, 0);
     endEditing();
+}
+
+void ZMMarkdownSyntaxStorage::applyStylesToPieces(const std::vector<Range>& pieces)
+{
+    if (pieces.size() < 2) {
+        for (Range piece : pieces)
+            applyStylesToRange(piece);
+        return;
+    }
+    // The pieces are matched on this thread and on up to three of the global queue's, each
+    // taking the next piece not yet taken; a helper that starts after all are taken does
+    // nothing, so the wait is only for pieces under way. The storage is not changed meanwhile.
+    struct Work {
+        std::vector<Range> pieces;
+        std::vector<std::optional<fd::MutableAttributedString>> styled;
+        std::atomic<std::size_t> next{0};
+        std::size_t done = 0;
+        std::mutex mutex;
+        std::condition_variable finished;
+    };
+    auto work = std::make_shared<Work>();
+    work->pieces = pieces;
+    work->styled.resize(pieces.size());
+    const AttributeDictionary& body = bodyAttributes();
+    const std::vector<Rule>& table = rules();
+    auto run = [this, &body, &table](Work& w) {
+        for (std::size_t i; (i = w.next++) < w.pieces.size();) {
+            w.styled[i] = stylesForRange(w.pieces[i], body, table);
+            std::lock_guard lock(w.mutex);
+            if (++w.done == w.pieces.size())
+                w.finished.notify_all();
+        }
+    };
+    const std::size_t helpers = std::min<std::size_t>({pieces.size() - 1, 3, std::max(1u, std::thread::hardware_concurrency()) - 1});
+    for (std::size_t h = 0; h < helpers; ++h)
+        fd::globalQueue(fd::QueuePriority::High).async([work, run] { run(*work); });
+    run(*work);
+    {
+        std::unique_lock lock(work->mutex);
+        work->finished.wait(lock, [&] { return work->done == work->pieces.size(); });
+    }
+    for (std::size_t i = 0; i < pieces.size(); ++i)
+        setStyles(pieces[i], *work->styled[i]);
 }
 
 std::size_t ZMMarkdownSyntaxStorage::styleFrom(std::size_t from, std::size_t to, std::size_t budget, bool editWindow)
@@ -388,10 +447,16 @@ std::size_t ZMMarkdownSyntaxStorage::styleFrom(std::size_t from, std::size_t to,
     std::size_t styled = 0;
     // Consecutive short lines are styled together.
     std::size_t runStart = 0, runEnd = 0;
-    auto flush = [&] {
+    std::vector<Range> pieces;
+    auto cut = [&] {
         if (runEnd > runStart)
-            applyStylesToRange(Range{runStart, runEnd - runStart});
+            pieces.push_back(Range{runStart, runEnd - runStart});
         runStart = runEnd = 0;
+    };
+    auto flush = [&] {
+        cut();
+        applyStylesToPieces(pieces);
+        pieces.clear();
     };
     // The lines from the one holding `from` to the one holding `to`, both included (an edit that
     // ends a line restyles the line after it too).
@@ -409,7 +474,7 @@ std::size_t ZMMarkdownSyntaxStorage::styleFrom(std::size_t from, std::size_t to,
             // matches across lines (a fenced block) lies in one piece.
             const std::size_t sofar = runEnd - runStart;
             if (runEnd != *start || (sofar >= PieceLength && *end - *start <= 2) || sofar >= 4 * PieceLength)
-                flush();
+                cut();
             if (runEnd == 0 && runStart == 0)
                 runStart = *start;
             runEnd = *end;

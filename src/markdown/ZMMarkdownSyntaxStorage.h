@@ -91,6 +91,14 @@ private:
     };
 
     const std::vector<Rule>& rules();
+    // The body style and the rules' styles of `range`, apart from the storage: it only reads the
+    // text and the rules (built before), so several ranges are styled on several threads.
+    platform::foundation::MutableAttributedString stylesForRange(platform::foundation::Range range,
+                                                                 const platform::foundation::AttributeDictionary& body,
+                                                                 const std::vector<Rule>& table) const;
+    void setStyles(platform::foundation::Range range, const platform::foundation::MutableAttributedString& styled);
+    // Styles the pieces (whole lines, in order, apart from each other) and sets them in order.
+    void applyStylesToPieces(const std::vector<platform::foundation::Range>& pieces);
     void buildBody();
     void buildRuleAttributes();
     void bodyChanged();

@@ -2,7 +2,6 @@
 #include "rtf/RTFWriterPass.h"
 
 #include "platform/foundation/Format.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/UIColor.h"
 #include "rivlet/text/RVAttributeNames.h"
 #include "rivlet/text/RVCSSListStyle.h"
@@ -55,12 +54,14 @@ void KUIRTFColorTableEntry::writeToDataBuffer(std::string& buffer) const
 
 KUIRTFWriter::Data KUIRTFWriter::rtfDataForAttributedString(const AttributedString& attributedString, bool isRTFD,
                                                             const std::string& documentName,
-                                                            const std::optional<std::string>& pictureFolder)
+                                                            const std::optional<std::string>& pictureFolder,
+                                                            bool isNewBlankDocument)
 {
     KUIRTFWriter writer(attributedString);
     writer.setIsRTFDDocument(isRTFD);
     writer.setDocumentName(documentName);
     writer.setPictureFolder(pictureFolder);
+    writer.setIsNewBlankDocument(isNewBlankDocument);
     return writer.writeRTFData();
 }
 
@@ -125,7 +126,7 @@ void rtf::RTFWriterPass::writeHeader(const AttributeDictionary& document)
     float right = number(RVDocumentRightMarginAttribute);
     float top = number(RVDocumentTopMarginAttribute);
     float bottom = number(RVDocumentBottomMarginAttribute);
-    bool newBlank = fd::UserDefaults::standardUserDefaults()->boolForKey("isNewBlankDocument");
+    const bool newBlank = isNewBlankDocument_;
 
     // The right value is the margin's position on a 21.59 cm ruler; the file holds its width.
     float marginLeft, marginRight, marginTop, marginBottom;

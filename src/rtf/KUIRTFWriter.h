@@ -50,10 +50,12 @@ public:
     // The RTF file of `attributedString`. With `isRTFD`, pictures are written as references to
     // files beside the RTF. Picture files are read only from inside `pictureFolder` (the
     // document's data folder, which holds its image folders); a relative picture path is taken
-    // below it. Without a picture folder no picture file is read.
+    // below it. Without a picture folder no picture file is read. A new blank document is
+    // written with the default margins whatever its attributes say.
     static Data rtfDataForAttributedString(const AttributedString& attributedString, bool isRTFD,
                                            const std::string& documentName,
-                                           const std::optional<std::string>& pictureFolder = std::nullopt);
+                                           const std::optional<std::string>& pictureFolder = std::nullopt,
+                                           bool isNewBlankDocument = false);
 
     explicit KUIRTFWriter(const AttributedString& attributedString) : attributedString_(attributedString) {}
 
@@ -64,6 +66,8 @@ public:
     void setDocumentName(std::string name) { documentName_ = std::move(name); }
     const std::optional<std::string>& pictureFolder() const { return pictureFolder_; }
     void setPictureFolder(std::optional<std::string> folder) { pictureFolder_ = std::move(folder); }
+    bool isNewBlankDocument() const { return isNewBlankDocument_; }
+    void setIsNewBlankDocument(bool on) { isNewBlankDocument_ = on; }
 
     // Writes the whole file.
     Data writeRTFData();
@@ -71,6 +75,7 @@ public:
 private:
     const AttributedString& attributedString_;
     bool isRTFDDocument_ = false;
+    bool isNewBlankDocument_ = false;
     std::string documentName_;
     std::optional<std::string> pictureFolder_;
 };

@@ -26,7 +26,8 @@ public:
 
     explicit RTFWriterPass(const KUIRTFWriter& writer)
         : attributedString_(writer.attributedString()), isRTFDDocument_(writer.isRTFDDocument()),
-          documentName_(writer.documentName()), pictureFolder_(writer.pictureFolder())
+          documentName_(writer.documentName()), pictureFolder_(writer.pictureFolder()),
+          isNewBlankDocument_(writer.isNewBlankDocument())
     {
     }
 
@@ -151,6 +152,7 @@ private:
     const bool isRTFDDocument_;
     const std::string& documentName_;
     const std::optional<std::string>& pictureFolder_;
+    const bool isNewBlankDocument_;
 
     std::unordered_map<std::uint32_t, std::int32_t> registeredColors_; // entry hash -> number
     std::unordered_map<std::string, std::int32_t> registeredFonts_;    // font name -> index

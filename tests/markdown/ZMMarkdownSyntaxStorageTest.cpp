@@ -291,6 +291,15 @@ TEST_F(SyntaxStorageTest, ALongTextIsStyledAChunkAtATimeAndEditsMoveWhatIsLeft)
     EXPECT_FALSE(storage->hasDeferredProcessing());
     EXPECT_EQ(fontOf(at(*storage, "5999**")).fontName(), "Cousine-Bold");
     storage->removeObserver(&recorder);
+    // Every piece of every chunk (styled side by side) has its own styles and no other's.
+    const std::u16string text = storage->string();
+    std::size_t bold = 0, plain = 0;
+    for (std::size_t i = text.find(u"line **"); i != std::u16string::npos; i = text.find(u"line **", i + 1)) {
+        bold += fontOf(storage->attributesAtIndex(i + 7)).fontName() == "Cousine-Bold";
+        plain += fontOf(storage->attributesAtIndex(i)).fontName() == "Cousine";
+    }
+    EXPECT_EQ(bold, 6000u);
+    EXPECT_EQ(plain, 6000u);
 }
 
 TEST_F(SyntaxStorageTest, BadInputIsStyledWithinTheBounds)

@@ -176,7 +176,7 @@ TEST_F(HTMLBuilder, EmptyDataAndUnknownCharsetGiveNothing)
     EXPECT_EQ(text(initWithHTMLData("<div>caf\xe9</div>", options)), "caf\u00e9");
 }
 
-TEST_F(HTMLBuilder, DefaultFontFromSettings)
+TEST_F(HTMLBuilder, DefaultFontFromTheOptions)
 {
     auto fontAt0 = [](const std::optional<MutableAttributedString>& string) {
         return string && string->length() ? fontDescriptor(string->attributesAtIndex(0)) : std::nullopt;
@@ -185,9 +185,13 @@ TEST_F(HTMLBuilder, DefaultFontFromSettings)
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->pointSize(), 12 + RivletFontDescriptor::SizeOffset);
 
-    defaults_->setObject(std::string("Georgia"), "defaultFont");
-    defaults_->setInteger(14, "defaultFontSize");
-    RVHTMLAttributedStringBuilder builder("<div>x</div>");
+    // The settings are the caller's to read: the builder sees only its options.
+    defaults_->setObject(std::string("Courier"), "defaultFont");
+    EXPECT_EQ(fontAt0(initWithHTMLData("<div>x</div>"))->pointSize(), 12 + RivletFontDescriptor::SizeOffset);
+    RVHTMLBuilderOptions options;
+    options.defaultFontFamily = "Georgia";
+    options.defaultFontSize = 14;
+    RVHTMLAttributedStringBuilder builder("<div>x</div>", options);
     builder.generatedAttributedString();
     EXPECT_EQ(builder.defaultFontDescriptor().fontFamily(), std::optional<std::string>("Georgia"));
     EXPECT_EQ(builder.defaultFontDescriptor().pointSize(), 14);

@@ -79,8 +79,7 @@ TEST_F(RTFWriter, MarginsAndHeaderLine)
         put(RVDocumentRightMarginAttribute, row.right);
         put(RVDocumentTopMarginAttribute, row.top);
         put(RVDocumentBottomMarginAttribute, row.bottom);
-        defaults_->setBool(row.newBlank, "isNewBlankDocument");
-        std::string rtf = writeRTF(makeText({{u"x", document}}));
+        std::string rtf = writeRTF(makeText({{u"x", document}}), false, std::nullopt, row.newBlank);
         EXPECT_EQ(rtf.substr(0, rtf.find('\n') + 1),
                   std::string("{\\rtf1\\ansi\\ansicpg1252\\paperw11900\\paperh16840") + row.expected +
                       "\\vieww18540\\viewh17280\\viewscale100\\lin0\\rin0\n")

@@ -46,9 +46,9 @@ inline fd::AttributedString makeText(const std::vector<TextRun>& runs)
 }
 
 inline std::string writeRTF(const fd::AttributedString& text, bool rtfd = false,
-                            std::optional<std::string> pictureFolder = std::nullopt)
+                            std::optional<std::string> pictureFolder = std::nullopt, bool newBlank = false)
 {
-    return KUIRTFWriter::rtfDataForAttributedString(text, rtfd, "Doc", pictureFolder);
+    return KUIRTFWriter::rtfDataForAttributedString(text, rtfd, "Doc", pictureFolder, newBlank);
 }
 
 // What follows the colour table's "\pard" line: the list table, header, footer and body.

@@ -3,7 +3,6 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/URL.h"
-#include "platform/foundation/UserDefaults.h"
 #include "rivlet/text/NSAttributedStringRivlet.h"
 #include "rivlet/text/RVLinkAddress.h"
 #include "rivlet/html/RVHTMLElement.h"
@@ -118,11 +117,9 @@ void RVHTMLAttributedStringBuilder::prepareDefaults()
         globalStyleSheet_.mergeStylesheet(*options_.defaultStyleSheet);
 
     defaultFontDescriptor_ = RivletFontDescriptor();
-    auto defaults = platform::foundation::UserDefaults::standardUserDefaults();
-    std::optional<std::string> family = defaults ? defaults->stringForKey("defaultFont") : std::nullopt;
-    if (family && !family->empty()) {
+    if (const auto& family = options_.defaultFontFamily; family && !family->empty()) {
         defaultFontDescriptor_.setFontFamily(*family);
-        defaultFontDescriptor_.setPointSize(static_cast<double>(defaults->integerForKey("defaultFontSize")));
+        defaultFontDescriptor_.setPointSize(static_cast<double>(options_.defaultFontSize));
     } else {
         defaultFontDescriptor_.setPointSize(12);
     }

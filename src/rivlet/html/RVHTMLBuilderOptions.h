@@ -38,6 +38,10 @@ struct RVHTMLBuilderOptions {
     std::optional<std::int64_t> defaultTextAlignment; // low 8 bits
     std::optional<std::int64_t> defaultFirstLineHeadIndent;
     std::optional<std::int64_t> defaultHeadIndent;
+    // The base font: this family at `defaultFontSize` points; 12 points of the default family
+    // when absent or empty.
+    std::optional<std::string> defaultFontFamily;
+    std::int64_t defaultFontSize = 0;
     // Text colour of the root style; black when absent.
     std::optional<RVColor> defaultTextColor;
     // Called with each top-level element just before its rich text is appended.

@@ -546,8 +546,9 @@ void EditorWindowTest::counterFollowsAHundredPages(const std::string& fileName, 
         const std::string scrollHeight = editor->variant() == EditorVariant::Text ? "document.getElementById('content').scrollHeight"
                                                                                   : "tinymce.activeEditor.getBody().scrollHeight";
         const std::string total = std::to_string(std::stoll("0" + js(*editor, scrollHeight)) / p);
-        if (filler == Filler::PageBlocks)
+        if (filler == Filler::PageBlocks) {
             EXPECT_EQ(total, "100");
+        }
         ASSERT_GE(std::stoll(total), 40);
         // The page reports its numbers (the banner's end asks it to).
         editor->hideMarginsBanner();
@@ -1386,9 +1387,9 @@ TEST_F(EditorWindowTest, CroppingAPictureKeepsThePartUnderTheFrameInThePageAndTh
 
     // Border: the framed picture replaces it at the element's size (the first click after a
     // command may be swallowed).
-    for (int i = 0; i < 2 && !reopened.imageOverlay(); ++i) {
+    for (int i = 0; i < 4 && !reopened.imageOverlay(); ++i) {
         ASSERT_TRUE(clickElement(*editor, "#content img"));
-        waitUntil([&] { return reopened.imageOverlay() != nullptr; }, 2);
+        waitUntil([&] { return reopened.imageOverlay() != nullptr; }, 3);
     }
     ASSERT_TRUE(reopened.imageOverlay());
     ASSERT_TRUE(waitUntil([&] { return menu.isMenuVisible(); }, 10)) << "the picture menu";

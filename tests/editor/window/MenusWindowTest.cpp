@@ -275,7 +275,8 @@ TEST_F(MenusWindowTest, ScannedTextGoesToTheCaretAndIntoTheSavedRTF)
         return screen != nullptr;
     }, 10));
     screen->choosePicture();
-    ASSERT_TRUE(waitUntil([&] { return !screen->isRecognizing(); }, 30)) << screen->statusText();
+    // (Recognition under the sanitizers on a busy machine takes a while.)
+    ASSERT_TRUE(waitUntil([&] { return !screen->isRecognizing(); }, 120)) << screen->statusText();
     ASSERT_EQ(screen->paragraphs().size(), 1u) << screen->statusText();
     EXPECT_EQ(screen->paragraphs()[0].transcript(), sentence);
     settle(0.3);

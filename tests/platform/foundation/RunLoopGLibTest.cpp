@@ -60,11 +60,6 @@ TEST_F(RunLoopGLibTest, GMainLoopRunsTimersPerformsAndHopsFromWorkers)
     bool threwBack = false;
     std::thread saver;
 
-    auto timer = Timer::scheduledTimer(0.01, true, [&](Timer& t) {
-        order.push_back("tick");
-        if (std::count(order.begin(), order.end(), "tick") == 3)
-            t.invalidate();
-    });
     performAfterDelay(this, "start", Value(), 0.005, [&] {
         order.push_back("delayed");
         // A saving thread hops synchronously onto the main thread while GLib runs it.
@@ -81,6 +76,12 @@ TEST_F(RunLoopGLibTest, GMainLoopRunsTimersPerformsAndHopsFromWorkers)
     });
     performAfterDelay(this, "cancelled", Value(), 0.001, [&] { order.push_back("cancelled ran"); });
     cancelPreviousPerformRequests(this, "cancelled", Value());
+    // Made after the delayed perform, so that it is due later however slowly this thread runs.
+    auto timer = Timer::scheduledTimer(0.01, true, [&](Timer& t) {
+        order.push_back("tick");
+        if (std::count(order.begin(), order.end(), "tick") == 3)
+            t.invalidate();
+    });
 
     guint guard = g_timeout_add_seconds(60, [](gpointer l) -> gboolean {
         g_main_loop_quit(static_cast<GMainLoop*>(l));
