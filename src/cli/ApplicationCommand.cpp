@@ -6,6 +6,7 @@
 #include "cli/ScriptedEdit.h"
 
 #include "document/AppController.h"
+#include "export/plug/BrowserExports.h"
 #include "document/PSCApplication.h"
 #include "document/TextDocument.h"
 #include "editor/WebEditorController.h"
@@ -156,6 +157,8 @@ int runApplication(const std::vector<std::string_view>& args, bool edit)
     installMDTextViewController();
     editor::installWebEditors();
     installEditorPickers();
+    // The browser's and the windows' exports, print and previews.
+    auto exports = installBrowserExports();
     AppController controller;
     PSCApplication application;
     application.setDelegate(&controller);

@@ -282,13 +282,34 @@ struct ChapterWriter {
 
 ChapterWriter& writerOf(void* context) { return *static_cast<ChapterWriter*>(context); }
 
-// A scratch file of the staging folder: written plainly (it lives until the archive is made).
-bool writeText(const std::string& path, std::string_view text, fd::Error* error)
+// A scratch file of the staging folder: written plainly (it lives until the archive is made),
+// from its parts in order.
+bool writeText(const std::string& path, std::initializer_list<std::string_view> parts, fd::Error* error)
 {
     std::FILE* file = std::fopen(path.c_str(), "wbx");
     if (!file)
         return fd::fail(error, fd::FileErrorDomain, errno, "cannot write '" + path + "': " + std::strerror(errno));
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    bool written = true;
+    for (std::string_view text : parts)
+        written = written && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const int closed = std::fclose(file);
+    if (!written || closed != 0)
+        return fd::fail(error, fd::FileErrorDomain, EIO, "cannot write '" + path + "'");
+    return true;
+}
+bool writeText(const std::string& path, std::string_view text, fd::Error* error) { return writeText(path, {text}, error); }
+
+// The chapter's file: its head, its pieces, its end.
+bool writeChapter(const std::string& path, const std::string& head, const std::vector<std::string>& pieces, fd::Error* error)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wbx");
+    if (!file)
+        return fd::fail(error, fd::FileErrorDomain, errno, "cannot write '" + path + "': " + std::strerror(errno));
+    bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size();
+    for (const auto& piece : pieces)
+        written = written && std::fwrite(piece.data(), 1, piece.size(), file) == piece.size();
+    constexpr std::string_view End = "</body></html>";
+    written = written && std::fwrite(End.data(), 1, End.size(), file) == End.size();
     const int closed = std::fclose(file);
     if (!written || closed != 0)
         return fd::fail(error, fd::FileErrorDomain, EIO, "cannot write '" + path + "'");
@@ -306,14 +327,20 @@ std::string bookCreatorName()
     return user && *user ? user : "Unknown";
 }
 
-std::string chapterXHTML(std::string html, std::vector<std::string>* pictures, const std::string& documentFolder,
-                         std::map<std::string, std::string>* localPictures)
+namespace {
+
+std::string chapterXHTMLOf(std::string_view html, std::vector<std::string>* pictures, const std::string& documentFolder,
+                           std::map<std::string, std::string>* localPictures)
 {
     // XML takes no C0 control character but tab and line ends, and the HTML parser loses the text
-    // after one: they are taken out first.
+    // after one: they are taken out first (in a copy; the usual text has none and is read as it is).
     auto isControl = [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r'; };
-    if (std::any_of(html.begin(), html.end(), isControl))
-        std::erase_if(html, isControl);
+    std::string cleaned;
+    if (std::any_of(html.begin(), html.end(), isControl)) {
+        cleaned.assign(html);
+        std::erase_if(cleaned, isControl);
+        html = cleaned;
+    }
     ChapterWriter writer;
     writer.pictures = pictures;
     writer.documentFolder = documentFolder;
@@ -350,6 +377,14 @@ std::string chapterXHTML(std::string html, std::vector<std::string>* pictures, c
     return std::move(writer.out);
 }
 
+} // namespace
+
+std::string chapterXHTML(std::string html, std::vector<std::string>* pictures, const std::string& documentFolder,
+                         std::map<std::string, std::string>* localPictures)
+{
+    return chapterXHTMLOf(html, pictures, documentFolder, localPictures);
+}
+
 std::vector<std::string_view> topLevelPieces(std::string_view html, std::size_t pieces)
 {
     std::vector<std::string_view> out;
@@ -361,8 +396,10 @@ std::vector<std::string_view> topLevelPieces(std::string_view html, std::size_t 
                                                     "link", "meta", "param", "source", "track", "wbr"};
         return std::find(std::begin(Void), std::end(Void), name) != std::end(Void);
     };
+    // Elements whose end tag may be left out (the writer leaves out all but a list's last "</li>").
+    auto endsByItself = [](std::string_view name) { return name == "li" || name == "p" || name == "dt" || name == "dd"; };
     std::size_t start = 0;
-    long depth = 0;
+    std::vector<std::string> open; // the elements open at this point, innermost last
     for (std::size_t i = html.find('<'); i != std::string_view::npos; i = html.find('<', i)) {
         if (i + 1 >= html.size())
             return {html};
@@ -394,54 +431,64 @@ std::vector<std::string_view> topLevelPieces(std::string_view html, std::size_t 
         }
         if (end >= html.size())
             return {html};
-        if (!closing && depth == 0 && i - start >= target && out.size() + 1 < pieces) {
+        if (!closing && open.empty() && i - start >= target && out.size() + 1 < pieces) {
             out.push_back(html.substr(start, i - start));
             start = i;
         }
         if (closing) {
-            if (!isVoid(name) && --depth < 0)
-                return {html};
+            if (!isVoid(name)) {
+                // An end tag also ends the open elements inside it whose end tags may be left out.
+                while (!open.empty() && open.back() != name && endsByItself(open.back()))
+                    open.pop_back();
+                if (open.empty() || open.back() != name)
+                    return {html};
+                open.pop_back();
+            }
         } else if (!isVoid(name) && html[end - 1] != '/') {
-            ++depth;
+            // A new item ends the item before it.
+            if (endsByItself(name) && !open.empty() && open.back() == name)
+                open.pop_back();
+            open.push_back(std::move(name));
         }
         i = end + 1;
     }
-    if (depth != 0)
+    if (!open.empty())
         return {html};
     out.push_back(html.substr(start));
     return out;
 }
 
-std::string chapterXHTMLInPieces(std::string html, std::vector<std::string>* pictures)
+std::vector<std::string> chapterXHTMLPieces(std::string_view html, std::vector<std::string>* pictures)
 {
     constexpr std::size_t Small = std::size_t{2} << 20;
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
     if (html.size() < Small || cores < 2)
-        return chapterXHTML(std::move(html), pictures);
+        return {chapterXHTMLOf(html, pictures, {}, nullptr)};
     const auto pieces = topLevelPieces(html, std::min<std::size_t>(cores, 4));
     if (pieces.size() < 2)
-        return chapterXHTML(std::move(html), pictures);
+        return {chapterXHTMLOf(html, pictures, {}, nullptr)};
     xmlInitParser();
     std::vector<std::string> chapters(pieces.size());
     std::vector<std::vector<std::string>> found(pieces.size());
     std::vector<std::thread> threads;
     for (std::size_t i = 1; i < pieces.size(); ++i)
-        threads.emplace_back([&, i] { chapters[i] = chapterXHTML(std::string(pieces[i]), &found[i]); });
-    chapters[0] = chapterXHTML(std::string(pieces[0]), &found[0]);
+        threads.emplace_back([&, i] { chapters[i] = chapterXHTMLOf(pieces[i], &found[i], {}, nullptr); });
+    chapters[0] = chapterXHTMLOf(pieces[0], &found[0], {}, nullptr);
     for (auto& thread : threads)
         thread.join();
-    std::string out;
-    std::size_t size = 0;
-    for (const auto& chapter : chapters)
-        size += chapter.size();
-    out.reserve(size);
-    for (std::size_t i = 0; i < chapters.size(); ++i) {
-        out += chapters[i];
-        if (pictures)
-            for (auto& name : found[i])
+    if (pictures)
+        for (auto& names : found)
+            for (auto& name : names)
                 if (std::find(pictures->begin(), pictures->end(), name) == pictures->end())
                     pictures->push_back(std::move(name));
-    }
+    return chapters;
+}
+
+std::string chapterXHTMLInPieces(std::string html, std::vector<std::string>* pictures)
+{
+    std::string out;
+    for (const auto& piece : chapterXHTMLPieces(html, pictures))
+        out += piece;
     return out;
 }
 
@@ -476,9 +523,11 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
         return std::nullopt;
     std::vector<std::string> pictures;
     std::map<std::string, std::string> localPictures;
-    const std::string chapter = writerHTML ? chapterXHTMLInPieces(std::move(*html), &pictures)
-                                           : chapterXHTML(std::move(*html), &pictures,
-                                                          fd::stringByDeletingLastPathComponent(item.fileURL.path()), &localPictures);
+    std::vector<std::string> chapter =
+        writerHTML ? chapterXHTMLPieces(*html, &pictures)
+                   : std::vector<std::string>{chapterXHTMLOf(*html, &pictures, fd::stringByDeletingLastPathComponent(item.fileURL.path()),
+                                                             &localPictures)};
+    html.reset(); // the source's memory goes before the files are written
 
     auto root = makeExportFolder("epub", error);
     if (!root)
@@ -524,9 +573,8 @@ std::optional<std::string> documentPicker_ePubURLForFileItem(const KDSFileItem& 
                          writeText(fd::stringByAppendingPathComponent(ops, "epb.ncx"), ncx(title, uuid), &failure) &&
                          writeText(fd::stringByAppendingPathComponent(ops, "epb.opf"), opf(title, uuid, shipped), &failure) &&
                          writeText(fd::stringByAppendingPathComponent(ops, "toc.xhtml"), tocXHTML(uuid), &failure) &&
-                         writeText(fd::stringByAppendingPathComponent(ops, "chapter-1.xhtml"),
-                                   xhtmlHead(fd::format("1 Chapter 1 | %@", title), uuid, false) + chapter + "</body></html>",
-                                   &failure);
+                         writeChapter(fd::stringByAppendingPathComponent(ops, "chapter-1.xhtml"),
+                                      xhtmlHead(fd::format("1 Chapter 1 | %@", title), uuid, false), chapter, &failure);
     if (!written)
         return fail();
     if (!kestrin::KUIZipArchive::createAppendZipFile(book, {metaInf, ops}, &failure))

@@ -22,6 +22,8 @@ std::string chapterXHTML(std::string html, std::vector<std::string>* pictures, c
 // between top-level elements into a few pieces that are written side by side. HTML of another
 // form (comments, scripts, a whole document, unbalanced tags) is written in one piece.
 std::string chapterXHTMLInPieces(std::string html, std::vector<std::string>* pictures);
+// The pieces so written, in order, not joined.
+std::vector<std::string> chapterXHTMLPieces(std::string_view html, std::vector<std::string>* pictures);
 // Where such HTML may be cut: at most `pieces` views that together are the whole text.
 std::vector<std::string_view> topLevelPieces(std::string_view html, std::size_t pieces);
 

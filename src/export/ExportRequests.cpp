@@ -4,8 +4,10 @@
 #include "markdown/QLMMarkdown.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/kestrin/KUIAppController.h"
 #include "rivlet/html/RVHTMLWriter.h"
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace quill {
@@ -79,6 +81,13 @@ std::optional<PDFExportRequest> PDFRequestForFileItem(const KDSFileItem& item, s
         auto html = markdownHTML(item, error);
         if (!html)
             return std::nullopt;
+        // Pictures and formulas come from the web: without a connection nothing is exported.
+        if ((html->find("![") != std::string::npos || html->find("<math") != std::string::npos) &&
+            !platform::kestrin::KUIAppController::internetConnected()) {
+            fd::fail(error, "Export", ENETUNREACH, std::string(platform::kestrin::KUIAppController::NoConnectionTitle) + ": " +
+                                                        platform::kestrin::KUIAppController::NoConnectionMessage);
+            return std::nullopt;
+        }
         request.html = std::move(*html);
         request.margins = rtfMargins();
         break;

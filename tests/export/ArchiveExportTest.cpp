@@ -303,6 +303,10 @@ TEST(EPubExport, ALongChapterWrittenInPiecesIsTheSameAsInOne)
         {"<div>1</div><script>x</script><div>2</div>", 1},
         {"<div>1<div>2</div>", 1},
         {"<div>1</div></div><div>2</div>", 1},
+        // The writer's lists leave out all but the last "</li>".
+        {"<ol><li>1<li>2<li>3</li></ol><div>4</div>", 2},
+        {"<ol><li>1<li>2</ol><div><p>3</div>", 2},
+        {"<ol><li>1<div>2</ol>", 1},
     };
     for (const auto& c : cases) {
         auto pieces = topLevelPieces(c.html, 8);
@@ -316,7 +320,7 @@ TEST(EPubExport, ALongChapterWrittenInPiecesIsTheSameAsInOne)
     std::string html;
     for (int i = 0; html.size() < (std::size_t{3} << 20); ++i)
         html += "<div dir=\"auto\" style=\"font-family:'A &amp; B';\"><span>caf&eacute; &lt;" + std::to_string(i) +
-                "&gt;</span><br><img src=\"data/image-" + std::to_string(i % 7) + ".png\"><div><b>nested</b></div></div><ol><li>x</li></ol>";
+                "&gt;</span><br><img src=\"data/image-" + std::to_string(i % 7) + ".png\"><div><b>nested</b></div></div><ol><li>x<li>y</li></ol>";
     std::vector<std::string> onePictures, piecePictures;
     const std::string one = chapterXHTML(html, &onePictures);
     const std::string inPieces = chapterXHTMLInPieces(html, &piecePictures);

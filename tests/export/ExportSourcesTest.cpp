@@ -4,6 +4,7 @@
 #include "export/ExportStaging.h"
 #include "export/TextExports.h"
 #include "platform/foundation/Files.h"
+#include "platform/kestrin/KUIAppController.h"
 
 #include <gmock/gmock.h>
 
@@ -95,6 +96,32 @@ TEST(ExportSources, PDFRequestsCarryTheirOwnSourcesPageValues)
     EXPECT_FALSE(documentPicker_PDFURLForFileItem(rtf, 0, [&](auto&&...) { called = true; }, &error));
     EXPECT_FALSE(called);
     EXPECT_EQ(error.message, "PDF export is not available in this build");
+}
+
+TEST(ExportSources, AMarkdownPDFWithWebPicturesOrFormulasNeedsAConnection)
+{
+    test::ExportSandbox sandbox;
+    struct Case {
+        const char* markdown;
+        bool needsConnection;
+    } cases[] = {
+        {"# Plain\n\nNo pictures here.\n", false},
+        {"Formula: <math><mi>x</mi></math>\n", true},
+        {"Code: `![a](http://example.com/a.png)`\n", true},
+    };
+    auto& connected = platform::kestrin::KUIAppController::internetConnectedOverride();
+    for (const auto& c : cases) {
+        auto item = sandbox.document("m.md", c.markdown);
+        connected = false;
+        fd::Error error;
+        auto offline = PDFRequestForFileItem(item, 0, &error);
+        EXPECT_EQ(offline.has_value(), !c.needsConnection) << c.markdown;
+        if (c.needsConnection)
+            EXPECT_THAT(error.message, HasSubstr("No Internet Connection")) << c.markdown;
+        connected = true;
+        EXPECT_TRUE(PDFRequestForFileItem(item, 0, nullptr)) << c.markdown;
+    }
+    connected.reset();
 }
 
 TEST(ExportSources, HTMLAndTextExportsTakeEachKindsOwnSource)

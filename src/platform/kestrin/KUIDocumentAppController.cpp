@@ -150,8 +150,6 @@ std::shared_ptr<ui::UIViewController> KUIDocumentAppController::viewControllerTo
     return std::make_shared<ui::UINavigationController>(document.documentViewController());
 }
 
-std::vector<std::shared_ptr<ui::UIMenuElement>> KUIDocumentAppController::exportMenuActions(const void*) { return {}; }
-
 KUIDocumentAppController* KUIDocumentAppController::controller()
 {
     return dynamic_cast<KUIDocumentAppController*>(KUIAppController::controller());

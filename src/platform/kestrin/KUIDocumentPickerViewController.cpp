@@ -3,6 +3,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/kestrin/KUIDocumentAppController.h"
+#include "platform/kestrin/KUIDocumentExports.h"
 #include "platform/kestrin/UIThemes.h"
 #include "platform/ui/Localization.h"
 #include "platform/ui/Signals.h"
@@ -11,6 +12,7 @@
 
 #include <adwaita.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +82,7 @@ struct RowWidgets {
     GtkWidget* detail;
     GtkWidget* menu;
     std::string fileName; // of the item shown now
+    KUIDocumentScopeViewController* scope = nullptr;
 };
 
 RowWidgets& rowWidgets(GtkWidget* row)
@@ -183,6 +186,8 @@ void KUIDocumentScopeViewController::loadView()
                                      g_menu_append_item(menu, menuItem);
                                      g_object_unref(menuItem);
                                  }
+                                 if (widgets->scope)
+                                     widgets->scope->appendExportEntries(menu, widgets->fileName);
                                  gtk_menu_button_set_menu_model(button, G_MENU_MODEL(menu));
                                  g_object_unref(menu);
                              },
@@ -198,6 +203,7 @@ void KUIDocumentScopeViewController::loadView()
                          const KDSFileItem& item = self->items_[position];
                          RowWidgets& row = rowWidgets(gtk_list_item_get_child(listItem));
                          row.fileName = item.fileName;
+                         row.scope = self;
                          gtk_label_set_text(GTK_LABEL(row.name), item.displayName.c_str()); // plain text
                          gtk_label_set_text(GTK_LABEL(row.detail), detailFor(item).c_str());
                          gtk_image_set_from_icon_name(GTK_IMAGE(row.icon), item.isDirectory ? "folder-symbolic" : "x-office-document-symbolic");
@@ -288,6 +294,12 @@ void KUIDocumentScopeViewController::installActions()
         {"open", G_VARIANT_TYPE_BYTESTRING, [](KUIDocumentScopeViewController* self, GVariant* p) { self->openItem(nameFromTarget(p)); }},
         {"rename", G_VARIANT_TYPE_BYTESTRING, [](KUIDocumentScopeViewController* self, GVariant* p) { self->renameItem(nameFromTarget(p)); }},
         {"delete", G_VARIANT_TYPE_BYTESTRING, [](KUIDocumentScopeViewController* self, GVariant* p) { self->deleteItem(nameFromTarget(p)); }},
+        {"export", G_VARIANT_TYPE("(ays)"), [](KUIDocumentScopeViewController* self, GVariant* p) {
+             const char* fileName = nullptr;
+             const char* entry = nullptr;
+             g_variant_get(p, "(^&ay&s)", &fileName, &entry);
+             self->exportItem(fileName, entry);
+         }},
         {"rename-selected", nullptr, [](KUIDocumentScopeViewController* self, GVariant*) {
              if (std::string name = self->selectedFileName(); !name.empty())
                  self->renameItem(name);
@@ -456,6 +468,46 @@ void KUIDocumentScopeViewController::openItem(const std::string& fileName)
         if (self && !document)
             self->reloadItems(); // it may have gone meanwhile
     });
+}
+
+void KUIDocumentScopeViewController::appendExportEntries(GMenu* menu, const std::string& fileName) const
+{
+    auto exports = KUIDocumentExports::installed();
+    const KDSFileItem* item = itemNamed(fileName);
+    if (!exports || !item || item->isDirectory)
+        return;
+    // Entries without a section title go inline; the others in a submenu named by it.
+    GMenu* inlineSection = g_menu_new();
+    std::vector<std::pair<std::string, GMenu*>> submenus;
+    for (const auto& entry : exports->entriesForFileItem(*item)) {
+        GMenu* target = inlineSection;
+        if (!entry.section.empty()) {
+            auto found = std::find_if(submenus.begin(), submenus.end(), [&](const auto& s) { return s.first == entry.section; });
+            if (found == submenus.end())
+                found = submenus.insert(submenus.end(), {entry.section, g_menu_new()});
+            target = found->second;
+        }
+        GMenuItem* menuItem = g_menu_item_new(entry.title.c_str(), nullptr);
+        g_menu_item_set_action_and_target_value(menuItem, "browser.export",
+                                                g_variant_new("(^ays)", fileName.c_str(), entry.identifier.c_str()));
+        g_menu_append_item(target, menuItem);
+        g_object_unref(menuItem);
+    }
+    for (auto& [title, submenu] : submenus) {
+        g_menu_append_submenu(inlineSection, NSLocalizedString(title, "").c_str(), G_MENU_MODEL(submenu));
+        g_object_unref(submenu);
+    }
+    if (g_menu_model_get_n_items(G_MENU_MODEL(inlineSection)) > 0)
+        g_menu_append_section(menu, nullptr, G_MENU_MODEL(inlineSection));
+    g_object_unref(inlineSection);
+}
+
+void KUIDocumentScopeViewController::exportItem(const std::string& fileName, const std::string& entry)
+{
+    const KDSFileItem* item = itemNamed(fileName);
+    if (!item || item->isDirectory)
+        return openItem(fileName); // says that it is gone, or what it is
+    runExportEntry(entry, *item, view()->window());
 }
 
 void KUIDocumentScopeViewController::renameItem(const std::string& fileName)

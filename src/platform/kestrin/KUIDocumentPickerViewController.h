@@ -23,8 +23,9 @@ class KUIDocumentAppController;
 // folder changes. Listing and opening never change a file.
 //
 // The commands are the actions of the group "browser" (inserted into the view): "open",
-// "rename" and "delete" take the file name, "new" the kind's extension, "open-file" and
-// "reload" nothing; menus, keys and tests activate them.
+// "rename" and "delete" take the file name, "new" the kind's extension, "export" the file name
+// and an export entry's identifier, "open-file" and "reload" nothing; menus, keys and tests
+// activate them.
 class KUIDocumentScopeViewController : public ui::UIViewController {
 public:
     KUIDocumentScopeViewController(foundation::URL folderURL, KUIDocumentAppController* controller);
@@ -50,6 +51,11 @@ public:
     void openItem(const std::string& fileName);
     void renameItem(const std::string& fileName);
     void deleteItem(const std::string& fileName);
+    // Runs the export entry named `entry` (see KUIDocumentExports) on the item named `fileName`.
+    void exportItem(const std::string& fileName, const std::string& entry);
+    // Adds the exports offered on the item named `fileName` to its menu (the action
+    // "browser.export" with the name and the entry's identifier).
+    void appendExportEntries(GMenu* menu, const std::string& fileName) const;
     // Renames without asking. `newName` without a document extension keeps the old one; an
     // existing name is never replaced. False, with the reason, when it could not be done.
     bool renameItemTo(const std::string& fileName, const std::string& newName, foundation::Error* error);

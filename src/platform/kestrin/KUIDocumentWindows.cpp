@@ -7,6 +7,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/kestrin/KDSFileItem.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
+#include "platform/kestrin/KUIDocumentExports.h"
 #include "platform/kestrin/KUIDocumentNavigationItem.h"
 #include "platform/kestrin/KUIDocumentPickerViewController.h"
 #include "platform/kestrin/KUIOpenDocument.h"
@@ -452,6 +453,50 @@ std::vector<std::shared_ptr<ui::UIMenuElement>> KUIDocumentAppController::toolMe
         if (ui::UIApplication* application = ui::UIApplication::sharedApplication())
             application->openURL(folder, nullptr);
     })};
+}
+
+// The document's file handed to the desktop, then the application's exports of it.
+std::vector<std::shared_ptr<ui::UIMenuElement>> KUIDocumentAppController::exportMenuActions(const void* sender)
+{
+    std::shared_ptr<KUIDocument> document;
+    for (const auto& open : open_)
+        if (open->items.tools.get() == sender || open->items.share.get() == sender)
+            document = open->document;
+    if (!document)
+        document = document_;
+    auto exports = KUIDocumentExports::installed();
+    if (!document || !exports)
+        return {};
+    std::vector<std::shared_ptr<ui::UIMenuElement>> elements = shareMenuActions(*document);
+    const KDSFileItem item = KDSFileItem::itemWithPath(document->fileURL().path());
+    std::vector<std::shared_ptr<ui::UIMenuElement>> inlineEntries;
+    std::vector<std::pair<std::string, std::vector<std::shared_ptr<ui::UIMenuElement>>>> submenus;
+    std::weak_ptr<KUIDocument> weak = document;
+    std::weak_ptr<bool> alive = alive_;
+    for (const auto& entry : exports->entriesForFileItem(item)) {
+        auto action = ui::UIAction::actionWithTitle(entry.title, "", "export-" + entry.identifier,
+                                                    [this, alive, weak, identifier = entry.identifier](ui::UIAction&) {
+                                                        auto document = weak.lock();
+                                                        if (!document || alive.expired())
+                                                            return;
+                                                        auto window = windowForDocument(document.get());
+                                                        runExportEntry(identifier, KDSFileItem::itemWithPath(document->fileURL().path()),
+                                                                       window.get());
+                                                    });
+        if (entry.section.empty()) {
+            inlineEntries.push_back(std::move(action));
+            continue;
+        }
+        auto found = std::find_if(submenus.begin(), submenus.end(), [&](const auto& s) { return s.first == entry.section; });
+        if (found == submenus.end())
+            found = submenus.insert(submenus.end(), {entry.section, {}});
+        found->second.push_back(std::move(action));
+    }
+    for (auto& [title, children] : submenus)
+        inlineEntries.push_back(ui::UIMenu::menuWithTitle(NSLocalizedString(title, ""), "", "export-" + title, 0, std::move(children)));
+    if (!inlineEntries.empty())
+        elements.push_back(ui::UIMenu::menuWithTitle("", "", "exports", ui::UIMenuOptionsDisplayInline, std::move(inlineEntries)));
+    return elements;
 }
 
 ui::UIViewController* KUIDocumentAppController::presenterForWindow(ui::UIWindow* window)

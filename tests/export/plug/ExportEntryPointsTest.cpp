@@ -1,3 +1,4 @@
+#include "export/plug/BrowserExports.h"
 #include "export/plug/ExportMakersPlug.h"
 #include "platform/foundation/Files.h"
 
@@ -51,4 +52,25 @@ TEST(ExportEntryPointsTest, PreviewsGoToTheTemporaryFolderCopiesBesideTheFileNev
         EXPECT_EQ(std::filesystem::path(pdf.target).parent_path(), folder / "docs");
     }
     std::filesystem::remove_all(folder);
+}
+
+TEST(ExportEntryPointsTest, TheMarkdownPreviewPageHoldsTheConvertedSafeTextWithTheSettingsStyle)
+{
+    MarkdownPreviewValues values;
+    values.font = "Evil'; background: url(x)";
+    values.fontSize = 18;
+    values.alignment = 3;
+    values.lineSpacing = 2;
+    values.firstLineIndent = 1.25;
+    std::string page = markdownPreviewPage("# Title\n\n*soft* <script>alert(1)</script> <b onclick=\"x()\">b</b>\n", values);
+    EXPECT_NE(page.find(">Title</h1>"), std::string::npos) << page;
+    EXPECT_NE(page.find("<em>soft</em>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("<script"), std::string::npos) << page;
+    EXPECT_EQ(page.find("onclick"), std::string::npos) << page;
+    // The indent has its unit; the font name stays one CSS string inside the attribute.
+    EXPECT_NE(page.find("text-indent:1.25cm"), std::string::npos) << page;
+    EXPECT_NE(page.find("text-align:justify;line-height:2.30"), std::string::npos) << page;
+    EXPECT_NE(page.find("font-size: 18.000000px;margin-top: 1.00cm;margin-bottom: 1.00cm; margin-left:0.50cm;"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Evil'"), std::string::npos) << page;
+    EXPECT_NE(page.find(".vellumix-pagebreak {border-color: #000; height: 3px;"), std::string::npos);
 }
