@@ -6,7 +6,7 @@
 #include "cli/Arguments.h"
 #include "cli/Messages.h"
 
-#include "document/AppController.h"
+#include "document/DocumentHooks.h"
 #include "document/TextDocument.h"
 #include "platform/foundation/FileSaving.h"
 #include "platform/foundation/Files.h"
@@ -85,7 +85,7 @@ std::string kindName(const TextDocument& doc)
     return doc.isRTFDocument() ? "rtf (with tables)" : "rtf";
 }
 
-std::string typeFor(const TextDocument& doc, AppController& app)
+std::string typeFor(const TextDocument& doc, DocumentController& app)
 {
     if (doc.isMDDocument())
         return app.documentStoreDocumentTypeForMarkdownFiles(nullptr);
@@ -103,7 +103,7 @@ std::string typeFor(const TextDocument& doc, AppController& app)
 }
 
 // Opens the document at `path` through the framework; nullptr after printing the error.
-std::shared_ptr<TextDocument> open(AppController& app, const std::string& path)
+std::shared_ptr<TextDocument> open(DocumentController& app, const std::string& path)
 {
     bool done = false;
     std::shared_ptr<kestrin::KUIDocument> opened;
@@ -121,7 +121,7 @@ std::shared_ptr<TextDocument> open(AppController& app, const std::string& path)
 
 // The document a command names: its path with links resolved, opened through the framework;
 // nullptr after printing the reason.
-std::shared_ptr<TextDocument> openNamedDocument(AppController& app, std::string_view file, std::string* path)
+std::shared_ptr<TextDocument> openNamedDocument(DocumentController& app, std::string_view file, std::string* path)
 {
     std::string problem;
     auto resolved = existingFile(file, &problem);
@@ -199,7 +199,7 @@ int newDocument(const std::vector<std::string_view>& args)
         return usageError("'" + std::string(split.operands[1]) + "' would open as another kind of document; a new " +
                           std::string(kindName) + " document takes ." + std::string(kind->second.extensions.front()) +
                           " or no extension");
-    AppController app;
+    DocumentController app;
     bool done = false;
     fd::Error error;
     std::shared_ptr<kestrin::KUIDocument> made;
@@ -221,7 +221,7 @@ int openDocument(const std::vector<std::string_view>& args)
     std::string_view file;
     if (!fileAndFlag(args, "--text", &file, &printText, "'open' takes a file and optionally --text"))
         return 2;
-    AppController app;
+    DocumentController app;
     std::string path;
     auto doc = openNamedDocument(app, file, &path);
     if (!doc)
@@ -247,7 +247,7 @@ int resaveDocument(const std::vector<std::string_view>& args)
     if (!fileAndFlag(args, "--no-backup", &file, &noBackup, "'resave' takes a file and optionally --no-backup"))
         return 2;
     const bool backup = !noBackup;
-    AppController app;
+    DocumentController app;
     std::string path;
     auto doc = openNamedDocument(app, file, &path);
     if (!doc)

@@ -12,11 +12,6 @@ namespace quill {
 
 namespace kestrin = quill::platform::kestrin;
 
-kestrin::DocumentClass AppController::documentClassForURL(const platform::foundation::URL&)
-{
-    return {"TextDocument", [](const platform::foundation::URL& url) { return std::make_shared<TextDocument>(url); }};
-}
-
 std::shared_ptr<kestrin::KUIDocumentViewController> AppController::openViewController() const
 {
     auto running = kestrin::KUIDocumentAppController::controller();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/DocumentHooks.h"
 #include "platform/foundation/Data.h"
 #include "platform/graphics/Geometry.h"
 #include "platform/kestrin/KDSFileItem.h"
@@ -17,30 +18,12 @@
 namespace quill {
 
 // The application delegate: answers the framework's questions (which document class, which
-// type identifier for each kind of new file) and forwards a few events to the open editor.
+// type identifier for each kind of new file: DocumentHooks) and forwards a few events to the
+// open editor.
 // Main thread only.
-class AppController : public platform::kestrin::KUIDocumentAppController {
+class AppController : public DocumentHooks<platform::kestrin::KUIDocumentAppController> {
 public:
     static void initialize() {}
-
-    // TextDocument for every URL, whatever its type (reading refuses the kinds it cannot open).
-    platform::kestrin::DocumentClass documentClassForURL(const platform::foundation::URL& url) override;
-
-    std::string documentStoreDocumentTypeForNewFiles(const void*) override { return "public.rtf"; }
-    std::string documentStoreDocumentTypeForNewTemplateFiles(const void*) override { return "public.rtf"; }
-    std::string documentStoreDocumentTypeForLKTextFiles(const void*) override { return "com.velmora.lktext"; }
-    std::string documentStoreDocumentTypeForHTMLFiles(const void*) override { return "public.html"; }
-    std::string documentStoreDocumentTypeForLKOutlineFiles(const void*) override { return "com.velmora.lkoutline"; }
-    std::string documentStoreDocumentTypeForMarkdownFiles(const void*) override { return "net.daringfireball.markdown"; }
-    std::string documentStoreDocumentTypeForTeXFiles(const void*) override { return "com.corvane.tex"; }
-    std::string documentStoreDocumentTypeForTXTFiles(const void*) override { return "public.text"; }
-    std::string documentStoreDocumentTypeForPDFFiles(const void*) override { return "com.adobe.pdf"; }
-    std::string documentStoreDocumentTypeForInkFiles(const void*) override { return "com.corvane.inknote"; }
-    std::string documentStoreDocumentTypeForPencilFiles(const void*) override { return "com.corvane.drawing"; }
-    std::string documentStoreDocumentTypeForSketchFiles(const void*) override { return "com.velmora.pencilnote"; }
-    std::string documentStoreDocumentTypeForSketchDrawingFiles(const void*) override { return "com.velmora.skt"; }
-    std::string documentStoreDocumentTypeForScribbleFiles(const void*) override { return "com.velmora.scb"; }
-    std::string documentStoreDocumentTypeForRichPDFFiles(const void*) override { return "com.velmora.rpdf"; }
 
     // The web view of the open rich-text editor; nullptr when none is open.
     std::shared_ptr<platform::web::DMWebView> documentUIWebView() const;

@@ -4,8 +4,6 @@
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/kestrin/UIThemes.h"
-#include "platform/ui/UIDevice.h"
 
 #include <map>
 #include <mutex>
@@ -14,7 +12,6 @@ namespace quill {
 
 namespace fd = quill::platform::foundation;
 namespace kestrin = quill::platform::kestrin;
-using platform::web::DMWebView;
 
 namespace {
 
@@ -23,13 +20,6 @@ std::map<EditorClass, EditorMaker>& makers()
 {
     static std::map<EditorClass, EditorMaker> table;
     return table;
-}
-
-// The Markdown editor is held process-wide rather than by its document.
-std::shared_ptr<kestrin::KUIDocumentViewController>& markdownEditor()
-{
-    static std::shared_ptr<kestrin::KUIDocumentViewController> editor;
-    return editor;
 }
 
 std::shared_ptr<kestrin::KUIDocumentViewController> make(EditorClass editorClass, TextDocument& document)
@@ -45,6 +35,12 @@ std::shared_ptr<kestrin::KUIDocumentViewController> make(EditorClass editorClass
 }
 
 } // namespace
+
+std::shared_ptr<kestrin::KUIDocumentViewController>& TextDocument::markdownEditor()
+{
+    static std::shared_ptr<kestrin::KUIDocumentViewController> editor;
+    return editor;
+}
 
 void setEditorMaker(EditorClass editorClass, EditorMaker maker)
 {
@@ -125,43 +121,9 @@ std::shared_ptr<kestrin::KUIDocumentViewController> TextDocument::currentTextVie
 
 std::shared_ptr<WebEditorViewController> TextDocument::webEditor() const
 {
-    return std::dynamic_pointer_cast<WebEditorViewController>(textViewController_);
-}
-
-std::shared_ptr<DMWebView> TextDocument::editorWebView() const
-{
-    auto editor = webEditor();
-    return editor ? editor->webViewEditor() : nullptr;
-}
-
-std::shared_ptr<DocumentNavigationController> TextDocument::viewControllerToPresent()
-{
-    if (navigationController_)
-        return navigationController_;
-    auto root = documentViewController();
-    auto navigation = std::make_shared<DocumentNavigationController>(root);
-    if (root && root == markdownEditor()) {
-        navigation->barStyle = 1;
-        navigation->translucent = false;
-        navigation->barBackgroundColor = kestrin::UIThemes::KUIDocumentViewTopToolBarBackgroundColor();
-        navigation->barTintColor = kestrin::UIThemes::KUIDocumentViewTopToolBarBackgroundColor();
-        navigation->tintColor = kestrin::UIThemes::KUIPickerNavigationBarTintColor();
-    }
-    if (fd::UserDefaults::standardUserDefaults()->boolForKey("darknightMode")) {
-        navigation->viewBackgroundColor = platform::graphics::UIColor::colorWithRed(47 / 255.0, 47 / 255.0, 47 / 255.0);
-        navigation->viewOpaque = true;
-    }
-    navigationController_ = navigation;
-    return navigation;
-}
-
-void TextDocument::updateViewControllerToPresent()
-{
-    auto navigation = viewControllerToPresent();
-    std::vector<std::shared_ptr<platform::ui::UIViewController>> controllers;
-    if (auto controller = documentViewController())
-        controllers.push_back(controller);
-    navigation->setViewControllers(std::move(controllers), false);
+    if (!textViewController_ || !textViewController_->hostsEditingPage())
+        return nullptr;
+    return std::static_pointer_cast<WebEditorViewController>(textViewController_);
 }
 
 void TextDocument::didClose()
@@ -172,17 +134,6 @@ void TextDocument::didClose()
     if (controller && !isNativeView)
         controller->documentDidClose();
     navigationController_.reset();
-}
-
-int TextDocument::getDeviceScreenSize() const
-{
-    const auto& device = platform::ui::UIDevice::currentDevice();
-    if (device.userInterfaceIdiom() != platform::ui::UIUserInterfaceIdiom::Phone)
-        return 0;
-    platform::ui::CGSize screen = platform::ui::UIScreen::mainScreen().bounds().size;
-    if (device.isLandscape())
-        return screen.width > 480 ? 2 : 1;
-    return screen.height >= 568 ? 2 : 1;
 }
 
 void TextDocument::updateHTMLcontent()
@@ -203,13 +154,13 @@ DocumentAttributes& TextDocument::addPageHeaderAndFooter(DocumentAttributes& att
         {"pageFooter", "data-bottomMargin", "currentDocumentFooterControl", std::nullopt},
     };
     fd::dispatchSyncMain([&] {
-        auto view = editorWebView();
-        if (!view)
+        auto editor = webEditor();
+        if (!editor)
             return;
         for (auto& part : parts) {
             const std::string element = std::string("document.getElementById('") + part.element + "')";
-            auto read = [&](const std::string& script) { return view->stringByEvaluatingJavaScript(element + script, PageTimeout).value_or(""); };
-            auto text = view->stringByEvaluatingJavaScript(element + ".textContent", PageTimeout);
+            auto read = [&](const std::string& script) { return editor->evaluatePageScript(element + script, PageTimeout).value_or(""); };
+            auto text = editor->evaluatePageScript(element + ".textContent", PageTimeout);
             if (!text || text->empty())
                 continue;
             HeaderFooterControl control{read(".style.fontFamily"),

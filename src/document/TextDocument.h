@@ -143,8 +143,9 @@ public:
     static constexpr double PageTimeout = 30.0;
 
 private:
+    // The Markdown editor, held process-wide rather than by its document.
+    static std::shared_ptr<platform::kestrin::KUIDocumentViewController>& markdownEditor();
     std::shared_ptr<WebEditorViewController> webEditor() const;
-    std::shared_ptr<platform::web::DMWebView> editorWebView() const;
     std::optional<std::string> pullPageContent();
     // readFromURL and contentsForType, which turn a failed allocation into an error.
     bool readContentsOfURL(const platform::foundation::URL& url, platform::foundation::Error* error);

@@ -214,8 +214,8 @@ std::optional<std::string> TextDocument::pullPageContent()
         "tinymce.activeEditor.getContent() + '<div id=\"bodyStyle\" style=\"visibility: hidden;display: none;' + style + '\"></div>'";
     std::optional<std::string> content;
     fd::dispatchSyncMain([&] {
-        if (auto view = editorWebView())
-            content = view->stringByEvaluatingJavaScript(Script, PageTimeout);
+        if (auto editor = webEditor())
+            content = editor->evaluatePageScript(Script, PageTimeout);
     });
     return content;
 }
@@ -224,12 +224,12 @@ std::optional<std::string> TextDocument::prepareHTML()
 {
     std::optional<std::string> lineHeight, textIndent, inner;
     fd::dispatchSyncMain([&] {
-        auto view = editorWebView();
-        if (!view)
+        auto editor = webEditor();
+        if (!editor)
             return;
-        lineHeight = view->stringByEvaluatingJavaScript("document.getElementById('content').style.lineHeight", PageTimeout);
-        textIndent = view->stringByEvaluatingJavaScript("document.getElementById('content').style.textIndent", PageTimeout);
-        inner = view->stringByEvaluatingJavaScript("document.getElementById('content').innerHTML", PageTimeout);
+        lineHeight = editor->evaluatePageScript("document.getElementById('content').style.lineHeight", PageTimeout);
+        textIndent = editor->evaluatePageScript("document.getElementById('content').style.textIndent", PageTimeout);
+        inner = editor->evaluatePageScript("document.getElementById('content').innerHTML", PageTimeout);
     });
     if (!inner)
         return std::nullopt;

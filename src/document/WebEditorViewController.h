@@ -4,6 +4,7 @@
 #include "platform/web/DMWebView.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace quill {
@@ -17,6 +18,10 @@ public:
     // has loaded.
     virtual std::shared_ptr<platform::web::DMWebView> webViewEditor() const = 0;
     std::shared_ptr<platform::web::DMWebView> currentWebEditor() const { return webViewEditor(); }
+    // The answer of one script run in the editing page (see DMWebView::stringByEvaluatingJavaScript);
+    // nothing before the view has loaded or when the page did not answer in `timeout` seconds.
+    virtual std::optional<std::string> evaluatePageScript(const std::string& script, double timeout) const;
+    bool hostsEditingPage() const final { return true; }
     // The background colour of the editor's view (the paper as the user sees it), as six
     // upper-case hexadecimal digits.
     virtual std::string viewBackgroundColorHex() const = 0;

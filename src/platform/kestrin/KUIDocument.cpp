@@ -41,20 +41,6 @@ fd::DispatchQueue& savingQueue()
 
 } // namespace
 
-void KUIDocumentViewController::saveCurrentDocument(std::function<void()> completion)
-{
-    auto doc = document();
-    if (!doc || !doc->hasUnsavedChanges()) {
-        if (completion)
-            completion();
-        return;
-    }
-    doc->saveToURL(doc->fileURL(), UIDocumentSaveOperation::ForOverwriting, [completion](bool, const fd::Error&) {
-        if (completion)
-            completion();
-    });
-}
-
 KUIDocument::KUIDocument(fd::URL fileURL) : fileURL_(std::move(fileURL)) {}
 
 KUIDocument::~KUIDocument()

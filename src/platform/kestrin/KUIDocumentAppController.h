@@ -4,6 +4,7 @@
 #include "platform/foundation/URL.h"
 #include "platform/kestrin/KUIAppController.h"
 #include "platform/kestrin/KUIDocument.h"
+#include "platform/kestrin/KUIDocumentController.h"
 #include "platform/ui/UIApplication.h"
 #include "platform/ui/UIBarButtonItem.h"
 #include "platform/ui/UIControls.h"
@@ -18,26 +19,6 @@
 namespace quill::platform::kestrin {
 
 class KUIDocumentPickerViewController;
-
-// The document class the application answers for a URL: its name and how to make one.
-struct DocumentClass {
-    std::string name;
-    std::function<std::shared_ptr<KUIDocument>(const foundation::URL& url)> make;
-};
-
-// The kinds of file the framework creates; each has a hook that answers its type identifier.
-enum class NewDocumentKind {
-    RichText, Template, LKText, HTML, LKOutline, Markdown, TeX, TXT, PDF, Ink, Pencil, Sketch, SketchDrawing, Scribble, RichPDF,
-};
-
-// The kinds the document browser offers to create (those the application edits), in its order,
-// with their names and file extensions.
-struct NewDocumentChoice {
-    NewDocumentKind kind;
-    const char* title;
-    const char* extension;
-};
-const std::vector<NewDocumentChoice>& newDocumentChoices();
 
 // The saving indicator of a document's bar: its state, and the spinner that shows it once the
 // window system runs (made on first use).
@@ -62,13 +43,12 @@ struct KUIDocumentBarItems {
     std::shared_ptr<KUIActivityIndicator> savingIndicator;
 };
 
-// The framework's document application controller: it opens, creates, saves and closes
-// documents and asks the application's hooks (overridden by the application controller) what
-// to make. While the application runs it is its delegate: it shows the document browser and
-// one window per open document, and closes every document in order before the application
-// quits. Without the window system (the commands) it opens, creates and closes documents alone.
+// The framework's document application controller: the documents of KUIDocumentController
+// with the window system. While the application runs it is its delegate: it shows the document
+// browser and one window per open document, and closes every document in order before the
+// application quits. Without the window system it opens, creates and closes documents alone.
 // Main thread only; completions run on the main thread.
-class KUIDocumentAppController : public KUIAppController, public ui::UIApplicationDelegate {
+class KUIDocumentAppController : public KUIDocumentController, public KUIAppController, public ui::UIApplicationDelegate {
 public:
     KUIDocumentAppController();
     ~KUIDocumentAppController() override;
@@ -76,24 +56,7 @@ public:
     // The running one (see KUIAppController::controller), when it is a document controller.
     static KUIDocumentAppController* controller();
 
-    // --- The application's hooks.
-    virtual DocumentClass documentClassForURL(const foundation::URL& url) = 0;
-    // Type identifiers of new files; `caller` is the framework object asking, unused here.
-    virtual std::string documentStoreDocumentTypeForNewFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForNewTemplateFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForLKTextFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForHTMLFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForLKOutlineFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForMarkdownFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForTeXFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForTXTFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForPDFFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForInkFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForPencilFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForSketchFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForSketchDrawingFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForScribbleFiles(const void* caller) = 0;
-    virtual std::string documentStoreDocumentTypeForRichPDFFiles(const void* caller) = 0;
+    // --- The application's hooks (see KUIDocumentController for the documents' own).
     void applicationDidReceiveMemoryWarning(ui::UIApplication* application) override { (void)application; }
     // The open document's window changed size.
     virtual void viewWillTransitionToSize(ui::CGSize size, const ui::UIViewControllerTransitionCoordinator* coordinator)
@@ -119,32 +82,9 @@ public:
     // or to a new mail.
     std::vector<std::shared_ptr<ui::UIMenuElement>> shareMenuActions(const KUIDocument& document) const;
 
-    // The type identifier the hooks give a kind of new file.
-    std::string typeIdentifierForNewDocument(NewDocumentKind kind);
-
-    // --- Documents.
-    // The open document (with windows: the one whose window was used last), or nullptr.
-    std::shared_ptr<KUIDocument> document() const { return document_; }
-    void setDocument(std::shared_ptr<KUIDocument> document) { document_ = std::move(document); }
-    // The open document's path relative to the user's documents folder (else its full path).
-    std::string documentRelativePath() const;
-
-    // Opens the file at `url` as the document the hooks name; on success it becomes the open
-    // document.
-    using DocumentCompletion = std::function<void(std::shared_ptr<KUIDocument> document, const foundation::Error& error)>;
-    void openDocumentAtURL(const foundation::URL& url, DocumentCompletion completion);
-    // Creates a new blank document of `kind` at `url` and saves it for the first time. Refuses
-    // a URL where anything exists (a dangling link included); a failed creation leaves nothing
-    // behind. The setting `isNewBlankDocument` is on from creation until the editor's page is
-    // ready; with no editor to present (`presentsEditors` false) it is turned off again once
-    // the document is saved.
-    void newDocumentAtURL(NewDocumentKind kind, const foundation::URL& url, DocumentCompletion completion);
-    // Closes the open document (see KUIDocument::closeWithCompletionHandler); with windows, as
-    // `closeDocument(document, ...)` does.
-    void closeDocument(std::function<void(bool success)> completion);
-
-    bool presentsEditors() const { return presentsEditors_; }
-    void setPresentsEditors(bool presents) { presentsEditors_ = presents; }
+    // --- Documents (see KUIDocumentController).
+    // Closes the open document; with windows, as `closeDocument(document, ...)` does.
+    void closeDocument(std::function<void(bool success)> completion) override;
 
     // The action to run once launched (e.g. opening a file); nothing when cleared.
     void setLaunchAction(std::optional<std::string> action) { launchAction_ = std::move(action); }
@@ -202,9 +142,7 @@ private:
     void finishClose(const std::shared_ptr<KUIDocument>& document, bool closeWithoutSaving, std::function<void(bool)> completion);
     void saveStateChanged(const std::shared_ptr<KUIDocument>& document, bool started, bool ok, const foundation::Error& error);
 
-    std::shared_ptr<KUIDocument> document_;
     std::optional<std::string> launchAction_;
-    bool presentsEditors_ = false;
     KUIDocumentBarItems detachedItems_; // when no document screen is open
     std::vector<std::unique_ptr<OpenDocument>> open_;
     std::shared_ptr<ui::UIWindow> browserWindow_;

@@ -27,6 +27,11 @@ public:
     // once otherwise, also when there is no document.
     virtual void saveCurrentDocument(std::function<void()> completion);
 
+    // Whether the screen edits its document in a web page (the document then asks the page for
+    // its content when saving); answered without a type check, so that the document's saving
+    // path needs no knowledge of the screens.
+    virtual bool hostsEditingPage() const { return false; }
+
     // The native text view of a text editor; nothing for the others.
     virtual std::shared_ptr<ui::UIView> textView() const { return nullptr; }
     virtual void setScale(double scale) { (void)scale; }
