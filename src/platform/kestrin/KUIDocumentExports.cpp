@@ -1,5 +1,6 @@
 #include "platform/kestrin/KUIDocumentExports.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/URL.h"
 #include "platform/kestrin/KUIDocumentAppController.h"
 #include "platform/kestrin/KUIProgressHUD.h"
@@ -51,20 +52,23 @@ void perform(const std::string& identifier, const KDSFileItem& item, const std::
     if (auto shownWindow = weakWindow.lock())
         KUIProgressHUD::setCurrentWindow(shownWindow);
     KUIProgressHUD::showWithStatus(NSLocalizedString("Exporting", "") + " \u201C" + shown + "\u201D\u2026");
-    exports->performEntry(identifier, item, output, window, [weakWindow, output, shown](const std::optional<fd::Error>& failure) {
-        if (failure) {
-            KUIProgressHUD::dismiss();
-            auto* controller = KUIDocumentAppController::controller();
-            auto window = weakWindow.lock();
-            if (controller)
-                controller->presentAlert("\u201C" + shown + "\u201D " + NSLocalizedString("cannot be exported", ""), failure->message,
-                                         window.get());
-            return;
-        }
-        if (output)
-            KUIProgressHUD::showSuccessWithStatus(NSLocalizedString("Exported to", "") + " \u201C" + fd::lastPathComponent(*output) + "\u201D");
-        else
-            KUIProgressHUD::dismiss();
+    // The work starts once the HUD has been drawn: a long export holds the main thread.
+    fd::Timer::scheduledTimer(0.05, false, [exports, identifier, item, output, weakWindow, shown](fd::Timer&) {
+        exports->performEntry(identifier, item, output, weakWindow.lock().get(), [weakWindow, output, shown](const std::optional<fd::Error>& failure) {
+            if (failure) {
+                KUIProgressHUD::dismiss();
+                auto* controller = KUIDocumentAppController::controller();
+                auto window = weakWindow.lock();
+                if (controller)
+                    controller->presentAlert("\u201C" + shown + "\u201D " + NSLocalizedString("cannot be exported", ""), failure->message,
+                                             window.get());
+                return;
+            }
+            if (output)
+                KUIProgressHUD::showSuccessWithStatus(NSLocalizedString("Exported to", "") + " \u201C" + fd::lastPathComponent(*output) + "\u201D");
+            else
+                KUIProgressHUD::dismiss();
+        });
     });
 }
 

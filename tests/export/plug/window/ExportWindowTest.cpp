@@ -255,6 +255,39 @@ TEST_F(ExportWindowTest, APersonExportsFromTheRowsMenuWithThePointer)
     EXPECT_NE(out.find("<em>falls</em>"), std::string::npos) << out;
 }
 
+TEST_F(ExportWindowTest, PreviewAsPDFOpensTheViewerAndItsCloseStoresNoPicture)
+{
+    write("Essay.rtf", "{\\rtf1\\ansi{\\fonttbl\\f0 Helvetica;}\\f0\\fs24 The winter essay.\\par}");
+    setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+    launch();
+
+    activate("export", g_variant_new("(^ays)", "Essay.rtf", "preview-pdf"));
+    // The viewer is a window of its own, titled with the document's name.
+    GtkWindow* viewer = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        GListModel* toplevels = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+            auto* window = GTK_WINDOW(g_list_model_get_item(toplevels, i));
+            const char* title = gtk_window_get_title(window);
+            if (title && std::string(title) == "Essay.rtf" && gtk_widget_get_mapped(GTK_WIDGET(window)))
+                viewer = window;
+            g_object_unref(window);
+        }
+        return viewer != nullptr;
+    }, 60));
+    EXPECT_TRUE(controller->isDocumentPDFPreview);
+    settle(0.5);
+    writeWidgetPicture(GTK_WIDGET(viewer), "pdf-preview.png");
+
+    // Closing a document's preview clears the mark and stores no picture as the file's preview.
+    gtk_window_close(viewer);
+    ASSERT_TRUE(waitUntil([&] { return !controller->isDocumentPDFPreview; }));
+    settle(0.5);
+    auto edit = kestrin::KFFileEdit::initWithFileURL(fd::URL::fileURLWithPath((documents / "Essay.rtf").string()), nullptr);
+    ASSERT_TRUE(edit);
+    EXPECT_FALSE(kestrin::KUIDocumentPreview::previewImagePathForFileEdit(*edit));
+}
+
 TEST_F(ExportWindowTest, ADocumentWindowExportsItsOwnFileFromItsMenu)
 {
     write("Letter.md", "# Dear reader\n\nA *short* letter.\n");
