@@ -4,6 +4,7 @@
 // at libjpeg's reduced size, then fitted), at zlib's default level and at fast levels; and a
 // dropped one, which goes in unscaled: its whole 24 megapixels written as PNG.
 
+#include "PhotographSample.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Files.h"
 #include "platform/graphics/UIImage.h"
@@ -25,31 +26,6 @@ namespace fd = quill::platform::foundation;
 using quill::platform::graphics::Size;
 using quill::platform::graphics::UIImage;
 
-// A photograph's worth of JPEG: 6000 x 4000 pixels of smooth shapes with grain, at quality 92,
-// which comes to about 9 MB as a camera's file does.
-const fd::Data& photograph()
-{
-    static const fd::Data jpeg = [] {
-        const std::uint32_t width = 6000, height = 4000;
-        std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4);
-        std::mt19937 random(26);
-        std::uniform_int_distribution<int> grain(-20, 20);
-        for (std::uint32_t y = 0; y < height; ++y)
-            for (std::uint32_t x = 0; x < width; ++x) {
-                std::uint8_t* p = &pixels[(std::size_t{y} * width + x) * 4];
-                const double sky = 0.5 + 0.5 * std::sin(x / 310.0 + y / 170.0);
-                const double hill = 0.5 + 0.5 * std::cos(x / 90.0) * std::sin(y / 140.0);
-                p[0] = static_cast<std::uint8_t>(std::clamp(60 + 150 * sky + grain(random), 0.0, 255.0));
-                p[1] = static_cast<std::uint8_t>(std::clamp(80 + 120 * hill + grain(random), 0.0, 255.0));
-                p[2] = static_cast<std::uint8_t>(std::clamp(40 + 90 * sky * hill + grain(random), 0.0, 255.0));
-                p[3] = 255;
-            }
-        auto image = UIImage::imageWithPixels(width, height, std::move(pixels));
-        return image->dataForJPEGRepresentation(0.92).value_or(fd::Data());
-    }();
-    return jpeg;
-}
-
 std::string outputPath()
 {
     return (std::filesystem::temp_directory_path() / ("quill-picture-bench-" + std::to_string(::getpid()) + ".png")).string();
@@ -59,7 +35,7 @@ std::string outputPath()
 // 1 decoded reduced; range(1): zlib's level (-1 its default, 6).
 void BM_ChosenPhotographFittedAndWritten(benchmark::State& state)
 {
-    const fd::Data& jpeg = photograph();
+    const fd::Data& jpeg = quill::bench::photograph();
     const bool reduced = state.range(0) == 1;
     const int level = static_cast<int>(state.range(1));
     const std::string path = outputPath();
@@ -93,7 +69,7 @@ BENCHMARK(BM_ChosenPhotographFittedAndWritten)
 // Dropped: decoded whole and written whole as PNG at zlib's level range(0).
 void BM_DroppedPhotographWrittenWhole(benchmark::State& state)
 {
-    const fd::Data& jpeg = photograph();
+    const fd::Data& jpeg = quill::bench::photograph();
     const int level = static_cast<int>(state.range(0));
     const std::string path = outputPath();
     std::size_t written = 0;

@@ -11,9 +11,11 @@
 #include "document/PSCApplication.h"
 #include "editor/EditorFormatting.h"
 #include "editor/FormattingRules.h"
+#include "editor/EditorInsertions.h"
 #include "editor/WebEditorController.h"
 #include "editor/PageResources.h"
 #include "editor/window/RealKeys.h"
+#include "../PhotographSample.h"
 #include "platform/foundation/Compression.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/Files.h"
@@ -390,8 +392,9 @@ std::shared_ptr<kestrin::KUIDocument> openSized(benchmark::State& state, std::in
 
 // A formatting command from the controller's call until the page answers for it (the page's
 // state of the selection, asked right after the command): bold (the browser's toggle), size 24 /
-// 12 and dark red / black (the page's commands). Median and slowest per command, and the floor:
-// an empty script's round trip to the same page at the same time.
+// 12 and dark red / black (the page's commands). Median and slowest per command, and the floors:
+// an empty script's round trip to the same page at the same time, and the page's own bold and
+// size commands run directly (no controller around them).
 void BM_FormattingCommandRoundTrip(benchmark::State& state)
 {
     auto document = openSized(state, state.range(0), "format-" + std::to_string(state.range(0)) + ".rtf", false);
@@ -399,7 +402,7 @@ void BM_FormattingCommandRoundTrip(benchmark::State& state)
         return;
     auto editor = editorOf(document);
     auto& formatting = editor->formatting();
-    std::vector<double> empty, bold, size, colour;
+    std::vector<double> empty, pageBold, pageSize, bold, size, colour;
     int n = 0;
     auto timed = [](const std::function<void()>& command) {
         auto start = Clock::now();
@@ -409,6 +412,9 @@ void BM_FormattingCommandRoundTrip(benchmark::State& state)
     for (auto _ : state) {
         const bool even = n++ % 2 == 0;
         empty.push_back(timed([&] { evaluate(*editor, "1"); }));
+        // The page's own command and answer, with nothing of ours around them.
+        pageBold.push_back(timed([&] { evaluate(*editor, "document.execCommand('bold',false,null);document.queryCommandState('bold')"); }));
+        pageSize.push_back(timed([&] { evaluate(*editor, std::string("document.execCommand('styleWithCSS', false, false);changeFont(") + (even ? "24" : "12") + ");document.execCommand('styleWithCSS', false, true);document.queryCommandValue('fontSize')"); }));
         double b = timed([&] {
             formatting.boldExecCommand();
             evaluate(*editor, "document.queryCommandState('bold')");
@@ -428,6 +434,8 @@ void BM_FormattingCommandRoundTrip(benchmark::State& state)
         waitUntil([] { return false; }, 0.05); // a person's pace
     }
     reportTimes(state, "empty_script", empty);
+    reportTimes(state, "page_bold", pageBold);
+    reportTimes(state, "page_size", pageSize);
     reportTimes(state, "bold", bold);
     reportTimes(state, "size", size);
     reportTimes(state, "colour", colour);
@@ -523,6 +531,41 @@ void BM_SortTenThousandLines(benchmark::State& state)
     close(document);
 }
 BENCHMARK(BM_SortTenThousandLines)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A chosen 24-megapixel photograph (bench/PhotographSample.h) into the rich-text page: read,
+// decoded at the reduction its fit needs, fitted to the editor's square, written as the document's
+// PNG file and put into the page. The insertion runs on the main thread: its time is how long
+// the window does not answer.
+void BM_ChosenPhotographIntoTheRichTextPage(benchmark::State& state)
+{
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A photograph.\\par}";
+    std::shared_ptr<kestrin::KUIDocument> document;
+    if (open("photograph.rtf", &document, &rtf) < 0) {
+        state.SkipWithError("the page was never ready");
+        return;
+    }
+    document->setAutosaveDelay(1e9);
+    auto editor = editorOf(document);
+    editor->hideMarginsBanner();
+    const std::string photo = (folder / "photograph.jpg").string();
+    fd::writeFileAtomically(photo, quill::bench::photograph(), nullptr);
+    const std::string caretToEnd = "var c=document.getElementById('content');c.focus();var r=document.createRange();r.selectNodeContents(c);"
+                                   "r.collapse(false);var s=window.getSelection();s.removeAllRanges();s.addRange(r);saveCaretSelection();true";
+    for (auto _ : state) {
+        evaluate(*editor, caretToEnd);
+        auto start = Clock::now();
+        bool inserted = editor->insertions().insertImageFromFile(photo);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!inserted)
+            state.SkipWithError("the photograph was not inserted");
+        waitUntil([] { return false; }, 0.2);
+    }
+    state.counters["pictures"] = std::stod("0" + evaluate(*editor, "document.querySelectorAll('#content img').length"));
+    state.counters["shown_width"] = std::stod("0" + evaluate(*editor, "var i=document.querySelectorAll('#content img');i.length?i[i.length-1].width:0"));
+    state.counters["view_width"] = editor->view()->bounds().size.width;
+    close(document);
+}
+BENCHMARK(BM_ChosenPhotographIntoTheRichTextPage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
