@@ -1235,13 +1235,23 @@ TEST_F(EditorWindowTest, AChosenPictureIsShownInThePageAndSaved)
     const fs::path png = root / "chosen.png", jpeg = root / "chosen.jpg";
     ASSERT_TRUE(fd::writeFileAtomically(png.string(), *image->dataForPNGRepresentation(), nullptr));
     ASSERT_TRUE(fd::writeFileAtomically(jpeg.string(), *image->dataForJPEGRepresentation(0.9), nullptr));
+    // The JPEG again with an EXIF orientation of 6 (to be turned a quarter clockwise), as a
+    // camera held upright writes it: it goes in upright, 300 wide and 400 high.
+    const fs::path turned = root / "turned.jpg";
+    {
+        const std::string exif = std::string("Exif\0\0II\x2A\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00", 32);
+        const std::string bytes = *image->dataForJPEGRepresentation(0.9);
+        const std::string segment = std::string("\xFF\xE1", 2) + char(0) + char(exif.size() + 2) + exif;
+        ASSERT_TRUE(fd::writeFileAtomically(turned.string(), fd::Data(bytes.substr(0, 2) + segment + bytes.substr(2)), nullptr));
+    }
     write("picture.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture:\\par}");
+    write("turned.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture:\\par}");
     write("picture.lktext", fd::rawDeflate("<p>A picture:</p>"));
     struct Row {
         const char* fileName;
         fs::path chosen;
         const char* shown; // the page picture's natural and shown size
-    } rows[] = {{"picture.rtf", png, "400x300 200x150"}, {"picture.lktext", jpeg, "400x300 200x150"}};
+    } rows[] = {{"picture.rtf", png, "400x300 200x150"}, {"turned.rtf", turned, "300x400 150x200"}, {"picture.lktext", jpeg, "400x300 200x150"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fileName);
         auto editor = open(row.fileName);
