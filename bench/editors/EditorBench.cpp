@@ -4,13 +4,20 @@
 // editor's page is open: the new page runs in the same web process) and with a web process per
 // view; how long a key press takes to mark the document changed; and on a hundred-page document,
 // how long the page counter takes to refresh from the page's scroll answer (idle and just after an
-// edit), a page-down to the counter shown, and read aloud to its first sound.
+// edit), a page-down to the counter shown, and read aloud to its first sound; and the formatting:
+// a command from the controller's call to the page's answer (100 KB and 1 MB documents), a tick
+// of the style poll, and sorting ten thousand selected lines.
 #include "document/AppController.h"
 #include "document/PSCApplication.h"
+#include "editor/EditorFormatting.h"
+#include "editor/FormattingRules.h"
+#include "editor/EditorInsertions.h"
 #include "editor/WebEditorController.h"
 #include "editor/PageResources.h"
 #include "editor/window/RealKeys.h"
+#include "../PhotographSample.h"
 #include "platform/foundation/Compression.h"
+#include "platform/foundation/Escape.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -24,7 +31,9 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <ctime>
 #include <iostream>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -47,14 +56,16 @@ bool waitUntil(const std::function<bool()>& done, double seconds = 60)
     return true;
 }
 
-// A megabyte of RTF as a word processor writes it: paragraphs with bold and italic runs.
-std::string megabyteRTF()
+// RTF as a word processor writes it, paragraphs with bold and italic runs, of about `bytes`.
+std::string rtfOfSize(std::size_t bytes)
 {
     std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}{\\f1\\froman Times;}}\\margl1440\\margr1440\n";
-    for (int i = 0; rtf.size() < (1u << 20); ++i)
+    for (int i = 0; rtf.size() < bytes; ++i)
         rtf += "\\pard\\f0\\fs24 Paragraph " + std::to_string(i) + " with {\\b bold} and {\\i italic} words, and {\\f1 another font} in it.\\par\n";
     return rtf + "}";
 }
+
+std::string megabyteRTF() { return rtfOfSize(1u << 20); }
 
 struct Application {
     quill::AppController controller;
@@ -326,6 +337,235 @@ void BM_ReadAloudFirstSound(benchmark::State& state)
     close(document);
 }
 BENCHMARK(BM_ReadAloudFirstSound)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// ---- Formatting: command round trips, the style poll, sorting ---------------------------------
+
+void reportTimes(benchmark::State& state, const std::string& name, std::vector<double> milliseconds)
+{
+    if (milliseconds.empty())
+        return;
+    std::sort(milliseconds.begin(), milliseconds.end());
+    state.counters[name + "_median_ms"] = milliseconds[milliseconds.size() / 2];
+    state.counters[name + "_slowest_ms"] = milliseconds.back();
+}
+
+double threadSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// Selects (or puts the caret in) the first five characters of the middle text node of the
+// rich-text page; answers what is selected.
+std::string selectInTheMiddle(WebEditorController& editor, bool collapsed)
+{
+    return evaluate(editor, std::string("var c=document.getElementById('content');c.focus();var w=document.createTreeWalker(c,NodeFilter.SHOW_TEXT);"
+                                        "var all=[];var n;while(n=w.nextNode())all.push(n);n=all[Math.floor(all.length/2)];"
+                                        "var r=document.createRange();r.setStart(n,0);r.setEnd(n,Math.min(5,n.data.length));") +
+                                (collapsed ? "r.collapse(true);" : "") + "var s=window.getSelection();s.removeAllRanges();s.addRange(r);s.toString()");
+}
+
+// Opens an RTF document of `kilobytes` with the middle of its text selected.
+std::shared_ptr<kestrin::KUIDocument> openSized(benchmark::State& state, std::int64_t kilobytes, const std::string& name, bool collapsed)
+{
+    const std::string rtf = rtfOfSize(static_cast<std::size_t>(kilobytes) * 1024);
+    std::shared_ptr<kestrin::KUIDocument> document;
+    if (open(name, &document, &rtf) < 0) {
+        state.SkipWithError("the page was never ready");
+        if (document)
+            close(document);
+        return nullptr;
+    }
+    document->setAutosaveDelay(1e9);
+    auto editor = editorOf(document);
+    editor->hideMarginsBanner();
+    if (!collapsed && selectInTheMiddle(*editor, false).empty()) {
+        state.SkipWithError("nothing could be selected");
+        close(document);
+        return nullptr;
+    }
+    if (collapsed)
+        selectInTheMiddle(*editor, true);
+    return document;
+}
+
+// A formatting command from the controller's call until the page answers for it (the page's
+// state of the selection, asked right after the command): bold (the browser's toggle), size 24 /
+// 12 and dark red / black (the page's commands). Median and slowest per command, and the floors:
+// an empty script's round trip to the same page at the same time, and the page's own bold and
+// size commands run directly (no controller around them).
+void BM_FormattingCommandRoundTrip(benchmark::State& state)
+{
+    auto document = openSized(state, state.range(0), "format-" + std::to_string(state.range(0)) + ".rtf", false);
+    if (!document)
+        return;
+    auto editor = editorOf(document);
+    auto& formatting = editor->formatting();
+    std::vector<double> empty, pageBold, pageSize, bold, size, colour;
+    int n = 0;
+    auto timed = [](const std::function<void()>& command) {
+        auto start = Clock::now();
+        command();
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        const bool even = n++ % 2 == 0;
+        empty.push_back(timed([&] { evaluate(*editor, "1"); }));
+        // The page's own command and answer, with nothing of ours around them.
+        pageBold.push_back(timed([&] { evaluate(*editor, "document.execCommand('bold',false,null);document.queryCommandState('bold')"); }));
+        pageSize.push_back(timed([&] { evaluate(*editor, std::string("document.execCommand('styleWithCSS', false, false);changeFont(") + (even ? "24" : "12") + ");document.execCommand('styleWithCSS', false, true);document.queryCommandValue('fontSize')"); }));
+        double b = timed([&] {
+            formatting.boldExecCommand();
+            evaluate(*editor, "document.queryCommandState('bold')");
+        });
+        double z = timed([&] {
+            formatting.sizeSelected(even ? "24" : "12");
+            evaluate(*editor, "document.queryCommandValue('fontSize')");
+        });
+        double c = timed([&] {
+            formatting.setCurrentTextSelectionColor(even ? "darkred" : "black");
+            evaluate(*editor, "document.queryCommandValue('foreColor')");
+        });
+        bold.push_back(b);
+        size.push_back(z);
+        colour.push_back(c);
+        state.SetIterationTime((b + z + c) / 3000);
+        waitUntil([] { return false; }, 0.05); // a person's pace
+    }
+    reportTimes(state, "empty_script", empty);
+    reportTimes(state, "page_bold", pageBold);
+    reportTimes(state, "page_size", pageSize);
+    reportTimes(state, "bold", bold);
+    reportTimes(state, "size", size);
+    reportTimes(state, "colour", colour);
+    state.counters["selected"] = static_cast<double>(evaluate(*editor, "window.getSelection().toString().length").empty() ? 0 : 1);
+    close(document);
+}
+BENCHMARK(BM_FormattingCommandRoundTrip)->Arg(100)->Arg(1024)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// One tick of the style poll with the caret in the middle of the document: the tick's own call
+// (it only sends its questions), the main thread's processor time from the call until the last
+// answer is shown (the font size, asked last), and the wall time until then; for comparison, the
+// main thread's processor time over as long a wait with no tick (the loop and the window alone).
+void BM_StylePollTick(benchmark::State& state)
+{
+    auto document = openSized(state, state.range(0), "poll-" + std::to_string(state.range(0)) + ".rtf", true);
+    if (!document)
+        return;
+    auto editor = editorOf(document);
+    editor->isWirelessKeyboardConnected = true; // the poll runs while the page is being edited
+    auto& shownSize = editor->formatting().styleRow().styleFontSize;
+    std::vector<double> call, cpu, answers, idle;
+    for (auto _ : state) {
+        waitUntil([] { return false; }, 0.1); // nothing else in flight
+        // The main thread's own load while it only waits, over a tick's usual time.
+        const double idleStart = threadSeconds();
+        waitUntil([] { return false; }, answers.empty() ? 0.01 : answers.back() / 1000);
+        idle.push_back((threadSeconds() - idleStart) * 1000);
+        shownSize.setTitle("?");
+        const double cpuStart = threadSeconds();
+        auto start = Clock::now();
+        editor->textStyleMonitor();
+        auto called = Clock::now();
+        bool answered = waitUntil([&] { return shownSize.title() != "?"; }, 5);
+        auto end = Clock::now();
+        const double cpuEnd = threadSeconds();
+        if (!answered)
+            state.SkipWithError("the poll's answers never came");
+        call.push_back(std::chrono::duration<double, std::milli>(called - start).count());
+        cpu.push_back((cpuEnd - cpuStart) * 1000);
+        answers.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+        state.SetIterationTime(cpuEnd - cpuStart);
+    }
+    reportTimes(state, "call", call);
+    reportTimes(state, "main_cpu", cpu);
+    reportTimes(state, "answers_in", answers);
+    reportTimes(state, "idle_cpu", idle);
+    editor->isWirelessKeyboardConnected = false;
+    close(document);
+}
+BENCHMARK(BM_StylePollTick)->Arg(1024)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+
+// Ten thousand lines in shuffled order, selected in the page and sorted. The time reported is our
+// own: sorting the selection's text by the collator and making the page's command of it (the
+// text as span HTML, then a JavaScript literal); the whole command, with the page's replacing of
+// the selection, is the "whole" counter.
+void BM_SortTenThousandLines(benchmark::State& state)
+{
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 Lines.\\par}";
+    std::shared_ptr<kestrin::KUIDocument> document;
+    if (open("sort.rtf", &document, &rtf) < 0) {
+        state.SkipWithError("the page was never ready");
+        return;
+    }
+    document->setAutosaveDelay(1e9);
+    auto editor = editorOf(document);
+    editor->hideMarginsBanner();
+    std::vector<std::string> lines;
+    std::mt19937 random(7);
+    for (int i = 0; i < 10000; ++i)
+        lines.push_back(std::string(i % 3 ? "line " : "Line ") + std::to_string(random() % 100000) + " of the list");
+    std::string html;
+    for (const auto& line : lines)
+        html += "<div>" + line + "</div>";
+    const std::string fill = "var c=document.getElementById('content');c.innerHTML='" + fd::escapeJavaScriptString(html) +
+                             "';c.focus();var r=document.createRange();r.selectNodeContents(c);var s=window.getSelection();"
+                             "s.removeAllRanges();s.addRange(r);s.toString()";
+    std::vector<double> whole;
+    std::size_t sortedLines = 0;
+    for (auto _ : state) {
+        const std::string text = evaluate(*editor, fill);
+        auto start = Clock::now();
+        const std::string sorted = quill::editor::sortLines(text);
+        const std::string command = "'" + fd::escapeJavaScriptString(quill::editor::textAsSpanHTML(sorted)) + "'";
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        benchmark::DoNotOptimize(command);
+        sortedLines = static_cast<std::size_t>(std::count(sorted.begin(), sorted.end(), '\n')) + 1;
+        auto pageStart = Clock::now();
+        editor->formatting().selectionSortList();
+        whole.push_back(std::chrono::duration<double, std::milli>(Clock::now() - pageStart).count());
+    }
+    state.counters["lines"] = static_cast<double>(sortedLines);
+    reportTimes(state, "whole", whole);
+    close(document);
+}
+BENCHMARK(BM_SortTenThousandLines)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+// A chosen 24-megapixel photograph (bench/PhotographSample.h) into the rich-text page: read,
+// decoded at the reduction its fit needs, fitted to the editor's square, written as the document's
+// PNG file and put into the page. The insertion runs on the main thread: its time is how long
+// the window does not answer.
+void BM_ChosenPhotographIntoTheRichTextPage(benchmark::State& state)
+{
+    const std::string rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A photograph.\\par}";
+    std::shared_ptr<kestrin::KUIDocument> document;
+    if (open("photograph.rtf", &document, &rtf) < 0) {
+        state.SkipWithError("the page was never ready");
+        return;
+    }
+    document->setAutosaveDelay(1e9);
+    auto editor = editorOf(document);
+    editor->hideMarginsBanner();
+    const std::string photo = (folder / "photograph.jpg").string();
+    fd::writeFileAtomically(photo, quill::bench::photograph(), nullptr);
+    const std::string caretToEnd = "var c=document.getElementById('content');c.focus();var r=document.createRange();r.selectNodeContents(c);"
+                                   "r.collapse(false);var s=window.getSelection();s.removeAllRanges();s.addRange(r);saveCaretSelection();true";
+    for (auto _ : state) {
+        evaluate(*editor, caretToEnd);
+        auto start = Clock::now();
+        bool inserted = editor->insertions().insertImageFromFile(photo);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!inserted)
+            state.SkipWithError("the photograph was not inserted");
+        waitUntil([] { return false; }, 0.2);
+    }
+    state.counters["pictures"] = std::stod("0" + evaluate(*editor, "document.querySelectorAll('#content img').length"));
+    state.counters["shown_width"] = std::stod("0" + evaluate(*editor, "var i=document.querySelectorAll('#content img');i.length?i[i.length-1].width:0"));
+    state.counters["view_width"] = editor->view()->bounds().size.width;
+    close(document);
+}
+BENCHMARK(BM_ChosenPhotographIntoTheRichTextPage)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

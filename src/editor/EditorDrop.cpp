@@ -269,7 +269,7 @@ void EditorDrop::_performMoveForDragItems(const ui::UIDropSession& session)
             refused = refused || claimsJPEG;
             continue;
         }
-        auto image = UIImage::imageWithData(*bytes);
+        auto image = UIImage::uprightImageWithData(*bytes, std::nullopt); // unscaled, upright by its EXIF orientation
         if (image && image->hasPixels())
             editor_.insertions().insertImage(image, true); // says itself when it cannot
         else

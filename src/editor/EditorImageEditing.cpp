@@ -407,11 +407,18 @@ void EditorInsertions::executeCropImage()
                                   WebEditorController::PageQueryTimeout);
     editor_.evaluateSynchronously(fd::format("tinymce.activeEditor.dom.setStyle('imageSelected_555', 'height', '%fpx');", height),
                                   WebEditorController::PageQueryTimeout);
+    // The outline page keeps a sketch's data with the cropped picture. It is read while the
+    // picture is still the edited one: once editing ends the picture has lost its edit mark.
+    std::optional<std::string> sketch;
+    if (editor_.variant() == EditorVariant::LKOutline) {
+        if (pageAnswer("var element = tinymce.activeEditor.getDoc().getElementById('imageSelected_555');element.hasAttribute('data-sketch');") == "true")
+            sketch = pageAnswer("var element = tinymce.activeEditor.getDoc().getElementById('imageSelected_555');element.getAttribute('data-sketch');");
+    }
     // The cropped picture goes where the edited one is: selected, the insertion replaces it.
     editor_.evaluateSynchronously("var ed=tinymce.activeEditor;var img=ed.dom.get('imageSelected_555');if(img)ed.selection.select(img);",
                                   WebEditorController::PageQueryTimeout);
     removeImageEditing();
-    insertImage(cropped, true);
+    insertImage(cropped, sketch, true);
 }
 
 std::optional<fd::Data> EditorInsertions::pictureBytesAt(const std::string& address, const std::string& folder)

@@ -42,6 +42,10 @@ constexpr const char* LKOutlineImageLeftToRight =
     "<p></p><p style=\"text-align:center;\"><img id=\"imageSelected_555\" contenteditable=false src=\"data:image/jpeg;base64,%@\" style=\"width:%fpx;height:%fpx\" ></p><p style=\"text-align:left;\"></p>";
 constexpr const char* LKOutlineImageRightToLeft =
     "<p></p><p style=\"text-align:center;\"><img id=\"imageSelected_555\" contenteditable=false src=\"data:image/jpeg;base64,%@\" style=\"width:%fpx;height:%fpx\" ></p><p style=\"text-align:right;\"></p>";
+constexpr const char* LKOutlineSketchLeftToRight =
+    "<p></p><p style=\"text-align:center;\"><img id=\"imageSelected_555\" contenteditable=false src=\"data:image/jpeg;base64,%@\" style=\"width:100%%;\" data-sketch=\"%@\"></p><p style=\"text-align:left;\"></p>";
+constexpr const char* LKOutlineSketchRightToLeft =
+    "<p></p><p style=\"text-align:center;\"><img id=\"imageSelected_555\" contenteditable=false src=\"data:image/jpeg;base64,%@\" style=\"width:100%%;\" data-sketch=\"%@\"></p><p style=\"text-align:right;\"></p>";
 
 EditorInsertions::ImageFileChooser& imageFileChooser()
 {
@@ -140,8 +144,10 @@ bool EditorInsertions::insertImageFromFile(const std::string& path)
     bool isDirectory = false;
     fd::Error error;
     std::shared_ptr<const UIImage> image;
-    if (fd::fileExists(path, &isDirectory) && !isDirectory)
-        image = UIImage::imageWithContentsOfFile(path, &error);
+    if (fd::fileExists(path, &isDirectory) && !isDirectory) {
+        const double side = pickedImageSide();
+        image = UIImage::uprightImageWithContentsOfFile(path, platform::graphics::Size{side, side}, &error);
+    }
     if (!image || !image->hasPixels()) {
         showHUDError(NSLocalizedString("The picture could not be read.", ""));
         return false;
@@ -150,16 +156,21 @@ bool EditorInsertions::insertImageFromFile(const std::string& path)
     return true;
 }
 
+double EditorInsertions::pickedImageSide()
+{
+    // (The view is not made for this: a file may be refused before anything is shown.)
+    double side = editor_.isViewLoaded() ? editor_.view()->bounds().size.width : 0;
+    if (side <= 0)
+        side = 1024;
+    return editor_.variant() != EditorVariant::Text ? side / 2 : side;
+}
+
 void EditorInsertions::imagePicked(const std::shared_ptr<const UIImage>& image)
 {
     if (!image)
         return;
     const bool lk = editor_.variant() != EditorVariant::Text;
-    double side = editor_.view() ? editor_.view()->bounds().size.width : 0;
-    if (side <= 0)
-        side = 1024;
-    if (lk)
-        side /= 2;
+    const double side = pickedImageSide();
     auto fitted = image->imageByScalingToFitSize({side, side});
     if (!fitted)
         return;
@@ -169,6 +180,11 @@ void EditorInsertions::imagePicked(const std::shared_ptr<const UIImage>& image)
 }
 
 bool EditorInsertions::insertImage(const std::shared_ptr<const UIImage>& image, bool autoResize)
+{
+    return insertImage(image, std::nullopt, autoResize);
+}
+
+bool EditorInsertions::insertImage(const std::shared_ptr<const UIImage>& image, const std::optional<std::string>& sketchData, bool autoResize)
 {
     if (!image || !image->hasPixels())
         return false;
@@ -182,12 +198,18 @@ bool EditorInsertions::insertImage(const std::shared_ptr<const UIImage>& image, 
         }
         const bool rtl = pageAnswer("tinymce.activeEditor.rtl") == "true";
         const bool outline = editor_.variant() == EditorVariant::LKOutline;
-        const char* fragment = outline ? (rtl ? LKOutlineImageRightToLeft : LKOutlineImageLeftToRight)
-                                       : (rtl ? LKTextImageRightToLeft : LKTextImageLeftToRight);
+        const std::string base64 = fd::base64Encode(std::string_view(reinterpret_cast<const char*>(jpeg->data()), jpeg->size()));
+        std::string html;
+        if (outline && sketchData && !sketchData->empty()) {
+            // The sketch's data is the page's own text: it goes back as an attribute value, escaped.
+            html = fd::format(rtl ? LKOutlineSketchRightToLeft : LKOutlineSketchLeftToRight, base64, fd::escapeHTMLAttribute(*sketchData));
+        } else {
+            const char* fragment = outline ? (rtl ? LKOutlineImageRightToLeft : LKOutlineImageLeftToRight)
+                                           : (rtl ? LKTextImageRightToLeft : LKTextImageLeftToRight);
+            html = fd::format(fragment, base64, shown.width, shown.height);
+        }
         if (!outline)
             editor_.evaluate("tinymce.activeEditor.dom.setAttrib('imageSelected_555','id', 'imageUnSelected_444');");
-        std::string html = fd::format(fragment, fd::base64Encode(std::string_view(reinterpret_cast<const char*>(jpeg->data()), jpeg->size())),
-                                      shown.width, shown.height);
         editor_.evaluateSynchronously(fd::format("tinymce.activeEditor.execCommand('insertHTML', false, '%@');tinymce.activeEditor.selection.getNode().scrollIntoViewIfNeeded(false);",
                                                  fd::escapeJavaScriptString(html)),
                                       WebEditorController::PageQueryTimeout);
@@ -200,7 +222,9 @@ bool EditorInsertions::insertImage(const std::shared_ptr<const UIImage>& image, 
     auto document = editor_.document();
     const std::string fileName = document ? document->fileURL().lastPathComponent() : std::string();
     fd::Error error;
-    auto png = image->dataForPNGRepresentation(&error);
+    // zlib's fastest level: a fitted photograph is written in a third of the default's time, for
+    // a file about a tenth larger.
+    auto png = image->dataForPNGRepresentation(&error, 1);
     std::string folder, path;
     bool written = false;
     if (data && !fileName.empty() && png) {

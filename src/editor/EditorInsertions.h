@@ -148,14 +148,23 @@ public:
     void takePhoto();
     // A picture read from a chosen file: fitted into the editor's square and inserted at the caret.
     void imagePicked(const std::shared_ptr<const platform::graphics::UIImage>& image);
-    // Reads a chosen picture file (PNG or JPEG, within the decoder's limits) and inserts it;
+    // Reads a chosen picture file (PNG or JPEG, within the decoder's limits), upright by its
+    // EXIF orientation and decoded no larger than the editor's square needs, and inserts it;
     // false, with the HUD's error, for anything else.
     bool insertImageFromFile(const std::string& path);
+    // The side of the square a picked picture is fitted into: the editor's width (1024 before it
+    // has one), half of it in the LK editors.
+    double pickedImageSide();
     // Puts the picture into the page: the rich-text editor as a new PNG file in the document's
     // picture folder, the LK editors as JPEG data. False when nothing was inserted. While a
     // picture of the rich-text page is being edited, the new file replaces it: at its shown
     // size with `autoResize`, else at the edited picture's size; editing then ends.
     bool insertImage(const std::shared_ptr<const platform::graphics::UIImage>& image, bool autoResize);
+    // The LK insertion with a sketch's data (the "contentKey" entry of its data dictionary): the
+    // outline page keeps it on the picture as its "data-sketch" attribute, shown full width; the
+    // other pages, and no data, insert as above.
+    bool insertImage(const std::shared_ptr<const platform::graphics::UIImage>& image, const std::optional<std::string>& sketchData,
+                     bool autoResize);
     // The size a picture is shown at: halved when both sides exceed 200 points.
     struct ImageSize {
         double width = 0, height = 0;

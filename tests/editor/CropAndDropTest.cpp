@@ -2,12 +2,19 @@
 
 #include "editor/CropOverlay.h"
 #include "editor/EditorDrop.h"
+#include "editor/EditorInsertions.h"
+#include "editor/WebEditorController.h"
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Escape.h"
 #include "platform/graphics/UIImage.h"
+#include "platform/ui/Toolkit.h"
 #include "platform/ui/UIPasteboard.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 // The crop rectangle's geometry and the cropped pixels; drops on the scripted page: what makes
@@ -338,6 +345,92 @@ TEST(CopyImageTest, ThePhotoStackFramesThePictureOverItsShadow)
     EXPECT_EQ(pixel(0, 0)[3], 0) << "a clear corner";
     EXPECT_GT(pixel(45, 63)[3], 0) << "shadow under the frame";
     EXPECT_LT(pixel(45, 63)[3], 128);
+}
+
+} // namespace
+} // namespace quill::editor
+
+namespace quill::editor {
+namespace {
+
+// What an LK insertion command hands the component, decoded by a real JavaScript engine.
+std::string insertedByNode(const std::string& command)
+{
+    const fs::path file = fs::temp_directory_path() / ("quill-crop-" + std::to_string(::getpid()) + ".js");
+    std::ofstream(file) << "var out='';var tinymce={activeEditor:{execCommand:function(n,u,h){out+=h;},"
+                           "selection:{getNode:function(){return {scrollIntoViewIfNeeded:function(){}};}}}};\n"
+                        << command << "\nprocess.stdout.write(out);\n";
+    std::string output;
+    if (FILE* pipe = ::popen(("node " + file.string() + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+            output.append(buffer, n);
+        ::pclose(pipe);
+    }
+    fs::remove(file);
+    return output;
+}
+
+// Cropping on the LK pages: the page draws its picture, the cropped one replaces it. The outline
+// page keeps a sketch's data with it (read while the picture is still the edited one, escaped as
+// an attribute value); a picture that is no sketch, and the text page, insert at the cropped size.
+TEST_F(DropTest, TheOutlineKeepsASketchsDataWithItsCroppedPicture)
+{
+    // The overlay and the crop frame are widgets: this test needs the toolkit, and so a display.
+    std::string problem;
+    if (!ui::isToolkitInitialized() && !ui::initializeToolkit(&problem)) {
+        if (std::getenv("QUILL_REQUIRE_DISPLAY"))
+            FAIL() << problem;
+        GTEST_SKIP() << problem;
+    }
+    const std::string sketch = "{\"strokes\":[[1,2]]}' \\ \r\n\u2028</script><img src=x onerror=alert(1)>&amp;";
+    auto drawn = gr::UIImage::imageWithPixels(40, 30, std::vector<std::uint8_t>(40 * 30 * 4, 200));
+    const std::string drawnAddress = "data:image/png;base64," + fd::base64Encode(*drawn->dataForPNGRepresentation());
+    for (auto variant : {EditorVariant::LKOutline, EditorVariant::LKText})
+        for (bool isSketch : {true, false}) {
+            SCOPED_TRACE(std::string(variant == EditorVariant::LKOutline ? "outline" : "text") + (isSketch ? ", sketch" : ""));
+            auto editor = editorFor(variant);
+            auto& page = pageOf(*editor);
+            bool renamed = false;
+            page.addRule([&](const std::string& script) -> std::optional<platform::web::ScriptResult> {
+                if (script.find("dom.getSize('imageSelected_555')") != std::string::npos)
+                    return platform::web::ScriptResult{"40,30", std::nullopt};
+                if (script.find("dom.getStyle('imageSelected_555'") != std::string::npos)
+                    return platform::web::ScriptResult{script.find("'width'") != std::string::npos ? "40" : "30", std::nullopt};
+                if (script.find("c.toDataURL()") != std::string::npos)
+                    return platform::web::ScriptResult{drawnAddress, std::nullopt};
+                if (script.find("setAttrib('imageSelected_555','id', 'imageUnSelected_444')") != std::string::npos)
+                    renamed = true;
+                // The edited picture's attribute, while it still has its edit mark.
+                if (script.find("hasAttribute('data-sketch')") != std::string::npos)
+                    return platform::web::ScriptResult{!renamed && isSketch ? "true" : "false", std::nullopt};
+                if (script.find("getAttribute('data-sketch')") != std::string::npos)
+                    return platform::web::ScriptResult{!renamed && isSketch ? std::optional<std::string>(sketch) : std::nullopt, std::nullopt};
+                return std::nullopt;
+            });
+            editor->insertions().delayedTapInImage();
+            ASSERT_TRUE(editor->insertions().imageOverlay());
+            editor->insertions().cropImage();
+            page.clearScripts();
+            editor->insertions().executeCropImage();
+            EXPECT_FALSE(editor->insertions().imageOverlay());
+            std::string command;
+            for (const auto& script : page.scripts())
+                if (script.find("execCommand('insertHTML'") != std::string::npos)
+                    command = script;
+            ASSERT_FALSE(command.empty());
+            const std::string html = insertedByNode(command);
+            ASSERT_NE(html.find("src=\"data:image/jpeg;base64,/9j/"), std::string::npos) << html.substr(0, 200);
+            if (variant == EditorVariant::LKOutline && isSketch) {
+                EXPECT_NE(html.find("style=\"width:100%;\" data-sketch=\"" + fd::escapeHTMLAttribute(sketch) + "\">"), std::string::npos) << html;
+                EXPECT_EQ(html.find("<script"), std::string::npos);
+                EXPECT_EQ(html.find("<img src=x"), std::string::npos);
+            } else {
+                EXPECT_EQ(html.find("data-sketch"), std::string::npos) << html;
+                EXPECT_NE(html.find("\" style=\"width:"), std::string::npos) << "at the cropped size: " << html;
+                EXPECT_NE(html.find("px;height:"), std::string::npos) << html;
+            }
+        }
 }
 
 } // namespace

@@ -6,8 +6,11 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace quill::platform::graphics::detail {
@@ -114,7 +117,65 @@ struct CompressGuard {
 
 } // namespace
 
-bool decodeJPEG(const Data& data, DecodedImage& image, CodecFailure& failure)
+int exifOrientation(const std::uint8_t* bytes, std::size_t length)
+{
+    // "Exif" and two zero bytes, then a TIFF header: byte order, 42, the first directory's offset.
+    constexpr std::size_t tiff = 6;
+    if (length < tiff + 8 || std::memcmp(bytes, "Exif\0\0", 6) != 0)
+        return 1;
+    const std::uint8_t* t = bytes + tiff;
+    const std::size_t size = length - tiff;
+    bool little;
+    if (t[0] == 'I' && t[1] == 'I')
+        little = true;
+    else if (t[0] == 'M' && t[1] == 'M')
+        little = false;
+    else
+        return 1;
+    auto u16 = [&](std::size_t at) -> std::uint32_t { return little ? t[at] | t[at + 1] << 8 : t[at] << 8 | t[at + 1]; };
+    auto u32 = [&](std::size_t at) -> std::uint32_t { return little ? u16(at) | u16(at + 2) << 16 : u16(at) << 16 | u16(at + 2); };
+    if (u16(2) != 42)
+        return 1;
+    const std::size_t directory = u32(4);
+    if (directory > size || size - directory < 2)
+        return 1;
+    const std::size_t entries = u16(directory);
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::size_t entry = directory + 2 + i * 12;
+        if (entry > size || size - entry < 12)
+            return 1;
+        if (u16(entry) != 0x0112)
+            continue;
+        // A SHORT with a count of one keeps its value in the entry itself.
+        if (u16(entry + 2) != 3 || u32(entry + 4) != 1)
+            return 1;
+        const std::uint32_t value = u16(entry + 8);
+        return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+    }
+    return 1;
+}
+
+unsigned jpegReduction(std::uint32_t width, std::uint32_t height, int orientation, DecodeBox box)
+{
+    if (!(box.width > 0) || !(box.height > 0) || width == 0 || height == 0)
+        return 1;
+    const bool turned = orientation >= 5;
+    const double uprightWidth = turned ? height : width, uprightHeight = turned ? width : height;
+    const double factor = std::min({box.width / uprightWidth, box.height / uprightHeight, 1.0});
+    if (factor >= 1)
+        return 1;
+    // The fitted size, rounded up so that the reduced picture is never smaller than it.
+    const double fittedUprightWidth = std::max(1.0, std::ceil(uprightWidth * factor));
+    const double fittedUprightHeight = std::max(1.0, std::ceil(uprightHeight * factor));
+    const double neededWidth = turned ? fittedUprightHeight : fittedUprightWidth;
+    const double neededHeight = turned ? fittedUprightWidth : fittedUprightHeight;
+    for (unsigned reduction : {8u, 4u, 2u})
+        if ((width + reduction - 1) / reduction >= neededWidth && (height + reduction - 1) / reduction >= neededHeight)
+            return reduction;
+    return 1;
+}
+
+bool decodeJPEG(const Data& data, DecodedImage& image, CodecFailure& failure, DecodeBox box)
 {
     // Everything a jump back must find intact is declared before setjmp.
     ErrorManager manager;
@@ -136,9 +197,19 @@ bool decodeJPEG(const Data& data, DecodedImage& image, CodecFailure& failure)
     progress.progress_monitor = onProgress;
     cinfo.progress = &progress;
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(data.data()), data.size());
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF); // the EXIF block, for the orientation
     jpeg_read_header(&cinfo, TRUE);
     if (!withinImageLimits(cinfo.image_width, cinfo.image_height, "JPEG", failure))
         return false;
+    image.orientation = 1;
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && marker->data_length >= 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0) {
+            image.orientation = exifOrientation(marker->data, marker->data_length);
+            break;
+        }
+    const unsigned reduction = jpegReduction(cinfo.image_width, cinfo.image_height, image.orientation, box);
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = reduction;
 
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA; // grey and YCbCr become RGB, alpha opaque
@@ -146,7 +217,8 @@ bool decodeJPEG(const Data& data, DecodedImage& image, CodecFailure& failure)
     jpeg_start_decompress(&cinfo);
     const std::uint32_t width = cinfo.output_width;
     const std::uint32_t height = cinfo.output_height;
-    if (width != cinfo.image_width || height != cinfo.image_height || cinfo.output_components != 4) {
+    if (width != (cinfo.image_width + reduction - 1) / reduction || height != (cinfo.image_height + reduction - 1) / reduction ||
+        cinfo.output_components != 4) {
         failure = {ImageErrorCode::Corrupt, "the JPEG data has a pixel layout that cannot be read"};
         return false;
     }
@@ -171,6 +243,7 @@ bool decodeJPEG(const Data& data, DecodedImage& image, CodecFailure& failure)
     // The pixels are complete; what follows them is not needed, so the rest is not read.
     image.width = width;
     image.height = height;
+    image.reduction = reduction;
     return true;
 }
 

@@ -178,7 +178,7 @@ bool decodePNG(const Data& data, DecodedImage& image, CodecFailure& failure)
 }
 
 std::optional<Data> encodePNG(std::uint32_t width, std::uint32_t height, const std::uint8_t* rgba,
-                              CodecFailure& failure)
+                              CodecFailure& failure, int level)
 {
     const std::size_t count = std::size_t{width} * height;
 
@@ -209,6 +209,8 @@ std::optional<Data> encodePNG(std::uint32_t width, std::uint32_t height, const s
     }
 
     png_set_write_fn(session.png, &session, writeBytes, flushBytes);
+    if (level >= 0 && level <= 9)
+        png_set_compression_level(session.png, level);
     // An opaque image is written as RGB: a quarter smaller, and read back with opaque alpha.
     png_set_IHDR(session.png, session.info, width, height, 8, session.opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGBA,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

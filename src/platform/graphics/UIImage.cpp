@@ -155,6 +155,34 @@ std::uint32_t fittedLength(std::uint32_t length, double factor, double limit)
     return static_cast<std::uint32_t>(std::clamp(fitted, 1.0, static_cast<double>(length)));
 }
 
+// The stored pixels turned upright for an EXIF orientation (2 mirrored, 3 turned half round, 4
+// upside down, 5 mirrored along the main diagonal, 6 turned a quarter clockwise, 7 mirrored along
+// the other diagonal, 8 turned a quarter counter-clockwise); the sides swap from 5 on.
+std::vector<std::uint8_t> orientPixels(const std::vector<std::uint8_t>& source, std::uint32_t width, std::uint32_t height,
+                                       int orientation, std::uint32_t& uprightWidth, std::uint32_t& uprightHeight)
+{
+    const bool turned = orientation >= 5;
+    uprightWidth = turned ? height : width;
+    uprightHeight = turned ? width : height;
+    std::vector<std::uint8_t> result(source.size());
+    for (std::uint32_t y = 0; y < uprightHeight; ++y)
+        for (std::uint32_t x = 0; x < uprightWidth; ++x) {
+            std::uint32_t sx = x, sy = y;
+            switch (orientation) {
+            case 2: sx = width - 1 - x; break;
+            case 3: sx = width - 1 - x; sy = height - 1 - y; break;
+            case 4: sy = height - 1 - y; break;
+            case 5: sx = y; sy = x; break;
+            case 6: sx = y; sy = height - 1 - x; break;
+            case 7: sx = width - 1 - y; sy = height - 1 - x; break;
+            case 8: sx = width - 1 - y; sy = x; break;
+            default: break;
+            }
+            std::memcpy(result.data() + (std::size_t{y} * uprightWidth + x) * 4, source.data() + (std::size_t{sy} * width + sx) * 4, 4);
+        }
+    return result;
+}
+
 } // namespace
 
 UIImage::UIImage(Passkey, std::uint32_t width, std::uint32_t height, std::vector<std::uint8_t> pixels, double scale,
@@ -225,6 +253,61 @@ std::shared_ptr<const UIImage> UIImage::imageWithContentsOfFile(std::string_view
     return image;
 }
 
+std::shared_ptr<const UIImage> UIImage::uprightImageWithData(const Data& data, std::optional<Size> maxSize, Error* error)
+{
+    if (maxSize && (!(maxSize->width > 0) || !(maxSize->height > 0))) {
+        fail(error, ImageErrorCode::Invalid, "The picture cannot be fitted to a size of nothing");
+        return nullptr;
+    }
+    if (!detail::isJPEG(data)) {
+        std::shared_ptr<const UIImage> image = imageWithData(data, 1, error);
+        if (image && !image->hasPixels()) {
+            fail(error, ImageErrorCode::Unsupported, "The picture has no pixels to show");
+            return nullptr;
+        }
+        return image && maxSize ? image->imageByScalingToFitSize(*maxSize) : image;
+    }
+
+    CodecFailure failure;
+    detail::DecodedImage decoded;
+    const detail::DecodeBox box = maxSize ? detail::DecodeBox{maxSize->width, maxSize->height} : detail::DecodeBox{};
+    if (!detail::decodeJPEG(data, decoded, failure, box)) {
+        fail(error, failure, "The JPEG image could not be read");
+        return nullptr;
+    }
+    try {
+        std::shared_ptr<const UIImage> image;
+        if (decoded.orientation == 1) {
+            // Decoded at full size, the pixels are the bytes' own.
+            const bool whole = decoded.reduction == 1;
+            image = std::make_shared<const UIImage>(Passkey{}, decoded.width, decoded.height, std::move(decoded.rgba), 1.0,
+                                                    whole ? data : Data(), whole ? ImageDataKind::JPEG : ImageDataKind::None);
+        } else {
+            std::uint32_t width = 0, height = 0;
+            auto upright = orientPixels(decoded.rgba, decoded.width, decoded.height, decoded.orientation, width, height);
+            image = std::make_shared<const UIImage>(Passkey{}, width, height, std::move(upright), 1.0, Data(), ImageDataKind::None);
+        }
+        return maxSize ? image->imageByScalingToFitSize(*maxSize) : image;
+    } catch (const std::bad_alloc&) {
+        fail(error, ImageErrorCode::TooLarge, "There is not enough memory for the image");
+        return nullptr;
+    }
+}
+
+std::shared_ptr<const UIImage> UIImage::uprightImageWithContentsOfFile(std::string_view path, std::optional<Size> maxSize, Error* error)
+{
+    std::optional<Data> data = foundation::readFile(path, error, MaxPixelBytes);
+    if (!data)
+        return nullptr;
+    Error reason;
+    std::shared_ptr<const UIImage> image = uprightImageWithData(*data, maxSize, &reason);
+    if (!image && error) {
+        reason.message = "The image file \"" + std::string(path) + "\" could not be read: " + reason.message;
+        *error = std::move(reason);
+    }
+    return image;
+}
+
 std::shared_ptr<const UIImage> UIImage::imageWithPixels(std::uint32_t width, std::uint32_t height,
                                                         std::vector<std::uint8_t> rgba, double scale, Error* error)
 {
@@ -243,7 +326,7 @@ std::shared_ptr<const UIImage> UIImage::imageWithPixels(std::uint32_t width, std
                                            ImageDataKind::None);
 }
 
-std::optional<Data> UIImage::dataForPNGRepresentation(Error* error) const
+std::optional<Data> UIImage::dataForPNGRepresentation(Error* error, int compressionLevel) const
 {
     if (originalKind_ == ImageDataKind::PNG)
         return originalData_;
@@ -252,7 +335,7 @@ std::optional<Data> UIImage::dataForPNGRepresentation(Error* error) const
         return std::nullopt;
     }
     CodecFailure failure;
-    std::optional<Data> png = detail::encodePNG(pixelWidth_, pixelHeight_, pixels_.data(), failure);
+    std::optional<Data> png = detail::encodePNG(pixelWidth_, pixelHeight_, pixels_.data(), failure, compressionLevel);
     if (!png)
         fail(error, failure, "The image could not be written as PNG");
     return png;

@@ -54,6 +54,17 @@ public:
     static std::shared_ptr<const UIImage> imageWithContentsOfFile(std::string_view path,
                                                                   foundation::Error* error = nullptr);
 
+    // A picture to show, from PNG or JPEG data (scale 1): turned upright by its EXIF orientation
+    // and, with `maxSize`, made small enough to fit it as `imageByScalingToFitSize` does. A JPEG
+    // larger than that is decoded at one of libjpeg's reduced sizes (1/2, 1/4, 1/8) that still
+    // covers the fitted size, far faster than every pixel. A picture that needs no change keeps
+    // its bytes; a changed one has none. Nullptr with an error as `imageWithData`, or for a
+    // `maxSize` with a side that is not positive; a GIF has no pixels to turn and is refused.
+    static std::shared_ptr<const UIImage> uprightImageWithData(const foundation::Data& data, std::optional<Size> maxSize,
+                                                               foundation::Error* error = nullptr);
+    static std::shared_ptr<const UIImage> uprightImageWithContentsOfFile(std::string_view path, std::optional<Size> maxSize,
+                                                                         foundation::Error* error = nullptr);
+
     // An image of the given RGBA pixels (not premultiplied, 4 * width * height bytes).
     // Nullptr for a size of zero, beyond the limits, or a byte count that does not match.
     static std::shared_ptr<const UIImage> imageWithPixels(std::uint32_t width, std::uint32_t height,
@@ -77,7 +88,9 @@ public:
 
     // PNG data of the image: the original bytes when they are PNG, else the pixels encoded.
     // Fails for an image without pixels.
-    std::optional<foundation::Data> dataForPNGRepresentation(foundation::Error* error = nullptr) const;
+    // `compressionLevel` is zlib's, 0 (none) to 9 (smallest), or -1 for zlib's default; it applies
+    // only when the pixels are encoded.
+    std::optional<foundation::Data> dataForPNGRepresentation(foundation::Error* error = nullptr, int compressionLevel = -1) const;
 
     // JPEG data of the pixels at `compressionQuality` 0 (smallest) to 1 (best). JPEG has no
     // transparency, so transparent pixels are laid over white. Fails for an image without

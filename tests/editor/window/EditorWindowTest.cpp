@@ -7,6 +7,7 @@
 #include "pickers/EditorPickers.h"
 #include "pickers/TextStylePicker.h"
 #include "platform/foundation/Compression.h"
+#include "platform/foundation/Escape.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Unicode.h"
@@ -491,7 +492,14 @@ TEST_F(EditorWindowTest, FormattingAWordReachesThePageTheStyleRowAndTheSavedFile
             EXPECT_NE(saved.find("\\red139\\green0\\blue0"), std::string::npos);
             EXPECT_NE(saved.find("\\qc"), std::string::npos);
             EXPECT_NE(saved.find("\\ul"), std::string::npos);
-            std::printf("saved size of the word: %.1f pt\n", font->pointSize());
+            // 24 points are written in half points: the last size set before the word is \fs48.
+            EXPECT_DOUBLE_EQ(font->pointSize(), 24);
+            auto word = saved.find("shaped");
+            ASSERT_NE(word, std::string::npos);
+            auto size = saved.rfind("\\fs", word);
+            ASSERT_NE(size, std::string::npos);
+            EXPECT_EQ(saved.substr(size, 5), "\\fs48") << saved.substr(size, word - size + 6);
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(saved[size + 5]))) << saved.substr(size, word - size + 6);
         } else {
             std::string html = plain(savedHTML(row.fileName));
             EXPECT_NE(html.find("shaped"), std::string::npos);
@@ -678,6 +686,100 @@ TEST_F(EditorWindowTest, ThePopoverAndThePickersFormatWordsInThePageAndTheSavedF
     }, 20));
     EXPECT_NE(fd::readFile((documents / "popover.rtf").string(), nullptr).value_or("").find("\\red0\\green128\\blue128"), std::string::npos);
     writeScreenshot("popover-formatted.rtf", *document);
+    EXPECT_TRUE(close(*document));
+}
+
+// Case, sort and the yellow highlight on the real page: title case by words, full upper case
+// with its markup characters and backslash kept as text, lines sorted by the collator (each
+// kept), and the highlight toggled on and off again; the saved file has what the page shows.
+TEST_F(EditorWindowTest, CaseSortAndHighlightChangeThePageAndTheSavedFile)
+{
+    write("case.rtf", "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Helvetica;}}\\f0\\fs24 don't stop here\\par\n"
+                      "Stra\\u223?e a<b C:\\\\new\\par\npear\\par\nApple\\par\nbanana\\par\nMark this word.\\par\n}");
+    auto editor = open("case.rtf");
+    ASSERT_TRUE(editor);
+    auto document = editor->document();
+    auto& formatting = editor->formatting();
+    const std::string findText = "var w=document.createTreeWalker(document.getElementById('content'),NodeFilter.SHOW_TEXT);"
+                                 "function find(t){var n;while((n=w.nextNode())&&n.data.indexOf(t)<0);w.currentNode=w.root;return n;}";
+    // Selects from `first` to the end of `last` (each in its own text node, or both in one).
+    auto select = [&](const std::string& first, const std::string& last) {
+        const std::string a = "'" + fd::escapeJavaScriptString(first) + "'", b = "'" + fd::escapeJavaScriptString(last) + "'";
+        return js(*editor, findText + "var a=find(" + a + "),b=find(" + b + ");var r=document.createRange();"
+                           "r.setStart(a,a.data.indexOf(" + a + "));r.setEnd(b,b.data.indexOf(" + b + ")+" + b + ".length);"
+                           "var s=window.getSelection();s.removeAllRanges();s.addRange(r);s.toString()");
+    };
+    const std::string pageText = "document.getElementById('content').innerText";
+
+    ASSERT_EQ(select("don't", "stop"), "don't stop");
+    formatting.selectionToCase("capitalize");
+    EXPECT_TRUE(waitUntil([&] { return plain(js(*editor, pageText)).find("Don't Stop here") != std::string::npos; }, 5)) << js(*editor, pageText);
+
+    ASSERT_EQ(select("Stra\u00DFe", "new"), "Stra\u00DFe a<b C:\\new");
+    formatting.selectionToCase("uppercase");
+    EXPECT_TRUE(waitUntil([&] { return plain(js(*editor, pageText)).find("STRASSE A<B C:\\NEW") != std::string::npos; }, 5)) << js(*editor, pageText);
+    EXPECT_EQ(js(*editor, "document.getElementById('content').querySelectorAll('b').length"), "0") << "a<b stays text";
+
+    // Three lines sorted: each is still there once, in the collator's order.
+    std::string lines = select("pear", "banana");
+    ASSERT_NE(lines.find("Apple"), std::string::npos) << lines;
+    formatting.selectionSortList();
+    std::string sorted;
+    EXPECT_TRUE(waitUntil([&] {
+        sorted = plain(js(*editor, pageText));
+        auto apple = sorted.find("Apple"), banana = sorted.find("banana"), pear = sorted.find("pear");
+        return apple != std::string::npos && banana != std::string::npos && pear != std::string::npos && apple < banana && banana < pear;
+    }, 5)) << sorted;
+    for (const char* line : {"Apple", "banana", "pear"})
+        EXPECT_EQ(sorted.find(line), sorted.rfind(line)) << line << " once: " << sorted;
+
+    // The highlight on "this word", then off again on "this".
+    auto backgroundOf = [&](const std::string& word) {
+        return js(*editor, findText + "var n=find('" + word + "');var e=n.parentElement;var c='';"
+                           "for(;e&&e.id!=='content';e=e.parentElement){var b=getComputedStyle(e).backgroundColor;"
+                           "if(b!=='rgba(0, 0, 0, 0)'&&b!=='transparent'){c=b;break;}}c");
+    };
+    ASSERT_EQ(select("this", "word"), "this word");
+    formatting.highlightYellowTextSelection();
+    EXPECT_TRUE(waitUntil([&] { return backgroundOf("word") == "rgb(255, 255, 0)"; }, 5)) << backgroundOf("word");
+    EXPECT_EQ(backgroundOf("this"), "rgb(255, 255, 0)");
+    ASSERT_EQ(select("this", "this"), "this");
+    formatting.highlightYellowTextSelection();
+    EXPECT_TRUE(waitUntil([&] { return backgroundOf("this").empty(); }, 5)) << backgroundOf("this");
+    EXPECT_EQ(backgroundOf("word"), "rgb(255, 255, 0)");
+    writeScreenshot("case-sort-highlight", *document);
+
+    // The saved file: the changed texts in their new order, yellow behind "word" only.
+    std::string savedText;
+    fd::AttributedString read;
+    EXPECT_TRUE(waitUntil([&] {
+        read = savedRTF("case.rtf");
+        savedText = fd::utf8(read.string());
+        savedText = plain(savedText);
+        auto apple = savedText.find("Apple"), banana = savedText.find("banana"), pear = savedText.find("pear");
+        return savedText.find("STRASSE A<B C:\\NEW") != std::string::npos && savedText.find("Don't Stop here") != std::string::npos &&
+               apple != std::string::npos && banana != std::string::npos && pear != std::string::npos && apple < banana && banana < pear &&
+               !document->hasUnsavedChanges();
+    }, 20)) << savedText;
+    auto backgroundIn = [&](const std::string& word) -> std::string {
+        std::u16string string = read.string();
+        auto at = string.find(fd::utf16(word));
+        if (at == std::u16string::npos)
+            return "missing";
+        for (std::size_t run = 0; run < read.runCount(); ++run) {
+            auto range = read.runRangeAt(run);
+            if (at >= range.location && at < range.location + range.length) {
+                auto& attributes = read.runAttributesAt(run);
+                auto found = attributes.find(std::string(platform::graphics::NSBackgroundColorAttributeName));
+                auto colour = found == attributes.end() ? nullptr : found->second.as<platform::graphics::UIColor>();
+                return colour ? colour->htmlHexString() : "none";
+            }
+        }
+        return "none";
+    };
+    EXPECT_EQ(backgroundIn("word"), "ffff00");
+    EXPECT_EQ(backgroundIn("this"), "none");
+    EXPECT_EQ(backgroundIn("Mark"), "none");
     EXPECT_TRUE(close(*document));
 }
 
@@ -1134,13 +1236,23 @@ TEST_F(EditorWindowTest, AChosenPictureIsShownInThePageAndSaved)
     const fs::path png = root / "chosen.png", jpeg = root / "chosen.jpg";
     ASSERT_TRUE(fd::writeFileAtomically(png.string(), *image->dataForPNGRepresentation(), nullptr));
     ASSERT_TRUE(fd::writeFileAtomically(jpeg.string(), *image->dataForJPEGRepresentation(0.9), nullptr));
+    // The JPEG again with an EXIF orientation of 6 (to be turned a quarter clockwise), as a
+    // camera held upright writes it: it goes in upright, 300 wide and 400 high.
+    const fs::path turned = root / "turned.jpg";
+    {
+        const std::string exif = std::string("Exif\0\0II\x2A\x00\x08\x00\x00\x00\x01\x00\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00", 32);
+        const std::string bytes = *image->dataForJPEGRepresentation(0.9);
+        const std::string segment = std::string("\xFF\xE1", 2) + char(0) + char(exif.size() + 2) + exif;
+        ASSERT_TRUE(fd::writeFileAtomically(turned.string(), fd::Data(bytes.substr(0, 2) + segment + bytes.substr(2)), nullptr));
+    }
     write("picture.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture:\\par}");
+    write("turned.rtf", "{\\rtf1\\ansi{\\fonttbl{\\f0 Helvetica;}}\\f0 A picture:\\par}");
     write("picture.lktext", fd::rawDeflate("<p>A picture:</p>"));
     struct Row {
         const char* fileName;
         fs::path chosen;
         const char* shown; // the page picture's natural and shown size
-    } rows[] = {{"picture.rtf", png, "400x300 200x150"}, {"picture.lktext", jpeg, "400x300 200x150"}};
+    } rows[] = {{"picture.rtf", png, "400x300 200x150"}, {"turned.rtf", turned, "300x400 150x200"}, {"picture.lktext", jpeg, "400x300 200x150"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.fileName);
         auto editor = open(row.fileName);

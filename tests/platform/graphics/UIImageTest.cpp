@@ -1,6 +1,7 @@
 #include "platform/graphics/UIImage.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/graphics/ImageCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -468,4 +469,177 @@ TEST(UIImage, ReadsFilesAndNamesTheFileInErrors)
         EXPECT_NE(error.message.find(f.reason), std::string::npos) << error.message;
     }
     fs::removeItem(folder, nullptr);
+}
+
+namespace {
+
+// An EXIF block giving `orientation`, in either byte order, as the APP1 segment that carries it.
+std::string exifSegment(int orientation, bool little)
+{
+    std::string tiff = little ? std::string("II\x2A\x00\x08\x00\x00\x00", 8) : std::string("MM\x00\x2A\x00\x00\x00\x08", 8);
+    const char v = static_cast<char>(orientation);
+    tiff += little ? std::string("\x01\x00" "\x12\x01\x03\x00\x01\x00\x00\x00", 10) + v + std::string("\x00\x00\x00", 3)
+                   : std::string("\x00\x01" "\x01\x12\x00\x03\x00\x00\x00\x01\x00", 11) + v + std::string("\x00\x00", 2);
+    tiff += std::string(4, '\0'); // no next directory
+    const std::string body = std::string("Exif\0\0", 6) + tiff;
+    const std::size_t length = body.size() + 2;
+    return std::string("\xFF\xE1", 2) + char(length >> 8) + char(length & 0xFF) + body;
+}
+
+// `jpeg` with an APP1 segment put right after its start marker.
+Data withSegment(const Data& jpeg, const std::string& segment) { return Data(jpeg.substr(0, 2) + segment + jpeg.substr(2)); }
+
+// Quadrants of four colours: top left red, top right green, bottom left blue, bottom right white.
+Pixels quadrants(std::uint32_t width, std::uint32_t height)
+{
+    Pixels pixels(std::size_t{width} * height * 4, 255);
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+            std::uint8_t* p = &pixels[(std::size_t{y} * width + x) * 4];
+            const bool right = x >= width / 2, bottom = y >= height / 2;
+            if (!right && !bottom)
+                p[1] = p[2] = 0;
+            else if (right && !bottom)
+                p[0] = p[2] = 0;
+            else if (!right)
+                p[0] = p[1] = 0;
+        }
+    return pixels;
+}
+
+// The colour at the middle of a quadrant: 'R', 'G', 'B', 'W' or '?'.
+char quadrant(const UIImage& image, bool right, bool bottom)
+{
+    const std::uint32_t x = image.pixelWidth() * (right ? 3 : 1) / 4, y = image.pixelHeight() * (bottom ? 3 : 1) / 4;
+    const std::uint8_t* p = &image.pixels()[(std::size_t{y} * image.pixelWidth() + x) * 4];
+    auto on = [](std::uint8_t c) { return c > 200; };
+    auto off = [](std::uint8_t c) { return c < 55; };
+    if (on(p[0]) && on(p[1]) && on(p[2]))
+        return 'W';
+    if (on(p[0]) && off(p[1]) && off(p[2]))
+        return 'R';
+    if (off(p[0]) && on(p[1]) && off(p[2]))
+        return 'G';
+    if (off(p[0]) && off(p[1]) && on(p[2]))
+        return 'B';
+    return '?';
+}
+
+} // namespace
+
+// Each EXIF orientation turns the stored quadrants upright (the corners read top left, top right,
+// bottom left, bottom right), in both byte orders; the plain decoder leaves them as stored.
+TEST(UIImage, EXIFOrientationTurnsPicturesUpright)
+{
+    const Data jpeg = jpegOf(64, 32, quadrants(64, 32), 0.95);
+    const struct {
+        int orientation;
+        const char* corners;
+    } cases[] = {
+        {1, "RGBW"}, {2, "GRWB"}, {3, "WBGR"}, {4, "BWRG"}, {5, "RBGW"}, {6, "BRWG"}, {7, "WGBR"}, {8, "GWRB"},
+    };
+    for (const auto& c : cases)
+        for (bool little : {true, false}) {
+            SCOPED_TRACE(std::to_string(c.orientation) + (little ? " II" : " MM"));
+            const Data data = withSegment(jpeg, exifSegment(c.orientation, little));
+            Error error;
+            auto image = UIImage::uprightImageWithData(data, std::nullopt, &error);
+            ASSERT_TRUE(image) << error.message;
+            const bool turned = c.orientation >= 5;
+            EXPECT_EQ(image->pixelWidth(), turned ? 32u : 64u);
+            EXPECT_EQ(image->pixelHeight(), turned ? 64u : 32u);
+            const std::string corners = {quadrant(*image, false, false), quadrant(*image, true, false), quadrant(*image, false, true),
+                                         quadrant(*image, true, true)};
+            EXPECT_EQ(corners, c.corners);
+            // Upright as stored, the picture keeps its bytes; turned, it has none.
+            EXPECT_EQ(image->originalDataKind(), c.orientation == 1 ? ImageDataKind::JPEG : ImageDataKind::None);
+            auto stored = UIImage::imageWithData(data);
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(std::string({quadrant(*stored, false, false), quadrant(*stored, true, true)}), "RW");
+        }
+
+    // EXIF blocks that cannot be read give no orientation.
+    using quill::platform::graphics::detail::exifOrientation;
+    auto orientationOf = [](const std::string& segment) {
+        return exifOrientation(reinterpret_cast<const std::uint8_t*>(segment.data()) + 4, segment.size() - 4);
+    };
+    std::string good = exifSegment(6, true);
+    EXPECT_EQ(orientationOf(good), 6);
+    EXPECT_EQ(orientationOf(exifSegment(9, true)), 1);
+    EXPECT_EQ(orientationOf(exifSegment(0, false)), 1);
+    for (std::size_t cut = 4; cut <= good.size(); ++cut) // every truncation (the next directory's offset is not needed)
+        EXPECT_EQ(orientationOf(good.substr(0, cut)), cut >= good.size() - 4 ? 6 : 1) << cut;
+    std::string far = good;
+    far[4 + 6 + 4] = '\x7F'; // the directory's offset past the end
+    EXPECT_EQ(orientationOf(far), 1);
+    std::string many = good;
+    many[4 + 6 + 8] = '\xFF'; // more entries than there are bytes
+    many[4 + 6 + 9] = '\xFF';
+    EXPECT_EQ(orientationOf(many), 6) << "the orientation is the first entry";
+    std::string longer = good;
+    longer[4 + 6 + 8 + 2 + 4] = '\x02'; // a count of two is not one orientation
+    EXPECT_EQ(orientationOf(longer), 1);
+    const Data turned = withSegment(jpeg, good);
+    auto image = UIImage::uprightImageWithData(withSegment(turned, std::string("\xFF\xE1\x00\x06" "Exif", 8)), std::nullopt);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 32u) << "a segment without the EXIF header is passed over";
+}
+
+// A JPEG larger than its fitted size is decoded at libjpeg's reduction that still covers it, and
+// comes out as the full decode fitted would, near enough; bad sizes and GIFs are refused.
+TEST(UIImage, LargeJPEGsAreDecodedReducedToTheirFittedSize)
+{
+    using quill::platform::graphics::detail::DecodeBox;
+    using quill::platform::graphics::detail::jpegReduction;
+    const struct {
+        std::uint32_t width, height;
+        int orientation;
+        DecodeBox box;
+        unsigned reduction;
+    } cases[] = {
+        {6000, 4000, 1, {1024, 1024}, 4}, // 1500 x 1000 covers 1024 x 683; 750 wide does not
+        {4000, 6000, 1, {1024, 1024}, 4},
+        {6000, 4000, 6, {1024, 1024}, 4}, // upright 4000 x 6000: fitted 683 x 1024, stored 1024 x 683
+        {6000, 4000, 6, {1024, 400}, 8},  // upright fitted 267 x 400: stored 400 x 267, 750 x 500 covers it
+        {6000, 4000, 1, {512, 512}, 8},
+        {2000, 1000, 1, {1000, 1000}, 2},
+        {2000, 1000, 1, {1001, 1001}, 1},
+        {2001, 1001, 1, {1000, 1000}, 2}, // 1001 x 501 covers 1000 x 500.25 rounded up
+        {800, 600, 1, {1024, 1024}, 1},   // fits already
+        {6000, 4000, 1, {0, 0}, 1},       // no box: full size
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(jpegReduction(c.width, c.height, c.orientation, c.box), c.reduction)
+            << c.width << "x" << c.height << " o" << c.orientation << " into " << c.box.width << "x" << c.box.height;
+
+    const Data jpeg = jpegOf(1200, 800, gradient(1200, 800));
+    Error error;
+    auto reduced = UIImage::uprightImageWithData(jpeg, Size{300, 300}, &error);
+    ASSERT_TRUE(reduced) << error.message;
+    auto full = UIImage::imageWithData(jpeg)->imageByScalingToFitSize({300, 300});
+    ASSERT_EQ(reduced->pixelWidth(), 300u);
+    ASSERT_EQ(reduced->pixelHeight(), 200u);
+    ASSERT_EQ(full->pixelWidth(), 300u);
+    ASSERT_EQ(full->pixelHeight(), 200u);
+    EXPECT_EQ(reduced->originalDataKind(), ImageDataKind::None);
+    double difference = 0;
+    for (std::size_t i = 0; i < full->pixels().size(); ++i)
+        difference += std::abs(int(full->pixels()[i]) - int(reduced->pixels()[i]));
+    EXPECT_LT(difference / full->pixels().size(), 2.0);
+
+    // A picture that already fits keeps its bytes; a PNG is fitted as before.
+    auto small = UIImage::uprightImageWithData(jpeg, Size{2000, 2000});
+    ASSERT_TRUE(small);
+    EXPECT_EQ(small->originalData(), jpeg);
+    auto png = UIImage::uprightImageWithData(pngOf(40, 20, pattern(40, 20, true)), Size{10, 10});
+    ASSERT_TRUE(png);
+    EXPECT_EQ(png->pixelWidth(), 10u);
+    EXPECT_EQ(png->pixelHeight(), 5u);
+
+    EXPECT_FALSE(UIImage::uprightImageWithData(jpeg, Size{0, 10}, &error));
+    EXPECT_EQ(error.code, static_cast<int>(ImageErrorCode::Invalid));
+    EXPECT_FALSE(UIImage::uprightImageWithData(Data(std::string("GIF89a\x03\x00\x02\x01\x00\x00\x00\x3B", 14)), std::nullopt, &error));
+    EXPECT_EQ(error.code, static_cast<int>(ImageErrorCode::Unsupported));
+    EXPECT_FALSE(UIImage::uprightImageWithData(withJPEGSize(jpeg, 60000, 60000), Size{100, 100}, &error));
+    EXPECT_EQ(error.code, static_cast<int>(ImageErrorCode::TooLarge));
 }
