@@ -7,8 +7,7 @@
 // edit), a page-down to the counter shown, and read aloud to its first sound; and the formatting:
 // a command from the controller's call to the page's answer (100 KB and 1 MB documents), a tick
 // of the style poll, and sorting ten thousand selected lines.
-#include "document/AppController.h"
-#include "document/PSCApplication.h"
+#include "EditorBenchSupport.h"
 #include "editor/EditorFormatting.h"
 #include "editor/FormattingRules.h"
 #include "editor/EditorInsertions.h"
@@ -38,23 +37,14 @@
 
 namespace {
 
+using quill::bench::app;
+using quill::bench::folder;
+using quill::bench::waitUntil;
+
 namespace fd = quill::platform::foundation;
 namespace kestrin = quill::platform::kestrin;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-fs::path folder;
-
-bool waitUntil(const std::function<bool()>& done, double seconds = 60)
-{
-    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        fd::RunLoop::main().runOnce(0.01);
-    }
-    return true;
-}
 
 // RTF as a word processor writes it, paragraphs with bold and italic runs, of about `bytes`.
 std::string rtfOfSize(std::size_t bytes)
@@ -67,27 +57,11 @@ std::string rtfOfSize(std::size_t bytes)
 
 std::string megabyteRTF() { return rtfOfSize(1u << 20); }
 
-struct Application {
-    quill::AppController controller;
-    quill::PSCApplication application;
-    Application()
-    {
-        application.setDelegate(&controller);
-        application.launch({});
-    }
-};
-
-Application& app()
-{
-    static Application* application = new Application;
-    return *application;
-}
-
 // Opens a copy of the megabyte document; the seconds until its page is set up and editable.
 double open(const std::string& name, std::shared_ptr<kestrin::KUIDocument>* opened, const std::string* bytes = nullptr)
 {
     static const std::string rtf = megabyteRTF();
-    const std::string path = (folder / name).string();
+    const std::string path = (folder() / name).string();
     fd::writeFileAtomically(path, fd::Data(bytes ? *bytes : rtf), nullptr);
     auto start = Clock::now();
     std::shared_ptr<kestrin::KUIDocument> document;
@@ -547,7 +521,7 @@ void BM_ChosenPhotographIntoTheRichTextPage(benchmark::State& state)
     document->setAutosaveDelay(1e9);
     auto editor = editorOf(document);
     editor->hideMarginsBanner();
-    const std::string photo = (folder / "photograph.jpg").string();
+    const std::string photo = (folder() / "photograph.jpg").string();
     fd::writeFileAtomically(photo, quill::bench::photograph(), nullptr);
     const std::string caretToEnd = "var c=document.getElementById('content');c.focus();var r=document.createRange();r.selectNodeContents(c);"
                                    "r.collapse(false);var s=window.getSelection();s.removeAllRanges();s.addRange(r);saveCaretSelection();true";
@@ -571,21 +545,10 @@ BENCHMARK(BM_ChosenPhotographIntoTheRichTextPage)->UseManualTime()->Iterations(5
 
 int main(int argc, char** argv)
 {
-    fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory());
-    folder = fs::temp_directory_path() / ("quill-editor-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "data");
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    std::string problem;
-    if (!quill::platform::ui::initializeToolkit(&problem) || !realkeys::available()) {
-        std::cerr << "quill_editor_bench: needs an X display with the test extension " << problem << "\n";
-        return 1;
-    }
-    quill::editor::installWebEditors();
-    app();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(folder);
-    return 0;
+    return quill::bench::runEditorBenchmarks(argc, argv, "quill_editor_bench", [](std::string& problem) {
+        if (quill::platform::ui::initializeToolkit(&problem) && realkeys::available())
+            return true;
+        problem = "needs an X display with the test extension " + problem;
+        return false;
+    });
 }

@@ -2,8 +2,7 @@
 // bench/run-find): on a megabyte of text with 10,000 matches, the time to the capped count and
 // to the highlights drawn, and a search with no match; one replacement step at 100 KB and at
 // 1 MB; and Replace All of 9,999 matches in 100 KB, with the longest single step.
-#include "document/AppController.h"
-#include "document/PSCApplication.h"
+#include "EditorBenchSupport.h"
 #include "editor/WebEditorController.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
@@ -20,42 +19,17 @@
 
 namespace {
 
+using quill::bench::app;
+using quill::bench::folder;
+using quill::bench::waitUntil;
+
 namespace fd = quill::platform::foundation;
 namespace kestrin = quill::platform::kestrin;
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using quill::editor::WebEditorController;
 
-fs::path folder;
-
-bool waitUntil(const std::function<bool()>& done, double seconds = 60)
-{
-    auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        fd::RunLoop::main().runOnce(0.01);
-    }
-    return true;
-}
-
 double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-struct Application {
-    quill::AppController controller;
-    quill::PSCApplication application;
-    Application()
-    {
-        application.setDelegate(&controller);
-        application.launch({});
-    }
-};
-
-Application& app()
-{
-    static Application* application = new Application;
-    return *application;
-}
 
 // An RTF of about `bytes` of text whose paragraphs hold `perParagraph` times the word "needle"
 // among other words, with `matches` needles in all.
@@ -87,7 +61,7 @@ struct Opened {
 
 Opened open(const std::string& name, const std::string& rtf)
 {
-    const std::string path = (folder / name).string();
+    const std::string path = (folder() / name).string();
     fd::writeFileAtomically(path, fd::Data(rtf), nullptr);
     Opened opened;
     app().controller.openDocumentInWindow(fd::URL::fileURLWithPath(path),
@@ -257,21 +231,10 @@ BENCHMARK(BM_ReplaceAllIn100KB)->Arg(1000)->Arg(10000)->UseManualTime()->Iterati
 
 int main(int argc, char** argv)
 {
-    fd::UserDefaults::setStandardUserDefaults(fd::UserDefaults::inMemory());
-    folder = fs::temp_directory_path() / ("quill-find-bench-" + std::to_string(::getpid()));
-    fs::create_directories(folder / "data");
-    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
-    std::string problem;
-    if (!quill::platform::ui::initializeToolkit(&problem)) {
-        std::cerr << "quill_find_bench: needs a display " << problem << "\n";
-        return 1;
-    }
-    quill::editor::installWebEditors();
-    app();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    fs::remove_all(folder);
-    return 0;
+    return quill::bench::runEditorBenchmarks(argc, argv, "quill_find_bench", [](std::string& problem) {
+        if (quill::platform::ui::initializeToolkit(&problem))
+            return true;
+        problem = "needs a display " + problem;
+        return false;
+    });
 }

@@ -64,22 +64,6 @@ std::optional<fd::Data> pngOfSurface(cairo_surface_t* surface)
     return status == CAIRO_STATUS_SUCCESS ? std::optional(std::move(png)) : std::nullopt;
 }
 
-// Snapshots a view into PNG bytes through a scratch file.
-std::optional<fd::Data> snapshotOf(const platform::ui::UIView& view)
-{
-    gchar* folder = g_dir_make_tmp("quill-preview-XXXXXX", nullptr);
-    if (!folder)
-        return std::nullopt;
-    std::string path = std::string(folder) + "/snapshot.png";
-    std::optional<fd::Data> png;
-    if (view.writeSnapshotToPNG(path))
-        png = fd::readFile(path, nullptr);
-    g_remove(path.c_str());
-    g_rmdir(folder);
-    g_free(folder);
-    return png;
-}
-
 void cache(const std::optional<kestrin::KFFileEdit>& edit, const fd::Data& png)
 {
     kestrin::KUIDocumentPreview::cachePreviewImages([&](const kestrin::KUIDocumentPreview::CacheCallback& callback) { callback(edit, png); });
@@ -101,7 +85,7 @@ void TextDocument::writePreviewsForDocument(TextDocument& document, std::functio
     if (editor) {
         auto view = editor->view();
         view->layoutIfNeeded();
-        png = snapshotOf(*view);
+        png = view->snapshotPNGData();
     }
     // The mark only covers the snapshot: the editor goes back to its usual work.
     document.setForPreviewGeneration(false);

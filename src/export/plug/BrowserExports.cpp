@@ -93,22 +93,6 @@ fd::Error failureOr(const fd::Error& error, const std::string& fallback)
     return error.message.empty() ? fd::Error{"Export", 1, fallback} : error;
 }
 
-// The snapshot of a view as PNG bytes, through a scratch file.
-std::optional<fd::Data> snapshotOf(const ui::UIView& view)
-{
-    gchar* folder = g_dir_make_tmp("quill-preview-XXXXXX", nullptr);
-    if (!folder)
-        return std::nullopt;
-    std::string path = std::string(folder) + "/snapshot.png";
-    std::optional<fd::Data> png;
-    if (view.writeSnapshotToPNG(path))
-        png = fd::readFile(path, nullptr);
-    g_remove(path.c_str());
-    g_rmdir(folder);
-    g_free(folder);
-    return png;
-}
-
 class PreviewView : public ui::UIView {
 public:
     explicit PreviewView(GtkWidget* content) { setContentWidget(content); }
@@ -389,7 +373,7 @@ void MarkdownPagePreviewController::webViewDidFinishLoad(web::DMWebView&) { load
 void MarkdownPagePreviewController::close()
 {
     // The picture of the page becomes the preview of the file it shows.
-    std::optional<fd::Data> png = view() ? snapshotOf(*view()) : std::nullopt;
+    std::optional<fd::Data> png = view() ? view()->snapshotPNGData() : std::nullopt;
     ui::UIViewController* presented = navigationController() ? static_cast<ui::UIViewController*>(navigationController()) : this;
     presented->dismissViewControllerAnimated(true, nullptr);
     if (auto* controller = appController()) {

@@ -505,12 +505,15 @@ std::shared_ptr<const graphics::UIImage> UIView::snapshotImage() const
                                               std::move(rgba));
 }
 
-bool UIView::writeSnapshotToPNG(const std::string& path) const
+std::optional<foundation::Data> UIView::snapshotPNGData() const
 {
     auto image = snapshotImage();
-    if (!image)
-        return false;
-    auto png = image->dataForPNGRepresentation();
+    return image ? image->dataForPNGRepresentation() : std::nullopt;
+}
+
+bool UIView::writeSnapshotToPNG(const std::string& path) const
+{
+    auto png = snapshotPNGData();
     return png && foundation::writeFileAtomically(path, *png, nullptr);
 }
 

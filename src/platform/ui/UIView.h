@@ -140,6 +140,8 @@ public:
     // What the view shows now, drawn at its current size: RGBA pixels at the screen's scale.
     // Nullptr when the view is not on screen or has no size.
     std::shared_ptr<const graphics::UIImage> snapshotImage() const;
+    // The same as PNG bytes; nothing when there was nothing to draw.
+    std::optional<foundation::Data> snapshotPNGData() const;
     // The same, written as a PNG file; false when there was nothing to write.
     bool writeSnapshotToPNG(const std::string& path) const;
 
