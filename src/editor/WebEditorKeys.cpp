@@ -193,11 +193,11 @@ void WebEditorController::buildKeyRows()
     };
     // An arrow key steps on a tap; once its long press is recognised the release that ends the
     // hold is no tap (the hold steps by itself, below).
-    std::map<std::string, std::shared_ptr<bool>> holding;
+    std::map<std::string, std::shared_ptr<bool>> tapTakenByHold;
     auto arrowKey = [&](const std::string& name, const std::string& title, void (WebEditorController::*step)()) {
-        auto held = holding[name] = std::make_shared<bool>(false);
-        return key(name, title, [weak, step, held] {
-            if (std::exchange(*held, false))
+        auto tapTaken = tapTakenByHold[name] = std::make_shared<bool>(false);
+        return key(name, title, [weak, step, tapTaken] {
+            if (std::exchange(*tapTaken, false))
                 return;
             if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
                 (self.get()->*step)();
@@ -311,7 +311,7 @@ void WebEditorController::buildKeyRows()
                     (self.get()->*step)();
             }
         };
-        auto* held = new Held{weak, step, holding[name]};
+        auto* held = new Held{weak, step, tapTakenByHold[name]};
         GtkWidget* target = w->named[name]->contentWidget();
         GtkGesture* press = gtk_gesture_long_press_new();
         g_object_set(press, "delay-factor", 0.6, nullptr);
