@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 
 #include <map>
+#include <utility>
 
 // The key rows under the rich-text page: the style toolbar with the caret pad and two rows of
 // custom keys, one of them in front; the custom keys insert the user's texts in the caret's
@@ -86,17 +87,19 @@ GtkGesture* clickGestureOf(GtkWidget* button)
     return click;
 }
 
-// A long press on a key button: it shares the button's press, and once recognised the button's
-// click is called off, so that the release taps nothing.
-void addLongPress(GtkWidget* button, GtkGesture* press)
+// A long press on a key button: it shares the button's press. With `callOffClick`, once
+// recognised the button's click is called off, so that the release taps nothing (calling it off
+// ends the gestures grouped with it too).
+void addLongPress(GtkWidget* button, GtkGesture* press, bool callOffClick = true)
 {
     gtk_widget_add_controller(button, GTK_EVENT_CONTROLLER(press));
     if (GtkGesture* click = clickGestureOf(button)) {
         gtk_gesture_group(click, press);
-        g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress*, double, double, gpointer data) {
-                             gtk_event_controller_reset(GTK_EVENT_CONTROLLER(data));
-                         }),
-                         click);
+        if (callOffClick)
+            g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress*, double, double, gpointer data) {
+                                 gtk_event_controller_reset(GTK_EVENT_CONTROLLER(data));
+                             }),
+                             click);
     }
 }
 
@@ -170,12 +173,6 @@ void WebEditorController::buildKeyRows()
         return;
     auto w = std::make_shared<KeyRowWidgets>();
     std::weak_ptr<ui::UIResponder> weak = weak_from_this();
-    auto act = [weak](void (WebEditorController::*step)()) {
-        return [weak, step] {
-            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
-                (self.get()->*step)();
-        };
-    };
     auto key = [&](const std::string& name, const std::string& title, std::function<void()> block) {
         auto button = ZMToolbarButton::buttonWithTitle(title, std::move(block), ui::UIControlEventTouchUpInside);
         w->named[name] = button;
@@ -192,6 +189,18 @@ void WebEditorController::buildKeyRows()
         return key(name, title, [weak, name] {
             if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
                 self->showKeyRowMenu(name);
+        });
+    };
+    // An arrow key steps on a tap; once its long press is recognised the release that ends the
+    // hold is no tap (the hold steps by itself, below).
+    std::map<std::string, std::shared_ptr<bool>> tapTakenByHold;
+    auto arrowKey = [&](const std::string& name, const std::string& title, void (WebEditorController::*step)()) {
+        auto tapTaken = tapTakenByHold[name] = std::make_shared<bool>(false);
+        return key(name, title, [weak, step, tapTaken] {
+            if (std::exchange(*tapTaken, false))
+                return;
+            if (auto self = std::static_pointer_cast<WebEditorController>(weak.lock()))
+                (self.get()->*step)();
         });
     };
     auto switchKey = [&](const std::string& name, int tag) {
@@ -215,11 +224,11 @@ void WebEditorController::buildKeyRows()
         menuKey("alignFull", "\u2637"),
         menuKey("image", "\u25A3"),
         menuKey("tools", "\u22EF"),
-        key("left", "\u25C0", act(&WebEditorController::magicCursorLeftTap)),
-        key("down", "\u25BC", act(&WebEditorController::magicCursorDownTap)),
+        arrowKey("left", "\u25C0", &WebEditorController::magicCursorLeftTap),
+        arrowKey("down", "\u25BC", &WebEditorController::magicCursorDownTap),
         key("pad", "\u271B", nullptr),
-        key("up", "\u25B2", act(&WebEditorController::magicCursorUpTap)),
-        key("right", "\u25B6", act(&WebEditorController::magicCursorRightTap)),
+        arrowKey("up", "\u25B2", &WebEditorController::magicCursorUpTap),
+        arrowKey("right", "\u25B6", &WebEditorController::magicCursorRightTap),
         switchKey("switch", 1),
     };
     w->named["pad"]->setKeyWidth(54, 2);
@@ -294,7 +303,7 @@ void WebEditorController::buildKeyRows()
         struct Held {
             std::weak_ptr<ui::UIResponder> editor;
             void (WebEditorController::*step)();
-            std::string name;
+            std::shared_ptr<bool> tapTaken;
             bool recognised = false;
             void run()
             {
@@ -302,33 +311,45 @@ void WebEditorController::buildKeyRows()
                     (self.get()->*step)();
             }
         };
-        auto* held = new Held{weak, step, name};
+        auto* held = new Held{weak, step, tapTakenByHold[name]};
         GtkWidget* target = w->named[name]->contentWidget();
         GtkGesture* press = gtk_gesture_long_press_new();
         g_object_set(press, "delay-factor", 0.6, nullptr);
-        GtkGesture* drag = gtk_gesture_drag_new();
-        g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress* gesture, double, double, gpointer data) {
+        g_signal_connect(press, "pressed", G_CALLBACK(+[](GtkGestureLongPress*, double, double, gpointer data) {
                              auto* h = static_cast<Held*>(data);
-                             (void)gesture;
                              h->recognised = true;
+                             *h->tapTaken = true;
                              h->run();
                          }),
                          held);
-        g_signal_connect(drag, "drag-update", G_CALLBACK(+[](GtkGestureDrag*, double, double, gpointer data) {
-                             if (auto* h = static_cast<Held*>(data); h->recognised)
-                                 h->run();
-                         }),
-                         held);
-        g_signal_connect_data(drag, "drag-end", G_CALLBACK(+[](GtkGestureDrag*, double, double, gpointer data) {
+        // The pointer's own events (no gesture: the button's click claims the press, which would
+        // end a gesture here): a new press starts afresh, each move of a recognised hold steps,
+        // and so does its release.
+        GtkEventController* pointer = gtk_event_controller_legacy_new();
+        gtk_event_controller_set_propagation_phase(pointer, GTK_PHASE_CAPTURE);
+        g_signal_connect_data(pointer, "event", G_CALLBACK(+[](GtkEventControllerLegacy*, GdkEvent* event, gpointer data) -> gboolean {
                                   auto* h = static_cast<Held*>(data);
-                                  if (h->recognised)
-                                      h->run();
-                                  h->recognised = false;
+                                  switch (gdk_event_get_event_type(event)) {
+                                  case GDK_BUTTON_PRESS:
+                                      h->recognised = false;
+                                      *h->tapTaken = false;
+                                      break;
+                                  case GDK_MOTION_NOTIFY:
+                                      if (h->recognised && (gdk_event_get_modifier_state(event) & GDK_BUTTON1_MASK))
+                                          h->run();
+                                      break;
+                                  case GDK_BUTTON_RELEASE:
+                                      if (std::exchange(h->recognised, false))
+                                          h->run();
+                                      break;
+                                  default:
+                                      break;
+                                  }
+                                  return FALSE;
                               }),
                               held, [](gpointer data, GClosure*) { delete static_cast<Held*>(data); }, GConnectFlags(0));
-        gtk_widget_add_controller(target, GTK_EVENT_CONTROLLER(drag));
-        addLongPress(target, press);
-        gtk_gesture_group(press, drag);
+        gtk_widget_add_controller(target, pointer);
+        addLongPress(target, press, false);
     }
     syncKeyRows();
 }

@@ -92,9 +92,9 @@ MDTextViewController::~MDTextViewController()
 {
     if (mdTextView_)
         mdTextView_->setDelegate(nullptr);
-    // The inspector (and the slice widgets in it) goes before the slice.
-    textFormatInspector_.reset();
+    // The slice lets go of its widgets while the inspector still holds them, then they go.
     zoomSlice_.reset();
+    textFormatInspector_.reset();
 }
 
 std::shared_ptr<MDTextViewController> MDTextViewController::initWithDocument(const std::shared_ptr<TextDocument>& document)

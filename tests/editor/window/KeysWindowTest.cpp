@@ -407,6 +407,46 @@ TEST_F(KeysWindowTest, ArrowsTabAndSelectionCommandsMoveAndSelectAsTheKeysSay)
     writeScreenshot("spelling-teh-underlined", *editor);
 }
 
+// The caret pad of the style row with the real pointer: a click on an arrow key moves one
+// character, an arrow held and moved keeps stepping, a drag to the right across the pad moves
+// the caret forward.
+TEST_F(KeysWindowTest, ThePadsArrowsStepWhileHeldAndItsDragMovesTheCaret)
+{
+    write("pad.rtf", rtf("abcdefghijklmnopqrstuvwxyz abcdefghijklmnopqrstuvwxyz\\par"));
+    auto editor = open("pad.rtf");
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(waitUntil([&] { return editor->frontKeyToolbar() == WebEditorController::KeyToolbar::Style; }));
+    focusPage(*editor, CaretAtStart);
+    auto offset = [&] { return std::stoi("0" + js(*editor, CaretOffset)); };
+    ASSERT_EQ(offset(), 0);
+
+    GtkWidget* right = editor->keyRowButtonWidget("right");
+    ASSERT_TRUE(clickWidget(right));
+    EXPECT_TRUE(waitUntil([&] { return offset() == 1; }, 5)) << offset();
+
+    // Held past the long press, then moved a little four times while still held.
+    std::string id = xWindowId(gtk_widget_get_native(right));
+    const double w = gtk_widget_get_width(right), h = gtk_widget_get_height(right);
+    auto at = xPoint(right, w / 2, h / 2);
+    ASSERT_FALSE(at.empty());
+    ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", id, at[0], at[1], "mousedown", "1"}));
+    settle(0.6);
+    for (int i = 1; i <= 4; ++i) {
+        auto to = xPoint(right, w / 2 + (i % 2 ? 2 : -2), h / 2);
+        ASSERT_TRUE(xdotool({"mousemove", "--sync", "--window", id, to[0], to[1]}));
+        settle(0.1);
+    }
+    ASSERT_TRUE(xdotool({"mouseup", "1"}));
+    // The click, the long press, then at least a move and the release.
+    EXPECT_TRUE(waitUntil([&] { return offset() >= 4; }, 5)) << "held and moved: " << offset();
+
+    // A drag to the right across the pad (level: no vertical speed) moves the caret forward.
+    const int before = offset();
+    GtkWidget* pad = editor->keyRowButtonWidget("pad");
+    ASSERT_TRUE(dragWithPointer(pad, 4, gtk_widget_get_width(pad) - 4, gtk_widget_get_height(pad) / 2.0));
+    EXPECT_TRUE(waitUntil([&] { return offset() > before; }, 5)) << before << " then " << offset();
+}
+
 TEST_F(KeysWindowTest, TheLKSearchDialogReplacesAndTheSavedHTMLHoldsNoMarker)
 {
     auto document = std::string("<p>one cat two cat</p>");
