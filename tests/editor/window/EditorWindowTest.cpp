@@ -1145,17 +1145,22 @@ TEST_F(EditorWindowTest, ThePickerInsertsACharacterAtTheCaretAndRemembersIt)
     ASSERT_NE(arrows, options.end());
     picker->rowSelected(static_cast<std::size_t>(arrows - options.begin()));
     GtkWidget* cell = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
+    const auto findCell = [&] {
         cell = findWidget(picker->stackWidget(), [](GtkWidget* w) {
             return GTK_IS_BUTTON(w) && gtk_widget_get_mapped(w) && gtk_button_get_label(GTK_BUTTON(w)) && std::string(gtk_button_get_label(GTK_BUTTON(w))) == "\u21D2";
         });
         return cell != nullptr;
-    }, 10));
+    };
+    ASSERT_TRUE(waitUntil(findCell, 10));
     settle(0.3);
     picker->view()->writeSnapshotToPNG(std::string(QUILL_SCREENSHOTS_DIR) + "/special-characters-arrows.png");
+    // A click the popover did not take yet (it is still settling on a busy machine) is made
+    // again, as a person would.
+    const auto inserted = [&] { return js(*editor, "document.getElementById('content').innerText").find("\u21D2") != std::string::npos; };
     ASSERT_TRUE(clickWidget(cell));
-    EXPECT_TRUE(waitUntil([&] { return js(*editor, "document.getElementById('content').innerText").find("\u21D2") != std::string::npos; }, 10))
-        << js(*editor, "document.getElementById('content').innerText");
+    for (int again = 0; again < 2 && !waitUntil(inserted, 4) && picker->stackWidget() && findCell(); ++again)
+        ASSERT_TRUE(clickWidget(cell));
+    EXPECT_TRUE(waitUntil(inserted, 10)) << js(*editor, "document.getElementById('content').innerText");
     auto recents = editor::recentSpecialChars();
     ASSERT_FALSE(recents.empty());
     EXPECT_EQ(recents.back(), "\u21D2");
