@@ -369,6 +369,46 @@ function getCurrentFirstLineIndent() {
   return Math.round(numberOf(editingWindow().getComputedStyle(selectedBlocks()[0]).textIndent, 0) / 37.795 * 100) / 100;
 }
 // Whether the selection holds what its text does not carry: pictures, notes, comments, rules.
+// The text node and offset of the first character after the end of `range`; null at the end.
+function textPointAfter(range) {
+  var node = range.endContainer, offset = range.endOffset;
+  if (node.nodeType === 3 && offset < node.data.length) return [node, offset];
+  var from = node.nodeType === 3 ? null : node.childNodes[offset];
+  if (!from) {
+    from = node;
+    while (from && !from.nextSibling) from = from.parentNode;
+    if (!from) return null;
+    from = from.nextSibling;
+  }
+  if (from.nodeType === 3 && from.data.length) return [from, 0];
+  var walker = from.ownerDocument.createTreeWalker(from.ownerDocument.body, NodeFilter.SHOW_TEXT);
+  walker.currentNode = from;
+  var text = walker.nextNode();
+  while (text && !text.data.length) text = walker.nextNode();
+  return text ? [text, 0] : null;
+}
+
+// Whether a plain space follows the selection (asked before the selection's text is replaced).
+function spaceAfterSelection() {
+  var selection = editingSelection();
+  if (!selection.rangeCount) return 'NO';
+  var point = textPointAfter(selection.getRangeAt(0));
+  return point && point[0].data.charAt(point[1]) === ' ' ? 'YES' : 'NO';
+}
+
+// After a replacement that had a plain space after it: the engine turns that space into a
+// non-breaking one to keep it visible beside the new markup; between two words it is plain again.
+function restoreSpaceAfterCaret() {
+  var selection = editingSelection();
+  if (!selection.rangeCount) return 'NO';
+  var point = textPointAfter(selection.getRangeAt(0));
+  if (!point || point[0].data.charAt(point[1]) !== '\u00A0') return 'NO';
+  var next = point[0].data.charAt(point[1] + 1);
+  if (!next || /\s/.test(next)) return 'NO';
+  point[0].replaceData(point[1], 1, ' ');
+  return 'YES';
+}
+
 function selectionHasObjects() {
   var selection = editingSelection();
   if (!selection.rangeCount || selection.isCollapsed) return 'NO';

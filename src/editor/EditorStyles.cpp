@@ -363,7 +363,11 @@ void EditorFormatting::replaceSelectionText(const std::function<std::string(cons
     std::string css = fd::format("%@font-family:%@;font-size: %dpx; %@ color: %@;", isRTLLanguage ? "direction:rtl;" : "",
                                  fd::escapeCSSString(font), size, spanStyle(), fd::escapeCSSString(color));
     std::string html = "<span style=\"" + fd::escapeHTMLAttribute(css) + "\">" + text + "</span>";
+    // The space after the selection stays a plain one (the engine makes it non-breaking).
+    const bool spaceAfter = sync("spaceAfterSelection();").value_or("") == "YES";
     sync(std::string(scripts_.insertHTMLPrefix) + "'insertHTML','false','" + js(html) + "');");
+    if (spaceAfter)
+        sync("restoreSpaceAfterCaret();");
     dirty();
 }
 

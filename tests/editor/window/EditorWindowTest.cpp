@@ -714,6 +714,7 @@ TEST_F(EditorWindowTest, CaseSortAndHighlightChangeThePageAndTheSavedFile)
     ASSERT_EQ(select("don't", "stop"), "don't stop");
     formatting.selectionToCase("capitalize");
     EXPECT_TRUE(waitUntil([&] { return plain(js(*editor, pageText)).find("Don't Stop here") != std::string::npos; }, 5)) << js(*editor, pageText);
+    EXPECT_NE(js(*editor, pageText).find("Stop here"), std::string::npos) << "the space after the changed words stays a plain space";
 
     ASSERT_EQ(select("Stra\u00DFe", "new"), "Stra\u00DFe a<b C:\\new");
     formatting.selectionToCase("uppercase");
