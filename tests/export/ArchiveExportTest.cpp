@@ -6,6 +6,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/kestrin/KUIZipArchive.h"
 
+#include <glib.h>
 #include <gmock/gmock.h>
 #include <libxml/parser.h>
 #include <libxml/xpath.h>
@@ -173,6 +174,25 @@ TEST(RTFDExport, EveryKindExportsAndBadNamesDeleteNothingOutside)
     EXPECT_THAT(error.message, HasSubstr("not RTF"));
 }
 
+// What epubcheck says of a book: its report, or why it could not run.
+std::string epubcheck(const std::string& book)
+{
+    gchar* out = nullptr;
+    gchar* err = nullptr;
+    gint status = 0;
+    const gchar* argv[] = {"java", "-jar", "/usr/share/java/epubcheck.jar", book.c_str(), nullptr};
+    GError* failure = nullptr;
+    if (!g_spawn_sync(nullptr, const_cast<gchar**>(argv), nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &out, &err, &status, &failure)) {
+        std::string why = failure ? failure->message : "epubcheck did not start";
+        g_clear_error(&failure);
+        return why;
+    }
+    std::string report = std::string(out ? out : "") + (err ? err : "");
+    g_free(out);
+    g_free(err);
+    return report;
+}
+
 TEST(EPubExport, TheBookIsAValidContainerWithTheChaptersPicturesOnly)
 {
     test::ExportSandbox sandbox;
@@ -232,6 +252,10 @@ TEST(EPubExport, TheBookIsAValidContainerWithTheChaptersPicturesOnly)
     // The staging folders and the book's picture folder are gone.
     EXPECT_EQ(fd::contentsOfDirectory(fd::stringByDeletingLastPathComponent(*book), nullptr), (std::vector<std::string>{"Tale.epub"}));
     EXPECT_FALSE(std::filesystem::exists(sandbox.tmp() + "/Tale"));
+
+    // The reference checker finds nothing wrong with the book (its jar as the package installs it).
+    const std::string report = epubcheck(*book);
+    EXPECT_THAT(report, HasSubstr("0 fatals / 0 errors")) << report;
 
     // A second export is a new book.
     auto again = documentPicker_ePubURLForFileItem(item, &error);
