@@ -849,6 +849,20 @@ InspectorSlice* EditorInspectors::slice(InspectorPane pane, InspectorSliceKind k
     return nullptr;
 }
 
+bool EditorInspectors::dismissIfVisible(InspectorPane pane)
+{
+    if (!isVisible(pane))
+        return false;
+    inspector(pane)->dismiss();
+    return true;
+}
+
+void EditorInspectors::configureAndPresent(InspectorPane pane, GtkWidget* anchor, const GdkRectangle* rect)
+{
+    if (configure(pane))
+        present(pane, anchor, rect);
+}
+
 bool EditorInspectors::isVisible(InspectorPane pane) const
 {
     auto* holder = holderOf(pane);
@@ -1028,17 +1042,14 @@ void EditorInspectors::showTextStyleInspectorFromKeyboard(GtkWidget* anchor, con
     auto e = editor();
     if (!e)
         return;
-    if (isVisible(InspectorPane::TextFormatFromKeyboard)) {
-        inspector(InspectorPane::TextFormatFromKeyboard)->dismiss();
+    if (dismissIfVisible(InspectorPane::TextFormatFromKeyboard))
         return;
-    }
     e->dismissAllPopover();
     if (!e->isKeyboardVisible()) {
         showNotEditingMessage(anchor, rect);
         return;
     }
-    if (configure(InspectorPane::TextFormatFromKeyboard))
-        present(InspectorPane::TextFormatFromKeyboard, anchor, rect);
+    configureAndPresent(InspectorPane::TextFormatFromKeyboard, anchor, rect);
 }
 
 void EditorInspectors::showTextStyleInspector(GtkWidget* anchor, const GdkRectangle* rect)
@@ -1046,15 +1057,12 @@ void EditorInspectors::showTextStyleInspector(GtkWidget* anchor, const GdkRectan
     auto e = editor();
     if (!e)
         return;
-    if (isVisible(InspectorPane::TextFormat)) {
-        inspector(InspectorPane::TextFormat)->dismiss();
+    if (dismissIfVisible(InspectorPane::TextFormat))
         return;
-    }
     e->dismissAllPopover();
     if (e->variant() != EditorVariant::Text)
         e->evaluateSynchronously("tinymce.activeEditor.windowManager.close();", WebEditorController::PageQueryTimeout);
-    if (configure(InspectorPane::TextFormat))
-        present(InspectorPane::TextFormat, anchor, rect);
+    configureAndPresent(InspectorPane::TextFormat, anchor, rect);
 }
 
 void EditorInspectors::showTextInspectorMenu(GtkWidget* anchor, const GdkRectangle* rect)
@@ -1078,10 +1086,8 @@ void EditorInspectors::showTextToolsInspectorMenu(GtkWidget* anchor, const GdkRe
     auto e = editor();
     if (!e)
         return;
-    if (isVisible(InspectorPane::TextTools)) {
-        inspector(InspectorPane::TextTools)->dismiss();
+    if (dismissIfVisible(InspectorPane::TextTools))
         return;
-    }
     e->dismissAllPopover();
     if (!e->isKeyboardVisible()) {
         showNotEditingMessage(anchor, rect);
@@ -1089,8 +1095,7 @@ void EditorInspectors::showTextToolsInspectorMenu(GtkWidget* anchor, const GdkRe
     }
     if (savesCaret(*e))
         e->evaluateSynchronously("saveCaretSelection ();", WebEditorController::PageQueryTimeout);
-    if (configure(InspectorPane::TextTools))
-        present(InspectorPane::TextTools, anchor, rect);
+    configureAndPresent(InspectorPane::TextTools, anchor, rect);
 }
 
 void EditorInspectors::showTextInsertItemMenu(GtkWidget* anchor, const GdkRectangle* rect)
@@ -1108,8 +1113,7 @@ void EditorInspectors::showTextInsertItemMenu(GtkWidget* anchor, const GdkRectan
         return;
     if (e->variant() == EditorVariant::Text)
         e->evaluateSynchronously("saveCaretSelection ();", WebEditorController::PageQueryTimeout);
-    if (configure(InspectorPane::InsertItem))
-        present(InspectorPane::InsertItem, anchor, rect);
+    configureAndPresent(InspectorPane::InsertItem, anchor, rect);
 }
 
 void EditorInspectors::showTextInsertImageMenu(GtkWidget* anchor, const GdkRectangle* rect)

@@ -144,6 +144,8 @@ public:
     static std::vector<std::pair<std::string, long>> alignOptions();
 
     bool isVisible(InspectorPane pane) const;
+    // Closes the pane when it shows (a second use of its opener); false when it did not show.
+    bool dismissIfVisible(InspectorPane pane);
     bool isFooterInspectorVisible() const { return footerVisible_; }
     // The inspector that holds `pane` (nullptr before it is made).
     platform::kestrin::KUIInspector* inspector(InspectorPane pane) const;
@@ -157,6 +159,7 @@ private:
     struct Holder;
     Holder* holderOf(InspectorPane pane) const;
     void present(InspectorPane pane, GtkWidget* anchor, const GdkRectangle* rect);
+    void configureAndPresent(InspectorPane pane, GtkWidget* anchor, const GdkRectangle* rect);
     void inspectorDidDismiss();
     std::shared_ptr<editor::WebEditorController> editor() const;
 
