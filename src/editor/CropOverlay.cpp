@@ -30,6 +30,19 @@ gr::Rect grown(const gr::Rect& r, double dx, double dy)
 
 double distance(gr::Point a, gr::Point b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
+// One side of the crop held inside [0, limit] and at least the least side long.
+void clampToSide(double& origin, double& length, double limit)
+{
+    if (length > limit)
+        length = limit;
+    if (origin < 0)
+        origin = 0;
+    if (length < CropGeometry::MinimumSide)
+        length = CropGeometry::MinimumSide;
+    if (origin + length > limit)
+        origin = limit - length;
+}
+
 } // namespace
 
 CropGeometry::CropGeometry(gr::Size bounds) : bounds_(bounds)
@@ -181,22 +194,8 @@ void CropGeometry::constrainCropToImage()
     const double W = bounds_.width, H = bounds_.height;
     for (int round = 0; round < 8; ++round) {
         const gr::Rect before = crop_;
-        if (crop_.size.width > W)
-            crop_.size.width = W;
-        if (crop_.origin.x < 0)
-            crop_.origin.x = 0;
-        if (crop_.size.width < MinimumSide)
-            crop_.size.width = MinimumSide;
-        if (crop_.maxX() > W)
-            crop_.origin.x = W - crop_.size.width;
-        if (crop_.size.height > H)
-            crop_.size.height = H;
-        if (crop_.origin.y < 0)
-            crop_.origin.y = 0;
-        if (crop_.size.height < MinimumSide)
-            crop_.size.height = MinimumSide;
-        if (crop_.maxY() > H)
-            crop_.origin.y = H - crop_.size.height;
+        clampToSide(crop_.origin.x, crop_.size.width, W);
+        clampToSide(crop_.origin.y, crop_.size.height, H);
         if (before == crop_)
             break;
     }

@@ -11,6 +11,7 @@
 #include "export/pdf/ExportDelivery.h"
 #include "export/plug/ExportMakersPlug.h"
 #include "markdown/QLMMarkdown.h"
+#include "platform/kestrin/KUIPreviewView.h"
 #include "platform/foundation/Escape.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
@@ -92,11 +93,6 @@ fd::Error failureOr(const fd::Error& error, const std::string& fallback)
 {
     return error.message.empty() ? fd::Error{"Export", 1, fallback} : error;
 }
-
-class PreviewView : public ui::UIView {
-public:
-    explicit PreviewView(GtkWidget* content) { setContentWidget(content); }
-};
 
 } // namespace
 
@@ -335,20 +331,7 @@ void MarkdownPagePreviewController::loadView()
     web::WebKitPageOptions options;
     options.scriptsInMarkup = false;
     options.remoteLoads = false;
-    fd::Error error;
-    std::shared_ptr<web::WebKitPageEngine> engine = web::WebKitPageEngine::create(options, &error);
-    if (!engine) {
-        auto label = std::make_shared<ui::UILabel>();
-        label->setText(NSLocalizedString("The preview cannot be shown: ", "") + error.message);
-        setView(label);
-        return;
-    }
-    GtkWidget* widget = engine->widget();
-    gtk_widget_set_hexpand(widget, TRUE);
-    gtk_widget_set_vexpand(widget, TRUE);
-    webView_ = std::make_shared<web::DMWebView>(web::Rect{}, engine);
-    webView_->setDelegate(this);
-    setView(std::make_shared<PreviewView>(widget));
+    webView_ = kestrin::loadPreviewView(*this, options, this);
 }
 
 void MarkdownPagePreviewController::viewDidLoad()

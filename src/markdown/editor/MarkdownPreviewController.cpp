@@ -1,6 +1,7 @@
 #include "markdown/editor/MarkdownPreviewController.h"
 
 #include "editor/html/HTMLSanitizer.h"
+#include "platform/kestrin/KUIPreviewView.h"
 #include "platform/foundation/URL.h"
 #include "platform/kestrin/KDSLocalDirectoryScope.h"
 #include "platform/ui/DesktopLaunch.h"
@@ -17,15 +18,6 @@ namespace web = platform::web;
 namespace {
 
 // The view whose content is the web view widget.
-class PreviewView : public ui::UIView {
-public:
-    explicit PreviewView(GtkWidget* content)
-    {
-        if (content)
-            setContentWidget(content);
-    }
-};
-
 } // namespace
 
 MarkdownPreviewController::MarkdownPreviewController(std::string html, std::string documentFolder)
@@ -56,21 +48,10 @@ void MarkdownPreviewController::loadView()
     options.scriptsInMarkup = false;
     options.remoteLoads = false;
     options.pageFolders.push_back(platform::kestrin::bundleResourcesPath());
-    fd::Error error;
-    std::shared_ptr<web::WebKitPageEngine> engine = web::WebKitPageEngine::create(options, &error);
-    if (!engine) {
-        failure_ = error.message;
-        auto label = std::make_shared<ui::UILabel>();
-        label->setText(ui::NSLocalizedString("The preview cannot be shown: ", "") + error.message);
-        setView(label);
-        return;
-    }
-    GtkWidget* widget = engine->widget();
-    gtk_widget_set_hexpand(widget, TRUE);
-    gtk_widget_set_vexpand(widget, TRUE);
-    webView_ = std::make_shared<web::DMWebView>(web::Rect{}, engine);
-    webView_->setDelegate(this);
-    setView(std::make_shared<PreviewView>(widget));
+    std::string failure;
+    webView_ = platform::kestrin::loadPreviewView(*this, options, this, &failure);
+    if (!webView_)
+        failure_ = failure;
 }
 
 void MarkdownPreviewController::viewDidLoad()
