@@ -15,6 +15,23 @@ namespace {
 
 using Toolbar = WebEditorController::KeyToolbar;
 
+// `text` as JSON.stringify writes it (it writes U+2028 as itself), quotes included.
+std::string jsonString(const std::string& text)
+{
+    std::string json = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\')
+            json += '\\', json += static_cast<char>(c);
+        else if (c == '\n')
+            json += "\\n";
+        else if (c == '\r')
+            json += "\\r";
+        else
+            json += static_cast<char>(c);
+    }
+    return json + "\"";
+}
+
 TEST_F(WebEditorControllerTest, TheFrontToolbarFollowsTheSettingAndTheSwitch)
 {
     struct Row {
@@ -156,18 +173,7 @@ TEST_F(WebEditorControllerTest, CustomKeysInsertTheirTextExactlyInTheCaretsStyle
     auto output = commandOutput("node " + script.string() + " 2>&1");
     std::string expected;
     for (const auto& text : texts) {
-        std::string json = "\"";
-        for (unsigned char c : text) {
-            if (c == '"' || c == '\\')
-                json += '\\', json += static_cast<char>(c);
-            else if (c == '\n')
-                json += "\\n";
-            else if (c == '\r')
-                json += "\\r";
-            else
-                json += static_cast<char>(c);
-        }
-        expected += json + "\"\n";
+        expected += jsonString(text) + "\n";
     }
     // JSON.stringify writes U+2028 as itself.
     EXPECT_EQ(output, expected);
@@ -216,18 +222,7 @@ TEST_F(WebEditorControllerTest, SearchAndReplacementCommandsCarryHostileTextsExa
     auto output = commandOutput("node " + script.string() + " 2>&1");
     std::string expected;
     for (const auto& text : texts) {
-        std::string json = "\"";
-        for (unsigned char c : text) {
-            if (c == '"' || c == '\\')
-                json += '\\', json += static_cast<char>(c);
-            else if (c == '\n')
-                json += "\\n";
-            else if (c == '\r')
-                json += "\\r";
-            else
-                json += static_cast<char>(c);
-        }
-        expected += json + "\"\n" + json + "\"\n" + json + "\"\n";
+        expected += jsonString(text) + "\n" + jsonString(text) + "\n" + jsonString(text) + "\n";
     }
     EXPECT_EQ(output.size(), expected.size());
     EXPECT_TRUE(output == expected) << output.substr(0, 2000);
